@@ -1,0 +1,58 @@
+# Shared set-up for scripts/run and scripts/test: packages, configure, build.
+# shellcheck shell=bash
+
+PLUMBROOK_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+
+PLUMBROOK_PACKAGES=(
+    # toolchain
+    build-essential cmake ninja-build ccache pkg-config clang libclang-rt-14-dev
+    # Qt 6
+    qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-declarative-dev-tools qt6-l10n-tools
+    qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts qml6-module-qtquick-window
+    qml6-module-qtquick-templates qml6-module-qtquick-dialogs qml6-module-qtqml-workerscript
+    qml6-module-qtquick-shapes qml6-module-qt-labs-platform qml6-module-qttest
+    qt6-webengine-dev qml6-module-qtwebengine qt6-pdf-dev qml6-module-qtquick-pdf
+    qt6-multimedia-dev qml6-module-qtmultimedia qt6-image-formats-plugins libqt6svg6
+    # libraries
+    libsqlite3-dev nlohmann-json3-dev libminizip-dev zlib1g-dev
+    libgtest-dev libgmock-dev libbenchmark-dev
+    libpocketsphinx-dev libsphinxbase-dev pocketsphinx-en-us
+    # fonts and icons
+    fonts-dejavu-core fonts-material-design-icons-iconfont
+    # headless runs, screenshots and test audio
+    xvfb xauth xdotool imagemagick espeak-ng sox
+)
+
+plumbrook_install_packages() {
+    local missing=()
+    local pkg
+    for pkg in "${PLUMBROOK_PACKAGES[@]}"; do
+        if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
+            missing+=("$pkg")
+        fi
+    done
+    if [ ${#missing[@]} -eq 0 ]; then
+        return 0
+    fi
+    echo "Installing missing packages: ${missing[*]}"
+    local sudo=()
+    if [ "$(id -u)" -ne 0 ]; then
+        sudo=(sudo)
+    fi
+    "${sudo[@]}" apt-get update
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+}
+
+# Chromium refuses to run as root with its sandbox on.
+plumbrook_webengine_env() {
+    if [ "$(id -u)" -eq 0 ]; then
+        export QTWEBENGINE_CHROMIUM_FLAGS="${QTWEBENGINE_CHROMIUM_FLAGS:---no-sandbox}"
+    fi
+}
+
+plumbrook_build() {
+    local preset="$1"
+    shift
+    cmake --preset "$preset" -S "$PLUMBROOK_ROOT" >/dev/null
+    cmake --build --preset "$preset" "$@"
+}
