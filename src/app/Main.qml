@@ -1,10 +1,27 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
+import Plumbrook.Foundation
 
 ApplicationWindow {
     id: root
     width: 390
     height: 844
+    minimumWidth: 320
+    minimumHeight: 480
     visible: true
     title: "Plumbrook"
+    color: NamedColors.windowBackground
+
+    // Texts show exactly as they stand: Material would capitalise button labels.
+    font.capitalization: Font.MixedCase
+    Material.theme: Material.Light
+    Material.accent: NamedColors.accentColor
+
+    // Dictation is offered everywhere in the app's window, popups included.
+    SpeechToText.enabled: true
+
+    RootContentView {
+        anchors.fill: parent
+    }
 }

@@ -1,21 +1,22 @@
+#include "TarnwickApp.h"
+
 #include <QGuiApplication>
-#include <QQmlApplicationEngine>
 #include <QQmlExtensionPlugin>
 #include <QQuickStyle>
 
 Q_IMPORT_QML_PLUGIN(Plumbrook_AppPlugin)
+Q_IMPORT_QML_PLUGIN(Plumbrook_FoundationPlugin)
 
 int main(int argc, char *argv[])
 {
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Plumbrook"));
     QGuiApplication::setOrganizationName(QStringLiteral("Plumbrook"));
+    QGuiApplication::setApplicationVersion(QStringLiteral(PLUMBROOK_VERSION));
     QQuickStyle::setStyle(QStringLiteral("Material"));
 
-    QQmlApplicationEngine engine;
-    engine.addImportPath(QStringLiteral(":/"));
-    QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &app,
-                     [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
-    engine.load(QUrl(QStringLiteral("qrc:/Plumbrook/App/Main.qml")));
+    plumbrook::TarnwickApp tarnwick;
+    if (!tarnwick.showRootWindow())
+        return 1;
     return QGuiApplication::exec();
 }

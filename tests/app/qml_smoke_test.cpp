@@ -1,27 +1,64 @@
-#include <QGuiApplication>
+#include "TestSupport.h"
+
+#include "foundation/app/RootContentViewModel.h"
+#include "foundation/ui/AlertToastData.h"
+#include "platform/notifications/NotificationCenter.h"
+
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
+#include <QQmlExpression>
 #include <QQmlExtensionPlugin>
-#include <QQuickStyle>
+#include <QQuickItem>
 #include <QQuickWindow>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 Q_IMPORT_QML_PLUGIN(Plumbrook_AppPlugin)
+Q_IMPORT_QML_PLUGIN(Plumbrook_FoundationPlugin)
 
+namespace plumbrook {
 namespace {
 
-QStringList g_warnings;
+using test::await;
+using test::waitUntil;
+using namespace std::chrono_literals;
 
-void collectWarnings(QtMsgType type, const QMessageLogContext &, const QString &message)
+/** The app's window loaded as it ships, with its launch cleanup finished. */
+class RootWindow : public ::testing::Test
 {
-    if (type != QtDebugMsg && type != QtInfoMsg)
-        g_warnings.append(message);
-}
+protected:
+    void SetUp() override
+    {
+        engine.addImportPath(QStringLiteral(":/"));
+        engine.load(QUrl(QStringLiteral("qrc:/Plumbrook/App/Main.qml")));
+        ASSERT_EQ(engine.rootObjects().size(), 1);
+        window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+        ASSERT_NE(window, nullptr);
+        rootView = window->findChild<QQuickItem *>(QStringLiteral("navigationStack"))->parentItem();
+        viewModel = window->findChild<RootContentViewModel *>();
+        ASSERT_NE(viewModel, nullptr);
+        ASSERT_TRUE(waitUntil([this] { return viewModel->launchCleanup().has_value(); }));
+        EXPECT_TRUE(await(*viewModel->launchCleanup()).isSuccess());
+    }
+
+    QObject *evaluate(const QString &expression)
+    {
+        QQmlExpression qml(qmlContext(rootView), rootView, expression);
+        const QVariant value = qml.evaluate();
+        EXPECT_FALSE(qml.hasError()) << qml.error().toString().toStdString();
+        return value.value<QObject *>();
+    }
+
+    QQmlApplicationEngine engine;
+    QQuickWindow *window = nullptr;
+    QQuickItem *rootView = nullptr;
+    RootContentViewModel *viewModel = nullptr;
+};
 
 TEST(AppQmlSmoke, MainWindowLoadsWithoutWarnings)
 {
-    g_warnings.clear();
-    const auto previous = qInstallMessageHandler(collectWarnings);
+    test::LogCapture log;
     {
         QQmlApplicationEngine engine;
         engine.addImportPath(QStringLiteral(":/"));
@@ -30,18 +67,95 @@ TEST(AppQmlSmoke, MainWindowLoadsWithoutWarnings)
         auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
         ASSERT_NE(window, nullptr);
         EXPECT_TRUE(window->isVisible());
+        EXPECT_FALSE(window->grabWindow().isNull());
+        auto *viewModel = window->findChild<RootContentViewModel *>();
+        ASSERT_TRUE(waitUntil([viewModel] { return viewModel->launchCleanup().has_value(); }));
+        EXPECT_TRUE(await(*viewModel->launchCleanup()).isSuccess());
     }
-    qInstallMessageHandler(previous);
-    EXPECT_TRUE(g_warnings.isEmpty()) << g_warnings.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(log.warnings().isEmpty()) << log.warnings().join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(RootWindow, FirstPageIsTheProjectsPage)
+{
+    auto *page = window->findChild<QQuickItem *>(QStringLiteral("projectsPage"));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->property("title").toString(), QStringLiteral("Projects"));
+    auto *title = page->findChild<QQuickItem *>(QStringLiteral("pageTitle"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->property("text").toString(), QStringLiteral("Projects"));
+    EXPECT_FALSE(page->findChild<QQuickItem *>(QStringLiteral("backButton"))->isVisible());
+}
+
+TEST_F(RootWindow, ShowToastNotificationShowsItsToastForTwoSeconds)
+{
+    auto *overlay = window->findChild<QQuickItem *>(QStringLiteral("rootToast"));
+    auto *message = overlay->findChild<QQuickItem *>(QStringLiteral("toastMessage"));
+    ASSERT_NE(message, nullptr);
+
+    NotificationCenter::defaultCenter().post(Notifications::showToast, AlertToastData::complete(QStringLiteral("Batch Issues create")));
+    ASSERT_TRUE(waitUntil([overlay] { return overlay->property("show").toBool(); }));
+    EXPECT_EQ(message->property("text").toString(), QStringLiteral("Batch Issues create"));
+    ASSERT_TRUE(viewModel->toastMessage().has_value());
+
+    // It hides on its own, and then the bound value is cleared so the same toast can come again.
+    QElapsedTimer shown;
+    shown.start();
+    ASSERT_TRUE(waitUntil([overlay] { return !overlay->property("show").toBool(); }, 5s));
+    EXPECT_GE(shown.elapsed(), 1500);
+    ASSERT_TRUE(waitUntil([this] { return !viewModel->toastMessage().has_value(); }));
+}
+
+TEST_F(RootWindow, TappingTheToastDismissesIt)
+{
+    auto *overlay = window->findChild<QQuickItem *>(QStringLiteral("rootToast"));
+    NotificationCenter::defaultCenter().post(Notifications::showToast, AlertToastData::regular(QStringLiteral("Hello")));
+    ASSERT_TRUE(waitUntil([overlay] { return overlay->property("show").toBool(); }));
+    auto *banner = overlay->findChild<QQuickItem *>(QStringLiteral("toastBanner"));
+    ASSERT_TRUE(waitUntil([banner] { return banner->opacity() == 1.0; }));
+    const QPointF centre = banner->mapToScene(QPointF(banner->width() / 2, banner->height() / 2));
+    QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+    EXPECT_TRUE(waitUntil([overlay] { return !overlay->property("show").toBool(); }, 1s));
+}
+
+TEST_F(RootWindow, PushedPagesShowTheGenericBackButton)
+{
+    QObject *page = evaluate(QStringLiteral(
+        "stack.push(Qt.createQmlObject('import Plumbrook.Foundation; NavigationPage { title: \"Details\" }', stack))"));
+    ASSERT_NE(page, nullptr);
+    auto *back = page->findChild<QQuickItem *>(QStringLiteral("backButton"));
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(back->isVisible());
+    EXPECT_EQ(page->findChild<QQuickItem *>(QStringLiteral("backLabel"))->property("text").toString(), QStringLiteral("Back"));
+    QMetaObject::invokeMethod(back, "clicked");
+    EXPECT_TRUE(waitUntil([this] {
+        return QQmlExpression(qmlContext(rootView), rootView, QStringLiteral("stack.depth")).evaluate().toInt() == 1;
+    }));
+}
+
+TEST_F(RootWindow, SpeechToTextIsOnUnderTheRootAndOffOutsideIt)
+{
+    QObject *inside = evaluate(QStringLiteral(
+        "Qt.createQmlObject('import QtQuick; import Plumbrook.Foundation; Item { property bool flag: SpeechToText.enabled }', stack.currentItem)"));
+    ASSERT_NE(inside, nullptr);
+    EXPECT_TRUE(inside->property("flag").toBool());
+
+    QObject *switchedOff = evaluate(QStringLiteral(
+        "Qt.createQmlObject('import QtQuick; import Plumbrook.Foundation; Item { SpeechToText.enabled: false; "
+        "Item { objectName: \"child\"; property bool flag: SpeechToText.enabled } }', stack.currentItem)"));
+    ASSERT_NE(switchedOff, nullptr);
+    EXPECT_FALSE(switchedOff->findChild<QObject *>(QStringLiteral("child"))->property("flag").toBool());
+
+    QQmlComponent outside(&engine);
+    outside.setData("import QtQuick\nimport Plumbrook.Foundation\nItem { property bool flag: SpeechToText.enabled }", QUrl());
+    std::unique_ptr<QObject> detached(outside.create());
+    ASSERT_NE(detached, nullptr) << outside.errorString().toStdString();
+    EXPECT_FALSE(detached->property("flag").toBool());
+
+    // Moving an item under the root turns the flag on.
+    qobject_cast<QQuickItem *>(detached.get())->setParentItem(qobject_cast<QQuickItem *>(inside));
+    EXPECT_TRUE(detached->property("flag").toBool());
+    qobject_cast<QQuickItem *>(detached.get())->setParentItem(nullptr);
 }
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    QQuickStyle::setStyle(QStringLiteral("Material"));
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+} // namespace plumbrook

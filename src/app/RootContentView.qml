@@ -1,0 +1,38 @@
+import QtQuick
+import QtQuick.Controls
+import Plumbrook.Foundation
+
+// The root of every screen: the navigation stack, and the toast overlay fed by "showToast".
+Item {
+    id: root
+
+    readonly property alias stack: stack
+    readonly property alias viewModel: viewModel
+
+    RootContentViewModel {
+        id: viewModel
+    }
+
+    StackView {
+        id: stack
+        objectName: "navigationStack"
+        anchors.fill: parent
+        // The projects subsystem puts the project list here.
+        initialItem: NavigationPage {
+            objectName: "projectsPage"
+            title: "Projects"
+        }
+    }
+
+    AlertToastModifier {
+        objectName: "rootToast"
+        anchors.fill: parent
+        toast: viewModel.toastMessage
+        onFinished: viewModel.clearToast()
+    }
+
+    Component.onCompleted: {
+        // The photos subsystem brings its thumbnail worker into being here, before the cleanup.
+        viewModel.rootAppeared()
+    }
+}

@@ -1,0 +1,47 @@
+#include "TarnwickApp.h"
+
+#include "foundation/Logging.h"
+#include "foundation/store/PersistenceController.h"
+#include "foundation/wiring/AppContainer.h"
+#include "platform/paths/AppPaths.h"
+
+#include <QThreadPool>
+
+namespace plumbrook {
+
+namespace {
+
+PersistenceController &openStateAndStore()
+{
+    if (!AppPaths::ensureCreated())
+        qCWarning(lcApp) << "Could not create the state folders under" << AppPaths::root();
+    return PersistenceController::shared();
+}
+
+} // namespace
+
+TarnwickApp::TarnwickApp()
+    : m_persistenceController(openStateAndStore())
+    , m_cleanupWorker(AppContainer::shared().resourceCleanupWorker())
+    , m_delegate(m_analytics)
+    , m_engine(std::make_unique<QQmlApplicationEngine>())
+{
+    qCInfo(lcApp).noquote() << "State in" << AppPaths::root();
+    m_delegate.applicationDidFinishLaunching();
+    m_engine->addImportPath(QStringLiteral(":/"));
+}
+
+TarnwickApp::~TarnwickApp()
+{
+    m_engine.reset();
+    QThreadPool::globalInstance()->waitForDone();
+    m_persistenceController.shutdown();
+}
+
+bool TarnwickApp::showRootWindow()
+{
+    m_engine->load(QUrl(QLatin1String(rootWindowUrl)));
+    return !m_engine->rootObjects().isEmpty();
+}
+
+} // namespace plumbrook

@@ -1,0 +1,147 @@
+import QtQuick
+import QtQuick.Controls
+import Plumbrook.Foundation
+
+// Shows a toast over the content for two seconds; a tap dismisses it at once. Bind `toast` to a
+// view model's toastMessage and clear it from `finished`, e.g.
+//   AlertToastModifier { anchors.fill: parent; toast: viewModel.toastMessage; onFinished: viewModel.clearToast() }
+Item {
+    id: root
+
+    // The toast to show: an alertToastData, or undefined for none.
+    property var toast
+    // Whether the overlay is presenting a toast.
+    property bool show: false
+    // How long a toast stays, in milliseconds.
+    property int duration: 2000
+    // The toast has gone; the owner clears its bound value.
+    signal finished()
+
+    readonly property bool hasToast: toast !== undefined && toast !== null
+    // What the overlay draws: the last toast stays while it hides; none gives an empty regular
+    // banner that slides.
+    property var displayed
+
+    readonly property int displayMode: displayed ? displayed.displayeMode : ToastStyle.BannerSlide
+    readonly property int kind: displayed ? displayed.type : ToastStyle.Regular
+
+    z: 1000
+
+    // The owner's value changed: present or hide on the next turn.
+    onToastChanged: Qt.callLater(root.applyToast)
+
+    function applyToast() {
+        if (root.hasToast) {
+            root.displayed = root.toast
+            root.show = true
+            hideTimer.restart()
+        } else {
+            root.show = false
+        }
+    }
+
+    function symbolGlyph(name) {
+        if (name.startsWith("checkmark"))
+            return "\ue86c"
+        if (name.startsWith("xmark"))
+            return "\ue5c9"
+        if (name.startsWith("exclamationmark"))
+            return "\ue002"
+        if (name.startsWith("mic"))
+            return "\ue029"
+        return "\ue88e"
+    }
+
+    function glyph() {
+        switch (root.kind) {
+        case ToastStyle.Complete:
+            return "\ue86c"
+        case ToastStyle.Error:
+            return "\ue000"
+        case ToastStyle.SystemImage:
+        case ToastStyle.Image:
+            return root.symbolGlyph(root.displayed ? root.displayed.imageName : "")
+        default:
+            return ""
+        }
+    }
+
+    Timer {
+        id: hideTimer
+        interval: root.duration
+        onTriggered: root.show = false
+    }
+
+    Rectangle {
+        id: banner
+
+        readonly property bool centred: root.displayMode === ToastStyle.Alert
+        readonly property real restingY: centred ? (root.height - height) / 2 : 12
+        property bool wasShown: false
+
+        objectName: "toastBanner"
+        width: Math.min(root.width - 32, row.implicitWidth + 40)
+        height: row.implicitHeight + (centred ? 40 : 24)
+        x: (root.width - width) / 2
+        y: root.show || root.displayMode !== ToastStyle.BannerSlide ? restingY : -height - 12
+        radius: centred ? 16 : height / 2
+        color: "#FFFFFF"
+        border.color: "#1F000000"
+        opacity: root.show ? 1 : 0
+        scale: root.show || root.displayMode !== ToastStyle.BannerPop ? 1 : 0.8
+        visible: opacity > 0
+
+        Behavior on y { NumberAnimation { duration: 250; easing.type: Easing.OutCubic } }
+        Behavior on scale { NumberAnimation { duration: 200; easing.type: Easing.OutBack } }
+        Behavior on opacity { NumberAnimation { duration: 200 } }
+
+        onOpacityChanged: {
+            if (opacity === 1)
+                wasShown = true
+            if (opacity === 0 && wasShown) {
+                wasShown = false
+                Qt.callLater(root.finished)
+            }
+        }
+
+        Row {
+            id: row
+            anchors.centerIn: parent
+            spacing: 8
+
+            BusyIndicator {
+                visible: root.kind === ToastStyle.Loading
+                running: visible
+                width: 24
+                height: 24
+            }
+
+            Text {
+                id: icon
+                objectName: "toastIcon"
+                visible: text !== ""
+                text: root.glyph()
+                font.family: "Material Icons"
+                font.pixelSize: 22
+                color: root.displayed && root.displayed.color.a > 0 ? root.displayed.color : "#3C3C43"
+                anchors.verticalCenter: parent.verticalCenter
+            }
+
+            Label {
+                id: message
+                objectName: "toastMessage"
+                text: root.displayed ? root.displayed.message : ""
+                font.pixelSize: 15
+                font.weight: Font.DemiBold
+                color: "#1C1C1E"
+                wrapMode: Text.Wrap
+                width: Math.min(implicitWidth, root.width - 100)
+                anchors.verticalCenter: parent.verticalCenter
+            }
+        }
+
+        TapHandler {
+            onTapped: root.show = false
+        }
+    }
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QColor>
+#include <QObject>
+#include <QtQmlIntegration>
+
+namespace plumbrook {
+
+/** The app's two named colours, in one place: NamedColors.windowBackground in QML. */
+class NamedColors : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(QColor windowBackground READ windowBackground CONSTANT)
+    Q_PROPERTY(QColor accentColor READ accentColor CONSTANT)
+
+public:
+    using QObject::QObject;
+
+    /** "WindowBackground": the background of screens. */
+    static QColor windowBackground() { return QColor(0xF2, 0xF2, 0xF7); }
+    /** "AccentColor": the app's accent. */
+    static QColor accentColor() { return QColor(0x1F, 0x6F, 0xD1); }
+
+    /** A colour by its name ("WindowBackground", "AccentColor"); invalid for other names. */
+    Q_INVOKABLE static QColor named(const QString &name);
+};
+
+} // namespace plumbrook

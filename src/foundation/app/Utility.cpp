@@ -1,0 +1,27 @@
+#include "foundation/app/Utility.h"
+
+#include "foundation/Logging.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+
+namespace plumbrook {
+
+QUrl Utility::feedbackLink(const QString &version)
+{
+    const QString subject = QStringLiteral("Plumbrook feedback - ") + version + QLatin1Char(' ');
+    const QString link = QStringLiteral("mailto:") + QLatin1String(feedbackAddress) + QStringLiteral("?subject=")
+        + QString::fromLatin1(QUrl::toPercentEncoding(subject)) + QStringLiteral("&body=");
+    return QUrl(link, QUrl::StrictMode);
+}
+
+void Utility::sendFeedback()
+{
+    const QUrl link = feedbackLink(QCoreApplication::applicationVersion());
+    if (!link.isValid())
+        return;
+    if (!QDesktopServices::openUrl(link))
+        qCDebug(lcApp) << "No mail client to open" << link;
+}
+
+} // namespace plumbrook

@@ -1,0 +1,71 @@
+#include "foundation/files/FileUtility.h"
+
+#include "foundation/Logging.h"
+#include "platform/paths/AppPaths.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace plumbrook {
+
+FileUtility::FileUtility()
+    : m_documents(AppPaths::documents())
+    , m_temporary(AppPaths::temporary())
+{
+}
+
+FileUtility &FileUtility::shared()
+{
+    static FileUtility instance;
+    return instance;
+}
+
+QString FileUtility::documentPath(const char *folder, const QString &fileName) const
+{
+    Q_ASSERT(isPlainFileName(fileName));
+    return m_documents + QLatin1Char('/') + QLatin1String(folder) + QLatin1Char('/') + fileName;
+}
+
+QUrl FileUtility::documentUrl(const char *folder, const QString &fileName) const
+{
+    return QUrl::fromLocalFile(documentPath(folder, fileName));
+}
+
+QString FileUtility::annotationPath(const QString &baseName) const
+{
+    return documentPath(annotationsFolder, baseName + QLatin1String(annotationExtension));
+}
+
+bool FileUtility::createParentDirectoryIfNeeded(const QString &filePath)
+{
+    const QString parent = QFileInfo(filePath).absolutePath();
+    if (QFileInfo::exists(parent))
+        return true;
+    return QDir().mkpath(parent);
+}
+
+TaskResult<void> FileUtility::removeItemIfExists(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return TaskResult<void>::success();
+    const bool removed = info.isDir() && !info.isSymLink() ? QDir(path).removeRecursively()
+                                                           : QFile::remove(path);
+    if (!removed)
+        return TaskResult<void>::failure(QStringLiteral("Could not remove %1").arg(path));
+    return TaskResult<void>::success();
+}
+
+bool FileUtility::isPlainFileName(const QString &name)
+{
+    return !name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'))
+        && !name.contains(QLatin1String("..")) && !name.contains(QChar(0)) && name != QLatin1String(".");
+}
+
+QString FileUtility::baseName(const QString &fileName)
+{
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    return dot > 0 ? fileName.left(dot) : fileName;
+}
+
+} // namespace plumbrook

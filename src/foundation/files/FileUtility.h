@@ -1,0 +1,64 @@
+#pragma once
+
+#include "foundation/ui/TaskResult.h"
+
+#include <QString>
+#include <QUrl>
+
+namespace plumbrook {
+
+/**
+ * The app's two base folders, Documents and the private temporary folder, and the fixed folders
+ * under Documents. The store keeps file names only; paths are always rebuilt from here.
+ *
+ * Thread-safe: both folders are resolved when the shared instance is made.
+ */
+class FileUtility
+{
+public:
+    static constexpr const char *imagesFolder = "images";
+    static constexpr const char *thumbFolder = "thumb";
+    static constexpr const char *annotationsFolder = "annotations";
+    static constexpr const char *appImagesFolder = "appImages";
+    static constexpr const char *databaseFolder = "database";
+    static constexpr const char *annotationExtension = ".annot";
+
+    static FileUtility &shared();
+
+    /** The Documents folder (absolute path, no trailing slash). */
+    const QString &userDocumentDirectory() const { return m_documents; }
+    /** The app's private temporary folder. */
+    const QString &temporaryDirectory() const { return m_temporary; }
+
+    /** Documents/<folder>/<fileName>. `fileName` must be a plain file name. */
+    QString documentPath(const char *folder, const QString &fileName) const;
+    QUrl documentUrl(const char *folder, const QString &fileName) const;
+    /** Documents/annotations/<baseName>.annot */
+    QString annotationPath(const QString &baseName) const;
+
+    /**
+     * Makes sure the folder that will hold `filePath` exists. True when it exists (even as a
+     * plain file: the caller's write then fails) or was created; false when creation failed.
+     */
+    static bool createParentDirectoryIfNeeded(const QString &filePath);
+
+    /** Removes a file or folder when something is there; missing is success. */
+    static TaskResult<void> removeItemIfExists(const QString &path);
+
+    /**
+     * Whether a name read from the store may be joined into a path: not empty, no separator,
+     * no "..". Anything else is treated as missing.
+     */
+    static bool isPlainFileName(const QString &name);
+
+    /** A photograph's file name without its extension: the base of its annotation file. */
+    static QString baseName(const QString &fileName);
+
+private:
+    FileUtility();
+
+    QString m_documents;
+    QString m_temporary;
+};
+
+} // namespace plumbrook

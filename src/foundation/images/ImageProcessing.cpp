@@ -1,0 +1,81 @@
+#include "foundation/images/ImageProcessing.h"
+
+#include "foundation/Logging.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace plumbrook::images {
+
+QImage resized(const QImage &image, int maxDimension)
+{
+    const int width = image.width();
+    const int height = image.height();
+    if (image.isNull() || maxDimension <= 0 || (width <= maxDimension && height <= maxDimension))
+        return image;
+    const double scale = std::min(double(maxDimension) / width, double(maxDimension) / height);
+    const QSize target(std::max(1, int(std::lround(width * scale))), std::max(1, int(std::lround(height * scale))));
+    return image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+int jpegQuality(double compressionQuality)
+{
+    return std::clamp(int(std::lround(compressionQuality * 100.0)), 0, 100);
+}
+
+QByteArray encodeJpeg(const QImage &image, double compressionQuality)
+{
+    if (image.isNull())
+        return {};
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(jpegQuality(compressionQuality));
+    // JPEG has no alpha: composite over white so transparent areas do not turn black.
+    QImage opaque = image;
+    if (image.hasAlphaChannel()) {
+        opaque = QImage(image.size(), QImage::Format_RGB32);
+        opaque.fill(Qt::white);
+        QPainter painter(&opaque);
+        painter.drawImage(0, 0, image);
+    }
+    if (!writer.write(opaque)) {
+        qCWarning(lcImages) << "JPEG encoding failed:" << writer.errorString();
+        return {};
+    }
+    return bytes;
+}
+
+QImage decodeImage(const QString &path, std::optional<int> maxDimension, QString *error)
+{
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    if (maxDimension && *maxDimension > 0 && reader.supportsOption(QImageIOHandler::ScaledSize)) {
+        QSize size = reader.size();
+        // The decoder reports the stored size; a 90° orientation swaps the sides after decoding,
+        // but the longer side is the same either way.
+        const int longer = std::max(size.width(), size.height());
+        int divisor = 1;
+        while (divisor < 8 && longer / (divisor * 2) >= *maxDimension)
+            divisor *= 2;
+        if (divisor > 1 && size.isValid()) {
+            const QSize scaled((size.width() + divisor - 1) / divisor, (size.height() + divisor - 1) / divisor);
+            reader.setScaledSize(scaled);
+        }
+    }
+    QImage image = reader.read();
+    if (image.isNull()) {
+        if (error)
+            *error = reader.errorString();
+        return image;
+    }
+    return maxDimension ? resized(image, *maxDimension) : image;
+}
+
+} // namespace plumbrook::images

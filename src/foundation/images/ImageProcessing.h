@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+#include <optional>
+
+namespace plumbrook {
+
+/**
+ * Image helpers shared by the store, the thumbnails and the report. One point is one pixel.
+ * All are pure functions, safe on any thread; keep them off the UI thread for large images.
+ */
+namespace images {
+
+/** The longer side of a photograph that becomes a new issue. */
+inline constexpr int newIssueMaxDimension = 1440;
+
+/**
+ * The image unchanged when neither side exceeds `maxDimension`; otherwise scaled by
+ * min(max / width, max / height) with smooth filtering, so the longer side becomes `maxDimension`.
+ */
+QImage resized(const QImage &image, int maxDimension);
+
+/** A compression quality in 0…1 as a JPEG writer quality in 0…100 (1.0 is 100, 0.8 is 80). */
+int jpegQuality(double compressionQuality);
+
+/** JPEG bytes at `compressionQuality` (0…1); empty when the image cannot be encoded. */
+QByteArray encodeJpeg(const QImage &image, double compressionQuality);
+
+/**
+ * Decodes an image file with its EXIF orientation applied. With `maxDimension`, a large JPEG is
+ * decoded at a reduced scale inside the decoder (never below `maxDimension` on its longer side)
+ * and then resized exactly. Returns a null image when the file cannot be read.
+ */
+QImage decodeImage(const QString &path, std::optional<int> maxDimension = std::nullopt,
+                   QString *error = nullptr);
+
+} // namespace images
+} // namespace plumbrook

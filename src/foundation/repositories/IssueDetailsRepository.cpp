@@ -1,0 +1,71 @@
+#include "foundation/repositories/IssueDetailsRepository.h"
+
+#include "foundation/Logging.h"
+#include "foundation/files/FileUtility.h"
+
+#include <QtConcurrent>
+
+namespace plumbrook {
+
+IssueDetailsRepositoryimpl::IssueDetailsRepositoryimpl(std::shared_ptr<ProjectListDataSource> dataSource)
+    : m_dataSource(std::move(dataSource))
+{
+}
+
+QFuture<TaskResult<IssueListItemModel>> IssueDetailsRepositoryimpl::getIssueDetails(const QString &id)
+{
+    return m_dataSource->context()->perform([dataSource = m_dataSource, id](StoreConnection &) {
+        return dataSource->getIssueDetails(id).result().map(
+            [](const IssueListItemDataModel &issue) { return IssueListItemModel(issue); });
+    });
+}
+
+QFuture<TaskResult<QString>> IssueDetailsRepositoryimpl::createIssue(const QString &projectId,
+                                                                    const std::optional<QString> &title,
+                                                                    const std::optional<QString> &comment,
+                                                                    const std::optional<QString> &assignee)
+{
+    return m_dataSource->createIssue(projectId, title, comment, assignee);
+}
+
+QFuture<TaskResult<IssueListItemModel>> IssueDetailsRepositoryimpl::updateIssue(const QString &issueId,
+                                                                                const QString &title,
+                                                                                const QString &comment,
+                                                                                const QString &assignee)
+{
+    return m_dataSource->context()->perform([=, dataSource = m_dataSource](StoreConnection &) {
+        return dataSource->updateIssue(issueId, title, comment, assignee)
+            .result()
+            .map([](const IssueListItemDataModel &issue) { return IssueListItemModel(issue); });
+    });
+}
+
+QFuture<TaskResult<void>> IssueDetailsRepositoryimpl::addImageToIssue(const QString &issueId, const QImage &image)
+{
+    // Not inside a store turn: encoding runs on the pool first.
+    return m_dataSource->addImageToIssue(issueId, image);
+}
+
+QFuture<TaskResult<void>> IssueDetailsRepositoryimpl::deleteIssue(const QString &id)
+{
+    return m_dataSource->deleteIssue(id);
+}
+
+QFuture<TaskResult<void>> IssueDetailsRepositoryimpl::deleteImage(const QString &id)
+{
+    return m_dataSource->deleteImage(id);
+}
+
+QFuture<void> IssueDetailsRepositoryimpl::saveAnnotation(const ImageListItemModel &record,
+                                                         const std::optional<QByteArray> &data)
+{
+    if (!record.location)
+        return QtFuture::makeReadyFuture();
+    const QString name = FileUtility::baseName(record.location->fileName());
+    return QtConcurrent::run([name, data] {
+        qCInfo(lcRepository).noquote() << QStringLiteral("File name ") + name;
+        saveAnnotationFile(name, data);
+    });
+}
+
+} // namespace plumbrook

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "foundation/records/IssueListItemModel.h"
+#include "foundation/store/ProjectListDataSource.h"
+
+namespace plumbrook {
+
+/**
+ * The issue screen's way to the store, and the project screen's way to annotation files.
+ * Every operation is asynchronous; records are built on the store thread. Deliver results to a
+ * view model with whenFinished().
+ */
+class IssueDetailsRepository
+{
+public:
+    virtual ~IssueDetailsRepository() = default;
+
+    virtual QFuture<TaskResult<IssueListItemModel>> getIssueDetails(const QString &id) = 0;
+    virtual QFuture<TaskResult<QString>> createIssue(const QString &projectId,
+                                                     const std::optional<QString> &title = std::nullopt,
+                                                     const std::optional<QString> &comment = std::nullopt,
+                                                     const std::optional<QString> &assignee = std::nullopt) = 0;
+    virtual QFuture<TaskResult<IssueListItemModel>> updateIssue(const QString &issueId, const QString &title,
+                                                                const QString &comment, const QString &assignee) = 0;
+    virtual QFuture<TaskResult<void>> addImageToIssue(const QString &issueId, const QImage &image) = 0;
+    virtual QFuture<TaskResult<void>> deleteIssue(const QString &id) = 0;
+    virtual QFuture<TaskResult<void>> deleteImage(const QString &id) = 0;
+    /**
+     * Writes the photograph's annotation document, or deletes it when `data` is none. The store
+     * is not changed; post "ImageAnnotationUpdated" with the record once this finishes.
+     */
+    virtual QFuture<void> saveAnnotation(const ImageListItemModel &record, const std::optional<QByteArray> &data) = 0;
+};
+
+class IssueDetailsRepositoryimpl : public IssueDetailsRepository
+{
+public:
+    explicit IssueDetailsRepositoryimpl(std::shared_ptr<ProjectListDataSource> dataSource);
+
+    QFuture<TaskResult<IssueListItemModel>> getIssueDetails(const QString &id) override;
+    QFuture<TaskResult<QString>> createIssue(const QString &projectId, const std::optional<QString> &title,
+                                             const std::optional<QString> &comment,
+                                             const std::optional<QString> &assignee) override;
+    QFuture<TaskResult<IssueListItemModel>> updateIssue(const QString &issueId, const QString &title,
+                                                        const QString &comment, const QString &assignee) override;
+    QFuture<TaskResult<void>> addImageToIssue(const QString &issueId, const QImage &image) override;
+    QFuture<TaskResult<void>> deleteIssue(const QString &id) override;
+    QFuture<TaskResult<void>> deleteImage(const QString &id) override;
+    QFuture<void> saveAnnotation(const ImageListItemModel &record, const std::optional<QByteArray> &data) override;
+
+    const std::shared_ptr<ProjectListDataSource> &dataSource() const { return m_dataSource; }
+
+private:
+    std::shared_ptr<ProjectListDataSource> m_dataSource;
+};
+
+} // namespace plumbrook

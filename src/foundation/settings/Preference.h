@@ -1,0 +1,30 @@
+#pragma once
+
+#include "foundation/settings/UserDefaultField.h"
+
+namespace plumbrook {
+
+/** Keys of the key-value store the app uses. */
+namespace StorageKeys {
+inline constexpr QLatin1String appSettings("app_settings");
+inline constexpr QLatin1String userSharedPdf("user_shared_pdf");
+inline constexpr QLatin1String reportTemplateName("report_template_name");
+} // namespace StorageKeys
+
+/**
+ * The process-wide preferences. Made once on first use (thread-safe), reading its fields then;
+ * the fields are read and assigned on the UI thread.
+ */
+class Preference
+{
+public:
+    static Preference &shared();
+
+    /** Whether a report was shared since the last review prompt; default false. */
+    UserDefaultField<bool> isPDFShared;
+
+private:
+    Preference();
+};
+
+} // namespace plumbrook

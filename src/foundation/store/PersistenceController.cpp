@@ -1,0 +1,107 @@
+#include "foundation/store/PersistenceController.h"
+
+#include "foundation/Logging.h"
+#include "foundation/store/Entities.h"
+#include "platform/paths/AppPaths.h"
+
+#include <QFileInfo>
+#include <QUuid>
+
+namespace plumbrook {
+
+namespace {
+
+void migrate(StoreConnection &connection, int fromVersion)
+{
+    if (fromVersion < 1) {
+        // Rows whose owner is gone are kept with a null owner and removed by the launch cleanup.
+        connection.execute(R"sql(
+            CREATE TABLE ProjectListItemDataModel (
+                project_id TEXT PRIMARY KEY NOT NULL,
+                title TEXT,
+                short_description TEXT,
+                reference TEXT,
+                location TEXT,
+                client TEXT,
+                project_date INTEGER,
+                created_at INTEGER
+            );
+            CREATE TABLE IssueListItemDataModel (
+                issue_id TEXT PRIMARY KEY NOT NULL,
+                project_id TEXT REFERENCES ProjectListItemDataModel(project_id) ON DELETE SET NULL,
+                title TEXT,
+                comment TEXT,
+                assigned_to TEXT,
+                "order" INTEGER NOT NULL DEFAULT 0,
+                created_at INTEGER
+            );
+            CREATE INDEX IssueListItemDataModel_project ON IssueListItemDataModel(project_id);
+            CREATE TABLE IssueImageDataModel (
+                image_id TEXT PRIMARY KEY NOT NULL,
+                issue_id TEXT REFERENCES IssueListItemDataModel(issue_id) ON DELETE SET NULL,
+                location TEXT,
+                thumb_location TEXT,
+                thumb_revision INTEGER NOT NULL DEFAULT 0,
+                created_at INTEGER
+            );
+            CREATE INDEX IssueImageDataModel_issue ON IssueImageDataModel(issue_id);
+        )sql");
+    }
+}
+
+StoreOptions optionsFor(const QString &filePath)
+{
+    StoreOptions options;
+    options.filePath = filePath;
+    options.schemaVersion = PersistenceController::schemaVersion;
+    options.migrate = migrate;
+    return options;
+}
+
+[[noreturn]] void unresolvedError(const QString &description, const QString &filePath)
+{
+    const QString details = QStringLiteral("{path: %1}").arg(filePath);
+    qFatal("Unresolved error %s, %s", qPrintable(description), qPrintable(details));
+}
+
+} // namespace
+
+QString newUuidString()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+}
+
+PersistenceController::PersistenceController(bool inMemory, const QString &filePath)
+{
+    QString error;
+    m_context = inMemory ? openInMemoryStore() : openStore(filePath, &error);
+    if (!m_context)
+        unresolvedError(error, filePath);
+}
+
+PersistenceController &PersistenceController::shared()
+{
+    static PersistenceController controller(false, AppPaths::storeFile());
+    return controller;
+}
+
+std::shared_ptr<ObjectStore> PersistenceController::openStore(const QString &filePath, QString *error)
+{
+    return ObjectStore::open(optionsFor(filePath), error);
+}
+
+std::shared_ptr<ObjectStore> PersistenceController::openInMemoryStore()
+{
+    QString error;
+    auto store = ObjectStore::open(optionsFor(QString()), &error);
+    if (!store)
+        unresolvedError(error, QStringLiteral(":memory:"));
+    return store;
+}
+
+void PersistenceController::shutdown()
+{
+    m_context->shutdown();
+}
+
+} // namespace plumbrook

@@ -1,0 +1,618 @@
+#include "foundation/store/ProjectListDataSourceImpl.h"
+
+#include "foundation/Logging.h"
+#include "foundation/files/FileUtility.h"
+#include "foundation/images/ImageProcessing.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QtConcurrent>
+
+#include <limits>
+
+namespace plumbrook {
+
+namespace {
+
+// ---- Reading rows -------------------------------------------------------------------------
+
+#define PROJECT_COLUMNS "project_id, title, short_description, project_date, reference, location, client, created_at"
+#define ISSUE_COLUMNS "issue_id, title, comment, assigned_to, \"order\", created_at, project_id"
+#define IMAGE_COLUMNS "image_id, location, thumb_location, thumb_revision, created_at, issue_id"
+
+ProjectListItemDataModel readProject(const Statement &row)
+{
+    ProjectListItemDataModel project;
+    project.projectId = row.requiredText(0);
+    project.title = row.text(1);
+    project.shortDescription = row.text(2);
+    project.projectDate = row.dateTime(3);
+    project.reference = row.text(4);
+    project.location = row.text(5);
+    project.client = row.text(6);
+    project.createdAt = row.dateTime(7);
+    return project;
+}
+
+IssueListItemDataModel readIssue(const Statement &row)
+{
+    IssueListItemDataModel issue;
+    issue.issueId = row.requiredText(0);
+    issue.title = row.text(1);
+    issue.comment = row.text(2);
+    issue.assignedTo = row.text(3);
+    issue.order = qint32(row.integer(4));
+    issue.createdAt = row.dateTime(5);
+    issue.projectId = row.text(6);
+    return issue;
+}
+
+IssueImageDataModel readImage(const Statement &row)
+{
+    IssueImageDataModel image;
+    image.imageId = row.requiredText(0);
+    image.location = row.text(1);
+    image.thumbLocation = row.text(2);
+    image.thumbRevision = qint32(row.integer(3));
+    image.createdAt = row.dateTime(4);
+    return image;
+}
+
+/** Puts issues and photographs under their projects. */
+class ProjectAssembler
+{
+public:
+    void addProject(ProjectListItemDataModel project)
+    {
+        m_projectIndex.insert(project.projectId, m_projects.size());
+        m_projects.append(std::move(project));
+    }
+
+    void addIssue(IssueListItemDataModel issue)
+    {
+        auto project = m_projectIndex.constFind(issue.projectId.value_or(QString()));
+        if (project == m_projectIndex.constEnd())
+            return;
+        auto &issues = m_projects[project.value()].issues;
+        m_issueIndex.insert(issue.issueId, {project.value(), issues.size()});
+        issues.append(std::move(issue));
+    }
+
+    void addImage(IssueImageDataModel image, const QString &issueId)
+    {
+        auto position = m_issueIndex.constFind(issueId);
+        if (position == m_issueIndex.constEnd())
+            return;
+        IssueListItemDataModel &issue = m_projects[position->first].issues[position->second];
+        image.issue = IssueImageDataModel::IssueLink{issue.issueId, issue.title};
+        issue.images.append(std::move(image));
+    }
+
+    QList<ProjectListItemDataModel> take() { return std::move(m_projects); }
+
+private:
+    QList<ProjectListItemDataModel> m_projects;
+    QHash<QString, qsizetype> m_projectIndex;
+    QHash<QString, std::pair<qsizetype, qsizetype>> m_issueIndex;
+};
+
+QList<ProjectListItemDataModel> loadAllProjects(StoreConnection &connection)
+{
+    ProjectAssembler assembler;
+    Statement projects = connection.prepare("SELECT " PROJECT_COLUMNS " FROM ProjectListItemDataModel ORDER BY rowid");
+    while (projects.step())
+        assembler.addProject(readProject(projects));
+    Statement issues = connection.prepare("SELECT " ISSUE_COLUMNS " FROM IssueListItemDataModel "
+                                          "WHERE project_id IS NOT NULL ORDER BY rowid");
+    while (issues.step())
+        assembler.addIssue(readIssue(issues));
+    Statement images = connection.prepare("SELECT " IMAGE_COLUMNS " FROM IssueImageDataModel "
+                                          "WHERE issue_id IS NOT NULL ORDER BY rowid");
+    while (images.step())
+        assembler.addImage(readImage(images), images.requiredText(5));
+    return assembler.take();
+}
+
+std::optional<ProjectListItemDataModel> loadProject(StoreConnection &connection, const QString &projectId)
+{
+    ProjectAssembler assembler;
+    Statement project = connection.prepare("SELECT " PROJECT_COLUMNS " FROM ProjectListItemDataModel WHERE project_id = ?1");
+    project.bindAll(projectId);
+    if (!project.step())
+        return std::nullopt;
+    assembler.addProject(readProject(project));
+    Statement issues = connection.prepare("SELECT " ISSUE_COLUMNS " FROM IssueListItemDataModel "
+                                          "WHERE project_id = ?1 ORDER BY rowid");
+    issues.bindAll(projectId);
+    while (issues.step())
+        assembler.addIssue(readIssue(issues));
+    Statement images = connection.prepare(
+        "SELECT i.image_id, i.location, i.thumb_location, i.thumb_revision, i.created_at, i.issue_id "
+        "FROM IssueImageDataModel i JOIN IssueListItemDataModel s ON s.issue_id = i.issue_id "
+        "WHERE s.project_id = ?1 ORDER BY i.rowid");
+    images.bindAll(projectId);
+    while (images.step())
+        assembler.addImage(readImage(images), images.requiredText(5));
+    return assembler.take().takeFirst();
+}
+
+std::optional<IssueListItemDataModel> loadIssue(StoreConnection &connection, const QString &issueId)
+{
+    Statement row = connection.prepare("SELECT " ISSUE_COLUMNS " FROM IssueListItemDataModel WHERE issue_id = ?1");
+    row.bindAll(issueId);
+    if (!row.step())
+        return std::nullopt;
+    IssueListItemDataModel issue = readIssue(row);
+    Statement images = connection.prepare("SELECT " IMAGE_COLUMNS " FROM IssueImageDataModel "
+                                          "WHERE issue_id = ?1 ORDER BY rowid");
+    images.bindAll(issueId);
+    while (images.step()) {
+        IssueImageDataModel image = readImage(images);
+        image.issue = IssueImageDataModel::IssueLink{issue.issueId, issue.title};
+        issue.images.append(std::move(image));
+    }
+    return issue;
+}
+
+bool projectExists(StoreConnection &connection, const QString &projectId)
+{
+    Statement row = connection.prepare("SELECT 1 FROM ProjectListItemDataModel WHERE project_id = ?1");
+    row.bindAll(projectId);
+    return row.step();
+}
+
+// ---- Writing rows -------------------------------------------------------------------------
+
+/** Where a new issue goes: its number for the title and its order at the end of the project. */
+struct IssuePlacement
+{
+    qint64 number;
+    qint32 order;
+};
+
+IssuePlacement placeNewIssue(StoreConnection &connection, const QString &projectId)
+{
+    Statement row = connection.prepare("SELECT COUNT(*), MAX(\"order\") FROM IssueListItemDataModel WHERE project_id = ?1");
+    row.bindAll(projectId);
+    row.step();
+    const qint64 count = row.integer(0);
+    const qint64 next = row.isNull(1) ? 0 : row.integer(1) + 1;
+    return {count + 1, qint32(std::min<qint64>(next, std::numeric_limits<qint32>::max()))};
+}
+
+QString insertIssue(StoreConnection &connection, const QString &projectId, const std::optional<QString> &title,
+                    const std::optional<QString> &comment, const std::optional<QString> &assignee, qint32 order)
+{
+    // As on every insert: a new identifier and the insertion time.
+    const QString issueId = newUuidString();
+    connection
+        .prepare("INSERT INTO IssueListItemDataModel (issue_id, project_id, title, comment, assigned_to, \"order\", created_at) "
+                 "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)")
+        .bindAll(issueId, projectId, title, comment, assignee, qint64(order),
+                 std::optional<QDateTime>(QDateTime::currentDateTime()))
+        .run();
+    return issueId;
+}
+
+IssueImageDataModel insertImage(StoreConnection &connection, const QString &issueId,
+                                const std::optional<QString> &issueTitle, const QString &fileName)
+{
+    IssueImageDataModel image;
+    image.imageId = newUuidString();
+    image.location = fileName;
+    image.createdAt = QDateTime::currentDateTime();
+    image.issue = IssueImageDataModel::IssueLink{issueId, issueTitle};
+    connection
+        .prepare("INSERT INTO IssueImageDataModel (image_id, issue_id, location, thumb_location, thumb_revision, created_at) "
+                 "VALUES (?1, ?2, ?3, NULL, 0, ?4)")
+        .bindAll(image.imageId, issueId, fileName, image.createdAt)
+        .run();
+    return image;
+}
+
+/**
+ * Writes a photograph under a new name in Documents/images; the file goes again if the
+ * transaction rolls back. The file name, or the write error.
+ */
+TaskResult<QString> writePhotograph(Transaction &transaction, const QByteArray &jpeg)
+{
+    if (jpeg.isEmpty())
+        return TaskResult<QString>::failure(QStringLiteral("Failed to save image"));
+    const QString fileName = newUuidString() + QStringLiteral(".jpeg");
+    const QString path = FileUtility::shared().documentPath(FileUtility::imagesFolder, fileName);
+    FileUtility::createParentDirectoryIfNeeded(path);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(jpeg) != jpeg.size() || !file.commit())
+        return TaskResult<QString>::failure(file.errorString());
+    transaction.onRollback([path] { QFile::remove(path); });
+    return TaskResult<QString>::success(fileName);
+}
+
+void removeDocument(const char *folder, const std::optional<QString> &fileName)
+{
+    if (!fileName || !FileUtility::isPlainFileName(*fileName))
+        return;
+    const QString path = FileUtility::shared().documentPath(folder, *fileName);
+    if (auto removed = FileUtility::removeItemIfExists(path); !removed)
+        qCWarning(lcDataSource) << "Could not remove" << path;
+}
+
+/**
+ * Runs `body` in one transaction: a failure result or a StoreError rolls everything back.
+ * `onError` turns a StoreError into the operation's failure.
+ */
+template <typename T, typename Body, typename OnError>
+TaskResult<T> inTransaction(StoreConnection &connection, Body &&body, OnError &&onError)
+{
+    try {
+        Transaction transaction(connection);
+        TaskResult<T> result = body(transaction);
+        if (result)
+            transaction.commit();
+        else
+            transaction.rollback();
+        return result;
+    } catch (const StoreError &error) {
+        qCWarning(lcDataSource) << "Store error:" << error.message();
+        return onError(error);
+    }
+}
+
+template <typename T>
+auto failWith(const QString &message)
+{
+    return [message](const StoreError &) { return TaskResult<T>::failure(message); };
+}
+
+template <typename T>
+auto failWithStoreMessage()
+{
+    return [](const StoreError &error) { return TaskResult<T>::failure(error.message()); };
+}
+
+TaskResult<IssueImageDataModel> insertIssueWithPhotograph(StoreConnection &connection, const QString &projectId,
+                                                          const QByteArray &jpeg)
+{
+    using Result = TaskResult<IssueImageDataModel>;
+    return inTransaction<IssueImageDataModel>(
+        connection,
+        [&](Transaction &transaction) -> Result {
+            if (!projectExists(connection, projectId))
+                return Result::failure(QStringLiteral("Project not found"));
+            const IssuePlacement placement = placeNewIssue(connection, projectId);
+            const QString title = QStringLiteral("Issue ") + QString::number(placement.number);
+            const QString issueId = insertIssue(connection, projectId, title, std::nullopt, std::nullopt, placement.order);
+            const TaskResult<QString> file = writePhotograph(transaction, jpeg);
+            if (!file)
+                return Result::failure(file.error());
+            return Result::success(insertImage(connection, issueId, title, file.value()));
+        },
+        failWithStoreMessage<IssueImageDataModel>());
+}
+
+TaskResult<void> insertPhotographOnIssue(StoreConnection &connection, const QString &issueId, const QByteArray &jpeg)
+{
+    using Result = TaskResult<void>;
+    return inTransaction<void>(
+        connection,
+        [&](Transaction &transaction) -> Result {
+            Statement issue = connection.prepare("SELECT title FROM IssueListItemDataModel WHERE issue_id = ?1");
+            issue.bindAll(issueId);
+            if (!issue.step())
+                return Result::failure(QStringLiteral("Issue not found"));
+            const std::optional<QString> title = issue.text(0);
+            const TaskResult<QString> file = writePhotograph(transaction, jpeg);
+            if (!file)
+                return Result::failure(file.error());
+            insertImage(connection, issueId, title, file.value());
+            return Result::success();
+        },
+        failWithStoreMessage<void>());
+}
+
+QFuture<TaskResult<IssueImageDataModel>> addIssueWithImageOn(const std::shared_ptr<ObjectStore> &context,
+                                                             const QString &projectId, const QImage &image)
+{
+    return QtConcurrent::run([image] {
+               return images::encodeJpeg(images::resized(image, images::newIssueMaxDimension), 1.0);
+           })
+        .then([context, projectId](const QByteArray &jpeg) {
+            return context->perform(
+                [projectId, jpeg](StoreConnection &connection) { return insertIssueWithPhotograph(connection, projectId, jpeg); });
+        })
+        .unwrap();
+}
+
+} // namespace
+
+ProjectListDataSourceImpl::ProjectListDataSourceImpl(std::shared_ptr<ObjectStore> context)
+    : m_context(std::move(context))
+{
+}
+
+QFuture<TaskResult<QList<ProjectListItemDataModel>>> ProjectListDataSourceImpl::fetchProjects()
+{
+    return m_context->perform([](StoreConnection &connection) {
+        using Result = TaskResult<QList<ProjectListItemDataModel>>;
+        try {
+            return Result::success(loadAllProjects(connection));
+        } catch (const StoreError &error) {
+            qCWarning(lcDataSource).noquote() << QStringLiteral("Failed to fetch projects: ") + error.message();
+            return Result::failure();
+        }
+    });
+}
+
+QFuture<TaskResult<QString>> ProjectListDataSourceImpl::createProject(const CreateProjectInfo &info)
+{
+    return m_context->perform([info](StoreConnection &connection) {
+        return inTransaction<QString>(
+            connection,
+            [&](Transaction &) {
+                const QString projectId = newUuidString();
+                connection
+                    .prepare("INSERT INTO ProjectListItemDataModel (project_id, title, short_description, project_date, "
+                             "reference, location, client, created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)")
+                    .bindAll(projectId, info.title, info.description, info.projectDate, info.reference, info.location,
+                             info.client, std::optional<QDateTime>(QDateTime::currentDateTime()))
+                    .run();
+                return TaskResult<QString>::success(projectId);
+            },
+            failWith<QString>(QStringLiteral("Unable to save project")));
+    });
+}
+
+QFuture<TaskResult<void>> ProjectListDataSourceImpl::updateProject(const QString &id, const UpdateProjectInfo &info)
+{
+    return m_context->perform([id, info](StoreConnection &connection) {
+        return inTransaction<void>(
+            connection,
+            [&](Transaction &) {
+                connection
+                    .prepare("UPDATE ProjectListItemDataModel SET title = ?2, short_description = ?3, project_date = ?4, "
+                             "reference = ?5, location = ?6, client = ?7 WHERE project_id = ?1")
+                    .bindAll(id, info.title, info.description, info.projectDate, info.reference, info.location, info.client)
+                    .run();
+                if (connection.changes() == 0)
+                    return TaskResult<void>::failure(QStringLiteral("Project not found"));
+                return TaskResult<void>::success();
+            },
+            failWith<void>(QStringLiteral("Unable to save project")));
+    });
+}
+
+QFuture<TaskResult<void>> ProjectListDataSourceImpl::deleteProjects(const QStringList &ids)
+{
+    return m_context->perform([ids](StoreConnection &connection) {
+        return inTransaction<void>(
+            connection,
+            [&](Transaction &) {
+                for (const QString &id : ids)
+                    connection.prepare("DELETE FROM ProjectListItemDataModel WHERE project_id = ?1").bindAll(id).run();
+                return TaskResult<void>::success();
+            },
+            failWith<void>(QStringLiteral("Unable to delete")));
+    });
+}
+
+QFuture<TaskResult<ProjectListItemDataModel>> ProjectListDataSourceImpl::getProjectDetails(const QString &id)
+{
+    return m_context->perform([id](StoreConnection &connection) {
+        using Result = TaskResult<ProjectListItemDataModel>;
+        try {
+            if (auto project = loadProject(connection, id))
+                return Result::success(std::move(*project));
+        } catch (const StoreError &error) {
+            qCWarning(lcDataSource) << "Failed to fetch project:" << error.message();
+        }
+        return Result::failure();
+    });
+}
+
+QFuture<QList<TaskResult<IssueImageDataModel>>> ProjectListDataSourceImpl::addIssuesWithImages(
+    const QString &projectId, const QList<QImage> &images)
+{
+    using Results = QList<TaskResult<IssueImageDataModel>>;
+    auto results = std::make_shared<Results>();
+    QFuture<void> chain = QtFuture::makeReadyFuture();
+    for (const QImage &image : images) {
+        chain = chain.then([context = m_context, projectId, image] { return addIssueWithImageOn(context, projectId, image); })
+                    .unwrap()
+                    .then([results](const TaskResult<IssueImageDataModel> &result) { results->append(result); });
+    }
+    return chain.then([results] { return *results; });
+}
+
+QFuture<TaskResult<IssueImageDataModel>> ProjectListDataSourceImpl::addIssueWithImage(const QString &projectId,
+                                                                                      const QImage &image)
+{
+    return addIssueWithImageOn(m_context, projectId, image);
+}
+
+QFuture<TaskResult<IssueListItemDataModel>> ProjectListDataSourceImpl::getIssueDetails(const QString &id)
+{
+    return m_context->perform([id](StoreConnection &connection) {
+        using Result = TaskResult<IssueListItemDataModel>;
+        try {
+            if (auto issue = loadIssue(connection, id))
+                return Result::success(std::move(*issue));
+        } catch (const StoreError &error) {
+            qCWarning(lcDataSource) << "Failed to fetch issue:" << error.message();
+        }
+        return Result::failure(QStringLiteral("Issue not found"));
+    });
+}
+
+QFuture<TaskResult<QString>> ProjectListDataSourceImpl::createIssue(const QString &projectId,
+                                                                    const std::optional<QString> &title,
+                                                                    const std::optional<QString> &comment,
+                                                                    const std::optional<QString> &assignee)
+{
+    return m_context->perform([=](StoreConnection &connection) {
+        using Result = TaskResult<QString>;
+        return inTransaction<QString>(
+            connection,
+            [&](Transaction &) {
+                if (!projectExists(connection, projectId))
+                    return Result::failure(QStringLiteral("Invalid project Id"));
+                const IssuePlacement placement = placeNewIssue(connection, projectId);
+                const QString issueTitle = title.value_or(QStringLiteral("Issue ") + QString::number(placement.number));
+                return Result::success(insertIssue(connection, projectId, issueTitle, comment, assignee, placement.order));
+            },
+            failWith<QString>(QStringLiteral("Error saving issue")));
+    });
+}
+
+QFuture<TaskResult<IssueListItemDataModel>> ProjectListDataSourceImpl::updateIssue(const QString &issueId,
+                                                                                   const QString &title,
+                                                                                   const QString &comment,
+                                                                                   const QString &assignee)
+{
+    return m_context->perform([=](StoreConnection &connection) {
+        using Result = TaskResult<IssueListItemDataModel>;
+        const auto orAbsent = [](const QString &text) { return text.isEmpty() ? std::nullopt : std::optional(text); };
+        QString failure = QStringLiteral("Issue not found");
+        return inTransaction<IssueListItemDataModel>(
+            connection,
+            [&](Transaction &) {
+                if (!loadIssue(connection, issueId))
+                    return Result::failure(failure);
+                failure = QStringLiteral("Error saving issue");
+                connection
+                    .prepare("UPDATE IssueListItemDataModel SET title = ?2, comment = ?3, assigned_to = ?4 WHERE issue_id = ?1")
+                    .bindAll(issueId, orAbsent(title), orAbsent(comment), orAbsent(assignee))
+                    .run();
+                return Result::success(*loadIssue(connection, issueId));
+            },
+            [&failure](const StoreError &) { return Result::failure(failure); });
+    });
+}
+
+QFuture<TaskResult<void>> ProjectListDataSourceImpl::addImageToIssue(const QString &issueId, const QImage &image)
+{
+    return QtConcurrent::run([image] { return images::encodeJpeg(image, 1.0); })
+        .then([context = m_context, issueId](const QByteArray &jpeg) {
+            return context->perform(
+                [issueId, jpeg](StoreConnection &connection) { return insertPhotographOnIssue(connection, issueId, jpeg); });
+        })
+        .unwrap();
+}
+
+QFuture<TaskResult<void>> ProjectListDataSourceImpl::deleteIssue(const QString &id)
+{
+    return m_context->perform([id](StoreConnection &connection) {
+        return inTransaction<void>(
+            connection,
+            [&](Transaction &) {
+                connection.prepare("DELETE FROM IssueListItemDataModel WHERE issue_id = ?1").bindAll(id).run();
+                if (connection.changes() == 0)
+                    return TaskResult<void>::failure(QStringLiteral("Issue not found"));
+                return TaskResult<void>::success();
+            },
+            failWith<void>(QStringLiteral("Unable to delete")));
+    });
+}
+
+QFuture<TaskResult<void>> ProjectListDataSourceImpl::deleteImage(const QString &id)
+{
+    return m_context->perform([id](StoreConnection &connection) {
+        using Result = TaskResult<void>;
+        QString failure = QStringLiteral("Image not found");
+        return inTransaction<void>(
+            connection,
+            [&](Transaction &transaction) {
+                Statement row = connection.prepare("SELECT location, thumb_location FROM IssueImageDataModel WHERE image_id = ?1");
+                row.bindAll(id);
+                if (!row.step())
+                    return Result::failure(failure);
+                const std::optional<QString> location = row.text(0);
+                const std::optional<QString> thumbLocation = row.text(1);
+                failure = QStringLiteral("Unable to delete image");
+                connection.prepare("DELETE FROM IssueImageDataModel WHERE image_id = ?1").bindAll(id).run();
+                // The row goes first; files follow only once that is durable.
+                transaction.afterCommit([location, thumbLocation] {
+                    removeDocument(FileUtility::imagesFolder, location);
+                    removeDocument(FileUtility::thumbFolder, thumbLocation);
+                    if (location && FileUtility::isPlainFileName(*location))
+                        removeDocument(FileUtility::annotationsFolder,
+                                       FileUtility::baseName(*location) + QLatin1String(FileUtility::annotationExtension));
+                });
+                return Result::success();
+            },
+            [&failure](const StoreError &) { return Result::failure(failure); });
+    });
+}
+
+QFuture<TaskResult<void>> ProjectListDataSourceImpl::updateIssueOrders(const QHash<QString, int> &orders)
+{
+    return m_context->perform([orders](StoreConnection &connection) {
+        return inTransaction<void>(
+            connection,
+            [&](Transaction &) {
+                for (auto it = orders.cbegin(); it != orders.cend(); ++it) {
+                    connection.prepare("UPDATE IssueListItemDataModel SET \"order\" = ?2 WHERE issue_id = ?1")
+                        .bindAll(it.key(), qint64(it.value()))
+                        .run();
+                }
+                return TaskResult<void>::success();
+            },
+            [](const StoreError &error) {
+                qCWarning(lcDataSource).noquote() << QStringLiteral("Failed to update issue orders: ") + error.message();
+                return TaskResult<void>::failure();
+            });
+    });
+}
+
+QFuture<TaskResult<void>> ProjectListDataSourceImpl::updateThumbLocation(const QString &imageId,
+                                                                         const std::optional<QString> &thumbLocation)
+{
+    return m_context->perform([imageId, thumbLocation](StoreConnection &connection) {
+        using Result = TaskResult<void>;
+        QString failure = QStringLiteral("Image not found");
+        return inTransaction<void>(
+            connection,
+            [&](Transaction &) {
+                Statement row = connection.prepare("SELECT 1 FROM IssueImageDataModel WHERE image_id = ?1");
+                row.bindAll(imageId);
+                if (!row.step())
+                    return Result::failure(failure);
+                failure = QStringLiteral("Failed to update thumb location");
+                connection
+                    .prepare("UPDATE IssueImageDataModel SET thumb_location = ?2, "
+                             "thumb_revision = MIN(thumb_revision + 1, 2147483647) WHERE image_id = ?1")
+                    .bindAll(imageId, thumbLocation)
+                    .run();
+                return Result::success();
+            },
+            [&failure](const StoreError &) { return Result::failure(failure); });
+    });
+}
+
+void saveAnnotationFile(const QString &name, const std::optional<QByteArray> &data)
+{
+    if (!FileUtility::isPlainFileName(name)) {
+        qCWarning(lcFiles).noquote() << "Failed to save or delete annotation: not a plain file name:" << name;
+        return;
+    }
+    const QString path = FileUtility::shared().annotationPath(name);
+    if (data) {
+        FileUtility::createParentDirectoryIfNeeded(path);
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(*data) != data->size() || !file.commit()) {
+            qCWarning(lcFiles).noquote() << QStringLiteral("Failed to save or delete annotation: ") + file.errorString();
+            return;
+        }
+        qCInfo(lcFiles) << "Annotation saved successfully.";
+        return;
+    }
+    if (!QFile::exists(path))
+        return;
+    QFile file(path);
+    if (!file.remove()) {
+        qCWarning(lcFiles).noquote() << QStringLiteral("Failed to save or delete annotation: ") + file.errorString();
+        return;
+    }
+    qCInfo(lcFiles) << "Annotation file deleted successfully.";
+}
+
+} // namespace plumbrook

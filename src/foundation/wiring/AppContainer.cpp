@@ -1,0 +1,77 @@
+#include "foundation/wiring/AppContainer.h"
+
+#include "foundation/repositories/CreateEditProjectRepository.h"
+#include "foundation/repositories/ImageEditingRepository.h"
+#include "foundation/repositories/IssueDetailsRepository.h"
+#include "foundation/repositories/ProjectDetailsRepository.h"
+#include "foundation/repositories/ProjectListRepository.h"
+#include "foundation/repositories/SettingRepository.h"
+#include "foundation/settings/LocalStorage.h"
+#include "foundation/store/PersistenceController.h"
+#include "foundation/store/ProjectListDataSourceImpl.h"
+#include "foundation/wiring/ImageEditingRegistration.h"
+#include "foundation/wiring/Logger.h"
+#include "foundation/workers/ResourceCleanupWorker.h"
+
+namespace plumbrook {
+
+AppContainer &AppContainer::shared()
+{
+    static AppContainer container;
+    return container;
+}
+
+// Constructors resolve their arguments in the order of their fields.
+AppContainer::AppContainer()
+    : m_settingsRepository(m_lock, QStringLiteral("settingsRepository"), Scope::Unique,
+                           [this] { return std::make_shared<SettingRepositoryImpl>(localStorage()); })
+    , m_localStorage(m_lock, QStringLiteral("localStorage"), Scope::Singleton,
+                     [] { return std::make_shared<LocalStorageImpl>(KeyValueStore::standard()); })
+    , m_projectListRepository(m_lock, QStringLiteral("projectListRepository"), Scope::Unique,
+                              [this] {
+                                  auto dataSource = projectListDataSource();
+                                  auto settings = settingsRepository();
+                                  return std::make_shared<ProjectListRepositoryImpl>(std::move(dataSource), std::move(settings),
+                                                                                     coreDataContext());
+                              })
+    , m_coreDataContext(m_lock, QStringLiteral("coreDataContext"), Scope::Singleton,
+                        [] { return PersistenceController::shared().customManagedContext(); })
+    , m_projectListDataSource(m_lock, QStringLiteral("projectListDataSource"), Scope::Unique,
+                              [this] { return std::make_shared<ProjectListDataSourceImpl>(coreDataContext()); })
+    , m_createProjectRepository(m_lock, QStringLiteral("createProjectRepository"), Scope::Unique,
+                                [this] { return std::make_shared<CreateEditProjectRepositoryImpl>(projectListDataSource()); })
+    , m_projectDetailsRepo(m_lock, QStringLiteral("projectDetailsRepo"), Scope::Unique,
+                           [this] {
+                               auto dataSource = projectListDataSource();
+                               auto settings = settingsRepository();
+                               return std::make_shared<ProjectDetailsRepositoryImpl>(
+                                   std::move(dataSource), std::move(settings), issueDetailsRepository());
+                           })
+    , m_issueDetailsRepository(m_lock, QStringLiteral("issueDetailsRepository"), Scope::Unique,
+                               [this] { return std::make_shared<IssueDetailsRepositoryimpl>(projectListDataSource()); })
+    , m_imageEditingRepository(m_lock, QStringLiteral("imageEditingRepository"), Scope::Unique,
+                               [] { return makeImageEditingRepository(); })
+    , m_logger(m_lock, QStringLiteral("logger"), Scope::Shared, [] { return std::make_shared<AnalyticLoggerImpl>(); })
+    , m_resourceCleanupWorker(m_lock, QStringLiteral("resourceCleanupWorker"), Scope::Shared,
+                              [this] {
+                                  auto context = coreDataContext();
+                                  return std::make_shared<ResourceCleanupWorkerImpl>(std::move(context),
+                                                                                     settingsRepository());
+                              })
+{
+}
+
+QStringList AppContainer::keys()
+{
+    AppContainer &container = shared();
+    return {
+        container.m_settingsRepository.key(),     container.m_localStorage.key(),
+        container.m_projectListRepository.key(),  container.m_coreDataContext.key(),
+        container.m_projectListDataSource.key(),  container.m_createProjectRepository.key(),
+        container.m_projectDetailsRepo.key(),     container.m_issueDetailsRepository.key(),
+        container.m_imageEditingRepository.key(), container.m_logger.key(),
+        container.m_resourceCleanupWorker.key(),
+    };
+}
+
+} // namespace plumbrook

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QMutex>
+#include <QString>
+
+#include <optional>
+#include <variant>
+
+namespace plumbrook {
+
+/**
+ * Our stand-in for the platform's user defaults: typed values under text keys, kept in one JSON
+ * file that is rewritten atomically (QSaveFile) on every change. Each value keeps its kind, so a
+ * Boolean comes back a Boolean and a text is never read as data.
+ *
+ * Thread-safe: any thread may read and write.
+ */
+class KeyValueStore
+{
+public:
+    using Value = std::variant<bool, qint64, QString, QByteArray>;
+
+    /** A store over `filePath`; a missing file is an empty store. */
+    explicit KeyValueStore(QString filePath);
+
+    /** The process-wide store in the app's state folder. */
+    static KeyValueStore &standard();
+
+    std::optional<Value> object(const QString &key) const;
+    std::optional<bool> boolValue(const QString &key) const;
+    std::optional<qint64> integerValue(const QString &key) const;
+    std::optional<QString> stringValue(const QString &key) const;
+    std::optional<QByteArray> dataValue(const QString &key) const;
+
+    /** Stores the value and writes the file; false when the file could not be written. */
+    bool set(const QString &key, const Value &value);
+    bool remove(const QString &key);
+
+    QString filePath() const { return m_filePath; }
+
+private:
+    void load();
+    bool save() const;
+
+    QString m_filePath;
+    mutable QMutex m_mutex;
+    QHash<QString, Value> m_values;
+};
+
+/** Typed access to the store for the kinds it holds. */
+template <typename T>
+std::optional<T> keyValueAs(const KeyValueStore &store, const QString &key);
+
+template <>
+inline std::optional<bool> keyValueAs<bool>(const KeyValueStore &store, const QString &key)
+{
+    return store.boolValue(key);
+}
+
+template <>
+inline std::optional<qint64> keyValueAs<qint64>(const KeyValueStore &store, const QString &key)
+{
+    return store.integerValue(key);
+}
+
+template <>
+inline std::optional<QString> keyValueAs<QString>(const KeyValueStore &store, const QString &key)
+{
+    return store.stringValue(key);
+}
+
+template <>
+inline std::optional<QByteArray> keyValueAs<QByteArray>(const KeyValueStore &store, const QString &key)
+{
+    return store.dataValue(key);
+}
+
+} // namespace plumbrook

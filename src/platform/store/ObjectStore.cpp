@@ -1,0 +1,154 @@
+#include "platform/store/ObjectStore.h"
+
+#include "platform/Logging.h"
+
+#include <QFile>
+#include <QMutexLocker>
+
+#include <sqlite3.h>
+
+#include <future>
+
+namespace plumbrook {
+
+namespace {
+
+QString describe(sqlite3 *handle, int rc)
+{
+    return handle ? QString::fromUtf8(sqlite3_errmsg(handle)) : QString::fromUtf8(sqlite3_errstr(rc));
+}
+
+/** Opens and prepares the connection; throws StoreError. Leaves a file it cannot read as it was. */
+std::unique_ptr<StoreConnection> openConnection(const StoreOptions &options)
+{
+    const bool inMemory = options.filePath.isEmpty();
+    const QByteArray path = inMemory ? QByteArray(":memory:") : QFile::encodeName(options.filePath);
+    sqlite3 *handle = nullptr;
+    const int rc = sqlite3_open_v2(path.constData(), &handle,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                                   nullptr);
+    if (rc != SQLITE_OK) {
+        const QString message = describe(handle, rc);
+        sqlite3_close(handle);
+        throw StoreError(rc, message);
+    }
+    sqlite3_extended_result_codes(handle, 1);
+    auto connection = std::make_unique<StoreConnection>(handle);
+
+    // Reading the schema first: a file that is not a database fails here, before anything writes.
+    {
+        Statement probe = connection->prepare("PRAGMA schema_version");
+        probe.step();
+    }
+    const int version = connection->userVersion();
+    if (version > options.schemaVersion) {
+        throw StoreError(SQLITE_CANTOPEN,
+                         QStringLiteral("The store was written by a newer version of the app "
+                                        "(schema %1, this build knows %2)")
+                             .arg(version)
+                             .arg(options.schemaVersion));
+    }
+    if (!inMemory)
+        connection->execute("PRAGMA journal_mode = WAL");
+    connection->execute("PRAGMA foreign_keys = ON");
+
+    if (version < options.schemaVersion) {
+        Transaction migration(*connection);
+        if (options.migrate)
+            options.migrate(*connection, version);
+        connection->setUserVersion(options.schemaVersion);
+        migration.commit();
+        qCInfo(lcStore) << "Store schema moved from version" << version << "to" << options.schemaVersion;
+    }
+    return connection;
+}
+
+} // namespace
+
+bool ObjectStore::Core::enqueue(std::function<void()> task)
+{
+    QMutexLocker locker(&mutex);
+    if (!accepting)
+        return false;
+    queue.push_back(std::move(task));
+    wake.wakeOne();
+    return true;
+}
+
+void ObjectStore::Core::run()
+{
+    for (;;) {
+        std::function<void()> task;
+        {
+            QMutexLocker locker(&mutex);
+            while (queue.empty() && accepting)
+                wake.wait(&mutex);
+            if (queue.empty())
+                break;
+            task = std::move(queue.front());
+            queue.pop_front();
+        }
+        task();
+    }
+    // Closed on the thread that owns the connection; the close checkpoints the WAL.
+    connection.reset();
+}
+
+ObjectStore::ObjectStore(QString filePath)
+    : m_filePath(std::move(filePath))
+    , m_core(std::make_shared<Core>())
+{
+    std::promise<std::thread::id> started;
+    std::future<std::thread::id> startedId = started.get_future();
+    m_thread = std::thread([core = m_core, &started] {
+        started.set_value(std::this_thread::get_id());
+        core->run();
+    });
+    m_core->threadId = startedId.get();
+}
+
+std::shared_ptr<ObjectStore> ObjectStore::open(const StoreOptions &options, QString *error)
+{
+    std::shared_ptr<ObjectStore> store(new ObjectStore(options.filePath));
+
+    std::promise<QString> opened;
+    std::future<QString> result = opened.get_future();
+    store->m_core->enqueue([core = store->m_core.get(), &options, &opened] {
+        try {
+            core->connection = openConnection(options);
+            opened.set_value(QString());
+        } catch (const StoreError &e) {
+            opened.set_value(e.message().isEmpty() ? QStringLiteral("unknown error") : e.message());
+        }
+    });
+    const QString failure = result.get();
+    if (!failure.isEmpty()) {
+        if (error)
+            *error = failure;
+        return nullptr;
+    }
+    return store;
+}
+
+ObjectStore::~ObjectStore()
+{
+    shutdown();
+}
+
+void ObjectStore::shutdown()
+{
+    {
+        QMutexLocker locker(&m_core->mutex);
+        m_core->accepting = false;
+        m_core->wake.wakeAll();
+    }
+    if (!m_thread.joinable())
+        return;
+    // Released from within store work: the thread finishes draining on its own.
+    if (isStoreThread())
+        m_thread.detach();
+    else
+        m_thread.join();
+}
+
+} // namespace plumbrook

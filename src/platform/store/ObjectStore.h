@@ -1,0 +1,126 @@
+#pragma once
+
+#include "platform/store/StoreConnection.h"
+
+#include <QFuture>
+#include <QMutex>
+#include <QPromise>
+#include <QString>
+#include <QWaitCondition>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <type_traits>
+
+namespace plumbrook {
+
+/** How to open a store: its file (empty for memory only) and how to bring its schema up to date. */
+struct StoreOptions
+{
+    /** The database file; an empty path keeps the store in memory only. */
+    QString filePath;
+    /** The schema version this build writes, kept in PRAGMA user_version. */
+    int schemaVersion = 0;
+    /**
+     * Brings a store at `fromVersion` (0 for a new file) up to schemaVersion. Runs inside one
+     * transaction on the store thread; throwing StoreError rolls the migration back.
+     */
+    std::function<void(StoreConnection &, int fromVersion)> migrate;
+};
+
+/**
+ * The object store: one SQLite connection owned by one thread, the store thread. All store
+ * work runs there, one piece at a time, in the order it was posted.
+ *
+ * Threading: perform() may be called from any thread. Called from the store thread itself it
+ * runs the work inline and returns a finished future, so store work may call other store work.
+ * Never block the store thread on a future that needs the store thread or the thread pool to
+ * finish first.
+ *
+ * Lifetime: shutdown() (also run by the destructor) stops accepting work, runs what is queued,
+ * closes the connection and joins the thread. Work posted after that gets a cancelled future.
+ */
+class ObjectStore
+{
+public:
+    /** Opens the store synchronously. Returns null with a description in `error` when it cannot. */
+    static std::shared_ptr<ObjectStore> open(const StoreOptions &options, QString *error = nullptr);
+
+    ~ObjectStore();
+    ObjectStore(const ObjectStore &) = delete;
+    ObjectStore &operator=(const ObjectStore &) = delete;
+
+    /**
+     * Runs `work(StoreConnection &)` on the store thread and returns a future of its result.
+     * Work must catch its own StoreErrors; anything it throws reaches the future as an exception.
+     */
+    template <typename Work>
+    auto perform(Work &&work) -> QFuture<std::invoke_result_t<Work &, StoreConnection &>>;
+
+    bool isStoreThread() const { return std::this_thread::get_id() == m_core->threadId; }
+    bool isInMemory() const { return m_filePath.isEmpty(); }
+    /** The database file, empty for an in-memory store. */
+    QString filePath() const { return m_filePath; }
+
+    void shutdown();
+
+private:
+    /** What the store thread shares with the object: it outlives the object while the thread drains. */
+    struct Core
+    {
+        QMutex mutex;
+        QWaitCondition wake;
+        std::deque<std::function<void()>> queue;
+        bool accepting = true;
+        std::unique_ptr<StoreConnection> connection;
+        std::thread::id threadId;
+
+        bool enqueue(std::function<void()> task);
+        void run();
+    };
+
+    explicit ObjectStore(QString filePath);
+
+    QString m_filePath;
+    std::shared_ptr<Core> m_core;
+    std::thread m_thread;
+};
+
+template <typename Work>
+auto ObjectStore::perform(Work &&work) -> QFuture<std::invoke_result_t<Work &, StoreConnection &>>
+{
+    using Result = std::invoke_result_t<Work &, StoreConnection &>;
+    if (isStoreThread()) {
+        if constexpr (std::is_void_v<Result>) {
+            work(*m_core->connection);
+            return QtFuture::makeReadyFuture();
+        } else {
+            return QtFuture::makeReadyFuture(work(*m_core->connection));
+        }
+    }
+
+    auto promise = std::make_shared<QPromise<Result>>();
+    QFuture<Result> future = promise->future();
+    promise->start();
+    Core *core = m_core.get();
+    const bool accepted = core->enqueue([core, promise, work = std::forward<Work>(work)]() mutable {
+        try {
+            if constexpr (std::is_void_v<Result>)
+                work(*core->connection);
+            else
+                promise->addResult(work(*core->connection));
+        } catch (...) {
+            promise->setException(std::current_exception());
+        }
+        promise->finish();
+    });
+    if (!accepted) {
+        future.cancel();
+        promise->finish();
+    }
+    return future;
+}
+
+} // namespace plumbrook

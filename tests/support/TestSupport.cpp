@@ -1,0 +1,96 @@
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QMutexLocker>
+#include <QThread>
+
+namespace plumbrook::test {
+
+namespace {
+LogCapture *g_capture = nullptr;
+QMutex g_captureMutex;
+} // namespace
+
+QString home()
+{
+    return qEnvironmentVariable("PLUMBROOK_HOME");
+}
+
+void resetDocuments()
+{
+    QDir documents(home() + QStringLiteral("/Documents"));
+    documents.removeRecursively();
+    QDir().mkpath(documents.path());
+}
+
+bool waitUntil(const std::function<bool()> &condition, std::chrono::milliseconds timeout)
+{
+    QDeadlineTimer deadline(timeout);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+LogCapture::LogCapture()
+{
+    QMutexLocker locker(&g_captureMutex);
+    g_capture = this;
+    m_previous = qInstallMessageHandler(&LogCapture::handler);
+}
+
+LogCapture::~LogCapture()
+{
+    QMutexLocker locker(&g_captureMutex);
+    qInstallMessageHandler(m_previous);
+    g_capture = nullptr;
+}
+
+void LogCapture::handler(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    QMutexLocker locker(&g_captureMutex);
+    if (!g_capture)
+        return;
+    {
+        QMutexLocker own(&g_capture->m_mutex);
+        g_capture->m_messages.append(message);
+        if (type != QtDebugMsg && type != QtInfoMsg)
+            g_capture->m_warnings.append(message);
+    }
+    if (g_capture->m_previous)
+        g_capture->m_previous(type, context, message);
+}
+
+QStringList LogCapture::messages() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_messages;
+}
+
+QStringList LogCapture::warnings() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_warnings;
+}
+
+bool LogCapture::contains(const QString &text) const
+{
+    QMutexLocker locker(&m_mutex);
+    for (const QString &message : m_messages) {
+        if (message.contains(text))
+            return true;
+    }
+    return false;
+}
+
+int LogCapture::count(const QString &message) const
+{
+    QMutexLocker locker(&m_mutex);
+    return int(m_messages.count(message));
+}
+
+} // namespace plumbrook::test

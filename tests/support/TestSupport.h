@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFuture>
+#include <QMutex>
+#include <QString>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <stdexcept>
+
+/**
+ * Shared test support. Link plumbrook_test_main for a main() that runs every test binary on
+ * QGuiApplication (offscreen) with a fresh PLUMBROOK_HOME, removed at exit.
+ */
+namespace plumbrook::test {
+
+using namespace std::chrono_literals;
+
+/** The PLUMBROOK_HOME of this test process. */
+QString home();
+
+/** Empties the Documents folder, so tests that share a process start alike. */
+void resetDocuments();
+
+/** Runs the event loop until `condition` holds; false on timeout. */
+bool waitUntil(const std::function<bool()> &condition, std::chrono::milliseconds timeout = 10s);
+
+/**
+ * Waits for a future while running the event loop, then lets queued deliveries run.
+ * Throws (failing the test) on timeout or when the future was cancelled.
+ */
+template <typename T>
+T await(QFuture<T> future, std::chrono::milliseconds timeout = 10s)
+{
+    if (!waitUntil([&future] { return future.isFinished(); }, timeout))
+        throw std::runtime_error("future did not finish in time");
+    QCoreApplication::processEvents();
+    if (future.isCanceled() && future.resultCount() == 0)
+        throw std::runtime_error("future was cancelled");
+    if constexpr (std::is_void_v<T>)
+        future.waitForFinished();
+    else
+        return future.result();
+}
+
+/** Collects every log message while it lives (and still passes them on). Thread-safe. */
+class LogCapture
+{
+public:
+    LogCapture();
+    ~LogCapture();
+    LogCapture(const LogCapture &) = delete;
+    LogCapture &operator=(const LogCapture &) = delete;
+
+    QStringList messages() const;
+    /** Messages of warning level and above. */
+    QStringList warnings() const;
+    bool contains(const QString &text) const;
+    int count(const QString &message) const;
+
+private:
+    static void handler(QtMsgType type, const QMessageLogContext &context, const QString &message);
+
+    mutable QMutex m_mutex;
+    QStringList m_messages;
+    QStringList m_warnings;
+    QtMessageHandler m_previous;
+};
+
+} // namespace plumbrook::test
