@@ -1,0 +1,70 @@
+#include "TestSupport.h"
+
+#include "platform/keyvalue/KeyValueStore.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace plumbrook {
+namespace {
+
+TEST(KeyValueStore, ValuesKeepTheirKindAcrossReloads)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("defaults.json"));
+    {
+        KeyValueStore store(path);
+        store.set(QStringLiteral("flag"), true);
+        store.set(QStringLiteral("count"), qint64(1) << 40);
+        store.set(QStringLiteral("name"), QStringLiteral("modern"));
+        store.set(QStringLiteral("blob"), QByteArray("{\"a\":1}\0\xff", 10));
+    }
+    KeyValueStore reloaded(path);
+    EXPECT_EQ(reloaded.boolValue(QStringLiteral("flag")), true);
+    EXPECT_EQ(reloaded.integerValue(QStringLiteral("count")), qint64(1) << 40);
+    EXPECT_EQ(reloaded.stringValue(QStringLiteral("name")), QStringLiteral("modern"));
+    EXPECT_EQ(reloaded.dataValue(QStringLiteral("blob")), QByteArray("{\"a\":1}\0\xff", 10));
+
+    // A value is only ever read as its own kind.
+    EXPECT_EQ(reloaded.stringValue(QStringLiteral("flag")), std::nullopt);
+    EXPECT_EQ(reloaded.boolValue(QStringLiteral("count")), std::nullopt);
+    EXPECT_EQ(reloaded.dataValue(QStringLiteral("name")), std::nullopt);
+    EXPECT_EQ(reloaded.boolValue(QStringLiteral("missing")), std::nullopt);
+}
+
+TEST(KeyValueStore, RemovingAKeyIsWrittenThrough)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("defaults.json"));
+    KeyValueStore store(path);
+    store.set(QStringLiteral("name"), QStringLiteral("modern"));
+    store.remove(QStringLiteral("name"));
+    EXPECT_EQ(KeyValueStore(path).object(QStringLiteral("name")), std::nullopt);
+}
+
+TEST(KeyValueStore, AnUnreadableFileStartsEmptyAndIsKeptAside)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("defaults.json"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("{ not json");
+    }
+    KeyValueStore store(path);
+    EXPECT_EQ(store.object(QStringLiteral("anything")), std::nullopt);
+    QFile aside(path + QStringLiteral(".unreadable"));
+    ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+    EXPECT_EQ(aside.readAll(), QByteArray("{ not json"));
+
+    store.set(QStringLiteral("flag"), false);
+    QFile written(path);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QJsonDocument::fromJson(written.readAll()).isObject());
+}
+
+} // namespace
+} // namespace plumbrook

@@ -1,0 +1,232 @@
+#include "TestSupport.h"
+
+#include "platform/store/ObjectStore.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtConcurrent>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+namespace plumbrook {
+namespace {
+
+using test::await;
+
+StoreOptions notesSchema(const QString &path, int version = 1, QList<int> *migratedFrom = nullptr)
+{
+    StoreOptions options;
+    options.filePath = path;
+    options.schemaVersion = version;
+    options.migrate = [migratedFrom, version](StoreConnection &connection, int from) {
+        if (migratedFrom)
+            migratedFrom->append(from);
+        if (from < 1)
+            connection.execute("CREATE TABLE note (id INTEGER PRIMARY KEY, body TEXT NOT NULL)");
+        if (from < 2 && version >= 2)
+            connection.execute("ALTER TABLE note ADD COLUMN stars INTEGER NOT NULL DEFAULT 0");
+    };
+    return options;
+}
+
+void addNote(StoreConnection &connection, const QString &body)
+{
+    connection.prepare("INSERT INTO note (body) VALUES (?1)").bindAll(body).run();
+}
+
+QStringList notes(StoreConnection &connection)
+{
+    QStringList bodies;
+    Statement rows = connection.prepare("SELECT body FROM note ORDER BY id");
+    while (rows.step())
+        bodies.append(rows.requiredText(0));
+    return bodies;
+}
+
+QByteArray sha256(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256) : QByteArray();
+}
+
+TEST(ObjectStore, WorkRunsOnTheStoreThreadInPostingOrderAndNestedWorkRunsInline)
+{
+    auto store = ObjectStore::open(notesSchema(QString(), 2));
+    ASSERT_NE(store, nullptr);
+    const Qt::HANDLE caller = QThread::currentThreadId();
+
+    QList<QFuture<Qt::HANDLE>> posted;
+    std::vector<int> order;
+    for (int i = 0; i < 50; ++i)
+        posted.append(store->perform([&order, i](StoreConnection &) {
+            order.push_back(i);
+            return QThread::currentThreadId();
+        }));
+    for (auto &future : posted)
+        EXPECT_NE(await(future), caller);
+    std::vector<int> expected(50);
+    std::iota(expected.begin(), expected.end(), 0);
+    EXPECT_EQ(order, expected);
+
+    const bool nestedRanInline = await(store->perform([store](StoreConnection &) {
+        bool ran = false;
+        QFuture<void> nested = store->perform([&ran](StoreConnection &) { ran = true; });
+        return ran && nested.isFinished() && store->isStoreThread();
+    }));
+    EXPECT_TRUE(nestedRanInline);
+    EXPECT_FALSE(store->isStoreThread());
+}
+
+TEST(ObjectStore, ValuesAreBoundNeverSplicedIntoTheSql)
+{
+    auto store = ObjectStore::open(notesSchema(QString(), 2));
+    const QString hostile = QStringLiteral("x'); DROP TABLE note; --");
+    const QStringList stored = await(store->perform([&](StoreConnection &connection) {
+        addNote(connection, hostile);
+        addNote(connection, QString());
+        return notes(connection);
+    }));
+    EXPECT_EQ(stored, QStringList({hostile, QString()}));
+}
+
+TEST(ObjectStore, AStoreSurvivesReopeningAndMigratesOnlyWhatIsNew)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("notes.sqlite"));
+    QList<int> migrations;
+    {
+        auto store = ObjectStore::open(notesSchema(path, 1, &migrations));
+        ASSERT_NE(store, nullptr);
+        await(store->perform([](StoreConnection &connection) { addNote(connection, QStringLiteral("kept")); }));
+        const QStringList settings = await(store->perform([](StoreConnection &connection) {
+            Statement journal = connection.prepare("PRAGMA journal_mode");
+            journal.step();
+            Statement keys = connection.prepare("PRAGMA foreign_keys");
+            keys.step();
+            return QStringList{journal.requiredText(0), QString::number(keys.integer(0))};
+        }));
+        EXPECT_EQ(settings, QStringList({QStringLiteral("wal"), QStringLiteral("1")}));
+    }
+    EXPECT_EQ(migrations, QList<int>({0}));
+    {
+        auto store = ObjectStore::open(notesSchema(path, 1, &migrations));
+        EXPECT_EQ(await(store->perform(notes)), QStringList({QStringLiteral("kept")}));
+    }
+    EXPECT_EQ(migrations, QList<int>({0})) << "an up-to-date store is not migrated again";
+    {
+        auto store = ObjectStore::open(notesSchema(path, 2, &migrations));
+        ASSERT_NE(store, nullptr);
+        EXPECT_EQ(await(store->perform([](StoreConnection &connection) { return connection.userVersion(); })), 2);
+        EXPECT_EQ(await(store->perform(notes)), QStringList({QStringLiteral("kept")}));
+    }
+    EXPECT_EQ(migrations, QList<int>({0, 1}));
+}
+
+TEST(ObjectStore, AFileThatCannotBeOpenedIsReportedAndLeftAsItWas)
+{
+    QTemporaryDir folder;
+    struct Case
+    {
+        const char *name;
+        std::function<void(const QString &)> prepare;
+        const char *expected;
+    };
+    const QList<Case> cases = {
+        {"not a database",
+         [](const QString &path) {
+             QFile file(path);
+             file.open(QIODevice::WriteOnly);
+             file.write(QByteArray(8192, 'x'));
+         },
+         "file is not a database"},
+        {"written by a newer version",
+         [](const QString &path) { ObjectStore::open(notesSchema(path, 2)); },
+         "newer version"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = folder.filePath(QString::fromLatin1(c.name));
+        c.prepare(path);
+        const QByteArray before = sha256(path);
+        QString error;
+        EXPECT_EQ(ObjectStore::open(notesSchema(path, 1), &error), nullptr);
+        EXPECT_TRUE(error.contains(QLatin1String(c.expected))) << error.toStdString();
+        EXPECT_EQ(sha256(path), before);
+    }
+    EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("not a database-wal"))));
+}
+
+TEST(ObjectStore, TransactionsCommitWholeOrRollBackWithTheirFileActions)
+{
+    auto store = ObjectStore::open(notesSchema(QString(), 2));
+    std::vector<QString> events;
+    const QStringList afterFailure = await(store->perform([&](StoreConnection &connection) {
+        try {
+            Transaction transaction(connection);
+            addNote(connection, QStringLiteral("first"));
+            transaction.onRollback([&] { events.push_back(QStringLiteral("undo file")); });
+            transaction.afterCommit([&] { events.push_back(QStringLiteral("after commit")); });
+            connection.prepare("INSERT INTO note (body) VALUES (NULL)").run(); // violates NOT NULL
+            transaction.commit();
+        } catch (const StoreError &error) {
+            events.push_back(QStringLiteral("error"));
+        }
+        return notes(connection);
+    }));
+    EXPECT_TRUE(afterFailure.isEmpty());
+    EXPECT_EQ(events, std::vector<QString>({QStringLiteral("undo file"), QStringLiteral("error")}));
+
+    events.clear();
+    const QStringList afterCommit = await(store->perform([&](StoreConnection &connection) {
+        Transaction transaction(connection);
+        addNote(connection, QStringLiteral("second"));
+        transaction.onRollback([&] { events.push_back(QStringLiteral("undo file")); });
+        transaction.afterCommit([&] { events.push_back(QStringLiteral("after commit")); });
+        transaction.commit();
+        return notes(connection);
+    }));
+    EXPECT_EQ(afterCommit, QStringList({QStringLiteral("second")}));
+    EXPECT_EQ(events, std::vector<QString>({QStringLiteral("after commit")}));
+}
+
+TEST(ObjectStore, InMemoryStoresAreSeparate)
+{
+    auto first = ObjectStore::open(notesSchema(QString(), 2));
+    auto second = ObjectStore::open(notesSchema(QString(), 2));
+    await(first->perform([](StoreConnection &connection) { addNote(connection, QStringLiteral("only here")); }));
+    EXPECT_EQ(await(second->perform(notes)), QStringList());
+    EXPECT_TRUE(first->isInMemory());
+}
+
+TEST(ObjectStore, ShutdownDrainsQueuedWorkThenRefusesMore)
+{
+    auto store = ObjectStore::open(notesSchema(QString(), 2));
+    std::atomic<int> done = 0;
+    QList<QFuture<void>> queued;
+    for (int i = 0; i < 20; ++i)
+        queued.append(store->perform([&done](StoreConnection &) {
+            QThread::msleep(2);
+            ++done;
+        }));
+    store->shutdown();
+    EXPECT_EQ(done.load(), 20);
+    for (const auto &future : queued)
+        EXPECT_TRUE(future.isFinished() && !future.isCanceled());
+
+    QFuture<int> refused = store->perform([](StoreConnection &) { return 1; });
+    EXPECT_TRUE(refused.isCanceled());
+}
+
+TEST(ObjectStore, ReleasingTheLastReferenceFromStoreWorkDoesNotDeadlock)
+{
+    auto store = ObjectStore::open(notesSchema(QString(), 2));
+    QFuture<int> last = store->perform([keep = store](StoreConnection &) { return 7; });
+    store.reset();
+    EXPECT_EQ(await(last), 7);
+}
+
+} // namespace
+} // namespace plumbrook
