@@ -16,10 +16,14 @@ public:
     virtual ~IssueDetailsRepository() = default;
 
     virtual QFuture<TaskResult<IssueListItemModel>> getIssueDetails(const QString &id) = 0;
-    virtual QFuture<TaskResult<QString>> createIssue(const QString &projectId,
-                                                     const std::optional<QString> &title = std::nullopt,
-                                                     const std::optional<QString> &comment = std::nullopt,
-                                                     const std::optional<QString> &assignee = std::nullopt) = 0;
+    virtual QFuture<TaskResult<QString>> createIssue(const QString &projectId, const std::optional<QString> &title,
+                                                     const std::optional<QString> &comment,
+                                                     const std::optional<QString> &assignee) = 0;
+    /** A blank issue, as the issue screen makes it: "Issue <n>" at the end of the project. */
+    QFuture<TaskResult<QString>> createIssue(const QString &projectId)
+    {
+        return createIssue(projectId, std::nullopt, std::nullopt, std::nullopt);
+    }
     virtual QFuture<TaskResult<IssueListItemModel>> updateIssue(const QString &issueId, const QString &title,
                                                                 const QString &comment, const QString &assignee) = 0;
     virtual QFuture<TaskResult<void>> addImageToIssue(const QString &issueId, const QImage &image) = 0;
@@ -36,6 +40,8 @@ class IssueDetailsRepositoryimpl : public IssueDetailsRepository
 {
 public:
     explicit IssueDetailsRepositoryimpl(std::shared_ptr<ProjectListDataSource> dataSource);
+
+    using IssueDetailsRepository::createIssue;
 
     QFuture<TaskResult<IssueListItemModel>> getIssueDetails(const QString &id) override;
     QFuture<TaskResult<QString>> createIssue(const QString &projectId, const std::optional<QString> &title,

@@ -49,7 +49,8 @@ public:
 
     const T &value() const & { return std::get<0>(m_state); }
     T &value() & { return std::get<0>(m_state); }
-    T &&value() && { return std::get<0>(std::move(m_state)); }
+    /** By value, so `fetch().value().member` stays valid in a range-for. */
+    T value() && { return std::get<0>(std::move(m_state)); }
     const GeneralError &error() const { return std::get<1>(m_state); }
 
     /** Turns a success into `f(value)`; a failure passes through unchanged. */

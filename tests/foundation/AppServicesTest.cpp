@@ -1,0 +1,93 @@
+#include "TestSupport.h"
+
+#include "foundation/app/AppDelegate.h"
+#include "foundation/app/NamedColors.h"
+#include "foundation/app/RootContentViewModel.h"
+#include "foundation/app/Utility.h"
+#include "platform/notifications/NotificationCenter.h"
+
+#include <gtest/gtest.h>
+
+namespace plumbrook {
+namespace {
+
+using test::waitUntil;
+
+class RecordingAnalytics : public UsageAnalytics
+{
+public:
+    void configure() override { calls.append(QStringLiteral("configure")); }
+    void logEvent(const QString &name, const EventParameters &parameters) override
+    {
+        calls.append(name);
+        lastParameters = parameters;
+    }
+
+    QStringList calls;
+    EventParameters lastParameters;
+};
+
+TEST(AppDelegate, ConfiguresAnalyticsThenLogsOneLaunchEventWithTheDevice)
+{
+    RecordingAnalytics analytics;
+    AppDelegate delegate(analytics);
+    EXPECT_TRUE(delegate.applicationDidFinishLaunching());
+    EXPECT_EQ(analytics.calls, QStringList({QStringLiteral("configure"), QStringLiteral("NEW_LAUNCH")}));
+    ASSERT_EQ(analytics.lastParameters.size(), 1);
+    EXPECT_EQ(analytics.lastParameters[0].first, QStringLiteral("device"));
+    EXPECT_EQ(analytics.lastParameters[0].second, AppDelegate::deviceName());
+    EXPECT_FALSE(AppDelegate::deviceName().isEmpty());
+}
+
+TEST(LocalUsageAnalytics, WritesEachEventAsOneLogLine)
+{
+    test::LogCapture log;
+    LocalUsageAnalytics analytics;
+    analytics.configure();
+    analytics.logEvent(QStringLiteral("NEW_LAUNCH"), {{QStringLiteral("device"), QStringLiteral("site-tablet")}});
+    EXPECT_EQ(log.count(QStringLiteral("NEW_LAUNCH device=site-tablet")), 1);
+    EXPECT_TRUE(log.warnings().isEmpty());
+}
+
+TEST(Utility, TheFeedbackLinkCarriesTheVersionInAnEncodedSubject)
+{
+    const QString address = QLatin1String(Utility::feedbackAddress);
+    EXPECT_EQ(Utility::feedbackLink(QString()).toString(QUrl::FullyEncoded),
+              QStringLiteral("mailto:") + address + QStringLiteral("?subject=Plumbrook%20feedback%20-%20%20&body="));
+    EXPECT_EQ(Utility::feedbackLink(QStringLiteral("2.1")).toString(QUrl::FullyEncoded),
+              QStringLiteral("mailto:") + address + QStringLiteral("?subject=Plumbrook%20feedback%20-%202.1%20&body="));
+    EXPECT_EQ(Utility::feedbackLink(QStringLiteral("1&2")).toString(QUrl::FullyEncoded),
+              QStringLiteral("mailto:") + address + QStringLiteral("?subject=Plumbrook%20feedback%20-%201%262%20&body="));
+}
+
+TEST(NamedColors, TheTwoColoursAreFoundByName)
+{
+    EXPECT_EQ(NamedColors::named(QStringLiteral("WindowBackground")), NamedColors::windowBackground());
+    EXPECT_EQ(NamedColors::named(QStringLiteral("AccentColor")), NamedColors::accentColor());
+    EXPECT_FALSE(NamedColors::named(QStringLiteral("Other")).isValid());
+}
+
+TEST(RootContentViewModel, ShowToastNotificationsSetOrClearTheRootToast)
+{
+    RootContentViewModel root;
+    auto post = [](const QVariant &object) { NotificationCenter::defaultCenter().post(Notifications::showToast, object); };
+    const AlertToastData hint = AlertToastData::systemImage(QStringLiteral("Press and hold to speak."),
+                                                            QStringLiteral("info.circle"), AlertToastData::standardOrange());
+    post(QVariant::fromValue(hint));
+    EXPECT_FALSE(root.toastMessage().has_value()) << "delivered on a later turn";
+    ASSERT_TRUE(waitUntil([&] { return root.toastMessage() == hint; }));
+
+    const AlertToastData batch = AlertToastData::complete(QStringLiteral("Batch Issues create"));
+    post(QVariant::fromValue(batch));
+    ASSERT_TRUE(waitUntil([&] { return root.toastMessage() == batch; }));
+
+    post(QStringLiteral("not a toast"));
+    ASSERT_TRUE(waitUntil([&] { return !root.toastMessage().has_value(); }));
+    post(QVariant::fromValue(batch));
+    ASSERT_TRUE(waitUntil([&] { return root.toastMessage().has_value(); }));
+    post(QVariant());
+    EXPECT_TRUE(waitUntil([&] { return !root.toastMessage().has_value(); }));
+}
+
+} // namespace
+} // namespace plumbrook

@@ -1,0 +1,188 @@
+#include "StoreFixture.h"
+
+#include <algorithm>
+
+namespace plumbrook {
+namespace {
+
+using test::await;
+
+class DataSourceProjects : public test::StoreFixture
+{
+protected:
+    QMap<QString, qint32> ordersIn(const QString &projectId)
+    {
+        QMap<QString, qint32> orders;
+        for (const auto &issue : await(dataSource->getProjectDetails(projectId)).value().issues)
+            orders.insert(issue.title.value_or(QString()), issue.order);
+        return orders;
+    }
+
+    int issueRows()
+    {
+        return await(store->perform([](StoreConnection &connection) {
+            Statement count = connection.prepare("SELECT COUNT(*) FROM IssueListItemDataModel");
+            count.step();
+            return int(count.integer(0));
+        }));
+    }
+};
+
+TEST_F(DataSourceProjects, ProjectsAreCreatedFetchedUpdatedAndDeleted)
+{
+    EXPECT_TRUE(await(dataSource->fetchProjects()).value().isEmpty());
+
+    CreateProjectInfo info;
+    info.title = QStringLiteral("Harbour Hotel");
+    info.description = QString();
+    info.projectDate = QDateTime(QDate(2024, 3, 1), QTime(12, 0));
+    info.client = QStringLiteral("Acme");
+    const QDateTime before = QDateTime::currentDateTime();
+    const TaskResult<QString> created = await(dataSource->createProject(info));
+    ASSERT_TRUE(created);
+    EXPECT_TRUE(isUuid(created.value()));
+
+    ProjectListItemDataModel project = await(dataSource->getProjectDetails(created.value())).value();
+    EXPECT_EQ(project.title, QStringLiteral("Harbour Hotel"));
+    EXPECT_EQ(project.shortDescription, QString()) << "texts are stored as they arrive";
+    EXPECT_EQ(project.projectDate, info.projectDate);
+    EXPECT_EQ(project.client, QStringLiteral("Acme"));
+    EXPECT_EQ(project.location, std::nullopt);
+    ASSERT_TRUE(project.createdAt);
+    EXPECT_GE(*project.createdAt, before.addMSecs(-1));
+
+    UpdateProjectInfo update;
+    update.title = QStringLiteral("Harbour Hotel, wing B");
+    update.location = QStringLiteral("Quay 3");
+    ASSERT_TRUE(await(dataSource->updateProject(created.value(), update)));
+    const ProjectListItemDataModel updated = await(dataSource->getProjectDetails(created.value())).value();
+    EXPECT_EQ(updated.title, update.title);
+    EXPECT_EQ(updated.location, QStringLiteral("Quay 3"));
+    EXPECT_EQ(updated.client, std::nullopt) << "an absent value clears its field";
+    EXPECT_EQ(updated.projectDate, std::nullopt);
+    EXPECT_EQ(updated.createdAt, project.createdAt);
+
+    const TaskResult<void> missing = await(dataSource->updateProject(QStringLiteral("NOPE"), update));
+    EXPECT_EQ(missing.error().message, QStringLiteral("Project not found"));
+
+    ASSERT_TRUE(await(dataSource->deleteProjects({})));
+    EXPECT_EQ(await(dataSource->fetchProjects()).value().size(), 1);
+    ASSERT_TRUE(await(dataSource->deleteProjects({created.value()})));
+    EXPECT_TRUE(await(dataSource->fetchProjects()).value().isEmpty());
+    EXPECT_FALSE(await(dataSource->getProjectDetails(created.value())));
+    EXPECT_EQ(await(dataSource->getProjectDetails(created.value())).error().message, std::nullopt);
+}
+
+TEST_F(DataSourceProjects, DeletingAProjectLeavesItsIssuesForTheLaunchCleanup)
+{
+    const QString projectId = createProject();
+    const QString issueId = createIssue(projectId);
+    ASSERT_TRUE(await(dataSource->deleteProjects({projectId})));
+    const IssueListItemDataModel orphan = await(dataSource->getIssueDetails(issueId)).value();
+    EXPECT_EQ(orphan.projectId, std::nullopt);
+}
+
+TEST_F(DataSourceProjects, InsertsGetUppercaseUuidsAndTheirInsertionTime)
+{
+    const QString projectId = createProject();
+    const QDateTime before = QDateTime::currentDateTime();
+    const QString first = createIssue(projectId);
+    const QString second = createIssue(projectId);
+    EXPECT_TRUE(isUuid(first));
+    EXPECT_NE(first, second);
+    const IssueListItemDataModel issue = await(dataSource->getIssueDetails(first)).value();
+    ASSERT_TRUE(issue.createdAt);
+    EXPECT_GE(*issue.createdAt, before.addMSecs(-1));
+    EXPECT_LE(*issue.createdAt, QDateTime::currentDateTime());
+}
+
+TEST_F(DataSourceProjects, BlankIssuesAreNumberedByCountAndGoToTheEnd)
+{
+    const QString projectId = createProject();
+    createIssue(projectId);
+    createIssue(projectId);
+    createIssue(projectId);
+    EXPECT_EQ(ordersIn(projectId), (QMap<QString, qint32>{{QStringLiteral("Issue 1"), 0},
+                                                          {QStringLiteral("Issue 2"), 1},
+                                                          {QStringLiteral("Issue 3"), 2}}));
+
+    // After a reorder the count no longer marks the end; the highest order does.
+    const auto issues = await(dataSource->getProjectDetails(projectId)).value().issues;
+    QHash<QString, int> moved;
+    for (int i = 0; i < issues.size(); ++i)
+        moved.insert(issues[i].issueId, 10 + i);
+    ASSERT_TRUE(await(dataSource->updateIssueOrders(moved)));
+    createIssue(projectId);
+    EXPECT_EQ(ordersIn(projectId).value(QStringLiteral("Issue 4")), 13);
+}
+
+TEST_F(DataSourceProjects, CreatingAnIssueKeepsGivenTextsAndRejectsUnknownProjects)
+{
+    const QString projectId = createProject();
+    const QString issueId = await(dataSource->createIssue(projectId, QStringLiteral("Cracked tile"), QStringLiteral("Bathroom"),
+                                                          QStringLiteral("Sam")))
+                                .value();
+    const IssueListItemDataModel issue = await(dataSource->getIssueDetails(issueId)).value();
+    EXPECT_EQ(issue.title, QStringLiteral("Cracked tile"));
+    EXPECT_EQ(issue.comment, QStringLiteral("Bathroom"));
+    EXPECT_EQ(issue.assignedTo, QStringLiteral("Sam"));
+    EXPECT_EQ(issue.projectId, projectId);
+
+    const TaskResult<QString> unknown = await(dataSource->createIssue(QStringLiteral("NOPE"), std::nullopt, std::nullopt, std::nullopt));
+    EXPECT_EQ(unknown.error().message, QStringLiteral("Invalid project Id"));
+    EXPECT_EQ(issueRows(), 1);
+    EXPECT_EQ(await(dataSource->getIssueDetails(QStringLiteral("NOPE"))).error().message, QStringLiteral("Issue not found"));
+}
+
+TEST_F(DataSourceProjects, UpdatingAnIssueStoresEmptyTextsAsAbsentAndReportsAFailedSave)
+{
+    const QString projectId = createProject();
+    const QString issueId = createIssue(projectId);
+    const TaskResult<IssueListItemDataModel> updated =
+        await(dataSource->updateIssue(issueId, QString(), QStringLiteral("Damp patch"), QString()));
+    ASSERT_TRUE(updated);
+    EXPECT_EQ(updated.value().title, std::nullopt);
+    EXPECT_EQ(updated.value().comment, QStringLiteral("Damp patch"));
+    EXPECT_EQ(await(dataSource->getIssueDetails(issueId)).value(), updated.value());
+
+    EXPECT_EQ(await(dataSource->updateIssue(QStringLiteral("NOPE"), QString(), QString(), QString())).error().message,
+              QStringLiteral("Issue not found"));
+
+    execute("CREATE TRIGGER full_disk BEFORE UPDATE ON IssueListItemDataModel BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    const TaskResult<IssueListItemDataModel> failed =
+        await(dataSource->updateIssue(issueId, QStringLiteral("Lost"), QString(), QString()));
+    EXPECT_EQ(failed.error().message, QStringLiteral("Error saving issue"));
+    EXPECT_EQ(await(dataSource->getIssueDetails(issueId)).value().comment, QStringLiteral("Damp patch"));
+}
+
+TEST_F(DataSourceProjects, AFailedIssueInsertLeavesNothingBehind)
+{
+    const QString projectId = createProject();
+    execute("CREATE TRIGGER full_disk BEFORE INSERT ON IssueListItemDataModel BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    const TaskResult<QString> failed = await(dataSource->createIssue(projectId, std::nullopt, std::nullopt, std::nullopt));
+    EXPECT_EQ(failed.error().message, QStringLiteral("Error saving issue"));
+    EXPECT_EQ(issueRows(), 0);
+    execute("DROP TRIGGER full_disk");
+    createIssue(projectId);
+    EXPECT_TRUE(ordersIn(projectId).contains(QStringLiteral("Issue 1"))) << "no number is skipped";
+}
+
+TEST_F(DataSourceProjects, DeletingIssuesLeavesGapsAndReorderingTouchesOnlyGivenIssues)
+{
+    const QString projectId = createProject();
+    const QString first = createIssue(projectId);
+    const QString second = createIssue(projectId);
+    const QString third = createIssue(projectId);
+
+    EXPECT_EQ(await(dataSource->deleteIssue(QStringLiteral("NOPE"))).error().message, QStringLiteral("Issue not found"));
+    ASSERT_TRUE(await(dataSource->deleteIssue(second)));
+    EXPECT_EQ(ordersIn(projectId), (QMap<QString, qint32>{{QStringLiteral("Issue 1"), 0}, {QStringLiteral("Issue 3"), 2}}));
+
+    ASSERT_TRUE(await(dataSource->updateIssueOrders({})));
+    ASSERT_TRUE(await(dataSource->updateIssueOrders({{third, 0}, {QStringLiteral("NOPE"), 5}})));
+    EXPECT_EQ(ordersIn(projectId), (QMap<QString, qint32>{{QStringLiteral("Issue 1"), 0}, {QStringLiteral("Issue 3"), 0}}));
+    Q_UNUSED(first);
+}
+
+} // namespace
+} // namespace plumbrook

@@ -1,0 +1,61 @@
+#include "TestSupport.h"
+
+#include "foundation/files/FileUtility.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace plumbrook {
+namespace {
+
+TEST(FileUtility, FoldersLiveUnderTheAppStateLocation)
+{
+    const FileUtility &files = FileUtility::shared();
+    EXPECT_EQ(files.userDocumentDirectory(), QDir(test::home()).absolutePath() + QStringLiteral("/Documents"));
+    EXPECT_TRUE(files.temporaryDirectory().startsWith(QDir(test::home()).absolutePath()));
+    EXPECT_EQ(files.annotationPath(QStringLiteral("ABC")), files.userDocumentDirectory() + QStringLiteral("/annotations/ABC.annot"));
+}
+
+TEST(FileUtility, CreatesParentFoldersOnceAndReportsAPlainFileInTheWay)
+{
+    test::resetDocuments();
+    const FileUtility &files = FileUtility::shared();
+    const QString photograph = files.documentPath(FileUtility::imagesFolder, QStringLiteral("A.jpeg"));
+    EXPECT_TRUE(FileUtility::createParentDirectoryIfNeeded(photograph));
+    EXPECT_TRUE(QDir(files.userDocumentDirectory() + QStringLiteral("/images")).exists());
+    EXPECT_TRUE(FileUtility::createParentDirectoryIfNeeded(photograph));
+
+    const QString blocker = files.documentPath(FileUtility::thumbFolder, QStringLiteral("x"));
+    {
+        QFile plain(files.userDocumentDirectory() + QStringLiteral("/thumb"));
+        ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    }
+    EXPECT_TRUE(FileUtility::createParentDirectoryIfNeeded(blocker));
+    QFile write(blocker);
+    EXPECT_FALSE(write.open(QIODevice::WriteOnly)) << "the caller's write reports the problem";
+}
+
+TEST(FileUtility, RemovingSomethingMissingSucceeds)
+{
+    test::resetDocuments();
+    const QString folder = FileUtility::shared().userDocumentDirectory() + QStringLiteral("/database");
+    EXPECT_TRUE(FileUtility::removeItemIfExists(folder).isSuccess());
+    QDir().mkpath(folder + QStringLiteral("/inner"));
+    EXPECT_TRUE(FileUtility::removeItemIfExists(folder).isSuccess());
+    EXPECT_FALSE(QFileInfo::exists(folder));
+}
+
+TEST(FileUtility, OnlyPlainFileNamesAreAccepted)
+{
+    for (const char *name : {"A.jpeg", "0C5E-11.jpeg", "company_logo.png", "a b.jpeg"})
+        EXPECT_TRUE(FileUtility::isPlainFileName(QString::fromUtf8(name))) << name;
+    for (const char *name : {"", ".", "..", "../A.jpeg", "a/b", "/etc/passwd", "a\\b", "x..y"})
+        EXPECT_FALSE(FileUtility::isPlainFileName(QString::fromUtf8(name))) << name;
+    EXPECT_EQ(FileUtility::baseName(QStringLiteral("A.B.jpeg")), QStringLiteral("A.B"));
+    EXPECT_EQ(FileUtility::baseName(QStringLiteral(".hidden")), QStringLiteral(".hidden"));
+}
+
+} // namespace
+} // namespace plumbrook

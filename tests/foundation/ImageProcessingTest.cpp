@@ -1,0 +1,111 @@
+#include "TestSupport.h"
+
+#include "foundation/images/ImageProcessing.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImageReader>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+namespace plumbrook {
+namespace {
+
+QImage picture(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    return image;
+}
+
+/** A JPEG whose EXIF says "rotate 90° clockwise to display" (orientation 6). */
+QByteArray jpegWithOrientation(const QImage &image, quint16 orientation)
+{
+    const QByteArray plain = images::encodeJpeg(image, 0.9);
+    QByteArray tiff("II*\0\x08\0\0\0", 8);
+    char entry[2 + 12 + 4] = {};
+    qToLittleEndian<quint16>(1, entry);
+    qToLittleEndian<quint16>(0x0112, entry + 2); // Orientation
+    qToLittleEndian<quint16>(3, entry + 4);      // SHORT
+    qToLittleEndian<quint32>(1, entry + 6);
+    qToLittleEndian<quint16>(orientation, entry + 10);
+    tiff.append(entry, sizeof entry);
+    const QByteArray payload = QByteArray("Exif\0\0", 6) + tiff;
+    QByteArray segment("\xFF\xE1", 2);
+    char length[2];
+    qToBigEndian<quint16>(quint16(payload.size() + 2), length);
+    segment.append(length, 2).append(payload);
+    return plain.left(2) + segment + plain.mid(2);
+}
+
+TEST(Images, ResizedKeepsSmallImagesAndFitsLargeOnesToTheMaximum)
+{
+    struct Case
+    {
+        QSize input;
+        QSize expected;
+    };
+    const QList<Case> cases = {
+        {{4000, 3000}, {1440, 1080}}, {{3000, 4000}, {1080, 1440}}, {{1000, 800}, {1000, 800}},
+        {{1440, 1440}, {1440, 1440}}, {{1441, 10}, {1440, 10}},     {{6000, 1}, {1440, 1}},
+    };
+    for (const Case &c : cases) {
+        const QImage input = picture(c.input.width(), c.input.height());
+        const QImage output = images::resized(input, 1440);
+        EXPECT_EQ(output.size(), c.expected) << c.input.width() << "x" << c.input.height();
+        if (c.input == c.expected) {
+            EXPECT_EQ(output.cacheKey(), input.cacheKey()) << "the same image, unchanged";
+        }
+    }
+}
+
+TEST(Images, JpegQualityMapsTheUnitRangeToPercent)
+{
+    EXPECT_EQ(images::jpegQuality(1.0), 100);
+    EXPECT_EQ(images::jpegQuality(0.8), 80);
+    EXPECT_EQ(images::jpegQuality(0.0), 0);
+    EXPECT_EQ(images::jpegQuality(1.5), 100);
+    EXPECT_EQ(images::jpegQuality(-1.0), 0);
+}
+
+TEST(Images, EncodesJpegAndCompositesTransparencyOverWhite)
+{
+    EXPECT_TRUE(images::encodeJpeg(QImage(), 1.0).isEmpty());
+    QImage transparent(64, 32, QImage::Format_ARGB32);
+    transparent.fill(Qt::transparent);
+    const QByteArray jpeg = images::encodeJpeg(transparent, 1.0);
+    ASSERT_FALSE(jpeg.isEmpty());
+    const QImage decoded = QImage::fromData(jpeg, "JPEG");
+    EXPECT_EQ(decoded.size(), QSize(64, 32));
+    EXPECT_GT(qGray(decoded.pixel(10, 10)), 240);
+}
+
+TEST(Images, DecodingAppliesTheExifOrientationAndShrinksOnLoad)
+{
+    QTemporaryDir folder;
+    const QString rotated = folder.filePath(QStringLiteral("rotated.jpeg"));
+    {
+        QFile file(rotated);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(jpegWithOrientation(picture(400, 300), 6));
+    }
+    EXPECT_EQ(images::decodeImage(rotated).size(), QSize(300, 400));
+
+    const QString large = folder.filePath(QStringLiteral("large.jpeg"));
+    {
+        QFile file(large);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(images::encodeJpeg(picture(4000, 3000), 0.9));
+    }
+    EXPECT_EQ(images::decodeImage(large, 1440).size(), QSize(1440, 1080));
+    EXPECT_EQ(images::decodeImage(large).size(), QSize(4000, 3000));
+
+    QString error;
+    EXPECT_TRUE(images::decodeImage(folder.filePath(QStringLiteral("missing.jpeg")), 1440, &error).isNull());
+    EXPECT_FALSE(error.isEmpty());
+}
+
+} // namespace
+} // namespace plumbrook

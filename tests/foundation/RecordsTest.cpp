@@ -1,0 +1,206 @@
+#include "TestSupport.h"
+
+#include "foundation/files/FileUtility.h"
+#include "foundation/records/ProjectListItemModel.h"
+
+#include <QMetaProperty>
+#include <QSet>
+#include <QUrlQuery>
+
+#include <gtest/gtest.h>
+
+namespace plumbrook {
+namespace {
+
+const QDateTime nine(QDate(2024, 5, 1), QTime(9, 0));
+
+IssueImageDataModel imageRow(const QString &id, const QDateTime &createdAt, std::optional<QString> location = std::nullopt)
+{
+    IssueImageDataModel row;
+    row.imageId = id;
+    row.location = location ? location : std::optional(id + QStringLiteral(".jpeg"));
+    row.createdAt = createdAt;
+    row.issue = IssueImageDataModel::IssueLink{QStringLiteral("ISSUE"), QStringLiteral("Leak")};
+    return row;
+}
+
+IssueListItemDataModel issueRow(const QString &id, qint32 order, QList<IssueImageDataModel> images = {},
+                                const QDateTime &createdAt = nine)
+{
+    IssueListItemDataModel row;
+    row.issueId = id;
+    row.order = order;
+    row.createdAt = createdAt;
+    row.images = std::move(images);
+    return row;
+}
+
+QStringList issueIds(const ProjectListItemModel &project)
+{
+    QStringList ids;
+    for (const auto &issue : project.issues)
+        ids.append(*issue.id);
+    return ids;
+}
+
+TEST(ImageListItemModel, BuildsFileUrlsUnderDocumentsWithTheThumbnailRevision)
+{
+    IssueImageDataModel row = imageRow(QStringLiteral("IMG"), nine, QStringLiteral("A.jpeg"));
+    ImageListItemModel plain(row);
+    EXPECT_EQ(plain.location, FileUtility::shared().documentUrl(FileUtility::imagesFolder, QStringLiteral("A.jpeg")));
+    EXPECT_TRUE(plain.location->toLocalFile().endsWith(QStringLiteral("/Documents/images/A.jpeg")));
+    EXPECT_EQ(plain.thumbLocation, std::nullopt);
+    EXPECT_EQ(plain.issueId, QStringLiteral("ISSUE"));
+    EXPECT_EQ(plain.issueTitle, QStringLiteral("Leak"));
+    EXPECT_EQ(plain.createdAt, nine);
+
+    row.thumbLocation = QStringLiteral("A.jpeg");
+    row.thumbRevision = 2;
+    ImageListItemModel withThumbnail(row);
+    ASSERT_TRUE(withThumbnail.thumbLocation);
+    EXPECT_TRUE(withThumbnail.thumbLocation->toLocalFile().endsWith(QStringLiteral("/Documents/thumb/A.jpeg")));
+    EXPECT_EQ(QUrlQuery(*withThumbnail.thumbLocation).queryItemValue(QStringLiteral("v")), QStringLiteral("2"));
+
+    // Same photograph, new thumbnail: the same item to a list, but a different record.
+    EXPECT_EQ(withThumbnail.id, plain.id);
+    EXPECT_NE(withThumbnail, plain);
+    EXPECT_NE(qHash(withThumbnail), qHash(plain));
+}
+
+TEST(ImageListItemModel, MissingOrUnsafeValuesBecomeAbsent)
+{
+    IssueImageDataModel row;
+    row.imageId = QStringLiteral("IMG");
+    const ImageListItemModel orphan(row);
+    EXPECT_EQ(orphan.issueId, std::nullopt);
+    EXPECT_EQ(orphan.issueTitle, std::nullopt);
+    EXPECT_EQ(orphan.location, std::nullopt);
+    // Without a creation time the record takes the time it was built.
+    QThread::msleep(2);
+    EXPECT_NE(ImageListItemModel(row), orphan);
+
+    for (const QString &name : {QString(), QStringLiteral("../../etc/passwd"), QStringLiteral("a/b.jpeg"),
+                                QStringLiteral(".."), QStringLiteral("a\\b.jpeg")}) {
+        row.location = name;
+        row.thumbLocation = name;
+        const ImageListItemModel unsafe(row);
+        EXPECT_EQ(unsafe.location, std::nullopt) << name.toStdString();
+        EXPECT_EQ(unsafe.thumbLocation, std::nullopt) << name.toStdString();
+    }
+}
+
+TEST(IssueListItemModel, PhotographsAreOldestFirstAndTheOldestStandsForTheIssue)
+{
+    IssueListItemDataModel row = issueRow(QStringLiteral("I"), 0,
+                                          {imageRow(QStringLiteral("TEN"), nine.addSecs(3600)),
+                                           imageRow(QStringLiteral("NINE"), nine),
+                                           imageRow(QStringLiteral("ELEVEN"), nine.addSecs(7200))});
+    row.title = QString();
+    row.comment = QStringLiteral(" ");
+    row.assignedTo = QString();
+    const IssueListItemModel issue(row);
+    QStringList order;
+    for (const auto &image : issue.images)
+        order.append(*image.id);
+    EXPECT_EQ(order, QStringList({QStringLiteral("NINE"), QStringLiteral("TEN"), QStringLiteral("ELEVEN")}));
+    EXPECT_EQ(issue.thumbImage, issue.images.constFirst().location);
+    EXPECT_EQ(issue.title, std::nullopt) << "an empty title reads as absent";
+    EXPECT_EQ(issue.comment, QStringLiteral(" ")) << "spaces are present";
+    EXPECT_EQ(issue.assignee, std::nullopt);
+    EXPECT_EQ(IssueListItemModel(issueRow(QStringLiteral("J"), 0)).thumbImage, std::nullopt);
+}
+
+TEST(ProjectListItemModel, IssuesSortByOrderThenCreationThenIdentifier)
+{
+    ProjectListItemDataModel row;
+    row.projectId = QStringLiteral("P");
+    row.issues = {issueRow(QStringLiteral("TWO"), 2), issueRow(QStringLiteral("MINUS"), -1),
+                  issueRow(QStringLiteral("ZERO-LATE"), 0, {}, nine.addSecs(60)), issueRow(QStringLiteral("ZERO-B"), 0),
+                  issueRow(QStringLiteral("ZERO-A"), 0)};
+    EXPECT_EQ(issueIds(ProjectListItemModel(row)),
+              QStringList({QStringLiteral("MINUS"), QStringLiteral("ZERO-A"), QStringLiteral("ZERO-B"),
+                           QStringLiteral("ZERO-LATE"), QStringLiteral("TWO")}));
+}
+
+TEST(ProjectListItemModel, TheFirstIssueWithPhotographsGivesTheProjectPicture)
+{
+    struct Case
+    {
+        const char *name;
+        QList<IssueListItemDataModel> issues;
+        std::optional<QString> expectedFile;
+    };
+    const QList<Case> cases = {
+        {"no issues", {}, std::nullopt},
+        {"issues without photographs", {issueRow(QStringLiteral("A"), 0)}, std::nullopt},
+        {"lowest issue empty, next has two",
+         {issueRow(QStringLiteral("A"), 0),
+          issueRow(QStringLiteral("B"), 1,
+                   {imageRow(QStringLiteral("NEW"), nine.addSecs(60)), imageRow(QStringLiteral("OLD"), nine)})},
+         QStringLiteral("OLD.jpeg")},
+        {"first photographed issue's oldest has no file",
+         {issueRow(QStringLiteral("A"), 0, {imageRow(QStringLiteral("X"), nine, QString())}),
+          issueRow(QStringLiteral("B"), 1, {imageRow(QStringLiteral("Y"), nine)})},
+         std::nullopt},
+    };
+    for (const Case &c : cases) {
+        ProjectListItemDataModel row;
+        row.projectId = QStringLiteral("P");
+        row.issues = c.issues;
+        const ProjectListItemModel project(row);
+        const std::optional<QUrl> expected = c.expectedFile ? std::optional(FileUtility::shared().documentUrl(
+                                                                  FileUtility::imagesFolder, *c.expectedFile))
+                                                            : std::nullopt;
+        EXPECT_EQ(project.thumbImage, expected) << c.name;
+    }
+}
+
+TEST(ProjectListItemModel, EmptyTextsBecomeAbsentButTheTitleStays)
+{
+    ProjectListItemDataModel row;
+    row.projectId = QStringLiteral("P");
+    row.title = QString();
+    row.reference = QString();
+    row.client = QString();
+    row.location = QStringLiteral("Dock 4");
+    const ProjectListItemModel project(row);
+    EXPECT_EQ(project.title, QString());
+    EXPECT_EQ(project.reference, std::nullopt);
+    EXPECT_EQ(project.client, std::nullopt);
+    EXPECT_EQ(project.location, QStringLiteral("Dock 4"));
+}
+
+TEST(ProjectListItemModel, ARebuiltProjectWithANewThumbnailIsANewValue)
+{
+    ProjectListItemDataModel row;
+    row.projectId = QStringLiteral("P");
+    IssueImageDataModel image = imageRow(QStringLiteral("IMG"), nine);
+    image.thumbLocation = QStringLiteral("IMG.jpeg");
+    row.issues = {issueRow(QStringLiteral("A"), 0, {image})};
+    const ProjectListItemModel before(row);
+    EXPECT_TRUE(QSet<ProjectListItemModel>({before}).contains(ProjectListItemModel(row))) << "built again, nothing changed";
+    row.issues[0].images[0].thumbRevision = 1;
+    const ProjectListItemModel after(row);
+    EXPECT_EQ(before.id, after.id);
+    EXPECT_NE(before, after);
+    EXPECT_FALSE(QSet<ProjectListItemModel>({before}).contains(after));
+}
+
+TEST(Records, QmlSeesAbsentValuesAsEmptyAndListsAsRecords)
+{
+    ProjectListItemDataModel row;
+    row.projectId = QStringLiteral("P");
+    row.issues = {issueRow(QStringLiteral("A"), 0, {imageRow(QStringLiteral("IMG"), nine)})};
+    const ProjectListItemModel project(row);
+    const QMetaObject &meta = ProjectListItemModel::staticMetaObject;
+    EXPECT_EQ(meta.property(meta.indexOfProperty("description")).readOnGadget(&project).toString(), QString());
+    const QVariantList issues = meta.property(meta.indexOfProperty("issues")).readOnGadget(&project).toList();
+    ASSERT_EQ(issues.size(), 1);
+    const auto issue = issues.constFirst().value<IssueListItemModel>();
+    EXPECT_EQ(issue.id, QStringLiteral("A"));
+    ASSERT_EQ(issue.imageList().size(), 1);
+    EXPECT_EQ(issue.imageList().constFirst().value<ImageListItemModel>().id, QStringLiteral("IMG"));
+}
+
+} // namespace
+} // namespace plumbrook

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "TestSupport.h"
+
+#include "foundation/files/FileUtility.h"
+#include "foundation/store/PersistenceController.h"
+#include "foundation/store/ProjectListDataSourceImpl.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+namespace plumbrook::test {
+
+/** A fresh in-memory store with a data source over it, and an empty Documents folder. */
+class StoreFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        resetDocuments();
+        store = PersistenceController::openInMemoryStore();
+        dataSource = std::make_shared<ProjectListDataSourceImpl>(store);
+    }
+
+    QString createProject(const QString &title = QStringLiteral("Site"))
+    {
+        CreateProjectInfo info;
+        info.title = title;
+        return await(dataSource->createProject(info)).value();
+    }
+
+    QString createIssue(const QString &projectId)
+    {
+        return await(dataSource->createIssue(projectId, std::nullopt, std::nullopt, std::nullopt)).value();
+    }
+
+    /** Runs literal SQL on the store, for rows and triggers that tests need. */
+    template <std::size_t N>
+    void execute(const char (&sql)[N])
+    {
+        await(store->perform([&sql](StoreConnection &connection) { connection.execute(sql); }));
+    }
+
+    static QImage photo(int width, int height, QImage::Format format = QImage::Format_RGB32)
+    {
+        QImage image(width, height, format);
+        image.fill(QColor(200, 120, 40));
+        return image;
+    }
+
+    static QString documentPath(const char *folder, const QString &name)
+    {
+        return FileUtility::shared().documentPath(folder, name);
+    }
+
+    static QStringList filesIn(const char *folder)
+    {
+        return QDir(FileUtility::shared().userDocumentDirectory() + QLatin1Char('/') + QLatin1String(folder))
+            .entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    }
+
+    static void writeFile(const QString &path, const QByteArray &content = QByteArrayLiteral("x"))
+    {
+        FileUtility::createParentDirectoryIfNeeded(path);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+
+    static bool isUuid(const QString &text)
+    {
+        static const QRegularExpression pattern(
+            QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"));
+        return pattern.match(text).hasMatch();
+    }
+
+    std::shared_ptr<ObjectStore> store;
+    std::shared_ptr<ProjectListDataSourceImpl> dataSource;
+};
+
+} // namespace plumbrook::test
