@@ -11,6 +11,7 @@ namespace plumbrook {
 FileUtility::FileUtility()
     : m_documents(AppPaths::documents())
     , m_temporary(AppPaths::temporary())
+    , m_documentsUrl(QUrl::fromLocalFile(m_documents))
 {
 }
 
@@ -28,7 +29,10 @@ QString FileUtility::documentPath(const char *folder, const QString &fileName) c
 
 QUrl FileUtility::documentUrl(const char *folder, const QString &fileName) const
 {
-    return QUrl::fromLocalFile(documentPath(folder, fileName));
+    // As QUrl::fromLocalFile() would build it, without parsing the whole text again for each file.
+    QUrl url = m_documentsUrl;
+    url.setPath(documentPath(folder, fileName), QUrl::DecodedMode);
+    return url;
 }
 
 QString FileUtility::annotationPath(const QString &baseName) const

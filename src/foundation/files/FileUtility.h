@@ -59,6 +59,7 @@ private:
 
     QString m_documents;
     QString m_temporary;
+    QUrl m_documentsUrl;
 };
 
 } // namespace plumbrook

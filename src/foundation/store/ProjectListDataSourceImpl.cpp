@@ -16,9 +16,10 @@ namespace {
 
 // ---- Reading rows -------------------------------------------------------------------------
 
+// Column lists in the order read*() expects; `t` qualifies them ("" or "i.").
 #define PROJECT_COLUMNS "project_id, title, short_description, project_date, reference, location, client, created_at"
-#define ISSUE_COLUMNS "issue_id, title, comment, assigned_to, \"order\", created_at, project_id"
-#define IMAGE_COLUMNS "image_id, location, thumb_location, thumb_revision, created_at, issue_id"
+#define ISSUE_COLUMNS(t) t "issue_id, " t "title, " t "comment, " t "assigned_to, " t "\"order\", " t "created_at, " t "project_id"
+#define IMAGE_COLUMNS(t) t "image_id, " t "location, " t "thumb_location, " t "thumb_revision, " t "created_at, " t "issue_id"
 
 ProjectListItemDataModel readProject(const Statement &row)
 {
@@ -58,29 +59,36 @@ IssueImageDataModel readImage(const Statement &row)
     return image;
 }
 
-/** Puts issues and photographs under their projects. */
+/** Puts issues and photographs under their projects, joined by row id. */
 class ProjectAssembler
 {
 public:
-    void addProject(ProjectListItemDataModel project)
+    void reserve(qsizetype projects, qsizetype issues)
     {
-        m_projectIndex.insert(project.projectId, m_projects.size());
+        m_projects.reserve(projects);
+        m_projectIndex.reserve(projects);
+        m_issueIndex.reserve(issues);
+    }
+
+    void addProject(ProjectListItemDataModel project, qint64 rowId)
+    {
+        m_projectIndex.insert(rowId, m_projects.size());
         m_projects.append(std::move(project));
     }
 
-    void addIssue(IssueListItemDataModel issue)
+    void addIssue(IssueListItemDataModel issue, qint64 rowId, qint64 projectRowId)
     {
-        auto project = m_projectIndex.constFind(issue.projectId.value_or(QString()));
+        auto project = m_projectIndex.constFind(projectRowId);
         if (project == m_projectIndex.constEnd())
             return;
         auto &issues = m_projects[project.value()].issues;
-        m_issueIndex.insert(issue.issueId, {project.value(), issues.size()});
+        m_issueIndex.insert(rowId, {project.value(), issues.size()});
         issues.append(std::move(issue));
     }
 
-    void addImage(IssueImageDataModel image, const QString &issueId)
+    void addImage(IssueImageDataModel image, qint64 issueRowId)
     {
-        auto position = m_issueIndex.constFind(issueId);
+        auto position = m_issueIndex.constFind(issueRowId);
         if (position == m_issueIndex.constEnd())
             return;
         IssueListItemDataModel &issue = m_projects[position->first].issues[position->second];
@@ -92,58 +100,65 @@ public:
 
 private:
     QList<ProjectListItemDataModel> m_projects;
-    QHash<QString, qsizetype> m_projectIndex;
-    QHash<QString, std::pair<qsizetype, qsizetype>> m_issueIndex;
+    QHash<qint64, qsizetype> m_projectIndex;
+    QHash<qint64, std::pair<qsizetype, qsizetype>> m_issueIndex;
 };
+
+qint64 countRows(Statement statement)
+{
+    return statement.step() ? statement.integer(0) : 0;
+}
 
 QList<ProjectListItemDataModel> loadAllProjects(StoreConnection &connection)
 {
     ProjectAssembler assembler;
-    Statement projects = connection.prepare("SELECT " PROJECT_COLUMNS " FROM ProjectListItemDataModel ORDER BY rowid");
+    assembler.reserve(countRows(connection.prepare("SELECT COUNT(*) FROM ProjectListItemDataModel")),
+                      countRows(connection.prepare("SELECT COUNT(*) FROM IssueListItemDataModel")));
+    Statement projects = connection.prepare("SELECT " PROJECT_COLUMNS ", rowid FROM ProjectListItemDataModel ORDER BY rowid");
     while (projects.step())
-        assembler.addProject(readProject(projects));
-    Statement issues = connection.prepare("SELECT " ISSUE_COLUMNS " FROM IssueListItemDataModel "
-                                          "WHERE project_id IS NOT NULL ORDER BY rowid");
+        assembler.addProject(readProject(projects), projects.integer(8));
+    Statement issues = connection.prepare("SELECT " ISSUE_COLUMNS("i.") ", i.rowid, p.rowid FROM IssueListItemDataModel i "
+                                          "JOIN ProjectListItemDataModel p USING (project_id) ORDER BY i.rowid");
     while (issues.step())
-        assembler.addIssue(readIssue(issues));
-    Statement images = connection.prepare("SELECT " IMAGE_COLUMNS " FROM IssueImageDataModel "
-                                          "WHERE issue_id IS NOT NULL ORDER BY rowid");
+        assembler.addIssue(readIssue(issues), issues.integer(7), issues.integer(8));
+    Statement images = connection.prepare("SELECT " IMAGE_COLUMNS("m.") ", i.rowid FROM IssueImageDataModel m "
+                                          "JOIN IssueListItemDataModel i USING (issue_id) ORDER BY m.rowid");
     while (images.step())
-        assembler.addImage(readImage(images), images.requiredText(5));
+        assembler.addImage(readImage(images), images.integer(6));
     return assembler.take();
 }
 
 std::optional<ProjectListItemDataModel> loadProject(StoreConnection &connection, const QString &projectId)
 {
     ProjectAssembler assembler;
-    Statement project = connection.prepare("SELECT " PROJECT_COLUMNS " FROM ProjectListItemDataModel WHERE project_id = ?1");
+    Statement project = connection.prepare("SELECT " PROJECT_COLUMNS ", rowid FROM ProjectListItemDataModel WHERE project_id = ?1");
     project.bindAll(projectId);
     if (!project.step())
         return std::nullopt;
-    assembler.addProject(readProject(project));
-    Statement issues = connection.prepare("SELECT " ISSUE_COLUMNS " FROM IssueListItemDataModel "
-                                          "WHERE project_id = ?1 ORDER BY rowid");
+    assembler.addProject(readProject(project), project.integer(8));
+    Statement issues = connection.prepare("SELECT " ISSUE_COLUMNS("i.") ", i.rowid, p.rowid FROM IssueListItemDataModel i "
+                                          "JOIN ProjectListItemDataModel p USING (project_id) "
+                                          "WHERE i.project_id = ?1 ORDER BY i.rowid");
     issues.bindAll(projectId);
     while (issues.step())
-        assembler.addIssue(readIssue(issues));
-    Statement images = connection.prepare(
-        "SELECT i.image_id, i.location, i.thumb_location, i.thumb_revision, i.created_at, i.issue_id "
-        "FROM IssueImageDataModel i JOIN IssueListItemDataModel s ON s.issue_id = i.issue_id "
-        "WHERE s.project_id = ?1 ORDER BY i.rowid");
+        assembler.addIssue(readIssue(issues), issues.integer(7), issues.integer(8));
+    Statement images = connection.prepare("SELECT " IMAGE_COLUMNS("m.") ", i.rowid FROM IssueImageDataModel m "
+                                          "JOIN IssueListItemDataModel i USING (issue_id) "
+                                          "WHERE i.project_id = ?1 ORDER BY m.rowid");
     images.bindAll(projectId);
     while (images.step())
-        assembler.addImage(readImage(images), images.requiredText(5));
+        assembler.addImage(readImage(images), images.integer(6));
     return assembler.take().takeFirst();
 }
 
 std::optional<IssueListItemDataModel> loadIssue(StoreConnection &connection, const QString &issueId)
 {
-    Statement row = connection.prepare("SELECT " ISSUE_COLUMNS " FROM IssueListItemDataModel WHERE issue_id = ?1");
+    Statement row = connection.prepare("SELECT " ISSUE_COLUMNS("") " FROM IssueListItemDataModel WHERE issue_id = ?1");
     row.bindAll(issueId);
     if (!row.step())
         return std::nullopt;
     IssueListItemDataModel issue = readIssue(row);
-    Statement images = connection.prepare("SELECT " IMAGE_COLUMNS " FROM IssueImageDataModel "
+    Statement images = connection.prepare("SELECT " IMAGE_COLUMNS("") " FROM IssueImageDataModel "
                                           "WHERE issue_id = ?1 ORDER BY rowid");
     images.bindAll(issueId);
     while (images.step()) {

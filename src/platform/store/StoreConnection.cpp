@@ -2,6 +2,8 @@
 
 #include "platform/Logging.h"
 
+#include <QTimeZone>
+
 #include <sqlite3.h>
 
 namespace plumbrook {
@@ -129,7 +131,8 @@ std::optional<QDateTime> Statement::dateTime(int column) const
 {
     if (isNull(column))
         return std::nullopt;
-    return QDateTime::fromMSecsSinceEpoch(integer(column));
+    // UTC: cheap to build (local time consults the time zone database per value).
+    return QDateTime::fromMSecsSinceEpoch(integer(column), QTimeZone::utc());
 }
 
 StoreConnection::StoreConnection(sqlite3 *handle)

@@ -59,6 +59,7 @@ public:
     std::optional<QString> text(int column) const;
     QString requiredText(int column) const;
     qint64 integer(int column) const;
+    /** A time stored as milliseconds since the epoch, as a UTC QDateTime (call toLocalTime() to format it). */
     std::optional<QDateTime> dateTime(int column) const;
 
 private:
