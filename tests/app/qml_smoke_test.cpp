@@ -96,6 +96,9 @@ TEST_F(RootWindow, ShowToastNotificationShowsItsToastForTwoSeconds)
     ASSERT_TRUE(waitUntil([overlay] { return overlay->property("show").toBool(); }));
     EXPECT_EQ(message->property("text").toString(), QStringLiteral("Batch Issues create"));
     ASSERT_TRUE(viewModel->toastMessage().has_value());
+    auto *banner = overlay->findChild<QQuickItem *>(QStringLiteral("toastBanner"));
+    ASSERT_TRUE(waitUntil([banner] { return banner->opacity() == 1.0; }));
+    test::saveScreenshot(window, QStringLiteral("root-toast"));
 
     // It hides on its own, and then the bound value is cleared so the same toast can come again.
     QElapsedTimer shown;
@@ -108,10 +111,13 @@ TEST_F(RootWindow, ShowToastNotificationShowsItsToastForTwoSeconds)
 TEST_F(RootWindow, TappingTheToastDismissesIt)
 {
     auto *overlay = window->findChild<QQuickItem *>(QStringLiteral("rootToast"));
-    NotificationCenter::defaultCenter().post(Notifications::showToast, AlertToastData::regular(QStringLiteral("Hello")));
+    NotificationCenter::defaultCenter().post(
+        Notifications::showToast, AlertToastData::systemImage(QStringLiteral("Press and hold to speak."), QStringLiteral("info.circle"),
+                                                              AlertToastData::standardOrange()));
     ASSERT_TRUE(waitUntil([overlay] { return overlay->property("show").toBool(); }));
     auto *banner = overlay->findChild<QQuickItem *>(QStringLiteral("toastBanner"));
-    ASSERT_TRUE(waitUntil([banner] { return banner->opacity() == 1.0; }));
+    ASSERT_TRUE(waitUntil([banner] { return banner->opacity() == 1.0 && banner->scale() == 1.0; }));
+    test::saveScreenshot(window, QStringLiteral("root-hint-toast"));
     const QPointF centre = banner->mapToScene(QPointF(banner->width() / 2, banner->height() / 2));
     QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
     EXPECT_TRUE(waitUntil([overlay] { return !overlay->property("show").toBool(); }, 1s));
@@ -126,6 +132,10 @@ TEST_F(RootWindow, PushedPagesShowTheGenericBackButton)
     ASSERT_NE(back, nullptr);
     EXPECT_TRUE(back->isVisible());
     EXPECT_EQ(page->findChild<QQuickItem *>(QStringLiteral("backLabel"))->property("text").toString(), QStringLiteral("Back"));
+    ASSERT_TRUE(waitUntil([this] {
+        return !QQmlExpression(qmlContext(rootView), rootView, QStringLiteral("stack.busy")).evaluate().toBool();
+    }));
+    test::saveScreenshot(window, QStringLiteral("pushed-page"));
     QMetaObject::invokeMethod(back, "clicked");
     EXPECT_TRUE(waitUntil([this] {
         return QQmlExpression(qmlContext(rootView), rootView, QStringLiteral("stack.depth")).evaluate().toInt() == 1;

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QMutexLocker>
+#include <QQuickWindow>
 #include <QThread>
 
 namespace plumbrook::test {
@@ -22,6 +23,15 @@ void resetDocuments()
     QDir documents(home() + QStringLiteral("/Documents"));
     documents.removeRecursively();
     QDir().mkpath(documents.path());
+}
+
+void saveScreenshot(QQuickWindow *window, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("PLUMBROOK_SCREENSHOT_DIR");
+    if (folder.isEmpty() || !window)
+        return;
+    QDir().mkpath(folder);
+    window->grabWindow().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
 bool waitUntil(const std::function<bool()> &condition, std::chrono::milliseconds timeout)

@@ -11,6 +11,8 @@
 
 #include <chrono>
 #include <functional>
+
+class QQuickWindow;
 #include <stdexcept>
 
 /**
@@ -26,6 +28,12 @@ QString home();
 
 /** Empties the Documents folder, so tests that share a process start alike. */
 void resetDocuments();
+
+/**
+ * Saves a grab of `window` as <name>.png in $PLUMBROOK_SCREENSHOT_DIR when that is set, so a
+ * person can look at what a test saw. Does nothing otherwise.
+ */
+void saveScreenshot(QQuickWindow *window, const QString &name);
 
 /** Runs the event loop until `condition` holds; false on timeout. */
 bool waitUntil(const std::function<bool()> &condition, std::chrono::milliseconds timeout = 10s);
