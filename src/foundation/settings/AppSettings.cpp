@@ -79,6 +79,18 @@ qint64 requiredWholeNumber(const json &object, const char *key)
     throw DecodeFailure{key};
 }
 
+/** An enumeration case from a text equal to one of its raw values. */
+template <typename FromRaw>
+auto requiredRawValue(const json &value, const char *key, FromRaw fromRaw)
+{
+    if (!value.is_string())
+        throw DecodeFailure{key};
+    auto parsed = fromRaw(fromUtf8(value.get<std::string>()));
+    if (!parsed)
+        throw DecodeFailure{key};
+    return *parsed;
+}
+
 /** A key that is missing or null takes the default; otherwise `read` must succeed. */
 template <typename T, typename Read>
 void readOptionalKey(const json &document, const char *key, T &field, Read read)
@@ -180,22 +192,10 @@ std::optional<AppSettings> appSettingsFromJson(const json &document)
         return std::nullopt;
     AppSettings settings;
     try {
-        readOptionalKey(document, "projectGroupBy", settings.projectGroupBy, [](const json &value) {
-            if (!value.is_string())
-                throw DecodeFailure{"projectGroupBy"};
-            auto parsed = projectGroupByFromRaw(fromUtf8(value.get<std::string>()));
-            if (!parsed)
-                throw DecodeFailure{"projectGroupBy"};
-            return *parsed;
-        });
-        readOptionalKey(document, "projectSoryBy", settings.projectSoryBy, [](const json &value) {
-            if (!value.is_string())
-                throw DecodeFailure{"projectSoryBy"};
-            auto parsed = projectSoryByFromRaw(fromUtf8(value.get<std::string>()));
-            if (!parsed)
-                throw DecodeFailure{"projectSoryBy"};
-            return *parsed;
-        });
+        readOptionalKey(document, "projectGroupBy", settings.projectGroupBy,
+                        [](const json &value) { return requiredRawValue(value, "projectGroupBy", projectGroupByFromRaw); });
+        readOptionalKey(document, "projectSoryBy", settings.projectSoryBy,
+                        [](const json &value) { return requiredRawValue(value, "projectSoryBy", projectSoryByFromRaw); });
         readOptionalKey(document, "companyInfo", settings.companyInfo, [](const json &value) {
             const json &object = requiredObject(&value, "companyInfo");
             CompanyDetailSetings company;

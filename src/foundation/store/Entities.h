@@ -69,8 +69,8 @@ struct ProjectListItemDataModel
     friend bool operator==(const ProjectListItemDataModel &, const ProjectListItemDataModel &) = default;
 };
 
-/** The fields of a new project, from the project form. Texts are stored as given. */
-struct CreateProjectInfo
+/** The six fields the project form hands to the store. Texts are stored exactly as given. */
+struct ProjectFields
 {
     QString title;
     std::optional<QString> description;
@@ -80,15 +80,14 @@ struct CreateProjectInfo
     std::optional<QString> reference;
 };
 
-/** The fields of an edited project; an absent value clears its attribute. */
-struct UpdateProjectInfo
+/** The fields of a new project. */
+struct CreateProjectInfo : ProjectFields
 {
-    QString title;
-    std::optional<QString> description;
-    std::optional<QDateTime> projectDate;
-    std::optional<QString> client;
-    std::optional<QString> location;
-    std::optional<QString> reference;
+};
+
+/** The fields of an edited project; an absent value clears its attribute. */
+struct UpdateProjectInfo : ProjectFields
+{
 };
 
 /** A fresh identifier: 36 characters, upper-case hexadecimal in groups of 8-4-4-4-12. */

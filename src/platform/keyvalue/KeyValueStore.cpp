@@ -63,14 +63,6 @@ QJsonObject encodeEntry(const KeyValueStore::Value &value)
         value);
 }
 
-template <typename T>
-std::optional<T> as(const std::optional<KeyValueStore::Value> &value)
-{
-    if (value && std::holds_alternative<T>(*value))
-        return std::get<T>(*value);
-    return std::nullopt;
-}
-
 } // namespace
 
 KeyValueStore::KeyValueStore(QString filePath)
@@ -141,22 +133,22 @@ std::optional<KeyValueStore::Value> KeyValueStore::object(const QString &key) co
 
 std::optional<bool> KeyValueStore::boolValue(const QString &key) const
 {
-    return as<bool>(object(key));
+    return keyValueAs<bool>(*this, key);
 }
 
 std::optional<qint64> KeyValueStore::integerValue(const QString &key) const
 {
-    return as<qint64>(object(key));
+    return keyValueAs<qint64>(*this, key);
 }
 
 std::optional<QString> KeyValueStore::stringValue(const QString &key) const
 {
-    return as<QString>(object(key));
+    return keyValueAs<QString>(*this, key);
 }
 
 std::optional<QByteArray> KeyValueStore::dataValue(const QString &key) const
 {
-    return as<QByteArray>(object(key));
+    return keyValueAs<QByteArray>(*this, key);
 }
 
 bool KeyValueStore::set(const QString &key, const Value &value)

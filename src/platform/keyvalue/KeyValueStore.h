@@ -49,32 +49,14 @@ private:
     QHash<QString, Value> m_values;
 };
 
-/** Typed access to the store for the kinds it holds. */
+/** Typed access to the store for the kinds it holds (bool, qint64, QString, QByteArray). */
 template <typename T>
-std::optional<T> keyValueAs(const KeyValueStore &store, const QString &key);
-
-template <>
-inline std::optional<bool> keyValueAs<bool>(const KeyValueStore &store, const QString &key)
+std::optional<T> keyValueAs(const KeyValueStore &store, const QString &key)
 {
-    return store.boolValue(key);
-}
-
-template <>
-inline std::optional<qint64> keyValueAs<qint64>(const KeyValueStore &store, const QString &key)
-{
-    return store.integerValue(key);
-}
-
-template <>
-inline std::optional<QString> keyValueAs<QString>(const KeyValueStore &store, const QString &key)
-{
-    return store.stringValue(key);
-}
-
-template <>
-inline std::optional<QByteArray> keyValueAs<QByteArray>(const KeyValueStore &store, const QString &key)
-{
-    return store.dataValue(key);
+    const std::optional<KeyValueStore::Value> value = store.object(key);
+    if (value && std::holds_alternative<T>(*value))
+        return std::get<T>(*value);
+    return std::nullopt;
 }
 
 } // namespace plumbrook
