@@ -27,10 +27,17 @@ Item {
 
     z: 1000
 
+    // A new value is waiting to be applied; the old toast's completion must not clear it.
+    property bool pending: false
+
     // The owner's value changed: present or hide on the next turn.
-    onToastChanged: Qt.callLater(root.applyToast)
+    onToastChanged: {
+        root.pending = true
+        Qt.callLater(root.applyToast)
+    }
 
     function applyToast() {
+        root.pending = false
         if (root.hasToast) {
             root.displayed = root.toast
             root.show = true
@@ -38,6 +45,12 @@ Item {
         } else {
             root.show = false
         }
+    }
+
+    // The toast has gone: tell the owner, unless it has already set the next one.
+    function complete() {
+        if (!root.pending && !root.show)
+            root.finished()
     }
 
     function symbolGlyph(name) {
@@ -100,7 +113,7 @@ Item {
                 wasShown = true
             if (opacity === 0 && wasShown) {
                 wasShown = false
-                Qt.callLater(root.finished)
+                Qt.callLater(root.complete)
             }
         }
 

@@ -10,6 +10,7 @@
 #include <QQmlExtensionPlugin>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -121,6 +122,28 @@ TEST_F(RootWindow, TappingTheToastDismissesIt)
     const QPointF centre = banner->mapToScene(QPointF(banner->width() / 2, banner->height() / 2));
     QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
     EXPECT_TRUE(waitUntil([overlay] { return !overlay->property("show").toBool(); }, 1s));
+}
+
+TEST_F(RootWindow, ANewToastIsNotClearedByThePreviousOnesCompletion)
+{
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick\nimport Plumbrook.Foundation\nAlertToastModifier { width: 300; height: 600 }", QUrl());
+    std::unique_ptr<QObject> overlay(component.create());
+    ASSERT_NE(overlay, nullptr) << component.errorString().toStdString();
+    QSignalSpy finished(overlay.get(), SIGNAL(finished()));
+
+    overlay->setProperty("toast", QVariant::fromValue(AlertToastData::regular(QStringLiteral("First"))));
+    auto *banner = overlay->findChild<QQuickItem *>(QStringLiteral("toastBanner"));
+    ASSERT_TRUE(waitUntil([&] { return banner->opacity() == 1.0; }));
+    overlay->setProperty("show", false);
+    ASSERT_TRUE(waitUntil([&] { return finished.count() == 1; }));
+
+    // The owner sets the next toast before the old completion has run.
+    overlay->setProperty("toast", QVariant::fromValue(AlertToastData::regular(QStringLiteral("Second"))));
+    QMetaObject::invokeMethod(overlay.get(), "complete");
+    EXPECT_EQ(finished.count(), 1);
+    ASSERT_TRUE(waitUntil([&] { return overlay->property("show").toBool(); }));
+    EXPECT_EQ(overlay->property("displayed").value<AlertToastData>().message, QStringLiteral("Second"));
 }
 
 TEST_F(RootWindow, PushedPagesShowTheGenericBackButton)
