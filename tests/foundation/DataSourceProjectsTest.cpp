@@ -73,6 +73,31 @@ TEST_F(DataSourceProjects, ProjectsAreCreatedFetchedUpdatedAndDeleted)
     EXPECT_EQ(await(dataSource->getProjectDetails(created.value())).error().message, std::nullopt);
 }
 
+TEST_F(DataSourceProjects, TheStoreFileKeepsEverythingAcrossReopening)
+{
+    const QString path = test::home() + QStringLiteral("/reopened.sqlite");
+    QString issueId;
+    {
+        auto onDisk = PersistenceController::openStore(path);
+        ASSERT_NE(onDisk, nullptr);
+        ProjectListDataSourceImpl writer(onDisk);
+        CreateProjectInfo info;
+        info.title = QStringLiteral("Kept");
+        const QString projectId = await(writer.createProject(info)).value();
+        issueId = await(writer.createIssue(projectId, std::nullopt, QStringLiteral("Note"), std::nullopt)).value();
+        onDisk->shutdown();
+    }
+    auto reopened = PersistenceController::openStore(path);
+    ASSERT_NE(reopened, nullptr);
+    ProjectListDataSourceImpl reader(reopened);
+    const QList<ProjectListItemDataModel> projects = await(reader.fetchProjects()).value();
+    ASSERT_EQ(projects.size(), 1);
+    EXPECT_EQ(projects[0].title, QStringLiteral("Kept"));
+    ASSERT_EQ(projects[0].issues.size(), 1);
+    EXPECT_EQ(projects[0].issues[0].issueId, issueId);
+    EXPECT_EQ(projects[0].issues[0].comment, QStringLiteral("Note"));
+}
+
 TEST_F(DataSourceProjects, DeletingAProjectLeavesItsIssuesForTheLaunchCleanup)
 {
     const QString projectId = createProject();
