@@ -46,6 +46,12 @@ std::shared_ptr<SpeechRecognitionTask> PlatformSpeechRecognizer::recognitionTask
     return task;
 }
 
+bool PlatformSpeechRecognizer::isAvailable()
+{
+    refreshAvailability();
+    return m_available;
+}
+
 void PlatformSpeechRecognizer::refreshAvailability()
 {
     const bool available = m_backend->isAvailable();

@@ -26,7 +26,8 @@ public:
     // Cancels the tasks and waits for the worker to let go of them.
     ~PlatformSpeechRecognizer() override;
 
-    bool isAvailable() const { return m_available; }
+    // Asks the backend, and tells availabilityChanged when the answer differs from the last one.
+    bool isAvailable();
 
     std::shared_ptr<SpeechRecognitionTask> recognitionTask(
         std::shared_ptr<SpeechRecognitionRequest> request, SpeechRecognitionTask::ResultHandler handler);

@@ -16,7 +16,7 @@ SpeechPlatform SpeechPlatform::system()
 }
 
 SpeechAuthorizationStatus authorizeDictation(const AudioEngine &engine,
-                                             const PlatformSpeechRecognizer *recognizer)
+                                             PlatformSpeechRecognizer *recognizer)
 {
     if (recognizer && recognizer->isAvailable() && engine.isInputAvailable())
         return SpeechAuthorizationStatus::Authorized;

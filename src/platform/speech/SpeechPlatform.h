@@ -25,6 +25,6 @@ struct SpeechPlatform
 // Authorized when there is an input to capture and a recognizer whose model is
 // present; restricted otherwise.
 SpeechAuthorizationStatus authorizeDictation(const AudioEngine &engine,
-                                             const PlatformSpeechRecognizer *recognizer);
+                                             PlatformSpeechRecognizer *recognizer);
 
 } // namespace plumbrook
