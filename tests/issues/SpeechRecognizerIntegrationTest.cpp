@@ -4,11 +4,10 @@
 #include "platform/speech/WavFileAudioSource.h"
 
 #include "FakeSpeechPlatform.h"
+#include "SpokenWav.h"
 
 #include <QAudioDevice>
 #include <QMediaDevices>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -20,27 +19,11 @@ using testing::spinUntil;
 using testing::SpeechLog;
 using namespace std::chrono_literals;
 
-void run(const QString &program, const QStringList &arguments)
-{
-    const QString path = QStandardPaths::findExecutable(program);
-    ASSERT_FALSE(path.isEmpty()) << program.toStdString() << " is not installed (scripts/lib.sh lists it)";
-    QProcess process;
-    process.start(path, arguments);
-    ASSERT_TRUE(process.waitForFinished(30000)) << program.toStdString() << " did not finish";
-    ASSERT_EQ(process.exitStatus(), QProcess::NormalExit);
-    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-}
-
 TEST(SpeechRecognizerIntegration, SpokenSentenceComesBackAsText)
 {
     QTemporaryDir dir;
-    const QString spoken = dir.filePath(QStringLiteral("spoken.wav"));
     const QString speech = dir.filePath(QStringLiteral("speech.wav"));
-    run(QStringLiteral("espeak-ng"), {QStringLiteral("-w"), spoken, QStringLiteral("water damage on the north wall")});
-    run(QStringLiteral("sox"), {spoken, QStringLiteral("-r"), QStringLiteral("16000"), QStringLiteral("-c"),
-                                QStringLiteral("1"), QStringLiteral("-b"), QStringLiteral("16"), speech});
-    if (::testing::Test::HasFatalFailure())
-        return;
+    ASSERT_TRUE(testing::makeSpokenWav(QStringLiteral("water damage on the north wall"), speech));
 
     SpeechLog log;
     SpeechPlatform platform;

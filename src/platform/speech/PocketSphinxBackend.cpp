@@ -30,10 +30,11 @@ public:
         const QByteArray hmm = QFile::encodeName(acousticModelPath(dir));
         const QByteArray lm = QFile::encodeName(languageModelPath(dir));
         const QByteArray dict = QFile::encodeName(dictionaryPath(dir));
-        // The library logs every step of loading and decoding; keep the console for our own lines.
+        // The library logs every step of loading and decoding: keep the console for our own
+        // lines. An utterance ends after 1.5 s of silence, so a short pause does not end dictation.
         cmd_ln_t *config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.constData(), "-lm",
-                                       lm.constData(), "-dict", dict.constData(), "-logfn",
-                                       "/dev/null", nullptr);
+                                       lm.constData(), "-dict", dict.constData(), "-vad_postspeech",
+                                       "150", "-logfn", "/dev/null", nullptr);
         if (!config)
             return nullptr;
         ps_decoder_t *decoder = ps_init(config);

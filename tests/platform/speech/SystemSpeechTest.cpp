@@ -1,6 +1,9 @@
 // The real pieces of the speech layer: pocketsphinx with the installed model, and the microphone.
 #include "platform/speech/MicrophoneAudioSource.h"
 #include "platform/speech/PocketSphinxBackend.h"
+#include "platform/speech/WavFileAudioSource.h"
+
+#include "SpokenWav.h"
 
 #include <QAudioDevice>
 #include <QElapsedTimer>
@@ -33,6 +36,35 @@ TEST(PocketSphinxBackend, InstalledModelDecodesSilenceToNothing)
         EXPECT_TRUE(last.utteranceEnded);
         EXPECT_EQ(last.hypothesis, QString());
     }
+}
+
+TEST(PocketSphinxBackend, SpeechThenSilenceEndsTheUtteranceWithWords)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("speech.wav"));
+    ASSERT_TRUE(testing::makeSpokenWav(QStringLiteral("crack in the north wall"), path,
+                                       {QStringLiteral("pad"), QStringLiteral("0"), QStringLiteral("4")}));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    SpeechError error;
+    const PcmBuffer audio = WavFileAudioSource::parseWav(file.readAll(), error);
+    ASSERT_TRUE(error.message.isEmpty()) << error.message.toStdString();
+
+    PocketSphinxBackend backend;
+    auto session = backend.startSession(error);
+    ASSERT_NE(session, nullptr) << error.message.toStdString();
+    const qsizetype block = 1024 * speechBytesPerFrame;
+    std::optional<DecodeStep> end;
+    qsizetype at = 0;
+    for (; at < audio.size() && !end; at += block) {
+        const DecodeStep step = session->process(audio.mid(at, block));
+        ASSERT_FALSE(step.error.has_value()) << step.error->message.toStdString();
+        if (step.utteranceEnded)
+            end = step;
+    }
+    ASSERT_TRUE(end.has_value()) << "the silence after the words did not end the utterance";
+    EXPECT_LT(at, audio.size()) << "it ended only with the audio";
+    EXPECT_FALSE(end->hypothesis.isEmpty());
 }
 
 TEST(PocketSphinxBackend, MissingOrBrokenModelIsUnavailableAndSaysWhere)
