@@ -1,12 +1,13 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import Plumbrook.Ui
 
 // The generic back control: a plain arrow, never the previous page's title.
 ToolButton {
     id: root
 
-    property color color: "#1c1b1f"
+    property color color: Material.foreground
 
     objectName: "navigation_back_button"
     Accessible.name: "Back"

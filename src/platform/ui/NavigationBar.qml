@@ -37,6 +37,7 @@ ToolBar {
         }
 
         Label {
+            objectName: "navigation_title"
             text: root.title
             elide: Text.ElideRight
             font.bold: true

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import Plumbrook.Ui
 
 // A button whose label is a system symbol followed by its text.
@@ -7,7 +8,7 @@ Button {
     id: root
 
     property string symbol
-    readonly property color labelColor: root.highlighted ? "white" : root.palette.buttonText
+    readonly property color labelColor: root.highlighted ? "white" : root.Material.foreground
 
     font.capitalization: Font.MixedCase
     contentItem: Item {
@@ -23,7 +24,7 @@ Button {
                 name: root.symbol
                 size: 20
                 color: root.labelColor
-                opacity: root.enabled ? 1 : 0.4
+                opacity: root.enabled ? 1 : 0.5
                 anchors.verticalCenter: parent.verticalCenter
                 visible: root.symbol.length > 0
             }
@@ -32,7 +33,7 @@ Button {
                 text: root.text
                 font: root.font
                 color: root.labelColor
-                opacity: root.enabled ? 1 : 0.4
+                opacity: root.enabled ? 1 : 0.5
                 anchors.verticalCenter: parent.verticalCenter
             }
         }
