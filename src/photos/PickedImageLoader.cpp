@@ -3,7 +3,10 @@
 #include <QFile>
 #include <QImageReader>
 #include <QLoggingCategory>
+#include <QThread>
+#include <QThreadPool>
 #include <QTimer>
+#include <QCoreApplication>
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
@@ -51,9 +54,20 @@ QImage decodePickedImage(const QString &path, int maxPixelSize)
     return image;
 }
 
+QThreadPool *pickedImagePool()
+{
+    // One core is left to the UI thread so that an import never starves it.
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool(qApp);
+        p->setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
+        return p;
+    }();
+    return pool;
+}
+
 QFuture<QImage> decodePickedFiles(const QList<PickedFile> &files, int maxPixelSize)
 {
-    return QtConcurrent::mapped(files, [maxPixelSize](const PickedFile &file) {
+    return QtConcurrent::mapped(pickedImagePool(), files, [maxPixelSize](const PickedFile &file) {
         QImage image = decodePickedImage(file.path, maxPixelSize);
         if (file.removeAfterRead && !QFile::remove(file.path))
             qCWarning(lcPicker) << "Cannot remove camera shot" << file.path;

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QList>
 #include <QObject>
+#include <QThreadPool>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
@@ -25,7 +26,10 @@ struct PickedFile
  */
 QImage decodePickedImage(const QString &path, int maxPixelSize = 0);
 
-/** Decodes files in parallel on the global thread pool; the future's results keep the files' order (null for failures). */
+/** The pool that decodes picked files: all cores but one. */
+QThreadPool *pickedImagePool();
+
+/** Decodes files in parallel on that pool; the future's results keep the files' order (null for failures). */
 QFuture<QImage> decodePickedFiles(const QList<PickedFile> &files, int maxPixelSize = 0);
 
 /**
