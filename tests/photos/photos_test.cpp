@@ -8,7 +8,6 @@
 
 #include <QAbstractItemModelTester>
 #include <QFile>
-#include <QGuiApplication>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QVariant>
@@ -273,11 +272,3 @@ TEST(ImageStripModel, PagesPreferTheThumbnailAndKeepTheirPlaceOnUpdates)
 
 } // namespace
 } // namespace plumbrook
-
-int main(int argc, char **argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

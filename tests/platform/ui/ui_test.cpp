@@ -1,7 +1,7 @@
 #include "platform/ui/Presentation.h"
 #include "platform/ui/SystemSymbols.h"
 
-#include <QGuiApplication>
+#include <QCoreApplication>
 #include <QRawFont>
 #include <QWindow>
 
@@ -81,11 +81,3 @@ TEST(ActiveWindowScene, IsTheActiveVisibleWindowOrNone)
 
 } // namespace
 } // namespace plumbrook
-
-int main(int argc, char **argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
