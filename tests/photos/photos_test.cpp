@@ -189,14 +189,26 @@ TEST_F(PickedFiles, NewerRequestSupersedesTheRunningOne)
 
 TEST_F(PickedFiles, CameraShotIsRemovedOnceRead)
 {
-    const QString shot = writeSolid(QStringLiteral("camera-shot.jpeg"), 16, 9);
-    PickedImageLoader loader;
-    QSignalSpy finished(&loader, &PickedImageLoader::finished);
-    loader.loadCapture(shot);
-    const PickedImages result = waitForResult(loader, finished);
-    ASSERT_EQ(result.count(), 1);
-    EXPECT_EQ(result.images().constFirst().size(), QSize(16, 9));
-    EXPECT_FALSE(QFile::exists(shot));
+    struct Case
+    {
+        const char *name;
+        bool decodable;
+    };
+    for (const Case &c : {Case{"shot.jpeg", true}, Case{"broken-shot.jpeg", false}}) {
+        const QString shot = c.decodable ? writeSolid(QString::fromLatin1(c.name), 16, 9)
+                                         : write(QString::fromLatin1(c.name), QByteArray("truncated"));
+        PickedImageLoader loader;
+        QSignalSpy finished(&loader, &PickedImageLoader::finished);
+        loader.loadCapture(shot);
+        const PickedImages result = waitForResult(loader, finished);
+        // A shot that cannot be read is reported, so the caller can say so.
+        EXPECT_EQ(result.count(), c.decodable ? 1 : 0) << c.name;
+        EXPECT_EQ(result.failedCount(), c.decodable ? 0 : 1) << c.name;
+        if (c.decodable) {
+            EXPECT_EQ(result.images().constFirst().size(), QSize(16, 9));
+        }
+        EXPECT_FALSE(QFile::exists(shot)) << c.name;
+    }
 }
 
 // --- Photograph records and the strip's pages ------------------------------
