@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import Plumbrook.Foundation
+import Plumbrook.Issues
 
 ApplicationWindow {
     id: root
@@ -19,7 +20,7 @@ ApplicationWindow {
     Material.accent: NamedColors.accentColor
 
     // Dictation is offered everywhere in the app's window, popups included.
-    SpeechToText.enabled: true
+    SpeechToTextEnabledKey.value: true
 
     RootContentView {
         anchors.fill: parent

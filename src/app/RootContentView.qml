@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Plumbrook.Foundation
+import Plumbrook.Ui
 
 // The root of every screen: the navigation stack, and the toast overlay fed by "showToast".
 Item {
@@ -18,9 +19,15 @@ Item {
         objectName: "navigationStack"
         anchors.fill: parent
         // The projects subsystem puts the project list here.
-        initialItem: NavigationPage {
+        initialItem: Page {
             objectName: "projectsPage"
             title: "Projects"
+            background: Rectangle {
+                color: NamedColors.windowBackground
+            }
+            header: NavigationBar {
+                title: "Projects"
+            }
         }
     }
 

@@ -6,6 +6,8 @@
 
 Q_IMPORT_QML_PLUGIN(Plumbrook_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Plumbrook_FoundationPlugin)
+Q_IMPORT_QML_PLUGIN(Plumbrook_UiPlugin)
+Q_IMPORT_QML_PLUGIN(Plumbrook_IssuesPlugin)
 
 int main(int argc, char *argv[])
 {

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Plumbrook.Foundation
+import Plumbrook.Ui
 
 // Shows a toast over the content for two seconds; a tap dismisses it at once. Bind `toast` to a
 // view model's toastMessage and clear it from `finished`, e.g.
@@ -53,27 +54,16 @@ Item {
             root.finished()
     }
 
-    function symbolGlyph(name) {
-        if (name.startsWith("checkmark"))
-            return "\ue86c"
-        if (name.startsWith("xmark"))
-            return "\ue5c9"
-        if (name.startsWith("exclamationmark"))
-            return "\ue002"
-        if (name.startsWith("mic"))
-            return "\ue029"
-        return "\ue88e"
-    }
-
-    function glyph() {
+    // The kind's symbol; none for regular and loading toasts.
+    function symbol() {
         switch (root.kind) {
         case ToastStyle.Complete:
-            return "\ue86c"
+            return "checkmark.circle.fill"
         case ToastStyle.Error:
-            return "\ue000"
+            return "xmark.circle.fill"
         case ToastStyle.SystemImage:
         case ToastStyle.Image:
-            return root.symbolGlyph(root.displayed ? root.displayed.imageName : "")
+            return root.displayed ? root.displayed.imageName : ""
         default:
             return ""
         }
@@ -129,13 +119,12 @@ Item {
                 height: 24
             }
 
-            Text {
+            SystemImage {
                 id: icon
                 objectName: "toastIcon"
-                visible: text !== ""
-                text: root.glyph()
-                font.family: "Material Icons"
-                font.pixelSize: 22
+                visible: name !== ""
+                name: root.symbol()
+                size: 22
                 color: root.displayed && root.displayed.color.a > 0 ? root.displayed.color : "#3C3C43"
                 anchors.verticalCenter: parent.verticalCenter
             }

@@ -18,6 +18,8 @@
 
 Q_IMPORT_QML_PLUGIN(Plumbrook_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Plumbrook_FoundationPlugin)
+Q_IMPORT_QML_PLUGIN(Plumbrook_UiPlugin)
+Q_IMPORT_QML_PLUGIN(Plumbrook_IssuesPlugin)
 
 namespace plumbrook {
 namespace {
@@ -36,6 +38,7 @@ QByteArray fileHash(const QString &path)
 
 TEST(AppLaunch, StartsShowsProjectsRunsCleanupAndClosesCleanly)
 {
+    test::useAppStyle();
     test::LogCapture log;
     {
         TarnwickApp app;

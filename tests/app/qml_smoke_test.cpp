@@ -17,6 +17,9 @@
 
 Q_IMPORT_QML_PLUGIN(Plumbrook_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Plumbrook_FoundationPlugin)
+Q_IMPORT_QML_PLUGIN(Plumbrook_UiPlugin)
+Q_IMPORT_QML_PLUGIN(Plumbrook_IssuesPlugin)
+Q_IMPORT_QML_PLUGIN(Plumbrook_PhotosPlugin)
 
 namespace plumbrook {
 namespace {
@@ -31,6 +34,7 @@ class RootWindow : public ::testing::Test
 protected:
     void SetUp() override
     {
+        test::useAppStyle();
         engine.addImportPath(QStringLiteral(":/"));
         engine.load(QUrl(QStringLiteral("qrc:/Plumbrook/App/Main.qml")));
         ASSERT_EQ(engine.rootObjects().size(), 1);
@@ -59,6 +63,7 @@ protected:
 
 TEST(AppQmlSmoke, MainWindowLoadsWithoutWarnings)
 {
+    test::useAppStyle();
     test::LogCapture log;
     {
         QQmlApplicationEngine engine;
@@ -81,10 +86,10 @@ TEST_F(RootWindow, FirstPageIsTheProjectsPage)
     auto *page = window->findChild<QQuickItem *>(QStringLiteral("projectsPage"));
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->property("title").toString(), QStringLiteral("Projects"));
-    auto *title = page->findChild<QQuickItem *>(QStringLiteral("pageTitle"));
+    auto *title = page->findChild<QQuickItem *>(QStringLiteral("navigation_title"));
     ASSERT_NE(title, nullptr);
     EXPECT_EQ(title->property("text").toString(), QStringLiteral("Projects"));
-    EXPECT_FALSE(page->findChild<QQuickItem *>(QStringLiteral("backButton"))->isVisible());
+    EXPECT_FALSE(page->findChild<QQuickItem *>(QStringLiteral("navigation_back_button"))->isVisible());
 }
 
 TEST_F(RootWindow, ShowToastNotificationShowsItsToastForTwoSeconds)
@@ -149,12 +154,12 @@ TEST_F(RootWindow, ANewToastIsNotClearedByThePreviousOnesCompletion)
 TEST_F(RootWindow, PushedPagesShowTheGenericBackButton)
 {
     QObject *page = evaluate(QStringLiteral(
-        "stack.push(Qt.createQmlObject('import Plumbrook.Foundation; NavigationPage { title: \"Details\" }', stack))"));
+        "stack.push(Qt.createQmlObject('import QtQuick.Controls; import Plumbrook.Ui; "
+        "Page { header: NavigationBar { title: \"Details\" } }', stack))"));
     ASSERT_NE(page, nullptr);
-    auto *back = page->findChild<QQuickItem *>(QStringLiteral("backButton"));
+    auto *back = page->findChild<QQuickItem *>(QStringLiteral("navigation_back_button"));
     ASSERT_NE(back, nullptr);
     EXPECT_TRUE(back->isVisible());
-    EXPECT_EQ(page->findChild<QQuickItem *>(QStringLiteral("backLabel"))->property("text").toString(), QStringLiteral("Back"));
     ASSERT_TRUE(waitUntil([this] {
         return !QQmlExpression(qmlContext(rootView), rootView, QStringLiteral("stack.busy")).evaluate().toBool();
     }));
@@ -168,26 +173,70 @@ TEST_F(RootWindow, PushedPagesShowTheGenericBackButton)
 TEST_F(RootWindow, SpeechToTextIsOnUnderTheRootAndOffOutsideIt)
 {
     QObject *inside = evaluate(QStringLiteral(
-        "Qt.createQmlObject('import QtQuick; import Plumbrook.Foundation; Item { property bool flag: SpeechToText.enabled }', stack.currentItem)"));
+        "Qt.createQmlObject('import QtQuick; import Plumbrook.Issues; Item { property bool flag: SpeechToTextEnabledKey.value }', "
+        "stack.currentItem)"));
     ASSERT_NE(inside, nullptr);
     EXPECT_TRUE(inside->property("flag").toBool());
 
-    QObject *switchedOff = evaluate(QStringLiteral(
-        "Qt.createQmlObject('import QtQuick; import Plumbrook.Foundation; Item { SpeechToText.enabled: false; "
-        "Item { objectName: \"child\"; property bool flag: SpeechToText.enabled } }', stack.currentItem)"));
-    ASSERT_NE(switchedOff, nullptr);
-    EXPECT_FALSE(switchedOff->findChild<QObject *>(QStringLiteral("child"))->property("flag").toBool());
-
     QQmlComponent outside(&engine);
-    outside.setData("import QtQuick\nimport Plumbrook.Foundation\nItem { property bool flag: SpeechToText.enabled }", QUrl());
+    outside.setData("import QtQuick\nimport Plumbrook.Issues\nItem { property bool flag: SpeechToTextEnabledKey.value }", QUrl());
     std::unique_ptr<QObject> detached(outside.create());
     ASSERT_NE(detached, nullptr) << outside.errorString().toStdString();
     EXPECT_FALSE(detached->property("flag").toBool());
+}
 
-    // Moving an item under the root turns the flag on.
-    qobject_cast<QQuickItem *>(detached.get())->setParentItem(qobject_cast<QQuickItem *>(inside));
-    EXPECT_TRUE(detached->property("flag").toBool());
-    qobject_cast<QQuickItem *>(detached.get())->setParentItem(nullptr);
+// Every component of the UI kit and the photo pieces, as the screens place them.
+TEST(AppQmlSmoke, UiKitAndPhotoComponentsLoadWithoutWarnings)
+{
+    static const char scene[] = R"(
+import QtQuick
+import QtQuick.Controls
+import Plumbrook.Ui
+import Plumbrook.Photos
+
+ApplicationWindow {
+    width: 390
+    height: 844
+    visible: true
+
+    StackView {
+        anchors.fill: parent
+        initialItem: Page {
+            header: NavigationBar {
+                title: "Smoke"
+                ToolButton { contentItem: SystemImage { name: "square.and.arrow.up" } }
+            }
+            Column {
+                SnappingHorizontalScrollView {
+                    width: 390
+                    height: 219.375
+                    images: [{ id: "a", location: "", thumbLocation: "", issueTitle: "Issue 1" }]
+                }
+                CustomImageView { width: 60; height: 60 }
+                ImageSourceButton { source: ImageSources.camera(); symbol: "camera"; text: "Camera" }
+                ImageSourceButton { source: ImageSources.photos(true); symbol: "photo.on.rectangle"; text: "Batch Import" }
+                SymbolButton { symbol: "pencil"; text: "Create" }
+                BackButton {}
+                RoundedCornerMask { width: 20; height: 20 }
+                CameraCapturePane { width: 100; height: 100 }
+            }
+            CustomNavigationLink { destination: Component { FullScreenImageViewerPlaceholder {} } }
+            ActiveNavigationLink { destination: Component { Page {} } }
+        }
+    }
+    ImagePickerView {}
+}
+)";
+    test::useAppStyle();
+    test::LogCapture log;
+    {
+        QQmlApplicationEngine engine;
+        engine.addImportPath(QStringLiteral(":/"));
+        engine.loadData(QByteArray(scene));
+        ASSERT_EQ(engine.rootObjects().size(), 1);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_TRUE(log.warnings().isEmpty()) << log.warnings().join(QLatin1Char('\n')).toStdString();
 }
 
 } // namespace

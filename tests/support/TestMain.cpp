@@ -1,10 +1,10 @@
 #include <QGuiApplication>
-#include <QQuickStyle>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-// Every test process runs offscreen on a fresh, private PLUMBROOK_HOME that is removed at exit.
+// Every test process runs offscreen on a fresh, private PLUMBROOK_HOME that is removed at exit,
+// so test discovery works without a display and no test sees another's state.
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -17,7 +17,6 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Plumbrook"));
     QGuiApplication::setOrganizationName(QStringLiteral("Plumbrook"));
-    QQuickStyle::setStyle(QStringLiteral("Material"));
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

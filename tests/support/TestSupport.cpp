@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QMutexLocker>
+#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QThread>
 
@@ -16,6 +17,11 @@ QMutex g_captureMutex;
 QString home()
 {
     return qEnvironmentVariable("PLUMBROOK_HOME");
+}
+
+void useAppStyle()
+{
+    QQuickStyle::setStyle(QStringLiteral("Material"));
 }
 
 void resetDocuments()

@@ -1,0 +1,64 @@
+import QtQuick
+import QtQuick.Controls
+
+// A stored picture by optional URL: a grey "N/A" box without one, a grey box
+// with a spinner while it loads (and when it cannot be loaded), else the
+// picture, stretched to the frame unless the caller sets fillMode. Pictures are
+// decoded off the UI thread and cached under the URL's full text, so a new "v"
+// query value reloads a rewritten file.
+Item {
+    id: root
+
+    // url, string, undefined or null
+    property var url
+    property alias fillMode: image.fillMode
+    property alias sourceSize: image.sourceSize
+    readonly property alias status: image.status
+    readonly property alias paintedWidth: image.paintedWidth
+    readonly property alias paintedHeight: image.paintedHeight
+    readonly property bool hasUrl: url !== undefined && url !== null && String(url).length > 0
+
+    implicitWidth: image.implicitWidth
+    implicitHeight: image.implicitHeight
+
+    Rectangle {
+        objectName: "image_not_available"
+        anchors.fill: parent
+        visible: !root.hasUrl
+        color: Qt.rgba(0.5, 0.5, 0.5, 0.2)
+
+        Label {
+            anchors.centerIn: parent
+            text: "N/A"
+            font.pixelSize: 15
+            color: "gray"
+            opacity: 0.6
+        }
+    }
+
+    Rectangle {
+        objectName: "image_placeholder"
+        anchors.fill: parent
+        visible: root.hasUrl && image.status !== Image.Ready
+        color: Qt.rgba(0.5, 0.5, 0.5, 0.2)
+
+        BusyIndicator {
+            anchors.centerIn: parent
+            width: Math.min(48, root.width * 0.6, root.height * 0.6)
+            height: width
+            running: parent.visible
+        }
+    }
+
+    Image {
+        id: image
+        objectName: "image_picture"
+        anchors.fill: parent
+        visible: status === Image.Ready
+        source: root.hasUrl ? root.url : ""
+        asynchronous: true
+        cache: true
+        autoTransform: true
+        fillMode: Image.Stretch
+    }
+}

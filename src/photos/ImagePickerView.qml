@@ -1,0 +1,128 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Dialogs
+import QtQuick.Window
+import Plumbrook.Ui
+import Plumbrook.Photos
+
+// The picker sheet. Setting `imageSource` (an ImageSource) opens the picker for
+// that source; the sheet clears it when it closes. The pictures are decoded off
+// the UI thread and handed back once through imagePicked(picked), a
+// pickedImages value in the picker's order:
+// - library (photos): always once, an empty value on cancel;
+// - camera and blank: once when a picture was taken or chosen (or could not be
+//   read: count 0, failedCount 1); never on cancel.
+Item {
+    id: root
+
+    property var imageSource
+    // Longer side of the delivered pictures in pixels; 0 keeps the full size.
+    property alias maxPixelSize: loader.maxPixelSize
+    readonly property bool busy: loader.busy
+    readonly property bool hasSource: imageSource !== undefined && imageSource !== null
+
+    signal imagePicked(var picked)
+
+    property bool _pickingFromLibrary: false
+
+    function _open() {
+        if (sheet.opened || sheet.visible)
+            return
+        sheet.open()
+        if (!imageSource.isCamera) {
+            dialog.fileMode = imageSource.isPhotos && imageSource.isMultiple ? FileDialog.OpenFiles : FileDialog.OpenFile
+            // The dialog looks for its window only once, when it is created; the
+            // picker may have been created before it was placed in one.
+            dialog.parentWindow = root.Window.window
+            dialog.open()
+        }
+    }
+
+    function _close() {
+        if (dialog.visible)
+            dialog.close()
+        sheet.close()
+    }
+
+    function _deliver(picked) {
+        const source = root.imageSource
+        _close()
+        if (!source)
+            return
+        if (source.isPhotos || picked.count > 0 || picked.failedCount > 0)
+            root.imagePicked(picked)
+    }
+
+    // Reads imageSource itself: bindings on it may not be updated yet here.
+    onImageSourceChanged: {
+        if (imageSource !== undefined && imageSource !== null) {
+            _open()
+        } else {
+            loader.cancel()
+            _close()
+        }
+    }
+
+    PickedImageLoader {
+        id: loader
+        objectName: "image_picker_loader"
+        onFinished: (picked) => root._deliver(picked)
+    }
+
+    FileDialog {
+        id: dialog
+        objectName: "image_picker_dialog"
+        title: "Choose Photos"
+        nameFilters: ImageSources.imageNameFilters
+        currentFolder: ImageSources.libraryFolder
+        onAccepted: loader.load(selectedFiles)
+        onRejected: loader.load([])
+    }
+
+    Popup {
+        id: sheet
+        objectName: "image_picker_sheet"
+        parent: Overlay.overlay
+        x: 0
+        y: 0
+        width: parent ? parent.width : 0
+        height: parent ? parent.height : 0
+        modal: true
+        dim: false
+        padding: 0
+        closePolicy: Popup.NoAutoClose
+        onClosed: root.imageSource = undefined
+
+        background: Rectangle { color: Qt.rgba(0, 0, 0, 0.2) }
+
+        contentItem: Item {
+            BusyIndicator {
+                id: spinner
+                anchors.centerIn: parent
+                running: sheet.visible && !dialog.visible
+                visible: running
+            }
+
+            Label {
+                objectName: "image_picker_progress"
+                anchors.top: spinner.bottom
+                anchors.topMargin: 8
+                anchors.horizontalCenter: parent.horizontalCenter
+                visible: loader.busy && loader.total > 1
+                text: "Loading " + loader.completed + " of " + loader.total
+                color: "white"
+                style: Text.Outline
+                styleColor: Qt.rgba(0, 0, 0, 0.4)
+            }
+
+            Loader {
+                anchors.fill: parent
+                active: root.hasSource && root.imageSource.isCamera && !loader.busy
+                sourceComponent: CameraCapturePane {
+                    onCaptured: (path) => loader.loadCapture(path)
+                    onCancelled: root._close()
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,186 @@
+#include "photos/PickedImageLoader.h"
+
+#include <QFile>
+#include <QImageReader>
+#include <QLoggingCategory>
+#include <QThread>
+#include <QThreadPool>
+#include <QTimer>
+#include <QCoreApplication>
+#include <QtConcurrent/QtConcurrentMap>
+
+#include <algorithm>
+
+Q_LOGGING_CATEGORY(lcPicker, "plumbrook.photos.picker")
+
+namespace plumbrook {
+namespace {
+
+QSize boundedSize(QSize size, int maxPixelSize)
+{
+    return size.scaled(maxPixelSize, maxPixelSize, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+}
+
+} // namespace
+
+QImage decodePickedImage(const QString &path, int maxPixelSize)
+{
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+
+    const QSize stored = reader.size();
+    const bool shrink = maxPixelSize > 0 && stored.isValid()
+                        && std::max(stored.width(), stored.height()) > maxPixelSize;
+    if (shrink) {
+        // The JPEG decoder can shrink by 1/2, 1/4 or 1/8 inside the decoder;
+        // pick the smallest of those that is still at least the target size.
+        const QSize target = boundedSize(stored, maxPixelSize);
+        int factor = 1;
+        while (factor < 8 && stored.width() / (factor * 2) >= target.width()
+               && stored.height() / (factor * 2) >= target.height())
+            factor *= 2;
+        if (factor > 1)
+            reader.setScaledSize(stored / factor);
+    }
+
+    QImage image = reader.read();
+    if (image.isNull()) {
+        qCWarning(lcPicker) << "Cannot decode picked image" << path << reader.errorString();
+        return image;
+    }
+    if (maxPixelSize > 0 && std::max(image.width(), image.height()) > maxPixelSize)
+        image = image.scaled(boundedSize(image.size(), maxPixelSize), Qt::IgnoreAspectRatio,
+                             Qt::SmoothTransformation);
+    return image;
+}
+
+QThreadPool *pickedImagePool()
+{
+    // One core is left to the UI thread so that an import never starves it.
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool(qApp);
+        p->setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
+        return p;
+    }();
+    return pool;
+}
+
+QFuture<QImage> decodePickedFiles(const QList<PickedFile> &files, int maxPixelSize)
+{
+    return QtConcurrent::mapped(pickedImagePool(), files, [maxPixelSize](const PickedFile &file) {
+        QImage image = decodePickedImage(file.path, maxPixelSize);
+        if (file.removeAfterRead && !QFile::remove(file.path))
+            qCWarning(lcPicker) << "Cannot remove camera shot" << file.path;
+        return image;
+    });
+}
+
+PickedImageLoader::PickedImageLoader(QObject *parent)
+    : QObject(parent)
+{
+}
+
+PickedImageLoader::~PickedImageLoader()
+{
+    stopRunning();
+}
+
+void PickedImageLoader::setMaxPixelSize(int size)
+{
+    size = std::max(size, 0);
+    if (size == m_maxPixelSize)
+        return;
+    m_maxPixelSize = size;
+    Q_EMIT maxPixelSizeChanged();
+}
+
+void PickedImageLoader::load(const QList<QUrl> &urls)
+{
+    QList<PickedFile> files;
+    int unreadable = 0;
+    for (const QUrl &url : urls) {
+        if (url.isLocalFile())
+            files.append({url.toLocalFile(), false});
+        else
+            ++unreadable;
+    }
+    start(std::move(files), unreadable);
+}
+
+void PickedImageLoader::loadCapture(const QString &path)
+{
+    start({{path, true}}, 0);
+}
+
+void PickedImageLoader::cancel()
+{
+    if (!m_busy)
+        return;
+    ++m_request;
+    stopRunning();
+    deliver({});
+}
+
+void PickedImageLoader::start(QList<PickedFile> files, int unreadable)
+{
+    stopRunning();
+    const quint64 request = ++m_request;
+    m_total = static_cast<int>(files.size()) + unreadable;
+    m_completed = unreadable;
+    m_unreadable = unreadable;
+    Q_EMIT progressChanged();
+    setBusy(true);
+
+    if (files.isEmpty()) {
+        // Deliver on a later turn so callers always get the result asynchronously.
+        QTimer::singleShot(0, this, [this, request, unreadable] {
+            if (request == m_request)
+                deliver(PickedImages({}, unreadable));
+        });
+        return;
+    }
+
+    m_watcher = new QFutureWatcher<QImage>(this);
+    connect(m_watcher, &QFutureWatcherBase::progressValueChanged, this, [this](int value) {
+        m_completed = m_unreadable + value;
+        Q_EMIT progressChanged();
+    });
+    connect(m_watcher, &QFutureWatcherBase::finished, this, [this] {
+        const QList<QImage> decoded = m_watcher->future().results();
+        QList<QImage> images;
+        images.reserve(decoded.size());
+        std::copy_if(decoded.begin(), decoded.end(), std::back_inserter(images),
+                     [](const QImage &image) { return !image.isNull(); });
+        const int failed = m_unreadable + static_cast<int>(decoded.size() - images.size());
+        stopRunning();
+        deliver(PickedImages(std::move(images), failed));
+    });
+    m_watcher->setFuture(decodePickedFiles(files, m_maxPixelSize));
+}
+
+void PickedImageLoader::deliver(PickedImages result)
+{
+    setBusy(false);
+    Q_EMIT finished(result);
+}
+
+void PickedImageLoader::stopRunning()
+{
+    if (!m_watcher)
+        return;
+    // The pool finishes what it started; its results are dropped with the watcher.
+    m_watcher->disconnect(this);
+    m_watcher->future().cancel();
+    m_watcher->deleteLater();
+    m_watcher = nullptr;
+}
+
+void PickedImageLoader::setBusy(bool busy)
+{
+    if (busy == m_busy)
+        return;
+    m_busy = busy;
+    Q_EMIT busyChanged();
+}
+
+} // namespace plumbrook

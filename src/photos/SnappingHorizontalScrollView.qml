@@ -1,0 +1,189 @@
+import QtQuick
+import QtQuick.Controls
+import Plumbrook.Ui
+import Plumbrook.Photos
+
+// The photo strip: one page per photograph record, snapping one page at a
+// time, page dots when there is more than one, the issue title over each
+// picture. A tap pushes the full-screen viewer for that record; a drawing
+// saved there comes back through saveDrawing(record, data).
+Item {
+    id: root
+
+    // Photograph records read by field name: id, location, thumbLocation, issueTitle.
+    property var images: []
+    // Height of each picture frame; the owner gives width × 9 / 16.
+    property real imageHeight: height
+    // Image.PreserveAspectFit (fit) or Image.PreserveAspectCrop (fill).
+    property int imageFit: Image.PreserveAspectFit
+    // Solid colour behind the strip, used to round the pictures' corners.
+    property color backdropColor: "white"
+    // Page pushed for a tapped record: gets `value`, emits saveDrawing(data).
+    property Component viewer: Component { FullScreenImageViewerPlaceholder {} }
+    // The record whose viewer is open, absent otherwise.
+    property alias showImageViewer: viewerLink.value
+    readonly property alias currentIndex: pageList.currentIndex
+    readonly property alias count: pages.count
+
+    signal saveDrawing(var record, var data)
+
+    ImageStripModel {
+        id: pages
+        images: root.images
+
+        property var idBeforeReset
+        // A reset (other identifiers) keeps the page that was showing when it is still there.
+        onModelAboutToBeReset: idBeforeReset = idAt(pageList.currentIndex)
+        onModelReset: {
+            const row = indexOfId(idBeforeReset)
+            if (row >= 0)
+                pageList.currentIndex = row
+        }
+    }
+
+    ListView {
+        id: pageList
+        objectName: "photo_strip_pages"
+        anchors.fill: parent
+        orientation: ListView.Horizontal
+        snapMode: ListView.SnapOneItem
+        highlightRangeMode: ListView.StrictlyEnforceRange
+        highlightMoveDuration: 250
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+        model: pages
+
+        delegate: Item {
+            id: page
+
+            required property int index
+            required property var record
+            required property url pictureUrl
+            required property string caption
+
+            width: pageList.width
+            height: pageList.height
+
+            Rectangle {
+                id: frame
+                objectName: "photo_strip_frame"
+                anchors.centerIn: parent
+                width: pageList.width * 0.95
+                height: root.imageHeight
+                color: "black"
+                clip: true
+
+                Rectangle {
+                    anchors.fill: parent
+                    color: Qt.rgba(0.93, 0.93, 0.95, 0.5)
+                }
+
+                CustomImageView {
+                    objectName: "photo_strip_picture"
+                    anchors.fill: parent
+                    url: page.pictureUrl
+                    fillMode: root.imageFit
+                }
+
+                Item {
+                    id: captionArea
+                    anchors.top: parent.top
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    width: parent.width - 64
+                    height: band.height
+
+                    Rectangle {
+                        id: band
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        visible: page.caption.length > 0
+                        width: Math.min(captionText.implicitWidth + 32, captionArea.width)
+                        height: captionText.implicitHeight + 4
+                        color: Qt.rgba(0, 0, 0, 0.5)
+
+                        Label {
+                            id: captionText
+                            objectName: "photo_strip_caption"
+                            anchors.fill: parent
+                            anchors.leftMargin: 16
+                            anchors.rightMargin: 16
+                            text: page.caption
+                            textFormat: Text.PlainText
+                            color: "white"
+                            font.pixelSize: 12
+                            maximumLineCount: 1
+                            elide: Text.ElideRight
+                            horizontalAlignment: Text.AlignHCenter
+                            verticalAlignment: Text.AlignVCenter
+                        }
+                    }
+                }
+
+                RoundedCornerMask {
+                    anchors.fill: parent
+                    radius: 6
+                    color: root.backdropColor
+                }
+
+                TapHandler {
+                    onTapped: root.showImageViewer = page.record
+                }
+            }
+        }
+    }
+
+    PageIndicator {
+        id: dots
+        objectName: "photo_strip_page_dots"
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: Math.max(4, (root.height - root.imageHeight) / 2 + 4)
+        anchors.horizontalCenter: parent.horizontalCenter
+        visible: count > 1
+        count: pages.count
+        currentIndex: pageList.currentIndex
+        interactive: true
+        onCurrentIndexChanged: {
+            if (pageList.currentIndex !== currentIndex)
+                pageList.currentIndex = currentIndex
+        }
+
+        // A background only while the dots are touched.
+        background: Rectangle {
+            radius: height / 2
+            color: Qt.rgba(0, 0, 0, 0.35)
+            opacity: dotsPress.active ? 1 : 0
+        }
+
+        delegate: Rectangle {
+            required property int index
+            implicitWidth: 7
+            implicitHeight: 7
+            radius: 3.5
+            color: "white"
+            opacity: index === dots.currentIndex ? 1 : 0.45
+        }
+
+        PointHandler {
+            id: dotsPress
+        }
+    }
+
+    Connections {
+        target: pageList
+        function onCurrentIndexChanged() {
+            dots.currentIndex = pageList.currentIndex
+        }
+    }
+
+    CustomNavigationLink {
+        id: viewerLink
+        destination: root.viewer
+    }
+
+    Connections {
+        target: viewerLink.page
+        ignoreUnknownSignals: true
+        function onSaveDrawing(data) {
+            root.saveDrawing(viewerLink.value, data)
+        }
+    }
+}

@@ -1,0 +1,61 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Plumbrook.Ui
+
+// A page's inline navigation bar: the back arrow when the page is not the
+// stack's first, the title, and trailing items (the bar's children).
+ToolBar {
+    id: root
+
+    property string title
+    default property alias trailing: trailingRow.data
+    // The page this bar belongs to; the header's parent by default.
+    property Item page: parent
+    readonly property StackView stackView: page ? page.StackView.view : null
+    readonly property bool canGoBack: stackView !== null && page.StackView.index > 0
+
+    font.capitalization: Font.MixedCase
+
+    RowLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        Item {
+            Layout.preferredWidth: Math.max(backButton.implicitWidth, trailingRow.implicitWidth)
+            Layout.fillHeight: true
+
+            BackButton {
+                id: backButton
+                anchors.verticalCenter: parent.verticalCenter
+                visible: root.canGoBack
+                onClicked: {
+                    if (root.stackView && root.stackView.currentItem === root.page)
+                        root.stackView.pop()
+                }
+            }
+        }
+
+        Label {
+            objectName: "navigation_title"
+            text: root.title
+            elide: Text.ElideRight
+            font.bold: true
+            font.pixelSize: 17
+            horizontalAlignment: Text.AlignHCenter
+            Layout.fillWidth: true
+        }
+
+        Item {
+            Layout.preferredWidth: Math.max(backButton.implicitWidth, trailingRow.implicitWidth)
+            Layout.fillHeight: true
+
+            Row {
+                id: trailingRow
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 4
+            }
+        }
+    }
+}

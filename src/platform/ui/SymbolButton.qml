@@ -1,0 +1,41 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Plumbrook.Ui
+
+// A button whose label is a system symbol followed by its text.
+Button {
+    id: root
+
+    property string symbol
+    readonly property color labelColor: root.highlighted ? "white" : root.Material.foreground
+
+    font.capitalization: Font.MixedCase
+    contentItem: Item {
+        implicitWidth: label.implicitWidth
+        implicitHeight: label.implicitHeight
+
+        Row {
+            id: label
+            anchors.centerIn: parent
+            spacing: 6
+
+            SystemImage {
+                name: root.symbol
+                size: 20
+                color: root.labelColor
+                opacity: root.enabled ? 1 : 0.5
+                anchors.verticalCenter: parent.verticalCenter
+                visible: root.symbol.length > 0
+            }
+
+            Label {
+                text: root.text
+                font: root.font
+                color: root.labelColor
+                opacity: root.enabled ? 1 : 0.5
+                anchors.verticalCenter: parent.verticalCenter
+            }
+        }
+    }
+}

@@ -1,0 +1,286 @@
+#include "TestImages.h"
+#include "TestPhotoRecord.h"
+
+#include "photos/ImageSource.h"
+#include "photos/ImageStripModel.h"
+#include "photos/PickedImageLoader.h"
+#include "photos/RecordFields.h"
+
+#include <QAbstractItemModelTester>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QVariant>
+
+#include <gtest/gtest.h>
+
+namespace plumbrook {
+namespace {
+
+using test::TestPhotoRecord;
+
+// --- ImageSource ---------------------------------------------------------
+
+TEST(ImageSource, IdentifiersAndEquality)
+{
+    EXPECT_EQ(ImageSource::camera().id(), QStringLiteral("camera.fill"));
+    EXPECT_EQ(ImageSource::blank().id(), QStringLiteral("pencil"));
+    EXPECT_EQ(ImageSource::photos(false).id(), QStringLiteral("photo.fill"));
+    EXPECT_EQ(ImageSource::photos(true).id(), QStringLiteral("photo.fill"));
+
+    const ImageSource all[] = {ImageSource::camera(), ImageSource::blank(), ImageSource::photos(false),
+                               ImageSource::photos(true)};
+    for (std::size_t i = 0; i < std::size(all); ++i) {
+        for (std::size_t j = 0; j < std::size(all); ++j) {
+            EXPECT_EQ(all[i] == all[j], i == j) << i << " " << j;
+            // Values reach the navigation link and QML as variants: equality must survive that.
+            EXPECT_EQ(QVariant::fromValue(all[i]) == QVariant::fromValue(all[j]), i == j) << i << " " << j;
+        }
+    }
+    EXPECT_NE(qHash(ImageSource::photos(false)), qHash(ImageSource::photos(true)));
+    EXPECT_EQ(ImageSource(), ImageSource::camera());
+}
+
+// --- Decoding ------------------------------------------------------------
+
+class PickedFiles : public ::testing::Test
+{
+protected:
+    QString write(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    }
+
+    QString writeSolid(const QString &name, int width, int height, const QColor &color = Qt::gray)
+    {
+        const QString path = dir.filePath(name);
+        EXPECT_TRUE(test::writeSolidImage(path, color, width, height));
+        return path;
+    }
+
+    static PickedImages waitForResult(PickedImageLoader &loader, QSignalSpy &spy)
+    {
+        EXPECT_TRUE(spy.wait(20000));
+        EXPECT_EQ(spy.count(), 1);
+        EXPECT_FALSE(loader.isBusy());
+        return spy.isEmpty() ? PickedImages() : spy.takeFirst().at(0).value<PickedImages>();
+    }
+
+    QTemporaryDir dir;
+};
+
+bool isRedish(QRgb p) { return qRed(p) > 180 && qBlue(p) < 80; }
+bool isBlueish(QRgb p) { return qBlue(p) > 180 && qRed(p) < 80; }
+
+TEST_F(PickedFiles, ExifOrientationIsApplied)
+{
+    // Left half red, right half blue; orientation 6 means "rotate 90° clockwise to view".
+    QImage source(40, 20, QImage::Format_RGB32);
+    source.fill(Qt::blue);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x)
+            source.setPixel(x, y, qRgb(255, 0, 0));
+
+    const QImage upright = decodePickedImage(write(QStringLiteral("o6.jpg"), test::jpegWithExifOrientation(source, 6)));
+    ASSERT_EQ(upright.size(), QSize(20, 40));
+    EXPECT_TRUE(isRedish(upright.pixel(10, 5)));
+    EXPECT_TRUE(isBlueish(upright.pixel(10, 35)));
+
+    const QImage asStored = decodePickedImage(write(QStringLiteral("o1.jpg"), test::jpegWithExifOrientation(source, 1)));
+    ASSERT_EQ(asStored.size(), QSize(40, 20));
+    EXPECT_TRUE(isRedish(asStored.pixel(5, 10)));
+}
+
+TEST_F(PickedFiles, ShrinksOnlyWhatIsLargerThanTheLimit)
+{
+    struct Case
+    {
+        QSize stored;
+        quint16 orientation;
+        int limit;
+        QSize expected;
+    };
+    const Case cases[] = {
+        {{4000, 3000}, 1, 1440, {1440, 1080}},
+        {{3000, 4000}, 1, 1440, {1080, 1440}},
+        {{4000, 3000}, 6, 1440, {1080, 1440}}, // shrunk, then turned upright
+        {{1000, 800}, 1, 1440, {1000, 800}},   // smaller pictures keep their size
+        {{4000, 3000}, 1, 0, {4000, 3000}},    // no limit: full size
+    };
+    for (const Case &c : cases) {
+        QImage image(c.stored, QImage::Format_RGB32);
+        image.fill(Qt::darkGreen);
+        const QString path = write(QStringLiteral("big.jpg"), test::jpegWithExifOrientation(image, c.orientation));
+        EXPECT_EQ(decodePickedImage(path, c.limit).size(), c.expected) << c.stored.width() << "x" << c.stored.height();
+    }
+}
+
+TEST_F(PickedFiles, LoaderKeepsThePickersOrderAndSkipsWhatItCannotRead)
+{
+    // The first file is by far the slowest, so completion order differs from selection order.
+    const QList<QUrl> urls = {
+        QUrl::fromLocalFile(write(QStringLiteral("a.jpg"), test::photographJpeg(3000, 2000))),
+        QUrl::fromLocalFile(writeSolid(QStringLiteral("b.png"), 11, 5)),
+        QUrl::fromLocalFile(write(QStringLiteral("broken.jpg"), QByteArray("not a picture"))),
+        QUrl::fromLocalFile(dir.filePath(QStringLiteral("missing.jpg"))),
+        QUrl(QStringLiteral("https://example.invalid/remote.jpg")),
+        QUrl::fromLocalFile(writeSolid(QStringLiteral("c.bmp"), 12, 5)),
+        QUrl::fromLocalFile(writeSolid(QStringLiteral("d.jpg"), 13, 5)),
+    };
+    PickedImageLoader loader;
+    QSignalSpy finished(&loader, &PickedImageLoader::finished);
+    QSignalSpy progress(&loader, &PickedImageLoader::progressChanged);
+    loader.load(urls);
+    EXPECT_TRUE(loader.isBusy());
+    EXPECT_EQ(finished.count(), 0); // never from inside load()
+
+    const PickedImages result = waitForResult(loader, finished);
+    ASSERT_EQ(result.count(), 4);
+    EXPECT_EQ(result.images().at(0).width(), 3000);
+    EXPECT_EQ(result.images().at(1).width(), 11);
+    EXPECT_EQ(result.images().at(2).width(), 12);
+    EXPECT_EQ(result.images().at(3).width(), 13);
+    EXPECT_EQ(result.failedCount(), 3);
+    EXPECT_EQ(loader.total(), 7);
+    EXPECT_EQ(loader.completed(), 7);
+    EXPECT_GE(progress.count(), 2);
+}
+
+TEST_F(PickedFiles, CancelAndEmptySelectionDeliverAnEmptyResultOnce)
+{
+    PickedImageLoader loader;
+    QSignalSpy finished(&loader, &PickedImageLoader::finished);
+
+    loader.load({});
+    PickedImages result = waitForResult(loader, finished);
+    EXPECT_TRUE(result.isEmpty());
+    EXPECT_EQ(result.failedCount(), 0);
+
+    QList<QUrl> many;
+    const QByteArray photo = test::photographJpeg(2000, 1500);
+    for (int i = 0; i < 6; ++i)
+        many.append(QUrl::fromLocalFile(write(QStringLiteral("p%1.jpg").arg(i), photo)));
+    loader.load(many);
+    loader.cancel();
+    ASSERT_EQ(finished.count(), 1);
+    result = finished.takeFirst().at(0).value<PickedImages>();
+    EXPECT_TRUE(result.isEmpty());
+    EXPECT_EQ(result.failedCount(), 0);
+    EXPECT_FALSE(loader.isBusy());
+    // The dropped request never reports.
+    EXPECT_FALSE(finished.wait(1500));
+}
+
+TEST_F(PickedFiles, NewerRequestSupersedesTheRunningOne)
+{
+    PickedImageLoader loader;
+    QSignalSpy finished(&loader, &PickedImageLoader::finished);
+    loader.load({QUrl::fromLocalFile(write(QStringLiteral("slow.jpg"), test::photographJpeg(3000, 2000)))});
+    loader.load({QUrl::fromLocalFile(writeSolid(QStringLiteral("quick.png"), 7, 3))});
+    const PickedImages result = waitForResult(loader, finished);
+    ASSERT_EQ(result.count(), 1);
+    EXPECT_EQ(result.images().constFirst().width(), 7);
+    EXPECT_FALSE(finished.wait(1500));
+}
+
+TEST_F(PickedFiles, CameraShotIsRemovedOnceRead)
+{
+    struct Case
+    {
+        const char *name;
+        bool decodable;
+    };
+    for (const Case &c : {Case{"shot.jpeg", true}, Case{"broken-shot.jpeg", false}}) {
+        const QString shot = c.decodable ? writeSolid(QString::fromLatin1(c.name), 16, 9)
+                                         : write(QString::fromLatin1(c.name), QByteArray("truncated"));
+        PickedImageLoader loader;
+        QSignalSpy finished(&loader, &PickedImageLoader::finished);
+        loader.loadCapture(shot);
+        const PickedImages result = waitForResult(loader, finished);
+        // A shot that cannot be read is reported, so the caller can say so.
+        EXPECT_EQ(result.count(), c.decodable ? 1 : 0) << c.name;
+        EXPECT_EQ(result.failedCount(), c.decodable ? 0 : 1) << c.name;
+        if (c.decodable) {
+            EXPECT_EQ(result.images().constFirst().size(), QSize(16, 9));
+        }
+        EXPECT_FALSE(QFile::exists(shot)) << c.name;
+    }
+}
+
+// --- Photograph records and the strip's pages ------------------------------
+
+TestPhotoRecord record(const QString &id, const QString &photo, const QString &thumb, const QString &title)
+{
+    TestPhotoRecord r;
+    r.id = id;
+    r.location = photo.isEmpty() ? QUrl() : QUrl::fromLocalFile(photo);
+    r.thumbLocation = thumb.isEmpty() ? QUrl() : QUrl(thumb);
+    r.issueTitle = title;
+    return r;
+}
+
+QVariantList records(std::initializer_list<TestPhotoRecord> list)
+{
+    QVariantList out;
+    for (const auto &r : list)
+        out.append(QVariant::fromValue(r));
+    return out;
+}
+
+TEST(RecordFields, ReadsGadgetsMapsAndAbsentValues)
+{
+    const auto gadget = QVariant::fromValue(record(QStringLiteral("i1"), QStringLiteral("/d/images/a.jpeg"), {}, QStringLiteral("Issue 1")));
+    EXPECT_EQ(recordText(gadget, "id"), QStringLiteral("i1"));
+    EXPECT_EQ(recordUrl(gadget, "location"), QUrl::fromLocalFile(QStringLiteral("/d/images/a.jpeg")));
+    EXPECT_TRUE(recordUrl(gadget, "thumbLocation").isEmpty());
+    EXPECT_FALSE(recordField(gadget, "noSuchField").isValid());
+
+    const QVariantMap map{{QStringLiteral("thumbLocation"), QStringLiteral("file:///d/thumb/a.jpeg?v=2")},
+                          {QStringLiteral("issueTitle"), QVariant::fromValue(nullptr)}};
+    EXPECT_EQ(recordUrl(map, "thumbLocation").query(), QStringLiteral("v=2"));
+    EXPECT_TRUE(recordText(map, "issueTitle").isEmpty());
+    EXPECT_FALSE(recordField(QVariant(), "id").isValid());
+}
+
+TEST(ImageStripModel, PagesPreferTheThumbnailAndKeepTheirPlaceOnUpdates)
+{
+    ImageStripModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Warning);
+    const QString thumb = QStringLiteral("file:///d/thumb/b.jpeg?v=0");
+    model.setImages(records({record(QStringLiteral("a"), QStringLiteral("/d/images/a.jpeg"), {}, QStringLiteral("Issue 1")),
+                             record(QStringLiteral("b"), QStringLiteral("/d/images/b.jpeg"), thumb, {}),
+                             record(QStringLiteral("c"), {}, {}, QStringLiteral("Issue 3"))}));
+    ASSERT_EQ(model.rowCount(), 3);
+    const auto url = [&](int row) { return model.data(model.index(row), ImageStripModel::PictureUrlRole).toUrl(); };
+    const auto caption = [&](int row) { return model.data(model.index(row), ImageStripModel::CaptionRole).toString(); };
+    EXPECT_EQ(url(0), QUrl::fromLocalFile(QStringLiteral("/d/images/a.jpeg")));
+    EXPECT_EQ(url(1), QUrl(thumb));
+    EXPECT_TRUE(url(2).isEmpty());
+    EXPECT_EQ(caption(0), QStringLiteral("Issue 1"));
+    EXPECT_TRUE(caption(1).isEmpty());
+    EXPECT_EQ(model.indexOfId(QStringLiteral("c")), 2);
+
+    // A new thumbnail revision for "a": same pages, one row changes in place.
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
+    const QString newThumb = QStringLiteral("file:///d/thumb/a.jpeg?v=1");
+    model.setImages(records({record(QStringLiteral("a"), QStringLiteral("/d/images/a.jpeg"), newThumb, QStringLiteral("Issue 1")),
+                             record(QStringLiteral("b"), QStringLiteral("/d/images/b.jpeg"), thumb, {}),
+                             record(QStringLiteral("c"), {}, {}, QStringLiteral("Issue 3"))}));
+    EXPECT_EQ(resets.count(), 0);
+    ASSERT_EQ(changes.count(), 1);
+    EXPECT_EQ(changes.at(0).at(0).value<QModelIndex>().row(), 0);
+    EXPECT_EQ(url(0), QUrl(newThumb));
+
+    // Other identifiers: the pages are rebuilt.
+    model.setImages(records({record(QStringLiteral("c"), {}, {}, QStringLiteral("Issue 3"))}));
+    EXPECT_EQ(resets.count(), 1);
+    EXPECT_EQ(model.rowCount(), 1);
+}
+
+} // namespace
+} // namespace plumbrook

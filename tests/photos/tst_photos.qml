@@ -1,0 +1,306 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Dialogs
+import QtTest
+import Plumbrook.Ui
+import Plumbrook.Photos
+import PhotosTest
+
+Item {
+    id: top
+    width: 390
+    height: 844
+
+    StackView {
+        id: stack
+        anchors.fill: parent
+        initialItem: Page {
+            Column {
+                width: parent.width
+
+                SnappingHorizontalScrollView {
+                    id: strip
+                    width: 390
+                    height: 390 * 9 / 16
+                }
+
+                Row {
+                    ImageSourceButton {
+                        id: cameraButton
+                        source: ImageSources.camera()
+                        symbol: "camera"
+                        text: "Camera"
+                    }
+                    ImageSourceButton {
+                        id: importButton
+                        source: ImageSources.photos(false)
+                        symbol: "photo"
+                        text: "Import"
+                    }
+                }
+            }
+        }
+    }
+
+    ImagePickerView {
+        id: picker
+    }
+
+    SignalSpy {
+        id: saveSpy
+        target: strip
+        signalName: "saveDrawing"
+    }
+
+    SignalSpy {
+        id: pickedSpy
+        target: picker
+        signalName: "imagePicked"
+    }
+
+    Component {
+        id: imageViewComponent
+        CustomImageView {
+            width: 40
+            height: 40
+        }
+    }
+
+    TestCase {
+        name: "CustomImageView"
+        when: windowShown
+
+        function init() {
+            failOnWarning(/.*/)
+        }
+
+        function makeView(url) {
+            const view = createTemporaryObject(imageViewComponent, top, url === undefined ? {} : { url: url })
+            verify(view)
+            return view
+        }
+
+        function loaded(url) {
+            const view = makeView(url)
+            tryCompare(view, "status", Image.Ready)
+            return view
+        }
+
+        function colorAt(item) {
+            return grabImage(item).pixel(item.width / 2, item.height / 2)
+        }
+
+        function test_noUrlShowsNotAvailableAndLoadsNothing_data() {
+            return [ { tag: "undefined", url: undefined }, { tag: "null", url: null }, { tag: "empty", url: "" } ]
+        }
+
+        function test_noUrlShowsNotAvailableAndLoadsNothing(data) {
+            const view = makeView(data.url)
+            verify(findChild(view, "image_not_available").visible)
+            verify(!findChild(view, "image_placeholder").visible)
+            compare(view.status, Image.Null)
+        }
+
+        function test_missingFileKeepsTheSpinningPlaceholder() {
+            ignoreWarning(/Cannot open/)
+            const view = makeView(Fixture.fileUrl("missing.png"))
+            const placeholder = findChild(view, "image_placeholder")
+            verify(placeholder.visible)
+            tryCompare(view, "status", Image.Error)
+            verify(placeholder.visible)
+            verify(placeholder.children[0].running)
+            verify(!findChild(view, "image_not_available").visible)
+        }
+
+        function test_versionQueryReloadsWhileTheSameUrlShowsTheCachedPicture() {
+            const file = Fixture.writeSolid("thumb.png", "red", 8, 8)
+            const first = loaded(Fixture.withVersion(file, "0"))
+            verify(colorAt(first).r > 0.9)
+
+            Fixture.writeSolid("thumb.png", "blue", 8, 8)
+            const same = loaded(Fixture.withVersion(file, "0"))
+            verify(colorAt(same).r > 0.9)
+
+            const next = loaded(Fixture.withVersion(file, "1"))
+            verify(colorAt(next).b > 0.9)
+            verify(colorAt(next).r < 0.1)
+        }
+
+        function test_stretchedUnlessTheCallerFits() {
+            const view = loaded(Fixture.writeSolid("wide.png", "green", 80, 20))
+            compare(view.paintedWidth, 40)
+            compare(view.paintedHeight, 40)
+            view.fillMode = Image.PreserveAspectFit
+            tryCompare(view, "paintedHeight", 10)
+            compare(view.paintedWidth, 40)
+        }
+    }
+
+    TestCase {
+        name: "SnappingHorizontalScrollView"
+        when: windowShown
+
+        property var records: []
+
+        function pageList() { return findChild(strip, "photo_strip_pages") }
+
+        function initTestCase() {
+            const a = Fixture.writeSolid("a.png", "red", 64, 48)
+            const b = Fixture.writeSolid("b.png", "green", 48, 64)
+            const bThumb = Fixture.withVersion(Fixture.writeSolid("b-thumb.png", "blue", 48, 64), "0")
+            records = [
+                Fixture.record("a", a, "", "Issue 1"),
+                Fixture.record("b", b, bThumb, ""),
+                Fixture.record("c", "", "", "A very long issue title that cannot possibly fit on one line of the strip's caption band"),
+            ]
+        }
+
+        function init() {
+            failOnWarning(/.*/)
+            stack.pop(null, StackView.Immediate)
+            strip.images = records
+            pageList().currentIndex = 0
+            saveSpy.clear()
+        }
+
+        function pageItem(index) {
+            const item = pageList().itemAtIndex(index)
+            verify(item)
+            return item
+        }
+
+        function test_framesFollowTheScreenWidth() {
+            const frame = findChild(pageItem(0), "photo_strip_frame")
+            compare(frame.width, 370.5)
+            compare(frame.height, 219.375)
+        }
+
+        function test_dotsOnlyWithMoreThanOnePage() {
+            const dots = findChild(strip, "photo_strip_page_dots")
+            verify(dots.visible)
+            compare(dots.count, 3)
+            strip.images = [records[0]]
+            verify(!dots.visible)
+        }
+
+        function test_thumbnailIsPreferredAndCaptionsAreOneLine() {
+            compare(String(findChild(pageItem(0), "photo_strip_picture").url), String(records[0].location))
+            compare(String(findChild(pageItem(1), "photo_strip_picture").url), String(records[1].thumbLocation))
+            compare(findChild(pageItem(1), "photo_strip_caption").text, "")
+            compare(findChild(pageItem(0), "photo_strip_caption").text, "Issue 1")
+
+            pageList().positionViewAtIndex(2, ListView.Beginning)
+            const caption = findChild(pageItem(2), "photo_strip_caption")
+            verify(caption.truncated)
+            compare(caption.lineCount, 1)
+            verify(findChild(pageItem(2), "image_not_available").visible)
+        }
+
+        function test_tapOpensTheViewerAndSavedDrawingsComeBackWithTheRecord() {
+            pageList().currentIndex = 1
+            tryCompare(pageList(), "moving", false)
+            tryVerify(() => pageList().contentX === 390)
+            mouseClick(strip, strip.width / 2, strip.height / 2)
+            compare(stack.depth, 2)
+            const viewer = stack.currentItem
+            compare(viewer.objectName, "full_screen_image_viewer_placeholder")
+            compare(viewer.value.id, "b")
+            compare(strip.showImageViewer.id, "b")
+
+            viewer.saveDrawing("{\"shapes\":[]}")
+            compare(saveSpy.count, 1)
+            compare(saveSpy.signalArguments[0][0].id, "b")
+            compare(saveSpy.signalArguments[0][1], "{\"shapes\":[]}")
+            viewer.saveDrawing(undefined)
+            compare(saveSpy.signalArguments[1][1], undefined)
+
+            stack.pop()
+            compare(strip.showImageViewer, undefined)
+            compare(stack.depth, 1)
+        }
+
+        function test_updatedRecordKeepsItsPageAndShowsTheNewPicture() {
+            pageList().currentIndex = 1
+            tryCompare(pageList(), "moving", false)
+            const newThumb = Fixture.withVersion(records[1].thumbLocation, "1")
+            strip.images = [records[0], Fixture.record("b", records[1].location, newThumb, ""), records[2]]
+            compare(strip.currentIndex, 1)
+            compare(String(findChild(pageItem(1), "photo_strip_picture").url), String(newThumb))
+
+            // A reload without the first record keeps showing the same photograph.
+            strip.images = [records[1], records[2]]
+            compare(strip.currentIndex, 0)
+            compare(strip.count, 2)
+        }
+    }
+
+    TestCase {
+        name: "ImagePicker"
+        when: windowShown
+
+        function init() {
+            failOnWarning(/.*/)
+            pickedSpy.clear()
+        }
+
+        function test_cameraButtonExplainsAMissingCamera() {
+            if (ImageSources.cameraAvailable)
+                skip("this machine has a camera")
+            verify(cameraButton.unavailable)
+            verify(!cameraButton.children[0].enabled)
+            compare(cameraButton.Accessible.description, ImageSources.cameraUnavailableHint)
+            verify(!importButton.unavailable)
+            verify(importButton.children[0].enabled)
+        }
+
+        function test_cameraWithoutCameraOnlyCancels() {
+            if (ImageSources.cameraAvailable)
+                skip("this machine has a camera")
+            picker.imageSource = ImageSources.camera()
+            const sheet = findChild(picker, "image_picker_sheet")
+            tryCompare(sheet, "opened", true)
+            const hint = findChild(sheet.contentItem, "camera_unavailable_hint")
+            verify(hint && hint.visible)
+            mouseClick(findChild(sheet.contentItem, "camera_cancel"))
+            tryCompare(sheet, "visible", false)
+            compare(picker.imageSource, undefined)
+            compare(pickedSpy.count, 0)
+        }
+
+        function test_libraryCancelDeliversAnEmptyListOnce() {
+            picker.imageSource = ImageSources.photos(true)
+            const dialog = findChild(picker, "image_picker_dialog")
+            tryCompare(dialog, "visible", true)
+            compare(dialog.fileMode, FileDialog.OpenFiles)
+            dialog.reject()
+            tryCompare(pickedSpy, "count", 1)
+            compare(pickedSpy.signalArguments[0][0].count, 0)
+            compare(pickedSpy.signalArguments[0][0].failedCount, 0)
+            tryCompare(findChild(picker, "image_picker_sheet"), "visible", false)
+            compare(picker.imageSource, undefined)
+            wait(100)
+            compare(pickedSpy.count, 1)
+        }
+
+        function test_librarySelectionIsDecodedAndDeliveredInOrder() {
+            picker.imageSource = ImageSources.photos(true)
+            const dialog = findChild(picker, "image_picker_dialog")
+            tryCompare(dialog, "visible", true)
+            // What the dialog's acceptance hands to the decoder.
+            const files = [
+                Fixture.writeSolid("first.png", "red", 30, 20),
+                Fixture.fileUrl("not-there.jpg"),
+                Fixture.writeSolid("second.png", "blue", 31, 20),
+            ]
+            ignoreWarning(/Cannot decode picked image/)
+            dialog.close()
+            findChild(picker, "image_picker_loader").load(files)
+            tryCompare(pickedSpy, "count", 1)
+            const picked = pickedSpy.signalArguments[0][0]
+            compare(picked.count, 2)
+            compare(picked.failedCount, 1)
+            tryCompare(findChild(picker, "image_picker_sheet"), "visible", false)
+            compare(picker.imageSource, undefined)
+        }
+    }
+}
