@@ -19,7 +19,8 @@ ApplicationWindow {
     Material.theme: Material.Light
     Material.accent: NamedColors.accentColor
 
-    // Dictation is offered everywhere in the app's window, popups included.
+    // Dictation is offered everywhere in the app's window, popups included. The issues
+    // subsystem places the one shared SpeechRecognizer here too, made when first needed.
     SpeechToTextEnabledKey.value: true
 
     RootContentView {

@@ -36,7 +36,6 @@ public:
 
 private:
     PersistenceController &m_persistenceController;
-    // The issues subsystem adds the shared SpeechRecognizer here, made when the window first needs it.
     std::shared_ptr<ResourceCleanupWorker> m_cleanupWorker;
     LocalUsageAnalytics m_analytics;
     AppDelegate m_delegate;

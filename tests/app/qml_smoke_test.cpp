@@ -177,6 +177,7 @@ TEST_F(RootWindow, SpeechToTextIsOnUnderTheRootAndOffOutsideIt)
         "stack.currentItem)"));
     ASSERT_NE(inside, nullptr);
     EXPECT_TRUE(inside->property("flag").toBool());
+    delete inside; // the probe does not outlive the test's window
 
     QQmlComponent outside(&engine);
     outside.setData("import QtQuick\nimport Plumbrook.Issues\nItem { property bool flag: SpeechToTextEnabledKey.value }", QUrl());
