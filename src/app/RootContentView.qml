@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Plumbrook.Foundation
 import Plumbrook.Ui
+import Plumbrook.Projects
 
 // The root of every screen: the navigation stack, and the toast overlay fed by "showToast".
 Item {
@@ -18,17 +19,7 @@ Item {
         id: stack
         objectName: "navigationStack"
         anchors.fill: parent
-        // The projects subsystem puts the project list here.
-        initialItem: Page {
-            objectName: "projectsPage"
-            title: "Projects"
-            background: Rectangle {
-                color: NamedColors.windowBackground
-            }
-            header: NavigationBar {
-                title: "Projects"
-            }
-        }
+        initialItem: ProjectListView {}
     }
 
     AlertToastModifier {

@@ -19,6 +19,8 @@ Q_IMPORT_QML_PLUGIN(Plumbrook_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Plumbrook_FoundationPlugin)
 Q_IMPORT_QML_PLUGIN(Plumbrook_UiPlugin)
 Q_IMPORT_QML_PLUGIN(Plumbrook_IssuesPlugin)
+Q_IMPORT_QML_PLUGIN(Plumbrook_ReportPlugin)
+Q_IMPORT_QML_PLUGIN(Plumbrook_ProjectsPlugin)
 Q_IMPORT_QML_PLUGIN(Plumbrook_PhotosPlugin)
 
 namespace plumbrook {

@@ -12,12 +12,15 @@ class Utility : public QObject
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
+    Q_PROPERTY(QString feedbackAddress READ feedbackAddressText CONSTANT)
 
 public:
     using QObject::QObject;
 
     /** Where feedback mail goes. */
     static constexpr const char *feedbackAddress = "feedback@plumbrook.example";
+
+    static QString feedbackAddressText() { return QLatin1String(feedbackAddress); }
 
     /** Opens a feedback mail to the feedback address; nothing happens when it cannot be opened. */
     Q_INVOKABLE static void sendFeedback();

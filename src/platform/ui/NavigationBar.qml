@@ -4,12 +4,14 @@ import QtQuick.Layouts
 import Plumbrook.Ui
 
 // A page's inline navigation bar: the back arrow when the page is not the
-// stack's first, the title, and trailing items (the bar's children).
+// stack's first, then the leading items, the title, and trailing items (the
+// bar's children).
 ToolBar {
     id: root
 
     property string title
     default property alias trailing: trailingRow.data
+    property alias leading: leadingRow.data
     // The page this bar belongs to; the header's parent by default.
     property Item page: parent
     readonly property StackView stackView: page ? page.StackView.view : null
@@ -22,16 +24,28 @@ ToolBar {
         spacing: 0
 
         Item {
-            Layout.preferredWidth: Math.max(backButton.implicitWidth, trailingRow.implicitWidth)
+            Layout.preferredWidth: Math.max(leadingItems.implicitWidth, trailingRow.implicitWidth)
             Layout.fillHeight: true
 
-            BackButton {
-                id: backButton
+            Row {
+                id: leadingItems
                 anchors.verticalCenter: parent.verticalCenter
-                visible: root.canGoBack
-                onClicked: {
-                    if (root.stackView && root.stackView.currentItem === root.page)
-                        root.stackView.pop()
+                spacing: 4
+
+                BackButton {
+                    id: backButton
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: root.canGoBack
+                    onClicked: {
+                        if (root.stackView && root.stackView.currentItem === root.page)
+                            root.stackView.pop()
+                    }
+                }
+
+                Row {
+                    id: leadingRow
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 4
                 }
             }
         }
@@ -47,7 +61,7 @@ ToolBar {
         }
 
         Item {
-            Layout.preferredWidth: Math.max(backButton.implicitWidth, trailingRow.implicitWidth)
+            Layout.preferredWidth: Math.max(leadingItems.implicitWidth, trailingRow.implicitWidth)
             Layout.fillHeight: true
 
             Row {

@@ -28,6 +28,7 @@ constexpr std::array kSymbols{
     SymbolEntry{u"checkmark.circle", 0xe92d},           // check_circle_outline
     SymbolEntry{u"checkmark.circle.fill", 0xe86c},      // check_circle
     SymbolEntry{u"chevron.right", 0xe5cc},              // chevron_right
+    SymbolEntry{u"circle", 0xe836},                     // radio_button_unchecked
     SymbolEntry{u"doc.richtext", 0xe873},               // description
     SymbolEntry{u"envelope", 0xe0e1},                   // mail_outline
     SymbolEntry{u"gear", 0xe8b8},                       // settings

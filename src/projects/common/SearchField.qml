@@ -1,0 +1,62 @@
+import QtQuick
+import QtQuick.Controls
+import Plumbrook.Ui
+
+// A rounded search field with a magnifying glass and the platform's "Search" prompt.
+Rectangle {
+    id: root
+
+    property alias text: field.text
+    signal textEdited()
+
+    implicitHeight: 40
+    radius: 10
+    color: Qt.rgba(0.46, 0.46, 0.5, 0.12)
+    Accessible.role: Accessible.EditableText
+    Accessible.name: "Search"
+
+    SystemImage {
+        id: glass
+        anchors.left: parent.left
+        anchors.leftMargin: 8
+        anchors.verticalCenter: parent.verticalCenter
+        name: "magnifyingglass"
+        size: 20
+        color: "#8E8E93"
+    }
+
+    TextField {
+        id: field
+        objectName: "search_text"
+        anchors.left: glass.right
+        anchors.right: clear.visible ? clear.left : parent.right
+        anchors.rightMargin: 8
+        anchors.verticalCenter: parent.verticalCenter
+        placeholderText: "Search"
+        background: null
+        topPadding: 0
+        bottomPadding: 0
+        leftPadding: 6
+        font.pixelSize: 17
+        inputMethodHints: Qt.ImhNoPredictiveText
+        onTextEdited: root.textEdited()
+    }
+
+    SystemImage {
+        id: clear
+        anchors.right: parent.right
+        anchors.rightMargin: 8
+        anchors.verticalCenter: parent.verticalCenter
+        visible: field.text.length > 0
+        name: "xmark.circle.fill"
+        size: 18
+        color: "#8E8E93"
+
+        TapHandler {
+            onTapped: {
+                field.clear()
+                root.textEdited()
+            }
+        }
+    }
+}

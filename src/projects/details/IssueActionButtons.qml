@@ -1,0 +1,79 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Plumbrook.Foundation
+import Plumbrook.Ui
+import Plumbrook.Photos
+
+// The buttons that make issues: Camera, Import, Create, and Batch Import, on
+// one row on a tablet, below the others on a phone.
+ColumnLayout {
+    id: root
+
+    property bool isPad: false
+
+    signal pick(var source)
+    signal create()
+
+    spacing: 8
+
+    component ActionButton: ImageSourceButton {
+        highlighted: true
+        Material.accent: NamedColors.accentColor
+        onClicked: root.pick(source)
+    }
+
+    RowLayout {
+        Layout.alignment: Qt.AlignHCenter
+        spacing: 8
+
+        ActionButton {
+            objectName: "camera_button"
+            source: ImageSources.camera()
+            symbol: "camera"
+            text: "Camera"
+        }
+        ActionButton {
+            objectName: "import_button"
+            source: ImageSources.photos(false)
+            symbol: "photo"
+            text: "Import"
+        }
+        SymbolButton {
+            objectName: "create_issue_button"
+            symbol: "pencil"
+            text: "Create"
+            highlighted: true
+            Material.accent: NamedColors.accentColor
+            onClicked: root.create()
+        }
+        Loader {
+            // The batch button keeps 32 of space on both sides of its label.
+            Layout.preferredWidth: item ? item.implicitWidth + 64 : 0
+            active: root.isPad
+            visible: active
+            sourceComponent: batchButton
+        }
+    }
+
+    Loader {
+        Layout.alignment: Qt.AlignHCenter
+        Layout.fillWidth: true
+        Layout.maximumWidth: 316
+        active: !root.isPad
+        visible: active
+        sourceComponent: batchButton
+    }
+
+    Component {
+        id: batchButton
+
+        ActionButton {
+            objectName: "batch_import_button"
+            source: ImageSources.photos(true)
+            symbol: "photo.on.rectangle"
+            text: "Batch Import"
+        }
+    }
+}

@@ -1,0 +1,248 @@
+#include "projects/details/ProjectDetailsViewModel.h"
+
+#include "foundation/ui/FutureHelpers.h"
+#include "foundation/wiring/AppContainer.h"
+#include "platform/notifications/NotificationCenter.h"
+#include "projects/details/ReportAssembly.h"
+
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcProjectDetails, "plumbrook.projects.details")
+
+namespace plumbrook {
+
+ProjectDetailsViewModel::ProjectDetailsViewModel(QObject *parent)
+    : BaseViewModel(parent)
+    , m_repository(AppContainer::shared().projectDetailsRepo())
+{
+    observeThumbnails();
+}
+
+ProjectDetailsViewModel::ProjectDetailsViewModel(std::shared_ptr<ProjectDetailsRepository> repository,
+                                                 QString projectId, QObject *parent)
+    : BaseViewModel(parent)
+    , m_repository(std::move(repository))
+    , m_projectId(std::move(projectId))
+{
+    observeThumbnails();
+    componentComplete();
+}
+
+void ProjectDetailsViewModel::componentComplete()
+{
+    m_completed = true;
+    loadProjectDetails();
+}
+
+void ProjectDetailsViewModel::setProjectId(const QString &projectId)
+{
+    // The screen shows one project for its whole life.
+    if (m_completed || projectId == m_projectId)
+        return;
+    m_projectId = projectId;
+    Q_EMIT projectIdChanged();
+}
+
+void ProjectDetailsViewModel::loadProjectDetails()
+{
+    setProcessing(true);
+    const quint64 generation = ++m_loadGeneration;
+    whenFinished(m_repository->getProjectDetails(m_projectId), this,
+                 [this, generation](const TaskResult<ProjectListItemModel> &result) {
+                     // Only the latest load counts, so an older answer never replaces a newer one.
+                     if (generation != m_loadGeneration)
+                         return;
+                     setProcessing(false);
+                     if (result) {
+                         m_projectDetails = result.value();
+                         QList<ImageListItemModel> images;
+                         for (const IssueListItemModel &issue : std::as_const(m_projectDetails->issues))
+                             images.append(issue.images);
+                         m_imagesList = std::move(images);
+                         m_issues.setIssues(m_projectDetails->issues);
+                         Q_EMIT projectDetailsChanged();
+                         Q_EMIT imagesListChanged();
+                     }
+                     Q_EMIT loadFinished();
+                 });
+}
+
+void ProjectDetailsViewModel::createIssues(const PickedImages &picked)
+{
+    const int total = picked.count() + picked.failedCount();
+    if (total == 0)
+        return; // nothing was picked
+    if (picked.isEmpty()) {
+        showErrorToast(total == 1 ? QStringLiteral("Unable to create issue")
+                                  : QStringLiteral("%1 of %1 photographs could not be imported").arg(total));
+        return;
+    }
+    const int unreadable = picked.failedCount();
+    whenFinished(m_repository->addIssuesWithImages(m_projectId, picked.images()), this,
+                 [this, total, unreadable](const QList<TaskResult<ImageListItemModel>> &results) {
+                     int failed = unreadable;
+                     for (const TaskResult<ImageListItemModel> &result : results)
+                         failed += result ? 0 : 1;
+                     if (total == 1 && results.size() == 1) {
+                         const TaskResult<ImageListItemModel> &result = results.constFirst();
+                         if (result) {
+                             m_showImageEditor = result.value();
+                             Q_EMIT showImageEditorChanged();
+                         } else {
+                             presentToast(result.error().messageOr(QStringLiteral("Unable to create issue")));
+                         }
+                     } else if (failed == 0) {
+                         NotificationCenter::defaultCenter().post(
+                             Notifications::showToast, AlertToastData::complete(QStringLiteral("Batch Issues create")));
+                     } else {
+                         showErrorToast(QStringLiteral("%1 of %2 photographs could not be imported").arg(failed).arg(total));
+                     }
+                     loadProjectDetails();
+                 });
+}
+
+void ProjectDetailsViewModel::beginDrag(const QString &issueId)
+{
+    if (m_issues.indexOf(issueId) >= 0)
+        setDraggedIssueId(issueId);
+}
+
+void ProjectDetailsViewModel::dragEntered(const QString &issueId)
+{
+    if (m_draggedIssueId.isEmpty() || issueId == m_draggedIssueId || !m_projectDetails)
+        return;
+    const int from = m_issues.indexOf(m_draggedIssueId);
+    const int to = m_issues.indexOf(issueId);
+    if (from < 0 || to < 0)
+        return;
+    m_issues.move(from, to);
+    m_projectDetails->issues = m_issues.issues();
+}
+
+void ProjectDetailsViewModel::endDrag()
+{
+    if (m_draggedIssueId.isEmpty())
+        return;
+    setDraggedIssueId(QString());
+    saveIssueOrder();
+}
+
+void ProjectDetailsViewModel::saveIssueOrder()
+{
+    if (!m_projectDetails)
+        return;
+    whenFinished(m_repository->updateIssueOrders(issueOrderMap(m_projectDetails->issues)), this,
+                 [this](const TaskResult<void> &result) {
+                     if (!result) {
+                         // The screen must not keep an order the store does not have.
+                         qCWarning(lcProjectDetails) << "Saving the issue order failed; showing the stored order";
+                         loadProjectDetails();
+                     }
+                     Q_EMIT issueOrderSaved(result.isSuccess());
+                 });
+}
+
+void ProjectDetailsViewModel::saveAnnotation(const QVariant &record, const QVariant &data)
+{
+    if (!record.canConvert<ImageListItemModel>()) {
+        qCWarning(lcProjectDetails) << "Not a photograph record:" << record.typeName();
+        return;
+    }
+    std::optional<QByteArray> bytes;
+    if (data.isValid() && !data.isNull())
+        bytes = data.typeId() == QMetaType::QString ? data.toString().toUtf8() : data.toByteArray();
+    saveAnnotation(record.value<ImageListItemModel>(), bytes);
+}
+
+void ProjectDetailsViewModel::saveAnnotation(const ImageListItemModel &record, const std::optional<QByteArray> &data)
+{
+    // The thumbnail worker hears of it even when the view model is gone by then.
+    m_repository->saveAnnotation(record, data).then([record] {
+        NotificationCenter::defaultCenter().post(Notifications::imageAnnotationUpdated, record);
+    });
+}
+
+ReportDataModel ProjectDetailsViewModel::buildReportData() const
+{
+    return assembleReportData(m_projectDetails, m_repository->getAppSettings().value_or(AppSettings()));
+}
+
+ImageListItemModel ProjectDetailsViewModel::replaceUpdatedImage(const ImageListItemModel &element,
+                                                                const ImageListItemModel &updated)
+{
+    return element.id == updated.id ? updated : element;
+}
+
+QHash<QString, int> ProjectDetailsViewModel::issueOrderMap(const QList<IssueListItemModel> &issues)
+{
+    QHash<QString, int> orders;
+    for (int position = 0; position < issues.size(); ++position) {
+        if (issues.at(position).id)
+            orders.insert(*issues.at(position).id, position);
+    }
+    return orders;
+}
+
+void ProjectDetailsViewModel::observeThumbnails()
+{
+    NotificationCenter::defaultCenter().observe(Notifications::onThumbnailUpdated, this, [this](const QVariant &object) {
+        if (object.metaType() == QMetaType::fromType<ImageListItemModel>())
+            applyThumbnail(object.value<ImageListItemModel>());
+    });
+}
+
+void ProjectDetailsViewModel::applyThumbnail(const ImageListItemModel &updated)
+{
+    bool changed = false;
+    for (ImageListItemModel &image : m_imagesList) {
+        ImageListItemModel replaced = replaceUpdatedImage(image, updated);
+        if (replaced != image) {
+            image = std::move(replaced);
+            changed = true;
+        }
+    }
+    if (changed)
+        Q_EMIT imagesListChanged();
+}
+
+void ProjectDetailsViewModel::setProcessing(bool processing)
+{
+    if (processing == m_processing)
+        return;
+    m_processing = processing;
+    Q_EMIT processingChanged();
+}
+
+void ProjectDetailsViewModel::setDraggedIssueId(const QString &issueId)
+{
+    if (issueId == m_draggedIssueId)
+        return;
+    m_draggedIssueId = issueId;
+    Q_EMIT draggedIssueIdChanged();
+}
+
+void ProjectDetailsViewModel::showErrorToast(const QString &message)
+{
+    setToastMessage(AlertToastData::error(message));
+}
+
+QVariant ProjectDetailsViewModel::projectDetailsVariant() const
+{
+    return m_projectDetails ? QVariant::fromValue(*m_projectDetails) : QVariant();
+}
+
+QVariantList ProjectDetailsViewModel::imagesListVariant() const
+{
+    QVariantList list;
+    list.reserve(m_imagesList.size());
+    for (const ImageListItemModel &image : m_imagesList)
+        list.append(QVariant::fromValue(image));
+    return list;
+}
+
+QVariant ProjectDetailsViewModel::showImageEditorVariant() const
+{
+    return m_showImageEditor ? QVariant::fromValue(*m_showImageEditor) : QVariant();
+}
+
+} // namespace plumbrook

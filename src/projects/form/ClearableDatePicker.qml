@@ -1,0 +1,231 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Plumbrook.Ui
+import Plumbrook.Projects
+
+// A row for an optional date: the title, the date (or "Tap here to set"), and
+// a clear button while a date is set. A tap on the date opens a calendar;
+// picking a day emits picked(year, month, day) at once and the calendar stays
+// open until dismissed; the clear button emits cleared().
+Item {
+    id: root
+
+    property string title
+    // A Date, or undefined / null / an invalid Date for none.
+    property var date
+    property bool showDatePicker: false
+    readonly property bool hasDate: date !== undefined && date !== null && !isNaN(date)
+    // The day the calendar shows selected: the date, or today while there is none.
+    readonly property date shownDate: hasDate ? date : new Date()
+
+    signal picked(int year, int month, int day)
+    signal cleared()
+
+    implicitHeight: row.implicitHeight + 24
+    implicitWidth: row.implicitWidth + 12
+
+    RowLayout {
+        id: row
+        anchors.fill: parent
+        anchors.topMargin: 12
+        anchors.bottomMargin: 12
+        anchors.leftMargin: 4
+        anchors.rightMargin: 8
+        spacing: 12
+
+        Label {
+            text: root.title
+            font.pixelSize: 17
+        }
+
+        Item {
+            Layout.fillWidth: true
+        }
+
+        Label {
+            id: dateText
+            objectName: "date_picker_value"
+            text: root.hasDate ? DateStyle.abbreviatedDate(root.date) : "Tap here to set"
+            color: root.hasDate ? Material.foreground : "#8E8E93"
+            font.pixelSize: 17
+            Accessible.role: Accessible.Button
+            Accessible.name: root.title + ": " + text
+
+            TapHandler {
+                onTapped: root.showDatePicker = true
+            }
+        }
+
+        SystemImage {
+            objectName: "date_picker_clear"
+            visible: root.hasDate
+            name: "xmark.circle.fill"
+            color: "#8E8E93"
+            size: 22
+            Accessible.role: Accessible.Button
+            Accessible.name: "Clear"
+            Accessible.ignored: false
+
+            TapHandler {
+                onTapped: root.cleared()
+            }
+        }
+    }
+
+    Popup {
+        id: popover
+        objectName: "date_picker_popover"
+
+        readonly property Item overlay: Overlay.overlay
+        readonly property bool asSheet: overlay ? overlay.width < 600 : true
+
+        parent: Overlay.overlay
+        visible: root.showDatePicker
+        onClosed: root.showDatePicker = false
+        modal: true
+        dim: asSheet
+        padding: 6
+        width: asSheet ? (overlay ? overlay.width : 390) : Math.max(400, implicitWidth)
+        height: 370
+        x: {
+            if (!overlay)
+                return 0
+            if (asSheet)
+                return 0
+            const p = dateText.mapToItem(overlay, dateText.width / 2, 0)
+            return Math.max(8, Math.min(overlay.width - width - 8, p.x - width / 2))
+        }
+        y: {
+            if (!overlay)
+                return 0
+            if (asSheet)
+                return overlay.height - height
+            const p = dateText.mapToItem(overlay, 0, dateText.height + 8)
+            return Math.min(p.y, overlay.height - height - 8)
+        }
+
+        property int shownMonth: root.shownDate.getMonth()
+        property int shownYear: root.shownDate.getFullYear()
+        onAboutToShow: {
+            shownMonth = root.shownDate.getMonth()
+            shownYear = root.shownDate.getFullYear()
+        }
+
+        background: Rectangle {
+            radius: 4
+            color: "white"
+            border.color: Qt.rgba(0, 0, 0, 0.12)
+        }
+
+        contentItem: ColumnLayout {
+            spacing: 4
+
+            RowLayout {
+                Layout.fillWidth: true
+
+                Label {
+                    text: root.title
+                    font.pixelSize: 15
+                    opacity: 0.6
+                    Layout.leftMargin: 8
+                }
+                Item { Layout.fillWidth: true }
+                ToolButton {
+                    objectName: "date_picker_previous_month"
+                    text: "‹"
+                    font.pixelSize: 22
+                    Accessible.name: "Previous Month"
+                    onClicked: {
+                        if (popover.shownMonth === 0) {
+                            popover.shownMonth = 11
+                            popover.shownYear -= 1
+                        } else {
+                            popover.shownMonth -= 1
+                        }
+                    }
+                }
+                Label {
+                    objectName: "date_picker_month"
+                    text: grid.locale.standaloneMonthName(popover.shownMonth) + " " + popover.shownYear
+                    font.pixelSize: 17
+                    font.weight: Font.DemiBold
+                }
+                ToolButton {
+                    objectName: "date_picker_next_month"
+                    text: "›"
+                    font.pixelSize: 22
+                    Accessible.name: "Next Month"
+                    onClicked: {
+                        if (popover.shownMonth === 11) {
+                            popover.shownMonth = 0
+                            popover.shownYear += 1
+                        } else {
+                            popover.shownMonth += 1
+                        }
+                    }
+                }
+            }
+
+            DayOfWeekRow {
+                Layout.fillWidth: true
+                locale: grid.locale
+                delegate: Label {
+                    required property string shortName
+                    text: shortName
+                    horizontalAlignment: Text.AlignHCenter
+                    font.pixelSize: 12
+                    opacity: 0.5
+                }
+            }
+
+            MonthGrid {
+                id: grid
+                objectName: "date_picker_grid"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                month: popover.shownMonth
+                year: popover.shownYear
+                locale: Qt.locale()
+
+                delegate: Item {
+                    id: cell
+
+                    required property int day
+                    required property int month
+                    required property int year
+                    required property bool today
+                    readonly property bool isSelected: day === root.shownDate.getDate()
+                                                       && month === root.shownDate.getMonth()
+                                                       && year === root.shownDate.getFullYear()
+
+                    implicitWidth: 40
+                    implicitHeight: 36
+                    opacity: month === grid.month ? 1 : 0.3
+
+                    Rectangle {
+                        anchors.centerIn: parent
+                        width: Math.min(parent.width, parent.height)
+                        height: width
+                        radius: width / 2
+                        color: Material.accent
+                        visible: cell.isSelected
+                    }
+
+                    Label {
+                        anchors.centerIn: parent
+                        text: cell.day
+                        font.pixelSize: 17
+                        font.bold: cell.today || cell.isSelected
+                        color: cell.isSelected ? "white" : (cell.today ? Material.accent : Material.foreground)
+                    }
+
+                    TapHandler {
+                        onTapped: root.picked(cell.year, cell.month + 1, cell.day)
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,138 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Plumbrook.Foundation
+import Plumbrook.Ui
+import Plumbrook.Issues
+import Plumbrook.Projects
+
+// The project form: six inputs under a bar whose button saves. The screen
+// closes once the store has the project; a failed write shows a toast and
+// keeps the form open with everything typed.
+Page {
+    id: root
+
+    // The project to edit; undefined or null for a new project.
+    property var projectId
+    readonly property alias viewModel: viewModel
+
+    objectName: "createOrEditProjectPage"
+    title: viewModel.isEditMode ? "Update Project" : "Create Project"
+    font.capitalization: Font.MixedCase
+
+    CreateOrEditProjectViewModel {
+        id: viewModel
+        projectId: root.projectId
+        onSaved: {
+            const stack = root.StackView.view
+            if (stack && stack.currentItem === root)
+                stack.pop()
+        }
+    }
+
+    background: Rectangle {
+        color: NamedColors.windowBackground
+    }
+
+    header: NavigationBar {
+        title: root.title
+        Material.foreground: NamedColors.accentColor
+
+        ToolButton {
+            objectName: "project_save_btn"
+            text: viewModel.isEditMode ? "Update" : "Save"
+            enabled: viewModel.canSave
+            onClicked: viewModel.save()
+        }
+    }
+
+    Flickable {
+        id: scroller
+        anchors.fill: parent
+        contentWidth: width
+        contentHeight: form.implicitHeight + 32
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+        // Scrolling puts the keyboard away.
+        onMovementStarted: scroller.forceActiveFocus()
+
+        ColumnLayout {
+            id: form
+            x: 16
+            y: 16
+            width: scroller.width - 32
+            spacing: 16
+
+            VoiceInputTextFieldPlaceholder {
+                objectName: "project_title"
+                Layout.fillWidth: true
+                title: "Title"
+                hint: "Title *"
+                text: viewModel.title
+                onTextChanged: viewModel.title = text
+            }
+
+            VoiceInputTextEditorPlaceholder {
+                objectName: "project_description"
+                Layout.fillWidth: true
+                title: "Description"
+                hint: "Description"
+                text: viewModel.description
+                onTextChanged: viewModel.description = text
+            }
+
+            Rectangle {
+                Layout.fillWidth: true
+                implicitHeight: datePicker.implicitHeight + 12
+                radius: 4
+                color: Qt.rgba(0.56, 0.56, 0.58, 0.1)
+
+                ClearableDatePicker {
+                    id: datePicker
+                    objectName: "project_date"
+                    anchors.fill: parent
+                    anchors.margins: 6
+                    title: "Project Date"
+                    date: viewModel.hasProjectDate ? viewModel.projectDate : undefined
+                    onPicked: (year, month, day) => viewModel.pickDay(year, month, day)
+                    onCleared: viewModel.clearProjectDate()
+                }
+            }
+
+            VoiceInputTextFieldPlaceholder {
+                objectName: "job_reference"
+                Layout.fillWidth: true
+                SpeechToTextEnabledKey.value: false
+                title: "Reference"
+                hint: "e.g. Job2141"
+                text: viewModel.reference
+                onTextChanged: viewModel.reference = text
+            }
+
+            VoiceInputTextFieldPlaceholder {
+                objectName: "job_location"
+                Layout.fillWidth: true
+                title: "Location"
+                hint: "e.g. NewYork"
+                text: viewModel.location
+                onTextChanged: viewModel.location = text
+            }
+
+            VoiceInputTextFieldPlaceholder {
+                objectName: "client_name"
+                Layout.fillWidth: true
+                title: "Client"
+                hint: "e.g. Jory Tennant"
+                text: viewModel.client
+                onTextChanged: viewModel.client = text
+            }
+        }
+    }
+
+    AlertToastModifier {
+        anchors.fill: parent
+        toast: viewModel.toastMessage
+        onFinished: viewModel.clearToast()
+    }
+}

@@ -1,0 +1,428 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Plumbrook.Foundation
+import Plumbrook.Ui
+import Plumbrook.Projects
+
+// The home screen: the projects in their sections, search, pull to refresh,
+// edit mode with multi-select delete, the floating create button, the empty
+// state, the feedback text and the settings link.
+Page {
+    id: root
+
+    // Multi-selection mode of the list.
+    property bool isEditMode: false
+    property alias showDeleteAlert: deleteAlert.visible
+    property alias showDetailsFor: detailsLink.value
+    property alias editItem: editLink.value
+    property alias showCreateProjectView: createLink.isActive
+    property alias showSettings: settingsLink.isActive
+    readonly property alias viewModel: viewModel
+
+    readonly property string feedbackText:
+        "We're dedicated to enhancing this app and welcome your feedback. If you spot any issues or have "
+        + "suggestions, please let us know at " + Utility.feedbackAddress + ". Your input helps us improve!"
+
+    objectName: "projectsPage"
+    title: "Projects"
+    font.capitalization: Font.MixedCase
+
+    function refetch() {
+        viewModel.fetchProjects()
+    }
+
+    function endEditMode() {
+        viewModel.clearSelection()
+        root.isEditMode = false
+    }
+
+    ProjectListViewModel {
+        id: viewModel
+    }
+
+    background: Rectangle {
+        color: NamedColors.windowBackground
+    }
+
+    header: NavigationBar {
+        title: "Projects"
+        enabled: !viewModel.processing
+        Material.foreground: NamedColors.accentColor
+
+        leading: [
+            ToolButton {
+                objectName: "settings_link"
+                text: "Settings"
+                visible: !root.isEditMode
+                onClicked: root.showSettings = true
+            },
+            ToolButton {
+                objectName: "cancel_edit_button"
+                text: "Cancel"
+                visible: root.isEditMode
+                onClicked: root.endEditMode()
+            }
+        ]
+
+        ToolButton {
+            objectName: "edit_button"
+            text: "Edit"
+            visible: !root.isEditMode
+            onClicked: root.isEditMode = true
+        }
+        ToolButton {
+            objectName: "delete_selected_button"
+            text: "Delete"
+            visible: root.isEditMode
+            enabled: viewModel.selectionCount > 0
+            onClicked: root.showDeleteAlert = true
+        }
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+        enabled: !viewModel.processing
+
+        SearchField {
+            objectName: "project_search_field"
+            Layout.fillWidth: true
+            Layout.margins: 12
+            Layout.bottomMargin: 4
+            text: viewModel.searchQuery
+            onTextEdited: viewModel.searchQuery = text
+        }
+
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+
+            ListView {
+                id: list
+                objectName: "project_list_view"
+                anchors.fill: parent
+                clip: true
+                model: viewModel.rows
+                boundsBehavior: Flickable.DragOverBounds
+                Accessible.name: "project_list_view"
+                Accessible.role: Accessible.List
+
+                section.property: "section"
+                section.delegate: Item {
+                    required property string section
+
+                    width: list.width
+                    height: section.length > 0 ? header.implicitHeight + 16 : 0
+                    visible: section.length > 0
+
+                    Label {
+                        id: header
+                        objectName: "project_section_header"
+                        anchors.left: parent.left
+                        anchors.leftMargin: 12
+                        anchors.bottom: parent.bottom
+                        anchors.bottomMargin: 4
+                        text: parent.section
+                        textFormat: Text.PlainText
+                        font.pixelSize: 15
+                        font.weight: Font.DemiBold
+                        opacity: 0.6
+                    }
+                }
+
+                delegate: Item {
+                    id: row
+
+                    required property var project
+                    required property string projectId
+                    required property bool selected
+
+                    objectName: "project_row_" + projectId
+                    width: list.width
+                    height: item.implicitHeight + 24
+
+                    Rectangle {
+                        anchors.fill: parent
+                        color: NamedColors.accentColor
+                        opacity: row.selected && root.isEditMode ? 0.1 : 0
+                    }
+
+                    RowLayout {
+                        anchors.fill: parent
+                        anchors.topMargin: 12
+                        anchors.bottomMargin: 12
+                        spacing: 0
+
+                        SystemImage {
+                            objectName: "project_row_selection"
+                            visible: root.isEditMode
+                            Layout.leftMargin: 12
+                            Layout.alignment: Qt.AlignVCenter
+                            name: row.selected ? "checkmark.circle.fill" : "circle"
+                            color: row.selected ? NamedColors.accentColor : "#8E8E93"
+                            size: 24
+                        }
+
+                        ProjectListItemView {
+                            id: item
+                            Layout.fillWidth: true
+                            Layout.fillHeight: true
+                            project: row.project
+                            backdropColor: NamedColors.windowBackground
+                        }
+                    }
+
+                    Rectangle {
+                        anchors.bottom: parent.bottom
+                        anchors.left: parent.left
+                        anchors.right: parent.right
+                        height: 1
+                        color: Qt.rgba(0.5, 0.5, 0.5, 0.3)
+                    }
+
+                    TapHandler {
+                        acceptedButtons: Qt.LeftButton | Qt.RightButton
+                        onTapped: (point, button) => {
+                            if (button === Qt.RightButton)
+                                contextMenu.popup()
+                            else if (root.isEditMode)
+                                viewModel.toggleSelected(row.projectId)
+                            else
+                                root.showDetailsFor = row.project
+                        }
+                        onLongPressed: contextMenu.popup()
+                    }
+
+                    Menu {
+                        id: contextMenu
+                        objectName: "project_context_menu"
+
+                        MenuItem {
+                            objectName: "context_delete"
+                            text: "Delete"
+                            Material.foreground: "#FF3B30"
+                            onTriggered: {
+                                viewModel.select(row.projectId)
+                                root.showDeleteAlert = true
+                            }
+                        }
+                        MenuItem {
+                            objectName: "context_edit"
+                            text: "Edit"
+                            onTriggered: root.editItem = row.project
+                        }
+                        MenuItem {
+                            objectName: "context_select"
+                            text: "Select"
+                            onTriggered: {
+                                viewModel.select(row.projectId)
+                                root.isEditMode = true
+                            }
+                        }
+                    }
+                }
+
+                footer: Item {
+                    width: list.width
+                    height: viewModel.groupCount > 0 ? feedbackRow.implicitHeight + 32 : 0
+                    visible: viewModel.groupCount > 0
+
+                    FeedbackText {
+                        id: feedbackRow
+                        objectName: "feedback_row"
+                        anchors.fill: parent
+                        anchors.margins: 16
+                        text: root.feedbackText
+                    }
+                }
+            }
+
+            PullToRefresh {
+                id: refresher
+                flickable: list
+                onRefresh: {
+                    refreshing = true
+                    viewModel.refresh()
+                }
+                Connections {
+                    target: viewModel
+                    function onFetchFinished() {
+                        refresher.refreshing = false
+                    }
+                }
+            }
+
+            BusyIndicator {
+                objectName: "project_list_progress"
+                anchors.centerIn: parent
+                running: viewModel.processing && viewModel.groupCount === 0
+                visible: running
+            }
+
+            ColumnLayout {
+                objectName: "project_list_empty_state"
+                anchors.fill: parent
+                visible: !viewModel.processing && viewModel.groupCount === 0
+                spacing: 16
+
+                Item { Layout.fillHeight: true }
+
+                SystemImage {
+                    Layout.alignment: Qt.AlignHCenter
+                    name: "pencil.and.outline"
+                    size: 150
+                    color: NamedColors.accentColor
+                }
+
+                Label {
+                    Layout.fillWidth: true
+                    Layout.margins: 16
+                    text: "No Projects found.\nLet's start by creating a project and then adding issues inside project."
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    font.pixelSize: 17
+                    opacity: 0.6
+                }
+
+                Button {
+                    objectName: "empty_create_project_button"
+                    Layout.alignment: Qt.AlignHCenter
+                    text: "Create Project"
+                    highlighted: true
+                    Material.accent: NamedColors.accentColor
+                    onClicked: root.showCreateProjectView = true
+                }
+
+                Item { Layout.fillHeight: true }
+
+                FeedbackText {
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 24
+                    Layout.rightMargin: 24
+                    Layout.bottomMargin: 100
+                    text: root.feedbackText
+                }
+            }
+
+            RoundButton {
+                objectName: "create_project_button"
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+                anchors.margins: 16
+                width: 60
+                height: 60
+                visible: !root.isEditMode && viewModel.showFabButton
+                Material.background: NamedColors.accentColor
+                Material.elevation: 3
+                Accessible.name: "create_project_button"
+                contentItem: SystemImage {
+                    name: "plus"
+                    color: "white"
+                    size: 36
+                }
+                onClicked: root.showCreateProjectView = true
+            }
+        }
+    }
+
+    Dialog {
+        id: deleteAlert
+        objectName: "delete_projects_alert"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        width: Math.min(parent ? parent.width - 48 : 300, 320)
+        modal: true
+        title: "Delete project(s)?"
+        font.capitalization: Font.MixedCase
+
+        contentItem: ColumnLayout {
+            Label {
+                Layout.fillWidth: true
+                Layout.preferredWidth: 240
+                text: "This project(s) will be deleted permanently and cannot be undone."
+                wrapMode: Text.Wrap
+            }
+        }
+
+        footer: DialogButtonBox {
+            Button {
+                objectName: "delete_alert_cancel"
+                text: "Cancel"
+                flat: true
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            }
+            Button {
+                objectName: "delete_alert_confirm"
+                text: "Delete"
+                flat: true
+                Material.foreground: "#FF3B30"
+                DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
+                onClicked: deleteAlert.accept()
+            }
+        }
+
+        onAccepted: {
+            viewModel.deleteProjects(viewModel.selectedIds)
+            leaveEditModeTimer.restart()
+        }
+        onRejected: {
+            // Outside edit mode the selection was only the pressed row's: it goes with the alert.
+            if (!root.isEditMode)
+                viewModel.clearSelection()
+        }
+    }
+
+    Timer {
+        id: leaveEditModeTimer
+        interval: 50
+        onTriggered: root.endEditMode()
+    }
+
+    CustomNavigationLink {
+        id: detailsLink
+        destination: Component {
+            ProjectDetailsView {
+                property var value
+                projectId: value ? value.id : ""
+            }
+        }
+        onDismiss: root.refetch()
+    }
+
+    CustomNavigationLink {
+        id: editLink
+        destination: Component {
+            CreateOrEditProjectView {
+                property var value
+                projectId: value ? value.id : ""
+            }
+        }
+        onDismiss: root.refetch()
+    }
+
+    ActiveNavigationLink {
+        id: createLink
+        destination: Component {
+            CreateOrEditProjectView {}
+        }
+        onDismiss: root.refetch()
+    }
+
+    ActiveNavigationLink {
+        id: settingsLink
+        destination: Component {
+            SettingsViewPlaceholder {}
+        }
+        onDismiss: root.refetch()
+    }
+
+    AlertToastModifier {
+        anchors.fill: parent
+        toast: viewModel.toastMessage
+        onFinished: viewModel.clearToast()
+    }
+
+    StackView.onActivated: ReviewPrompt.requestReviewOnce()
+}

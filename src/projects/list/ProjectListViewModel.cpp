@@ -1,0 +1,134 @@
+#include "projects/list/ProjectListViewModel.h"
+
+#include "foundation/ui/FutureHelpers.h"
+#include "foundation/wiring/AppContainer.h"
+
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcProjectList, "plumbrook.projects.list")
+
+namespace plumbrook {
+
+ProjectListViewModel::ProjectListViewModel(QObject *parent)
+    : ProjectListViewModel(AppContainer::shared().projectListRepository(), parent)
+{
+}
+
+ProjectListViewModel::ProjectListViewModel(std::shared_ptr<ProjectListRepository> repository, QObject *parent)
+    : BaseViewModel(parent)
+    , m_repository(std::move(repository))
+{
+    fetchProjects();
+    // The first grouping runs at once, over the still empty list.
+    applyFilterAndGrouping(currentSettings());
+}
+
+QStringList ProjectListViewModel::selectedIds() const
+{
+    QStringList ids(m_selected.begin(), m_selected.end());
+    ids.sort();
+    return ids;
+}
+
+void ProjectListViewModel::setSearchQuery(const QString &query)
+{
+    if (query == m_searchQuery)
+        return;
+    m_searchQuery = query;
+    Q_EMIT searchQueryChanged();
+    applyFilterAndGrouping(currentSettings());
+}
+
+void ProjectListViewModel::fetchProjects()
+{
+    if (m_runningFetches++ == 0)
+        Q_EMIT processingChanged();
+    whenFinished(m_repository->fetchProjects(), this, [this](const TaskResult<QList<ProjectListItemModel>> &result) {
+        if (result) {
+            m_projectsData = result.value();
+            // A selected project that is gone can no longer be deleted by a stale selection.
+            QSet<QString> kept;
+            for (const ProjectListItemModel &project : std::as_const(m_projectsData)) {
+                if (project.id && m_selected.contains(*project.id))
+                    kept.insert(*project.id);
+            }
+            setSelection(std::move(kept));
+            applyFilterAndGrouping(currentSettings());
+        } else {
+            qCWarning(lcProjectList) << "Fetching projects failed:" << result.error().messageOr(QStringLiteral("no message"));
+            presentToast(QStringLiteral("Error fetching projects"));
+        }
+        if (--m_runningFetches == 0)
+            Q_EMIT processingChanged();
+        Q_EMIT fetchFinished();
+    });
+}
+
+void ProjectListViewModel::refresh()
+{
+    clearSelection();
+    fetchProjects();
+}
+
+void ProjectListViewModel::deleteProjects(const QStringList &ids)
+{
+    QStringList kept;
+    for (const QString &id : ids) {
+        if (!id.isEmpty())
+            kept.append(id);
+    }
+    whenFinished(m_repository->deleteProjects(kept), this, [this](const TaskResult<void> &) { fetchProjects(); });
+}
+
+bool ProjectListViewModel::isSelected(const QString &projectId) const
+{
+    return m_selected.contains(projectId);
+}
+
+void ProjectListViewModel::select(const QString &projectId)
+{
+    if (projectId.isEmpty() || m_selected.contains(projectId))
+        return;
+    QSet<QString> selection = m_selected;
+    selection.insert(projectId);
+    setSelection(std::move(selection));
+}
+
+void ProjectListViewModel::toggleSelected(const QString &projectId)
+{
+    if (projectId.isEmpty())
+        return;
+    QSet<QString> selection = m_selected;
+    if (!selection.remove(projectId))
+        selection.insert(projectId);
+    setSelection(std::move(selection));
+}
+
+void ProjectListViewModel::clearSelection()
+{
+    setSelection({});
+}
+
+void ProjectListViewModel::applyFilterAndGrouping(const AppSettings &settings)
+{
+    m_projects = grouping::applyFilterAndGrouping(m_projectsData, m_searchQuery, settings, grouping::Context::current());
+    m_showFabButton = !m_projects.isEmpty();
+    m_rows.setGroups(m_projects);
+    Q_EMIT projectsChanged();
+}
+
+AppSettings ProjectListViewModel::currentSettings() const
+{
+    return m_repository->getAppSettings().value_or(AppSettings());
+}
+
+void ProjectListViewModel::setSelection(QSet<QString> selection)
+{
+    if (selection == m_selected)
+        return;
+    m_selected = std::move(selection);
+    m_rows.setSelection(m_selected);
+    Q_EMIT selectionChanged();
+}
+
+} // namespace plumbrook
