@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Plumbrook.Ui
 
@@ -18,6 +19,19 @@ ToolBar {
     readonly property bool canGoBack: stackView !== null && page.StackView.index > 0
 
     font.capitalization: Font.MixedCase
+    // A light bar with a hairline, as the screens' backgrounds are light.
+    Material.foreground: "#1C1C1E"
+    background: Rectangle {
+        implicitHeight: 48
+        color: "#F9F9F9"
+
+        Rectangle {
+            anchors.bottom: parent.bottom
+            width: parent.width
+            height: 1
+            color: Qt.rgba(0, 0, 0, 0.15)
+        }
+    }
 
     RowLayout {
         anchors.fill: parent

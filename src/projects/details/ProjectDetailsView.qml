@@ -45,9 +45,10 @@ Page {
 
     header: NavigationBar {
         title: "Project Details"
-        Material.foreground: NamedColors.accentColor
 
         ToolButton {
+
+            Material.foreground: NamedColors.accentColor
             objectName: "report_button"
             Accessible.name: "Report"
             contentItem: SystemImage {
@@ -57,6 +58,7 @@ Page {
             onClicked: root.showReport = true
         }
         ToolButton {
+            Material.foreground: NamedColors.accentColor
             objectName: "edit_project_button"
             text: "Edit"
             onClicked: root.showEditProject = true

@@ -37,9 +37,10 @@ Page {
 
     header: NavigationBar {
         title: root.title
-        Material.foreground: NamedColors.accentColor
 
         ToolButton {
+
+            Material.foreground: NamedColors.accentColor
             objectName: "project_save_btn"
             text: viewModel.isEditMode ? "Update" : "Save"
             enabled: viewModel.canSave

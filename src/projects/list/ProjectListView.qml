@@ -49,16 +49,17 @@ Page {
     header: NavigationBar {
         title: "Projects"
         enabled: !viewModel.processing
-        Material.foreground: NamedColors.accentColor
 
         leading: [
             ToolButton {
+                Material.foreground: NamedColors.accentColor
                 objectName: "settings_link"
                 text: "Settings"
                 visible: !root.isEditMode
                 onClicked: root.showSettings = true
             },
             ToolButton {
+                Material.foreground: NamedColors.accentColor
                 objectName: "cancel_edit_button"
                 text: "Cancel"
                 visible: root.isEditMode
@@ -67,12 +68,15 @@ Page {
         ]
 
         ToolButton {
+
+            Material.foreground: NamedColors.accentColor
             objectName: "edit_button"
             text: "Edit"
             visible: !root.isEditMode
             onClicked: root.isEditMode = true
         }
         ToolButton {
+            Material.foreground: NamedColors.accentColor
             objectName: "delete_selected_button"
             text: "Delete"
             visible: root.isEditMode

@@ -1,0 +1,349 @@
+#include "ProjectsFixture.h"
+
+#include "platform/notifications/NotificationCenter.h"
+#include "projects/details/ProjectDetailsViewModel.h"
+
+#include <QSignalSpy>
+
+namespace plumbrook {
+namespace {
+
+using test::await;
+using test::waitUntil;
+
+/** The real repository, counting imports and able to fail order saves. */
+class ObservedDetailsRepository : public ProjectDetailsRepository
+{
+public:
+    explicit ObservedDetailsRepository(std::shared_ptr<ProjectDetailsRepository> inner)
+        : m_inner(std::move(inner))
+    {
+    }
+
+    QFuture<TaskResult<ProjectListItemModel>> getProjectDetails(const QString &id) override
+    {
+        ++loads;
+        return m_inner->getProjectDetails(id);
+    }
+    QFuture<QList<TaskResult<ImageListItemModel>>> addIssuesWithImages(const QString &projectId,
+                                                                        const QList<QImage> &images) override
+    {
+        ++imports;
+        return m_inner->addIssuesWithImages(projectId, images);
+    }
+    QFuture<TaskResult<void>> updateIssueOrders(const QHash<QString, int> &orders) override
+    {
+        savedOrders.append(orders);
+        if (failOrderSaves)
+            return QtFuture::makeReadyFuture(TaskResult<void>::failure());
+        return m_inner->updateIssueOrders(orders);
+    }
+    std::optional<AppSettings> getAppSettings() const override { return m_inner->getAppSettings(); }
+    QFuture<void> saveAnnotation(const ImageListItemModel &record, const std::optional<QByteArray> &data) override
+    {
+        return m_inner->saveAnnotation(record, data);
+    }
+
+    int loads = 0;
+    int imports = 0;
+    bool failOrderSaves = false;
+    QList<QHash<QString, int>> savedOrders;
+
+private:
+    std::shared_ptr<ProjectDetailsRepository> m_inner;
+};
+
+/** Collects one kind of notification while it lives. */
+class NotificationLog : public QObject
+{
+public:
+    explicit NotificationLog(const QString &name)
+    {
+        NotificationCenter::defaultCenter().observe(name, this, [this](const QVariant &object) { objects.append(object); });
+    }
+    QVariantList objects;
+};
+
+class ProjectDetails : public test::ProjectsFixture
+{
+protected:
+    void SetUp() override
+    {
+        ProjectsFixture::SetUp();
+        repository = std::make_shared<ObservedDetailsRepository>(detailsRepository);
+        projectId = createProject(QStringLiteral("Site B"));
+    }
+
+    std::unique_ptr<ProjectDetailsViewModel> open(const QString &id)
+    {
+        auto viewModel = std::make_unique<ProjectDetailsViewModel>(repository, id);
+        EXPECT_TRUE(waitUntil([&] { return !viewModel->processing(); }));
+        return viewModel;
+    }
+
+    /** Waits for the reload that follows an import. */
+    bool imported(ProjectDetailsViewModel &viewModel, int loadsBefore)
+    {
+        return waitUntil([&] { return repository->loads > loadsBefore && !viewModel.processing(); });
+    }
+
+    /** Issues with `count` photographs each, made straight in the store. */
+    QStringList addIssues(const QList<int> &photoCounts)
+    {
+        QStringList ids;
+        for (int count : photoCounts) {
+            const QString id = createIssue(projectId);
+            for (int i = 0; i < count; ++i)
+                EXPECT_TRUE(await(dataSource->addImageToIssue(id, photo(20 + i, 10))));
+            ids.append(id);
+        }
+        return ids;
+    }
+
+    static QStringList issueTitles(ProjectDetailsViewModel &viewModel)
+    {
+        QStringList titles;
+        for (const IssueListItemModel &issue : viewModel.issues()->issues())
+            titles.append(issue.titleText());
+        return titles;
+    }
+
+    QStringList storedTitles()
+    {
+        QStringList titles;
+        for (const IssueListItemModel &issue : project(projectId).issues)
+            titles.append(issue.titleText());
+        return titles;
+    }
+
+    std::shared_ptr<ObservedDetailsRepository> repository;
+    QString projectId;
+};
+
+TEST_F(ProjectDetails, LoadsTheProjectAndEveryPhotographIssueByIssue)
+{
+    const QStringList ids = addIssues({3, 0, 1});
+    auto viewModel = open(projectId);
+    ASSERT_TRUE(viewModel->hasProject());
+    EXPECT_EQ(viewModel->issues()->count(), 3);
+    ASSERT_EQ(viewModel->imagesList().size(), 4);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(viewModel->imagesList()[i].issueId, ids[0]);
+    EXPECT_EQ(viewModel->imagesList()[3].issueId, ids[2]);
+    EXPECT_LE(viewModel->imagesList()[0].createdAt, viewModel->imagesList()[1].createdAt) << "oldest first";
+
+    auto missing = open(QStringLiteral("NO-SUCH-PROJECT"));
+    EXPECT_FALSE(missing->hasProject());
+    EXPECT_FALSE(missing->processing());
+}
+
+TEST_F(ProjectDetails, OnePickedPhotographBecomesAnIssueThatOpensAtOnce)
+{
+    auto viewModel = open(projectId);
+    const int loads = repository->loads;
+    viewModel->createIssues(PickedImages({photo(40, 30)}, 0));
+    ASSERT_TRUE(imported(*viewModel, loads));
+    ASSERT_TRUE(viewModel->showImageEditor().has_value());
+    EXPECT_EQ(viewModel->showImageEditor()->issueTitle, QStringLiteral("Issue 1"));
+    EXPECT_EQ(issueTitles(*viewModel), QStringList({QStringLiteral("Issue 1")}));
+    EXPECT_EQ(viewModel->showImageEditor()->issueId, viewModel->issues()->issues()[0].id);
+    EXPECT_FALSE(viewModel->toastMessage().has_value());
+}
+
+TEST_F(ProjectDetails, ABatchKeepsThePickersOrderAndAnnouncesItselfOnce)
+{
+    NotificationLog toasts(Notifications::showToast);
+    auto viewModel = open(projectId);
+    const int loads = repository->loads;
+    // Told apart by width: the picker's first is 30 wide, the second 20, the third 10.
+    viewModel->createIssues(PickedImages({photo(30, 8), photo(20, 8), photo(10, 8)}, 0));
+    ASSERT_TRUE(imported(*viewModel, loads));
+    ASSERT_TRUE(waitUntil([&] { return toasts.objects.size() == 1; }));
+    EXPECT_EQ(toasts.objects[0].value<AlertToastData>(), AlertToastData::complete(QStringLiteral("Batch Issues create")));
+    EXPECT_FALSE(viewModel->showImageEditor().has_value());
+
+    const QList<IssueListItemModel> issues = viewModel->issues()->issues();
+    ASSERT_EQ(issues.size(), 3);
+    const int widths[] = {30, 20, 10};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(issues[i].titleText(), QStringLiteral("Issue %1").arg(i + 1));
+        EXPECT_EQ(QImage(issues[i].images[0].location->toLocalFile()).width(), widths[i]);
+    }
+}
+
+TEST_F(ProjectDetails, NothingPickedDoesNothing)
+{
+    NotificationLog toasts(Notifications::showToast);
+    auto viewModel = open(projectId);
+    viewModel->createIssues(PickedImages());
+    QCoreApplication::processEvents();
+    await(store->perform([](StoreConnection &) {}));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(repository->imports, 0);
+    EXPECT_TRUE(toasts.objects.isEmpty());
+    EXPECT_FALSE(viewModel->toastMessage().has_value());
+}
+
+TEST_F(ProjectDetails, AnyPhotographThatFailsGivesAnErrorInsteadOfTheBatchToast)
+{
+    NotificationLog toasts(Notifications::showToast);
+    auto viewModel = open(projectId);
+    struct Case
+    {
+        const char *name;
+        PickedImages picked;
+        const char *message;
+        int issuesAfter;
+    };
+    const Case cases[] = {
+        // One file of three could not be read by the picker.
+        {"unreadable in a batch", PickedImages({photo(10, 8), photo(12, 8)}, 1),
+         "1 of 3 photographs could not be imported", 2},
+        // One image of two could not be stored.
+        {"not stored in a batch", PickedImages({photo(10, 8), QImage()}, 0),
+         "1 of 2 photographs could not be imported", 3},
+        {"a single one not stored", PickedImages({QImage()}, 0), "Failed to save image", 3},
+        {"a single one unreadable", PickedImages({}, 1), "Unable to create issue", 3},
+    };
+    for (const Case &c : cases) {
+        viewModel->clearToast();
+        const int loads = repository->loads;
+        viewModel->createIssues(c.picked);
+        ASSERT_TRUE(waitUntil([&] { return viewModel->toastMessage().has_value(); })) << c.name;
+        EXPECT_EQ(viewModel->toastMessage()->message, QString::fromUtf8(c.message)) << c.name;
+        if (c.picked.count() > 0) {
+            ASSERT_TRUE(imported(*viewModel, loads)) << c.name;
+        }
+        EXPECT_EQ(viewModel->issues()->count(), c.issuesAfter) << c.name;
+    }
+    EXPECT_TRUE(toasts.objects.isEmpty());
+    EXPECT_FALSE(viewModel->showImageEditor().has_value());
+}
+
+TEST_F(ProjectDetails, TheOrderMapGivesEachIssueItsPosition)
+{
+    auto issue = [](const char *id) {
+        IssueListItemModel record;
+        if (id)
+            record.id = QString::fromUtf8(id);
+        return record;
+    };
+    const QHash<QString, int> orders = ProjectDetailsViewModel::issueOrderMap(
+        {issue("C"), issue(nullptr), issue("A"), issue("B"), issue("A")});
+    EXPECT_EQ(orders, (QHash<QString, int>{{QStringLiteral("C"), 0}, {QStringLiteral("A"), 4}, {QStringLiteral("B"), 3}}));
+    EXPECT_TRUE(ProjectDetailsViewModel::issueOrderMap({}).isEmpty());
+}
+
+TEST_F(ProjectDetails, ADragReordersLiveAndTheOrderOnScreenIsStoredWhenItEnds)
+{
+    addIssues({0, 0, 0});
+    auto viewModel = open(projectId);
+    const QStringList ids = [&] {
+        QStringList list;
+        for (const IssueListItemModel &issue : viewModel->issues()->issues())
+            list.append(*issue.id);
+        return list;
+    }();
+    QSignalSpy moved(viewModel->issues(), &QAbstractItemModel::rowsMoved);
+
+    // The third issue is dragged over the second and then the first row.
+    viewModel->beginDrag(ids[2]);
+    viewModel->dragEntered(ids[1]);
+    viewModel->dragEntered(ids[0]);
+    EXPECT_EQ(moved.count(), 2);
+    EXPECT_EQ(issueTitles(*viewModel), QStringList({QStringLiteral("Issue 3"), QStringLiteral("Issue 1"), QStringLiteral("Issue 2")}));
+    EXPECT_EQ(storedTitles(), QStringList({QStringLiteral("Issue 1"), QStringLiteral("Issue 2"), QStringLiteral("Issue 3")}))
+        << "nothing is stored before the drag ends";
+    // The report already lists the order on screen.
+    EXPECT_EQ(viewModel->buildReportData().issues[0].title, QStringLiteral("Issue 3"));
+
+    viewModel->endDrag();
+    EXPECT_TRUE(viewModel->draggedIssueId().isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return repository->savedOrders.size() == 1; }));
+    EXPECT_EQ(repository->savedOrders[0], (QHash<QString, int>{{ids[2], 0}, {ids[0], 1}, {ids[1], 2}}));
+    ASSERT_TRUE(waitUntil([&] { return storedTitles().first() == QStringLiteral("Issue 3"); }));
+    EXPECT_EQ(storedTitles(), issueTitles(*viewModel));
+
+    // A drag that ends without entering another row still stores the order, unchanged.
+    viewModel->beginDrag(ids[0]);
+    viewModel->dragEntered(ids[0]);
+    viewModel->dragEntered(QStringLiteral("NOT-IN-THE-LIST"));
+    viewModel->endDrag();
+    ASSERT_TRUE(waitUntil([&] { return repository->savedOrders.size() == 2; }));
+    EXPECT_EQ(repository->savedOrders[1], repository->savedOrders[0]);
+    // Entering rows with no drag under way moves nothing.
+    viewModel->dragEntered(ids[1]);
+    viewModel->endDrag();
+    EXPECT_EQ(moved.count(), 2);
+    EXPECT_EQ(repository->savedOrders.size(), 2);
+}
+
+TEST_F(ProjectDetails, AnOrderTheStoreRefusesIsNotLeftOnScreen)
+{
+    addIssues({0, 0});
+    auto viewModel = open(projectId);
+    const QString first = *viewModel->issues()->issues()[0].id;
+    const QString second = *viewModel->issues()->issues()[1].id;
+    repository->failOrderSaves = true;
+    QSignalSpy answered(viewModel.get(), &ProjectDetailsViewModel::issueOrderSaved);
+    viewModel->beginDrag(second);
+    viewModel->dragEntered(first);
+    viewModel->endDrag();
+    ASSERT_TRUE(waitUntil([&] { return answered.count() == 1; }));
+    EXPECT_FALSE(answered[0][0].toBool());
+    ASSERT_TRUE(waitUntil([&] { return !viewModel->processing() && issueTitles(*viewModel).first() == QStringLiteral("Issue 1"); }));
+    EXPECT_EQ(issueTitles(*viewModel), storedTitles());
+}
+
+TEST_F(ProjectDetails, ThumbnailUpdatesReplaceOnlyTheirPhotograph)
+{
+    addIssues({2});
+    auto viewModel = open(projectId);
+    const QList<ImageListItemModel> before = viewModel->imagesList();
+    ImageListItemModel updated = before[1];
+    updated.thumbLocation = QUrl(QStringLiteral("file:///thumb/x.jpeg?v=fresh"));
+    QSignalSpy changed(viewModel.get(), &ProjectDetailsViewModel::imagesListChanged);
+
+    ImageListItemModel stranger = updated;
+    stranger.id = QStringLiteral("SOMEONE-ELSE");
+    NotificationCenter::defaultCenter().post(Notifications::onThumbnailUpdated, stranger);
+    NotificationCenter::defaultCenter().post(Notifications::onThumbnailUpdated, QStringLiteral("not a record"));
+    NotificationCenter::defaultCenter().post(Notifications::onThumbnailUpdated, updated);
+    ASSERT_TRUE(waitUntil([&] { return changed.count() == 1; }));
+    EXPECT_EQ(viewModel->imagesList()[0], before[0]);
+    EXPECT_EQ(viewModel->imagesList()[1], updated);
+
+    ImageListItemModel noId;
+    ImageListItemModel alsoNoId;
+    alsoNoId.issueTitle = QStringLiteral("x");
+    EXPECT_EQ(ProjectDetailsViewModel::replaceUpdatedImage(noId, alsoNoId), alsoNoId);
+    EXPECT_EQ(ProjectDetailsViewModel::replaceUpdatedImage(before[0], alsoNoId), before[0]);
+}
+
+TEST_F(ProjectDetails, ASavedDrawingIsWrittenOrRemovedAndAnnounced)
+{
+    addIssues({1});
+    auto viewModel = open(projectId);
+    NotificationLog announced(Notifications::imageAnnotationUpdated);
+    const ImageListItemModel record = viewModel->imagesList()[0];
+    viewModel->saveAnnotation(QVariant::fromValue(record), QVariant(QStringLiteral("{\"shapes\":[]}")));
+    ASSERT_TRUE(waitUntil([&] { return announced.objects.size() == 1; }));
+    EXPECT_EQ(filesIn(FileUtility::annotationsFolder).size(), 1);
+    EXPECT_EQ(announced.objects[0].value<ImageListItemModel>(), record);
+
+    viewModel->saveAnnotation(QVariant::fromValue(record), QVariant());
+    ASSERT_TRUE(waitUntil([&] { return announced.objects.size() == 2; }));
+    EXPECT_TRUE(filesIn(FileUtility::annotationsFolder).isEmpty());
+}
+
+TEST_F(ProjectDetails, AScreenLeftBeforeItsWorkEndsIsNeverTouched)
+{
+    auto viewModel = std::make_unique<ProjectDetailsViewModel>(repository, projectId);
+    viewModel->createIssues(PickedImages({photo(10, 8), photo(10, 8)}, 0));
+    viewModel.reset();
+    ASSERT_TRUE(waitUntil([&] { return project(projectId).issues.size() == 2; }));
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+} // namespace plumbrook

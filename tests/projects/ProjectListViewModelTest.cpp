@@ -1,0 +1,218 @@
+#include "ProjectsFixture.h"
+
+#include "projects/list/ProjectListViewModel.h"
+
+#include <QSignalSpy>
+
+namespace plumbrook {
+namespace {
+
+using test::await;
+using test::waitUntil;
+
+/** The real repository, with a switch that makes fetches fail. */
+class SwitchableListRepository : public ProjectListRepository
+{
+public:
+    explicit SwitchableListRepository(std::shared_ptr<ProjectListRepository> inner)
+        : m_inner(std::move(inner))
+    {
+    }
+
+    QFuture<TaskResult<QList<ProjectListItemModel>>> fetchProjects() override
+    {
+        ++fetches;
+        if (failFetches)
+            return QtFuture::makeReadyFuture(TaskResult<QList<ProjectListItemModel>>::failure(QStringLiteral("disk I/O error")));
+        return m_inner->fetchProjects();
+    }
+    QFuture<TaskResult<void>> deleteProjects(const QStringList &ids) override
+    {
+        deleted.append(ids);
+        return m_inner->deleteProjects(ids);
+    }
+    std::optional<AppSettings> getAppSettings() const override { return m_inner->getAppSettings(); }
+
+    bool failFetches = false;
+    int fetches = 0;
+    QList<QStringList> deleted;
+
+private:
+    std::shared_ptr<ProjectListRepository> m_inner;
+};
+
+class ProjectListViewModelTest : public test::ProjectsFixture
+{
+protected:
+    void SetUp() override
+    {
+        ProjectsFixture::SetUp();
+        repository = std::make_shared<SwitchableListRepository>(listRepository);
+    }
+
+    std::unique_ptr<ProjectListViewModel> makeViewModel()
+    {
+        auto viewModel = std::make_unique<ProjectListViewModel>(repository);
+        return viewModel;
+    }
+
+    static bool settle(ProjectListViewModel &viewModel)
+    {
+        return waitUntil([&] { return !viewModel.processing(); });
+    }
+
+    static QStringList titles(const ProjectListViewModel &viewModel)
+    {
+        QStringList list;
+        for (const ProjectListGroup &group : viewModel.projects()) {
+            for (const ProjectListItemModel &project : group.projects)
+                list.append(project.titleText());
+        }
+        return list;
+    }
+
+    std::shared_ptr<SwitchableListRepository> repository;
+};
+
+TEST_F(ProjectListViewModelTest, StartsProcessingWithoutSectionsThenShowsTheFetchedProjects)
+{
+    createProject(QStringLiteral("Depot"));
+    createProject(QStringLiteral("Mill"));
+    auto viewModel = makeViewModel();
+    EXPECT_TRUE(viewModel->processing());
+    EXPECT_TRUE(viewModel->projects().isEmpty());
+    EXPECT_FALSE(viewModel->showFabButton());
+
+    ASSERT_TRUE(settle(*viewModel));
+    // No stored settings: one untitled section, newest first.
+    ASSERT_EQ(viewModel->projects().size(), 1);
+    EXPECT_FALSE(viewModel->projects()[0].groupTitle.has_value());
+    EXPECT_EQ(titles(*viewModel), QStringList({QStringLiteral("Mill"), QStringLiteral("Depot")}));
+    EXPECT_TRUE(viewModel->showFabButton());
+    EXPECT_EQ(viewModel->rows()->count(), 2);
+    EXPECT_EQ(repository->fetches, 1);
+}
+
+TEST_F(ProjectListViewModelTest, SearchRegroupsAtOnceWithTheSettingsReadAfresh)
+{
+    createProject(QStringLiteral("Site plan B"), QDateTime(QDate(2024, 3, 5), QTime(12, 0)));
+    createProject(QStringLiteral("Depot"));
+    auto viewModel = makeViewModel();
+    ASSERT_TRUE(settle(*viewModel));
+
+    viewModel->setSearchQuery(QStringLiteral("PLAN"));
+    EXPECT_EQ(titles(*viewModel), QStringList({QStringLiteral("Site plan B")}));
+    viewModel->setSearchQuery(QStringLiteral("nothing"));
+    EXPECT_TRUE(viewModel->projects().isEmpty());
+    EXPECT_FALSE(viewModel->showFabButton());
+
+    AppSettings byMonth;
+    byMonth.projectGroupBy = ProjectGroupBy::month;
+    byMonth.projectSoryBy = ProjectSoryBy::projectDate;
+    settings->stored = byMonth;
+    viewModel->setSearchQuery(QString());
+    ASSERT_EQ(viewModel->projects().size(), 2);
+    EXPECT_TRUE(viewModel->projects()[1].groupTitle.has_value());
+    EXPECT_EQ(repository->fetches, 1) << "searching does not fetch";
+}
+
+TEST_F(ProjectListViewModelTest, AFailedFetchKeepsTheListAndSaysSoEachTime)
+{
+    createProject(QStringLiteral("Depot"));
+    auto viewModel = makeViewModel();
+    ASSERT_TRUE(settle(*viewModel));
+    QSignalSpy toasts(viewModel.get(), &BaseViewModel::toastMessageChanged);
+
+    repository->failFetches = true;
+    viewModel->fetchProjects();
+    ASSERT_TRUE(waitUntil([&] { return viewModel->toastMessage().has_value(); }));
+    EXPECT_FALSE(viewModel->processing());
+    EXPECT_EQ(viewModel->toastMessage()->message, QStringLiteral("Error fetching projects"));
+    EXPECT_EQ(titles(*viewModel), QStringList({QStringLiteral("Depot")}));
+
+    viewModel->clearToast();
+    viewModel->fetchProjects();
+    ASSERT_TRUE(waitUntil([&] { return viewModel->toastMessage().has_value(); }));
+    EXPECT_EQ(toasts.count(), 3);
+}
+
+TEST_F(ProjectListViewModelTest, DeletingRemovesExactlyTheSelectedProjectsAndRefetches)
+{
+    const QString depot = createProject(QStringLiteral("Depot"));
+    const QString mill = createProject(QStringLiteral("Mill"));
+    createProject(QStringLiteral("Yard"));
+    auto viewModel = makeViewModel();
+    ASSERT_TRUE(settle(*viewModel));
+
+    viewModel->select(depot);
+    viewModel->toggleSelected(mill);
+    viewModel->toggleSelected(QString());
+    EXPECT_EQ(viewModel->selectionCount(), 2);
+    viewModel->deleteProjects(viewModel->selectedIds() + QStringList{QString()});
+    ASSERT_TRUE(waitUntil([&] { return repository->fetches == 2 && !viewModel->processing(); }));
+    EXPECT_EQ(titles(*viewModel), QStringList({QStringLiteral("Yard")}));
+    ASSERT_EQ(repository->deleted.size(), 1);
+    EXPECT_EQ(repository->deleted[0].size(), 2) << "empty identifiers are skipped";
+    // The deleted projects left the selection with the refetch.
+    EXPECT_EQ(viewModel->selectionCount(), 0);
+}
+
+TEST_F(ProjectListViewModelTest, TheSelectionIsKeptByIdentifierClearedOnRefreshAndPrunedOnRefetch)
+{
+    const QString depot = createProject(QStringLiteral("Depot"));
+    const QString mill = createProject(QStringLiteral("Mill"));
+    auto viewModel = makeViewModel();
+    ASSERT_TRUE(settle(*viewModel));
+
+    viewModel->select(depot);
+    viewModel->select(mill);
+    // The project changes elsewhere: the refetched record differs, the selection still holds it.
+    UpdateProjectInfo renamed;
+    renamed.title = QStringLiteral("Old Depot");
+    ASSERT_TRUE(await(dataSource->updateProject(depot, renamed)));
+    // And the other one is deleted elsewhere: it leaves the selection.
+    ASSERT_TRUE(await(dataSource->deleteProjects({mill})));
+    viewModel->fetchProjects();
+    ASSERT_TRUE(settle(*viewModel));
+    EXPECT_EQ(viewModel->selectedIds(), QStringList({depot}));
+    const QModelIndex row = viewModel->rows()->index(0);
+    EXPECT_TRUE(row.data(ProjectListRowsModel::SelectedRole).toBool());
+
+    viewModel->refresh();
+    EXPECT_EQ(viewModel->selectionCount(), 0);
+    EXPECT_FALSE(viewModel->rows()->index(0).data(ProjectListRowsModel::SelectedRole).toBool());
+    ASSERT_TRUE(settle(*viewModel));
+}
+
+TEST_F(ProjectListViewModelTest, SectionHeadersCountTheirProjects)
+{
+    AppSettings byMonth;
+    byMonth.projectGroupBy = ProjectGroupBy::month;
+    byMonth.projectSoryBy = ProjectSoryBy::projectDate;
+    settings->stored = byMonth;
+    const QDateTime march(QDate(2024, 3, 5), QTime(12, 0));
+    createProject(QStringLiteral("A"), march);
+    createProject(QStringLiteral("B"));
+    auto viewModel = makeViewModel();
+    ASSERT_TRUE(settle(*viewModel));
+    ASSERT_EQ(viewModel->rows()->count(), 2);
+    EXPECT_EQ(viewModel->rows()->index(0).data(ProjectListRowsModel::SectionRole).toString(), QString());
+    EXPECT_TRUE(viewModel->rows()->index(1).data(ProjectListRowsModel::SectionRole).toString().endsWith(
+        QStringLiteral(" - 1 Projects")));
+}
+
+TEST_F(ProjectListViewModelTest, AListLeftBeforeItsFetchEndsIsNeverTouched)
+{
+    createProject(QStringLiteral("Depot"));
+    auto viewModel = makeViewModel();
+    viewModel->fetchProjects();
+    viewModel.reset();
+    // The fetches finish after the view model is gone.
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(waitUntil([&] { return repository->fetches == 2; }));
+    await(store->perform([](StoreConnection &) {}));
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+} // namespace plumbrook
