@@ -247,25 +247,39 @@ Page {
             required property string issueId
             required property int index
             property bool held: false
+            // Where the row was grabbed, and the pointer in the list's coordinates.
+            property real grabOffset: 0
+            property real pointerY: 0
 
             objectName: "issue_row_" + index
             width: issueList.width
             height: rowContent.height
             pressAndHoldInterval: 400
-            drag.target: held ? rowContent : undefined
-            drag.axis: Drag.YAxis
             preventStealing: held
 
             onClicked: {
                 if (!held)
                     root.showIssueDetails = issueId
             }
-            onPressAndHold: {
+            onPressAndHold: (mouse) => {
+                grabOffset = mouse.y
+                pointerY = mapToItem(issueList, 0, mouse.y).y
                 held = true
                 vm.beginDrag(issueId)
             }
+            onPositionChanged: (mouse) => {
+                if (!held)
+                    return
+                pointerY = mapToItem(issueList, 0, mouse.y).y
+                follow()
+            }
             onReleased: endDrag()
             onCanceled: endDrag()
+
+            // The lifted row follows the pointer.
+            function follow() {
+                rowContent.y = pointerY - grabOffset
+            }
 
             // A drag commits the order on screen wherever it ends.
             function endDrag() {
@@ -273,6 +287,20 @@ Page {
                     return
                 held = false
                 vm.endDrag()
+            }
+
+            // Near the top or bottom edge the list scrolls under the lifted row.
+            Timer {
+                interval: 16
+                repeat: true
+                running: rowSlot.held && (rowSlot.pointerY < 60 || rowSlot.pointerY > issueList.height - 60)
+                onTriggered: {
+                    const step = rowSlot.pointerY < 60 ? -8 : 8
+                    const top = issueList.originY
+                    const bottom = Math.max(top, issueList.originY + issueList.contentHeight - issueList.height)
+                    issueList.contentY = Math.max(top, Math.min(bottom, issueList.contentY + step))
+                    rowSlot.follow()
+                }
             }
 
             Rectangle {
@@ -327,7 +355,17 @@ Page {
 
             DropArea {
                 anchors.fill: parent
-                onEntered: vm.dragEntered(rowSlot.issueId)
+                onEntered: {
+                    // The row the dragged one just passed slides under the pointer on its way to
+                    // its new place: that is not the user entering it again.
+                    if (rowSlot.issueId === root.displacedIssueId)
+                        return
+                    if (vm.draggedIssueId !== "" && rowSlot.issueId !== vm.draggedIssueId) {
+                        root.displacedIssueId = rowSlot.issueId
+                        displacedTimer.restart()
+                    }
+                    vm.dragEntered(rowSlot.issueId)
+                }
             }
         }
 
@@ -354,6 +392,14 @@ Page {
         displaced: Transition {
             NumberAnimation { properties: "y"; duration: 200; easing.type: Easing.OutQuad }
         }
+    }
+
+    // The row that is sliding out of the dragged row's way, while it slides.
+    property string displacedIssueId
+    Timer {
+        id: displacedTimer
+        interval: 250
+        onTriggered: root.displacedIssueId = ""
     }
 
     PullToRefresh {

@@ -236,8 +236,9 @@ Page {
                     FeedbackText {
                         id: feedbackRow
                         objectName: "feedback_row"
-                        anchors.fill: parent
-                        anchors.margins: 16
+                        x: 16
+                        y: 16
+                        width: parent.width - 32
                         text: root.feedbackText
                     }
                 }
