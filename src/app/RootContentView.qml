@@ -2,11 +2,14 @@ import QtQuick
 import QtQuick.Controls
 import Plumbrook.Foundation
 import Plumbrook.Ui
+import Plumbrook.Issues
 
 // The root of every screen: the navigation stack, and the toast overlay fed by "showToast".
 Item {
     id: root
 
+    // The dictation engine of every voice field; pass it to the screens.
+    required property SpeechRecognizer speechRecognizer
     readonly property alias stack: stack
     readonly property alias viewModel: viewModel
 

@@ -8,6 +8,7 @@ Q_IMPORT_QML_PLUGIN(Plumbrook_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Plumbrook_FoundationPlugin)
 Q_IMPORT_QML_PLUGIN(Plumbrook_UiPlugin)
 Q_IMPORT_QML_PLUGIN(Plumbrook_IssuesPlugin)
+Q_IMPORT_QML_PLUGIN(Plumbrook_PhotosPlugin)
 
 int main(int argc, char *argv[])
 {
