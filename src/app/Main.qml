@@ -19,11 +19,16 @@ ApplicationWindow {
     Material.theme: Material.Light
     Material.accent: NamedColors.accentColor
 
-    // Dictation is offered everywhere in the app's window, popups included. The issues
-    // subsystem places the one shared SpeechRecognizer here too, made when first needed.
+    // Dictation is offered everywhere in the app's window, popups included, through the one
+    // recognizer that every voice field shares; screens pass it down as `speechRecognizer`.
     SpeechToTextEnabledKey.value: true
+
+    SpeechRecognizer {
+        id: speechRecognizer
+    }
 
     RootContentView {
         anchors.fill: parent
+        speechRecognizer: speechRecognizer
     }
 }

@@ -3,11 +3,14 @@ import QtQuick.Controls
 import Plumbrook.Foundation
 import Plumbrook.Ui
 import Plumbrook.Projects
+import Plumbrook.Issues
 
 // The root of every screen: the navigation stack, and the toast overlay fed by "showToast".
 Item {
     id: root
 
+    // The dictation engine of every voice field; pass it to the screens.
+    required property SpeechRecognizer speechRecognizer
     readonly property alias stack: stack
     readonly property alias viewModel: viewModel
 
@@ -19,7 +22,9 @@ Item {
         id: stack
         objectName: "navigationStack"
         anchors.fill: parent
-        initialItem: ProjectListView {}
+        initialItem: ProjectListView {
+            speechRecognizer: root.speechRecognizer
+        }
     }
 
     AlertToastModifier {

@@ -46,6 +46,7 @@ void SpeechRecognizer::installHandlers(const QJSValue &textHandler, const QJSVal
 {
     m_textHandler = nullptr;
     m_onStopped = nullptr;
+    ++m_handlersGeneration;
     if (textHandler.isCallable()) {
         m_textHandler = [textHandler](const QString &text) {
             reportScriptError(textHandler.call({QJSValue(text)}));

@@ -49,13 +49,24 @@ public:
     const std::shared_ptr<SpeechRecognitionTask> &recognitionTask() const { return m_recognitionTask; }
 
     const TextHandler &textHandler() const { return m_textHandler; }
-    void setTextHandler(TextHandler handler) { m_textHandler = std::move(handler); }
+    void setTextHandler(TextHandler handler)
+    {
+        m_textHandler = std::move(handler);
+        ++m_handlersGeneration;
+    }
     const StopHandler &onStopped() const { return m_onStopped; }
-    void setOnStopped(StopHandler handler) { m_onStopped = std::move(handler); }
+    void setOnStopped(StopHandler handler)
+    {
+        m_onStopped = std::move(handler);
+        ++m_handlersGeneration;
+    }
+    // Grows with every change of the handlers: a field that installed them can tell whether
+    // they are still its own before it ends a dictation that another field may have taken over.
+    quint64 handlersGeneration() const { return m_handlersGeneration; }
 
     // The handlers as JavaScript functions, (text) => {} and () => {}; anything not callable removes one.
     Q_INVOKABLE void installHandlers(const QJSValue &textHandler, const QJSValue &onStopped);
-    Q_INVOKABLE void clearTextHandler() { m_textHandler = nullptr; }
+    Q_INVOKABLE void clearTextHandler() { setTextHandler(nullptr); }
 
     // Answers on a later turn of the event loop; an authorized answer starts recording
     // unless stopRecording() came first.
@@ -83,6 +94,7 @@ private:
     const std::unique_ptr<AudioEngine> m_audioEngine;
     TextHandler m_textHandler;
     StopHandler m_onStopped;
+    quint64 m_handlersGeneration = 0;
 
     SpeechAuthorizer m_authorize;
     quint64 m_lastAuthorizationTicket = 0;

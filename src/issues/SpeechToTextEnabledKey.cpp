@@ -7,16 +7,25 @@ namespace plumbrook {
 
 namespace {
 
-// The next object up the view tree: the parent item, else the window, else the QObject parent.
+// An item, told by its flag rather than by a cast: a QML object keeps claiming its QML type
+// while its C++ destructors run, so a cast of an object that is going away would be undefined.
+QQuickItem *asItem(QObject *object)
+{
+    return object && object->isQuickItemType() ? static_cast<QQuickItem *>(object) : nullptr;
+}
+
+// The next object up the view tree. An item's is its parent item, else its window, else none:
+// an item out of the tree inherits nothing, and never walks into QObject parents, which may be
+// half destroyed (a window deleting its children). Another object's is its QObject parent; a
+// window is the top.
 QObject *treeParent(QObject *object)
 {
-    if (auto *item = qobject_cast<QQuickItem *>(object)) {
+    if (QQuickItem *item = asItem(object)) {
         if (item->parentItem())
             return item->parentItem();
-        if (item->window())
-            return item->window();
+        return item->window();
     }
-    if (qobject_cast<QQuickWindow *>(object))
+    if (object->isWindowType())
         return nullptr;
     return object->parent();
 }
@@ -87,7 +96,7 @@ void SpeechToTextEnabledKey::watchAncestors()
         resolve();
     };
     for (QObject *node = m_attachee; node; node = treeParent(node)) {
-        if (auto *item = qobject_cast<QQuickItem *>(node)) {
+        if (QQuickItem *item = asItem(node)) {
             m_watches << connect(item, &QQuickItem::parentChanged, this, changed);
             m_watches << connect(item, &QQuickItem::windowChanged, this, changed);
         }
@@ -97,7 +106,7 @@ void SpeechToTextEnabledKey::watchAncestors()
 void SpeechToTextEnabledKey::updateDescendants()
 {
     QList<QQuickItem *> pending;
-    if (auto *item = qobject_cast<QQuickItem *>(m_attachee))
+    if (QQuickItem *item = asItem(m_attachee))
         pending = item->childItems();
     else if (auto *window = qobject_cast<QQuickWindow *>(m_attachee))
         pending = {window->contentItem()};

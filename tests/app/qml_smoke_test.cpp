@@ -2,6 +2,7 @@
 
 #include "foundation/app/RootContentViewModel.h"
 #include "foundation/ui/AlertToastData.h"
+#include "issues/SpeechRecognizer.h"
 #include "platform/notifications/NotificationCenter.h"
 
 #include <QQmlApplicationEngine>
@@ -170,6 +171,13 @@ TEST_F(RootWindow, PushedPagesShowTheGenericBackButton)
     EXPECT_TRUE(waitUntil([this] {
         return QQmlExpression(qmlContext(rootView), rootView, QStringLiteral("stack.depth")).evaluate().toInt() == 1;
     }));
+}
+
+TEST_F(RootWindow, OneSharedSpeechRecognizerIsHandedToTheRootView)
+{
+    const QList<SpeechRecognizer *> recognizers = window->findChildren<SpeechRecognizer *>();
+    ASSERT_EQ(recognizers.size(), 1);
+    EXPECT_EQ(rootView->property("speechRecognizer").value<SpeechRecognizer *>(), recognizers.constFirst());
 }
 
 TEST_F(RootWindow, SpeechToTextIsOnUnderTheRootAndOffOutsideIt)

@@ -21,6 +21,9 @@ struct IssueListItemModel
     Q_PROPERTY(QString title READ titleText CONSTANT)
     Q_PROPERTY(QString comment READ commentText CONSTANT)
     Q_PROPERTY(QString assignee READ assigneeText CONSTANT)
+    /** Whether there is a comment or an assignee at all; an empty text counts as one. */
+    Q_PROPERTY(bool hasComment READ hasComment CONSTANT)
+    Q_PROPERTY(bool hasAssignee READ hasAssignee CONSTANT)
     Q_PROPERTY(QUrl thumbImage READ thumbImageUrl CONSTANT)
     Q_PROPERTY(QDateTime createdAt READ createdAtTime CONSTANT)
     /** The photographs as a list of imageListItemModel. */
@@ -43,6 +46,8 @@ public:
     QString titleText() const { return title.value_or(QString()); }
     QString commentText() const { return comment.value_or(QString()); }
     QString assigneeText() const { return assignee.value_or(QString()); }
+    bool hasComment() const { return comment.has_value(); }
+    bool hasAssignee() const { return assignee.has_value(); }
     QUrl thumbImageUrl() const { return thumbImage.value_or(QUrl()); }
     QDateTime createdAtTime() const { return createdAt.value_or(QDateTime()); }
     QVariantList imageList() const;

@@ -5,6 +5,7 @@ import QtQuick.Layouts
 import Plumbrook.Foundation
 import Plumbrook.Ui
 import Plumbrook.Photos
+import Plumbrook.Issues
 import Plumbrook.Projects
 
 // One project: its photographs in a paged strip, a header card, the buttons
@@ -15,6 +16,8 @@ Page {
     id: root
 
     property string projectId
+    // The dictation engine of the voice fields on the screens this one opens.
+    required property SpeechRecognizer speechRecognizer
     readonly property alias viewModel: vm
     // The issue whose screen is pushed.
     property alias showIssueDetails: issueLink.value
@@ -317,12 +320,13 @@ Page {
                 Drag.hotSpot.x: width / 2
                 Drag.hotSpot.y: height / 2
 
-                IssueRowPlaceholder {
+                IssueListItemView {
                     id: row
                     objectName: "issue_list_item"
                     x: 16
                     width: parent.width - 32
                     issue: rowSlot.issue
+                    backdropColor: rowSlot.held ? "white" : NamedColors.windowBackground
                 }
 
                 Rectangle {
@@ -427,6 +431,7 @@ Page {
                 property var value
                 projectId: root.projectId
                 issueId: value
+                speechRecognizer: root.speechRecognizer
             }
         }
         onDismiss: vm.loadProjectDetails()
@@ -437,6 +442,7 @@ Page {
         destination: Component {
             IssueDetailsViewPlaceholder {
                 projectId: root.projectId
+                speechRecognizer: root.speechRecognizer
             }
         }
         onDismiss: vm.loadProjectDetails()
@@ -447,6 +453,7 @@ Page {
         destination: Component {
             CreateOrEditProjectView {
                 projectId: root.projectId
+                speechRecognizer: root.speechRecognizer
             }
         }
         onDismiss: vm.loadProjectDetails()

@@ -2,6 +2,7 @@
 
 #include "foundation/ui/FutureHelpers.h"
 #include "foundation/wiring/AppContainer.h"
+#include "issues/CustomDropDelegate.h"
 #include "platform/notifications/NotificationCenter.h"
 #include "projects/details/ReportAssembly.h"
 
@@ -109,13 +110,17 @@ void ProjectDetailsViewModel::beginDrag(const QString &issueId)
 
 void ProjectDetailsViewModel::dragEntered(const QString &issueId)
 {
-    if (m_draggedIssueId.isEmpty() || issueId == m_draggedIssueId || !m_projectDetails)
+    if (!m_projectDetails)
         return;
-    const int from = m_issues.indexOf(m_draggedIssueId);
-    const int to = m_issues.indexOf(issueId);
-    if (from < 0 || to < 0)
+    // Issues are told apart by their identifiers, which the store keeps unique.
+    QStringList ids;
+    for (const IssueListItemModel &issue : m_issues.issues())
+        ids.append(issue.idText());
+    const std::optional<QString> dragged = m_draggedIssueId.isEmpty() ? std::nullopt : std::optional(m_draggedIssueId);
+    const std::optional<DropMove> move = dropMove(ids, dragged, issueId);
+    if (!move)
         return;
-    m_issues.move(from, to);
+    m_issues.move(int(move->from), int(move->to));
     m_projectDetails->issues = m_issues.issues();
 }
 

@@ -15,6 +15,7 @@ Page {
 
     // The project to edit; undefined or null for a new project.
     property var projectId
+    required property SpeechRecognizer speechRecognizer
     readonly property alias viewModel: viewModel
 
     objectName: "createOrEditProjectPage"
@@ -65,22 +66,24 @@ Page {
             width: scroller.width - 32
             spacing: 16
 
-            VoiceInputTextFieldPlaceholder {
+            VoiceInputTextField {
                 objectName: "project_title"
                 Layout.fillWidth: true
                 title: "Title"
                 hint: "Title *"
+                speechRecognizer: root.speechRecognizer
                 text: viewModel.title
-                onTextChanged: viewModel.title = text
+                onTextEdited: (text) => viewModel.title = text
             }
 
-            VoiceInputTextEditorPlaceholder {
+            VoiceInputTextEditor {
                 objectName: "project_description"
                 Layout.fillWidth: true
                 title: "Description"
                 hint: "Description"
+                speechRecognizer: root.speechRecognizer
                 text: viewModel.description
-                onTextChanged: viewModel.description = text
+                onTextEdited: (text) => viewModel.description = text
             }
 
             Rectangle {
@@ -101,32 +104,35 @@ Page {
                 }
             }
 
-            VoiceInputTextFieldPlaceholder {
+            VoiceInputTextField {
                 objectName: "job_reference"
                 Layout.fillWidth: true
                 SpeechToTextEnabledKey.value: false
                 title: "Reference"
                 hint: "e.g. Job2141"
+                speechRecognizer: root.speechRecognizer
                 text: viewModel.reference
-                onTextChanged: viewModel.reference = text
+                onTextEdited: (text) => viewModel.reference = text
             }
 
-            VoiceInputTextFieldPlaceholder {
+            VoiceInputTextField {
                 objectName: "job_location"
                 Layout.fillWidth: true
                 title: "Location"
                 hint: "e.g. NewYork"
+                speechRecognizer: root.speechRecognizer
                 text: viewModel.location
-                onTextChanged: viewModel.location = text
+                onTextEdited: (text) => viewModel.location = text
             }
 
-            VoiceInputTextFieldPlaceholder {
+            VoiceInputTextField {
                 objectName: "client_name"
                 Layout.fillWidth: true
                 title: "Client"
                 hint: "e.g. Jory Tennant"
+                speechRecognizer: root.speechRecognizer
                 text: viewModel.client
-                onTextChanged: viewModel.client = text
+                onTextEdited: (text) => viewModel.client = text
             }
         }
     }

@@ -4,6 +4,7 @@ import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Plumbrook.Foundation
 import Plumbrook.Ui
+import Plumbrook.Issues
 import Plumbrook.Projects
 
 // The home screen: the projects in their sections, search, pull to refresh,
@@ -12,6 +13,8 @@ import Plumbrook.Projects
 Page {
     id: root
 
+    // The dictation engine of the voice fields on the screens this one opens.
+    required property SpeechRecognizer speechRecognizer
     // Multi-selection mode of the list.
     property bool isEditMode: false
     property alias showDeleteAlert: deleteAlert.visible
@@ -391,6 +394,7 @@ Page {
             ProjectDetailsView {
                 property var value
                 projectId: value ? value.id : ""
+                speechRecognizer: root.speechRecognizer
             }
         }
         onDismiss: root.refetch()
@@ -402,6 +406,7 @@ Page {
             CreateOrEditProjectView {
                 property var value
                 projectId: value ? value.id : ""
+                speechRecognizer: root.speechRecognizer
             }
         }
         onDismiss: root.refetch()
@@ -410,7 +415,9 @@ Page {
     ActiveNavigationLink {
         id: createLink
         destination: Component {
-            CreateOrEditProjectView {}
+            CreateOrEditProjectView {
+                speechRecognizer: root.speechRecognizer
+            }
         }
         onDismiss: root.refetch()
     }

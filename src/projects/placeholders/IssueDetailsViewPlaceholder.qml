@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Plumbrook.Foundation
 import Plumbrook.Ui
+import Plumbrook.Issues
 
 // PLACEHOLDER for the issues subsystem's IssueDetailsView. Takes what the real
 // screen takes: the project's identifier and the issue's (none for a new issue).
@@ -11,6 +12,7 @@ Page {
     property string projectId
     // The issue's identifier; undefined for a new, blank issue.
     property var issueId
+    required property SpeechRecognizer speechRecognizer
 
     objectName: "issue_details_placeholder"
     title: "Issue (placeholder)"

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "issues/SpeechRecognizer.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+namespace plumbrook {
+
+/**
+ * The dictation state of one voice field: what a press of its microphone starts and its end
+ * stops. A press installs this field's handlers on the shared recognizer and asks it to record;
+ * each transcription comes back as textDictated(startingText + transcription).
+ *
+ * A dictation's text ends with its press: after release(), after the recognizer stops by itself,
+ * or once another field has taken the recognizer over, no transcription reaches this field, so
+ * a late result never overwrites what the user typed since. A release never stops a dictation
+ * that another field started. UI thread only.
+ */
+class VoiceDictation : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(plumbrook::SpeechRecognizer *speechRecognizer READ speechRecognizer WRITE setSpeechRecognizer NOTIFY
+                   speechRecognizerChanged)
+    Q_PROPERTY(bool isRecording READ isRecording NOTIFY isRecordingChanged)
+    Q_PROPERTY(QString startingText READ startingText NOTIFY startingTextChanged)
+
+public:
+    explicit VoiceDictation(QObject *parent = nullptr);
+    ~VoiceDictation() override;
+
+    SpeechRecognizer *speechRecognizer() const { return m_speechRecognizer; }
+    void setSpeechRecognizer(SpeechRecognizer *recognizer);
+
+    bool isRecording() const { return m_isRecording; }
+    const QString &startingText() const { return m_startingText; }
+
+    /** The text a dictation appends to: `text`, followed by one space unless it is empty. */
+    static QString startingTextFor(const QString &text);
+
+    /**
+     * One step of a press on the microphone (its start and every move). Starts a dictation into
+     * `currentText` unless this field is recording already; true when it started one.
+     */
+    Q_INVOKABLE bool press(const QString &currentText);
+    /** The press ended: the field stops listening, and the recognizer stops if it is still ours. */
+    Q_INVOKABLE void release();
+
+    /** Posts the "Press and hold to speak." hint that the root view shows. */
+    Q_INVOKABLE static void showPressAndHoldToast();
+
+Q_SIGNALS:
+    void speechRecognizerChanged();
+    void isRecordingChanged();
+    void startingTextChanged();
+    /** The field's new text: the starting text followed by everything recognised so far. */
+    void textDictated(const QString &text);
+
+private:
+    bool ownsRecognizer() const;
+    void setRecording(bool recording);
+
+    QPointer<SpeechRecognizer> m_speechRecognizer;
+    bool m_isRecording = false;
+    QString m_startingText;
+    quint64 m_dictation = 0;        // counts this field's presses
+    quint64 m_handlersGeneration = 0; // the recognizer's generation once our handlers were installed
+};
+
+} // namespace plumbrook
