@@ -1,7 +1,8 @@
 #include "photos/PickedImageLoader.h"
 
+#include "foundation/images/ImageProcessing.h"
+
 #include <QFile>
-#include <QImageReader>
 #include <QLoggingCategory>
 #include <QThread>
 #include <QThreadPool>
@@ -14,43 +15,13 @@
 Q_LOGGING_CATEGORY(lcPicker, "plumbrook.photos.picker")
 
 namespace plumbrook {
-namespace {
-
-QSize boundedSize(QSize size, int maxPixelSize)
-{
-    return size.scaled(maxPixelSize, maxPixelSize, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
-}
-
-} // namespace
 
 QImage decodePickedImage(const QString &path, int maxPixelSize)
 {
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-
-    const QSize stored = reader.size();
-    const bool shrink = maxPixelSize > 0 && stored.isValid()
-                        && std::max(stored.width(), stored.height()) > maxPixelSize;
-    if (shrink) {
-        // The JPEG decoder can shrink by 1/2, 1/4 or 1/8 inside the decoder;
-        // pick the smallest of those that is still at least the target size.
-        const QSize target = boundedSize(stored, maxPixelSize);
-        int factor = 1;
-        while (factor < 8 && stored.width() / (factor * 2) >= target.width()
-               && stored.height() / (factor * 2) >= target.height())
-            factor *= 2;
-        if (factor > 1)
-            reader.setScaledSize(stored / factor);
-    }
-
-    QImage image = reader.read();
-    if (image.isNull()) {
-        qCWarning(lcPicker) << "Cannot decode picked image" << path << reader.errorString();
-        return image;
-    }
-    if (maxPixelSize > 0 && std::max(image.width(), image.height()) > maxPixelSize)
-        image = image.scaled(boundedSize(image.size(), maxPixelSize), Qt::IgnoreAspectRatio,
-                             Qt::SmoothTransformation);
+    QString error;
+    QImage image = images::decodeImage(path, maxPixelSize > 0 ? std::optional(maxPixelSize) : std::nullopt, &error);
+    if (image.isNull())
+        qCWarning(lcPicker) << "Cannot decode picked image" << path << error;
     return image;
 }
 

@@ -20,9 +20,9 @@ struct PickedFile
 };
 
 /**
- * Decodes one picked file with its EXIF orientation applied. With maxPixelSize > 0
- * a larger picture is shrunk while decoding so that its longer side is maxPixelSize.
- * Returns a null image when the file cannot be decoded. Safe on any thread.
+ * Decodes one picked file with its EXIF orientation applied (images::decodeImage). With
+ * maxPixelSize > 0 a larger picture is shrunk while decoding so that its longer side is
+ * maxPixelSize. Returns a null image, and warns, when the file cannot be decoded. Any thread.
  */
 QImage decodePickedImage(const QString &path, int maxPixelSize = 0);
 
