@@ -78,6 +78,9 @@ TEST_F(ProjectListViewModelTest, StartsProcessingWithoutSectionsThenShowsTheFetc
 {
     createProject(QStringLiteral("Depot"));
     createProject(QStringLiteral("Mill"));
+    // Made within one tick of the clock: set the creation times apart (milliseconds since 1970).
+    execute("UPDATE ProjectListItemDataModel SET created_at = 1700000000000 WHERE title = 'Depot'");
+    execute("UPDATE ProjectListItemDataModel SET created_at = 1700000100000 WHERE title = 'Mill'");
     auto viewModel = makeViewModel();
     EXPECT_TRUE(viewModel->processing());
     EXPECT_TRUE(viewModel->projects().isEmpty());
