@@ -9,6 +9,7 @@ ColumnLayout {
     property string title
     property string value
 
+    objectName: "info_row"
     spacing: 0
 
     Label {

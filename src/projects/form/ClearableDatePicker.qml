@@ -85,32 +85,31 @@ Item {
         visible: root.showDatePicker
         onClosed: root.showDatePicker = false
         modal: true
+        focus: true
         dim: asSheet
         padding: 6
         width: asSheet ? (overlay ? overlay.width : 390) : Math.max(400, implicitWidth)
         height: 370
-        x: {
-            if (!overlay)
-                return 0
-            if (asSheet)
-                return 0
-            const p = dateText.mapToItem(overlay, dateText.width / 2, 0)
-            return Math.max(8, Math.min(overlay.width - width - 8, p.x - width / 2))
-        }
-        y: {
-            if (!overlay)
-                return 0
-            if (asSheet)
-                return overlay.height - height
-            const p = dateText.mapToItem(overlay, 0, dateText.height + 8)
-            return Math.min(p.y, overlay.height - height - 8)
-        }
-
         property int shownMonth: root.shownDate.getMonth()
         property int shownYear: root.shownDate.getFullYear()
         onAboutToShow: {
             shownMonth = root.shownDate.getMonth()
             shownYear = root.shownDate.getFullYear()
+            place()
+        }
+
+        // A sheet at the bottom on a phone; below the date text, within the window, on a tablet.
+        function place() {
+            if (!overlay)
+                return
+            if (asSheet) {
+                x = 0
+                y = overlay.height - height
+                return
+            }
+            const anchor = dateText.mapToItem(overlay, dateText.width / 2, dateText.height + 8)
+            x = Math.max(8, Math.min(overlay.width - width - 8, anchor.x - width / 2))
+            y = Math.max(8, Math.min(anchor.y, overlay.height - height - 8))
         }
 
         background: Rectangle {

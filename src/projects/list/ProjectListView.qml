@@ -189,17 +189,22 @@ Page {
                         color: Qt.rgba(0.5, 0.5, 0.5, 0.3)
                     }
 
-                    TapHandler {
+                    // A tap opens the project (or selects it in edit mode); a long press or
+                    // a right click opens the context menu, and its release is no tap.
+                    MouseArea {
+                        id: rowArea
+                        anchors.fill: parent
                         acceptedButtons: Qt.LeftButton | Qt.RightButton
-                        onTapped: (point, button) => {
-                            if (button === Qt.RightButton)
-                                contextMenu.popup()
+                        pressAndHoldInterval: 500
+                        onClicked: (mouse) => {
+                            if (mouse.button === Qt.RightButton)
+                                contextMenu.popup(rowArea, mouse.x, mouse.y)
                             else if (root.isEditMode)
                                 viewModel.toggleSelected(row.projectId)
                             else
                                 root.showDetailsFor = row.project
                         }
-                        onLongPressed: contextMenu.popup()
+                        onPressAndHold: (mouse) => contextMenu.popup(rowArea, mouse.x, mouse.y)
                     }
 
                     Menu {
