@@ -196,6 +196,36 @@ TEST_F(RootWindow, SpeechToTextIsOnUnderTheRootAndOffOutsideIt)
     EXPECT_FALSE(detached->property("flag").toBool());
 }
 
+// Every page of the projects screens, pushed as the app pushes it, with its view model working
+// against the app's store: nothing may warn while it loads, shows and leaves.
+TEST_F(RootWindow, EveryProjectsPageLoadsWithoutWarnings)
+{
+    // A page and its initial properties, as a script; `speechRecognizer` is the root view's.
+    const std::pair<const char *, const char *> pages[] = {
+        {"CreateOrEditProjectView", "{speechRecognizer: speechRecognizer}"},
+        {"CreateOrEditProjectView", "{projectId: 'NO-SUCH-PROJECT', speechRecognizer: speechRecognizer}"},
+        {"ProjectDetailsView", "{projectId: 'NO-SUCH-PROJECT', speechRecognizer: speechRecognizer}"},
+        {"IssueDetailsViewPlaceholder", "{projectId: 'P', issueId: 'I', speechRecognizer: speechRecognizer}"},
+        {"ReportPreviewViewPlaceholder", "{}"},
+        {"SettingsViewPlaceholder", "{}"},
+    };
+    test::LogCapture log;
+    for (const auto &[page, properties] : pages) {
+        QObject *pushed = evaluate(QStringLiteral("stack.push(Qt.createComponent('qrc:/Plumbrook/Projects/%1.qml'), %2)")
+                                       .arg(QString::fromLatin1(page), QString::fromLatin1(properties)));
+        ASSERT_NE(pushed, nullptr) << page;
+        ASSERT_TRUE(waitUntil([this] {
+            return !QQmlExpression(qmlContext(rootView), rootView, QStringLiteral("stack.busy")).evaluate().toBool();
+        }));
+        QTest::qWait(50);
+        evaluate(QStringLiteral("stack.pop()"));
+        ASSERT_TRUE(waitUntil([this] {
+            return QQmlExpression(qmlContext(rootView), rootView, QStringLiteral("stack.depth")).evaluate().toInt() == 1;
+        }));
+    }
+    EXPECT_TRUE(log.warnings().isEmpty()) << log.warnings().join(QLatin1Char('\n')).toStdString();
+}
+
 // Every component of the UI kit and the photo pieces, as the screens place them.
 TEST(AppQmlSmoke, UiKitAndPhotoComponentsLoadWithoutWarnings)
 {
