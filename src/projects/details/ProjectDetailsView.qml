@@ -82,16 +82,19 @@ Page {
         boundsBehavior: Flickable.DragOverBounds
         cacheBuffer: 400
 
-        header: ColumnLayout {
+        // Each block has its width set outright: a strip laid out at width 0 would build a page
+        // for every photograph at once.
+        header: Column {
             width: issueList.width
-            spacing: 0
+            // The blocks stand apart by the platform's default spacing.
+            spacing: 8
 
             // The photographs, or an invitation to make the first issue.
             SnappingHorizontalScrollView {
                 objectName: "photo_strip"
-                visible: vm.imagesList.length > 0
-                Layout.preferredWidth: issueList.width
-                Layout.preferredHeight: visible ? issueList.width * 9 / 16 : 0
+                visible: vm.imageCount > 0
+                width: issueList.width
+                height: visible ? width * 9 / 16 : 0
                 images: vm.imagesList
                 imageFit: Image.PreserveAspectFit
                 backdropColor: NamedColors.windowBackground
@@ -100,9 +103,9 @@ Page {
 
             Item {
                 objectName: "no_photos_box"
-                visible: vm.imagesList.length === 0
-                Layout.fillWidth: true
-                Layout.preferredHeight: visible ? 250 : 0
+                visible: vm.imageCount === 0
+                width: issueList.width
+                height: visible ? 250 : 0
 
                 ColumnLayout {
                     anchors.centerIn: parent
@@ -122,98 +125,107 @@ Page {
                 }
             }
 
-            // The project's fields.
-            Card {
-                objectName: "project_header_card"
-                Layout.fillWidth: true
-                Layout.margins: 16
-                implicitHeight: fields.implicitHeight + 32
+            // The project's fields, the card across the whole width.
+            Item {
+                width: issueList.width
+                height: headerCard.height
 
-                ColumnLayout {
-                    id: fields
-                    x: 16
-                    y: 16
-                    width: parent.width - 32
-                    spacing: 8
+                Card {
+                    id: headerCard
+                    objectName: "project_header_card"
+                    width: parent.width
+                    height: fields.implicitHeight + 32
 
-                    Label {
-                        objectName: "project_details_title"
-                        Layout.fillWidth: true
-                        text: root.project ? root.project.title : ""
-                        textFormat: Text.PlainText
-                        font.pixelSize: 22
-                        wrapMode: Text.Wrap
-                    }
-                    InforRowView {
-                        visible: root.project ? root.project.description.length > 0 : false
-                        Layout.fillWidth: true
-                        title: "Description"
-                        value: root.project ? root.project.description : ""
-                    }
-                    InforRowView {
-                        visible: root.project ? root.project.reference.length > 0 : false
-                        Layout.fillWidth: true
-                        title: "Reference"
-                        value: root.project ? root.project.reference : ""
-                    }
-                    InforRowView {
-                        visible: root.project ? root.project.location.length > 0 : false
-                        Layout.fillWidth: true
-                        title: "Location"
-                        value: root.project ? root.project.location : ""
-                    }
-                    InforRowView {
-                        visible: root.project ? root.project.client.length > 0 : false
-                        Layout.fillWidth: true
-                        title: "Client"
-                        value: root.project ? root.project.client : ""
-                    }
-                    InforRowView {
-                        readonly property string date: root.project ? DateStyle.abbreviatedDate(root.project.projectDate) : ""
-                        visible: date.length > 0
-                        Layout.fillWidth: true
-                        title: "Date"
-                        value: date
+                    ColumnLayout {
+                        id: fields
+                        x: 16
+                        y: 16
+                        width: parent.width - 32
+                        spacing: 8
+
+                        Label {
+                            objectName: "project_details_title"
+                            Layout.fillWidth: true
+                            text: root.project ? root.project.title : ""
+                            textFormat: Text.PlainText
+                            font.pixelSize: 22
+                            wrapMode: Text.Wrap
+                        }
+                        InforRowView {
+                            visible: root.project ? root.project.description.length > 0 : false
+                            Layout.fillWidth: true
+                            title: "Description"
+                            value: root.project ? root.project.description : ""
+                        }
+                        InforRowView {
+                            visible: root.project ? root.project.reference.length > 0 : false
+                            Layout.fillWidth: true
+                            title: "Reference"
+                            value: root.project ? root.project.reference : ""
+                        }
+                        InforRowView {
+                            visible: root.project ? root.project.location.length > 0 : false
+                            Layout.fillWidth: true
+                            title: "Location"
+                            value: root.project ? root.project.location : ""
+                        }
+                        InforRowView {
+                            visible: root.project ? root.project.client.length > 0 : false
+                            Layout.fillWidth: true
+                            title: "Client"
+                            value: root.project ? root.project.client : ""
+                        }
+                        InforRowView {
+                            readonly property string date: root.project ? DateStyle.abbreviatedDate(root.project.projectDate) : ""
+                            visible: date.length > 0
+                            Layout.fillWidth: true
+                            title: "Date"
+                            value: date
+                        }
                     }
                 }
             }
 
             // With photographs, the action buttons get a card of their own.
-            Card {
-                objectName: "create_issue_card"
-                visible: vm.imagesList.length > 0
-                Layout.fillWidth: true
-                Layout.leftMargin: 20
-                Layout.rightMargin: 20
-                Layout.topMargin: 0
-                Layout.bottomMargin: 20
-                implicitHeight: visible ? createColumn.implicitHeight + 16 : 0
+            Item {
+                visible: vm.imageCount > 0
+                width: issueList.width
+                height: visible ? createCard.height + 8 : 0
 
-                ColumnLayout {
-                    id: createColumn
-                    width: parent.width
-                    spacing: 8
+                Card {
+                    id: createCard
+                    objectName: "create_issue_card"
+                    x: 4
+                    y: 4
+                    width: parent.width - 8
+                    height: createColumn.implicitHeight + 16
 
-                    Label {
-                        Layout.topMargin: 6
-                        Layout.leftMargin: 16
-                        text: "Create issue"
-                        font.pixelSize: 17
-                        opacity: 0.6
-                    }
-                    IssueActionButtons {
-                        Layout.alignment: Qt.AlignHCenter
-                        isPad: root.isPad
-                        onPick: (source) => root.activePicker = source
-                        onCreate: root.showCreateIssueView = true
+                    ColumnLayout {
+                        id: createColumn
+                        width: parent.width
+                        spacing: 8
+
+                        Label {
+                            Layout.topMargin: 6
+                            Layout.leftMargin: 16
+                            text: "Create issue"
+                            font.pixelSize: 17
+                            opacity: 0.6
+                        }
+                        IssueActionButtons {
+                            Layout.alignment: Qt.AlignHCenter
+                            isPad: root.isPad
+                            onPick: (source) => root.activePicker = source
+                            onCreate: root.showCreateIssueView = true
+                        }
                     }
                 }
             }
 
             // The top of the issues card; the rows continue it.
             Rectangle {
-                Layout.fillWidth: true
-                implicitHeight: issuesTitle.implicitHeight + 6
+                width: issueList.width
+                height: issuesTitle.implicitHeight + 6
                 color: root.cardColor
 
                 ColumnLayout {
@@ -421,6 +433,8 @@ Page {
 
     ImagePickerView {
         id: picker
+        // Photographs are stored at most 1440 on their longer side: decode them no larger.
+        maxPixelSize: 1440
         onImagePicked: (picked) => vm.createIssues(picked)
     }
 

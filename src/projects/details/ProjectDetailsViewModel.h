@@ -34,6 +34,7 @@ class ProjectDetailsViewModel : public BaseViewModel, public QQmlParserStatus
     Q_PROPERTY(bool processing READ processing NOTIFY processingChanged)
     /** Every photograph of the project as imageListItemModel values, issue by issue. */
     Q_PROPERTY(QVariantList imagesList READ imagesListVariant NOTIFY imagesListChanged)
+    Q_PROPERTY(int imageCount READ imageCount NOTIFY imagesListChanged)
     Q_PROPERTY(plumbrook::IssueListModel *issues READ issues CONSTANT)
     /** The imageListItemModel of the issue just made from one picked image, or undefined. */
     Q_PROPERTY(QVariant showImageEditor READ showImageEditorVariant NOTIFY showImageEditorChanged)
@@ -53,6 +54,7 @@ public:
     bool hasProject() const { return m_projectDetails.has_value(); }
     bool processing() const { return m_processing; }
     const QList<ImageListItemModel> &imagesList() const { return m_imagesList; }
+    int imageCount() const { return static_cast<int>(m_imagesList.size()); }
     IssueListModel *issues() { return &m_issues; }
     const std::optional<ImageListItemModel> &showImageEditor() const { return m_showImageEditor; }
     const QString &draggedIssueId() const { return m_draggedIssueId; }
