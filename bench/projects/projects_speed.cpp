@@ -7,6 +7,7 @@
 //     picker's order kept for the issue numbers; the largest stall of the UI thread.
 // Prints one line per figure. Usage: projects_speed [--issues N]
 #include "TestImages.h"
+#include "TestSupport.h"
 
 #include "foundation/repositories/ProjectDetailsRepository.h"
 #include "foundation/store/ProjectListDataSource.h"
@@ -21,7 +22,6 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
-#include <QQmlExtensionPlugin>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
@@ -31,13 +31,7 @@
 #include <algorithm>
 #include <cstdio>
 
-Q_IMPORT_QML_PLUGIN(Plumbrook_AppPlugin)
-Q_IMPORT_QML_PLUGIN(Plumbrook_FoundationPlugin)
-Q_IMPORT_QML_PLUGIN(Plumbrook_UiPlugin)
-Q_IMPORT_QML_PLUGIN(Plumbrook_IssuesPlugin)
-Q_IMPORT_QML_PLUGIN(Plumbrook_PhotosPlugin)
-Q_IMPORT_QML_PLUGIN(Plumbrook_ReportPlugin)
-Q_IMPORT_QML_PLUGIN(Plumbrook_ProjectsPlugin)
+#include "AppQmlModules.h"
 
 using namespace plumbrook;
 
@@ -96,23 +90,12 @@ void report(const char *what, double value, const char *unit)
     std::fflush(stdout);
 }
 
-QList<QQuickItem *> itemsUnder(QQuickItem *root)
-{
-    QList<QQuickItem *> items;
-    const auto children = root->childItems();
-    for (QQuickItem *child : children) {
-        items.append(child);
-        items.append(itemsUnder(child));
-    }
-    return items;
-}
-
 /** Pictures of the screen (QML Image items that have a source), and how many are ready. */
 std::pair<int, int> pictures(QQuickWindow *window)
 {
     int total = 0;
     int ready = 0;
-    const auto items = itemsUnder(window->contentItem());
+    const auto items = test::itemsUnder(window->contentItem());
     for (QQuickItem *item : items) {
         // A picture still loading is hidden behind its placeholder: count it by its frame.
         if (!item->inherits("QQuickImage") || item->property("source").toUrl().isEmpty() || !item->parentItem()
@@ -207,7 +190,7 @@ void measureOpening(QQmlApplicationEngine &engine, const QString &projectId, con
             firstFrameAt = clock.elapsed();
             atFirstFrame = pictures(window);
             rowsAtFirstFrame = 0;
-            for (QQuickItem *item : itemsUnder(window->contentItem()))
+            for (QQuickItem *item : test::itemsUnder(window->contentItem()))
                 rowsAtFirstFrame += item->objectName() == QStringLiteral("issue_list_item") && item->isVisible() ? 1 : 0;
         }
     }, Qt::DirectConnection);

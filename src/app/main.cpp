@@ -1,16 +1,9 @@
 #include "TarnwickApp.h"
 
 #include <QGuiApplication>
-#include <QQmlExtensionPlugin>
 #include <QQuickStyle>
 
-Q_IMPORT_QML_PLUGIN(Plumbrook_AppPlugin)
-Q_IMPORT_QML_PLUGIN(Plumbrook_FoundationPlugin)
-Q_IMPORT_QML_PLUGIN(Plumbrook_UiPlugin)
-Q_IMPORT_QML_PLUGIN(Plumbrook_IssuesPlugin)
-Q_IMPORT_QML_PLUGIN(Plumbrook_PhotosPlugin)
-Q_IMPORT_QML_PLUGIN(Plumbrook_ReportPlugin)
-Q_IMPORT_QML_PLUGIN(Plumbrook_ProjectsPlugin)
+#include "AppQmlModules.h"
 
 int main(int argc, char *argv[])
 {

@@ -9,20 +9,13 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
-#include <QQmlExtensionPlugin>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
-Q_IMPORT_QML_PLUGIN(Plumbrook_AppPlugin)
-Q_IMPORT_QML_PLUGIN(Plumbrook_FoundationPlugin)
-Q_IMPORT_QML_PLUGIN(Plumbrook_UiPlugin)
-Q_IMPORT_QML_PLUGIN(Plumbrook_IssuesPlugin)
-Q_IMPORT_QML_PLUGIN(Plumbrook_PhotosPlugin)
-Q_IMPORT_QML_PLUGIN(Plumbrook_ReportPlugin)
-Q_IMPORT_QML_PLUGIN(Plumbrook_ProjectsPlugin)
+#include "AppQmlModules.h"
 
 namespace plumbrook {
 namespace {

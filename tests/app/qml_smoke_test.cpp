@@ -8,7 +8,6 @@
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQmlExpression>
-#include <QQmlExtensionPlugin>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -16,13 +15,7 @@
 
 #include <gtest/gtest.h>
 
-Q_IMPORT_QML_PLUGIN(Plumbrook_AppPlugin)
-Q_IMPORT_QML_PLUGIN(Plumbrook_FoundationPlugin)
-Q_IMPORT_QML_PLUGIN(Plumbrook_UiPlugin)
-Q_IMPORT_QML_PLUGIN(Plumbrook_IssuesPlugin)
-Q_IMPORT_QML_PLUGIN(Plumbrook_ReportPlugin)
-Q_IMPORT_QML_PLUGIN(Plumbrook_ProjectsPlugin)
-Q_IMPORT_QML_PLUGIN(Plumbrook_PhotosPlugin)
+#include "AppQmlModules.h"
 
 namespace plumbrook {
 namespace {

@@ -63,18 +63,6 @@ public:
         return shown ? page : nullptr;
     }
 
-    /** Every item under `root` in the visual tree (delegates included), depth first. */
-    static QList<QQuickItem *> itemsUnder(QQuickItem *root)
-    {
-        QList<QQuickItem *> items;
-        const auto children = root->childItems();
-        for (QQuickItem *child : children) {
-            items.append(child);
-            items.append(itemsUnder(child));
-        }
-        return items;
-    }
-
     /** The first visible item named `name` under `root` (the whole window when null). */
     QQuickItem *find(const QString &name, QQuickItem *root = nullptr)
     {

@@ -8,17 +8,10 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
-#include <QQmlExtensionPlugin>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
-Q_IMPORT_QML_PLUGIN(Plumbrook_AppPlugin)
-Q_IMPORT_QML_PLUGIN(Plumbrook_FoundationPlugin)
-Q_IMPORT_QML_PLUGIN(Plumbrook_UiPlugin)
-Q_IMPORT_QML_PLUGIN(Plumbrook_IssuesPlugin)
-Q_IMPORT_QML_PLUGIN(Plumbrook_PhotosPlugin)
-Q_IMPORT_QML_PLUGIN(Plumbrook_ReportPlugin)
-Q_IMPORT_QML_PLUGIN(Plumbrook_ProjectsPlugin)
+#include "AppQmlModules.h"
 
 namespace plumbrook {
 namespace {

@@ -8,15 +8,8 @@
 #include "foundation/wiring/AppContainer.h"
 #include "projects/list/ProjectListViewModel.h"
 
-#include <QQmlExtensionPlugin>
 
-Q_IMPORT_QML_PLUGIN(Plumbrook_AppPlugin)
-Q_IMPORT_QML_PLUGIN(Plumbrook_FoundationPlugin)
-Q_IMPORT_QML_PLUGIN(Plumbrook_UiPlugin)
-Q_IMPORT_QML_PLUGIN(Plumbrook_IssuesPlugin)
-Q_IMPORT_QML_PLUGIN(Plumbrook_PhotosPlugin)
-Q_IMPORT_QML_PLUGIN(Plumbrook_ReportPlugin)
-Q_IMPORT_QML_PLUGIN(Plumbrook_ProjectsPlugin)
+#include "AppQmlModules.h"
 
 namespace plumbrook {
 namespace {
@@ -71,7 +64,7 @@ protected:
     /** Whether the popup named `name` is on screen (opened, or still closing). */
     bool popupShown(const QString &name, bool fullyOpened)
     {
-        const auto items = test::AppDriver::itemsUnder(driver.window->contentItem());
+        const auto items = test::itemsUnder(driver.window->contentItem());
         return std::any_of(items.begin(), items.end(), [&](QQuickItem *item) {
             return item->inherits("QQuickPopupItem") && item->parent() && item->parent()->objectName() == name
                    && item->isVisible() && (!fullyOpened || item->parent()->property("opened").toBool());

@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QMutexLocker>
 #include <QQuickStyle>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QThread>
 
@@ -38,6 +39,17 @@ void saveScreenshot(QQuickWindow *window, const QString &name)
         return;
     QDir().mkpath(folder);
     window->grabWindow().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+QList<QQuickItem *> itemsUnder(QQuickItem *root)
+{
+    QList<QQuickItem *> items;
+    const auto children = root->childItems();
+    for (QQuickItem *child : children) {
+        items.append(child);
+        items.append(itemsUnder(child));
+    }
+    return items;
 }
 
 bool waitUntil(const std::function<bool()> &condition, std::chrono::milliseconds timeout)

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <functional>
 
+class QQuickItem;
 class QQuickWindow;
 #include <stdexcept>
 
@@ -37,6 +38,9 @@ void resetDocuments();
  * person can look at what a test saw. Does nothing otherwise.
  */
 void saveScreenshot(QQuickWindow *window, const QString &name);
+
+/** Every item under `root` in the visual tree (view delegates and open popups included), depth first. */
+QList<QQuickItem *> itemsUnder(QQuickItem *root);
 
 /** Runs the event loop until `condition` holds; false on timeout. */
 bool waitUntil(const std::function<bool()> &condition, std::chrono::milliseconds timeout = 10s);
