@@ -5,7 +5,9 @@
 #include <QMutexLocker>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QPointer>
 #include <QThread>
+#include <QTimer>
 
 namespace plumbrook::test {
 
@@ -38,6 +40,14 @@ void saveScreenshot(QQuickWindow *window, const QString &name)
         return;
     QDir().mkpath(folder);
     window->grabWindow().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+void screenshotAndQuit(QQuickWindow *window, const QString &path, std::chrono::milliseconds delay)
+{
+    QTimer::singleShot(delay, QCoreApplication::instance(), [window = QPointer<QQuickWindow>(window), path] {
+        const bool saved = window && window->grabWindow().save(path);
+        QCoreApplication::exit(saved ? 0 : 1);
+    });
 }
 
 bool waitUntil(const std::function<bool()> &condition, std::chrono::milliseconds timeout)
