@@ -206,21 +206,28 @@ TEST_F(DataSourcePhotos, AnnotationFilesAreWrittenAndDeleted)
 {
     test::LogCapture log;
     const QString path = FileUtility::shared().annotationPath(QStringLiteral("ABC"));
-    saveAnnotationFile(QStringLiteral("ABC"), std::nullopt);
+    EXPECT_TRUE(saveAnnotationFile(QStringLiteral("ABC"), std::nullopt));
     EXPECT_FALSE(log.contains(QStringLiteral("Annotation"))) << "nothing to delete, nothing said";
 
-    saveAnnotationFile(QStringLiteral("ABC"), QByteArray(R"({"shapes":[]})"));
+    EXPECT_TRUE(saveAnnotationFile(QStringLiteral("ABC"), QByteArray(R"({"shapes":[]})")));
     QFile written(path);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_EQ(written.readAll(), QByteArray(R"({"shapes":[]})"));
     EXPECT_EQ(log.count(QStringLiteral("Annotation saved successfully.")), 1);
 
-    saveAnnotationFile(QStringLiteral("ABC"), std::nullopt);
+    EXPECT_TRUE(saveAnnotationFile(QStringLiteral("ABC"), std::nullopt));
     EXPECT_FALSE(QFile::exists(path));
     EXPECT_EQ(log.count(QStringLiteral("Annotation file deleted successfully.")), 1);
 
-    saveAnnotationFile(QStringLiteral("../escape"), QByteArray("{}"));
+    const TaskResult<void> escaped = saveAnnotationFile(QStringLiteral("../escape"), QByteArray("{}"));
+    EXPECT_EQ(escaped.error().message, QStringLiteral("Unable to save annotation"));
     EXPECT_FALSE(QFile::exists(FileUtility::shared().userDocumentDirectory() + QStringLiteral("/escape.annot")));
+
+    // Something that is not a file stands where the drawing goes: reported, not claimed as saved.
+    ASSERT_TRUE(QDir().mkpath(path));
+    EXPECT_EQ(saveAnnotationFile(QStringLiteral("ABC"), QByteArray("{}")).error().message,
+              QStringLiteral("Unable to save annotation"));
+    EXPECT_TRUE(log.contains(QStringLiteral("Failed to save or delete annotation: ")));
 }
 
 } // namespace

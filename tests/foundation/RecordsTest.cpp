@@ -89,6 +89,27 @@ TEST(ImageListItemModel, MissingOrUnsafeValuesBecomeAbsent)
     }
 }
 
+TEST(ImageListItemModel, AnUpdatedThumbnailReplacesOnlyTheRecordWithItsIdentifier)
+{
+    ImageListItemModel first(imageRow(QStringLiteral("A"), nine));
+    ImageListItemModel second(imageRow(QStringLiteral("B"), nine));
+    ImageListItemModel withoutId;
+    withoutId.location = first.location;
+    const QList<ImageListItemModel> list{first, withoutId, second, withoutId};
+
+    ImageListItemModel updated = second;
+    updated.thumbLocation = ImageListItemModel::thumbnailUrl(QStringLiteral("B.jpeg"), QStringLiteral("7"));
+    EXPECT_EQ(replaceUpdatedImage(list, updated), (QList<ImageListItemModel>{first, withoutId, updated, withoutId}));
+
+    ImageListItemModel elsewhere(imageRow(QStringLiteral("OTHER"), nine));
+    EXPECT_EQ(replaceUpdatedImage(list, elsewhere), list) << "another issue's photograph changes nothing";
+
+    // Two absent identifiers count as equal; an absent and a present one do not.
+    ImageListItemModel anonymous;
+    anonymous.issueTitle = QStringLiteral("new");
+    EXPECT_EQ(replaceUpdatedImage(list, anonymous), (QList<ImageListItemModel>{first, anonymous, second, anonymous}));
+}
+
 TEST(IssueListItemModel, PhotographsAreOldestFirstAndTheOldestStandsForTheIssue)
 {
     IssueListItemDataModel row = issueRow(QStringLiteral("I"), 0,

@@ -90,17 +90,17 @@ TEST_F(Repositories, AnnotationsAreSavedBesideThePhotographOrNotAtAll)
 {
     ProjectDetailsRepositoryImpl repository(dataSource, settings, issues);
     test::LogCapture log;
-    await(repository.saveAnnotation(ImageListItemModel(), QByteArray("{}")));
+    EXPECT_TRUE(await(repository.saveAnnotation(ImageListItemModel(), QByteArray("{}"))));
     EXPECT_FALSE(log.contains(QStringLiteral("File name")));
     EXPECT_TRUE(filesIn(FileUtility::annotationsFolder).isEmpty());
 
     const QString projectId = createProject();
     const ImageListItemModel record = await(repository.addIssuesWithImages(projectId, {photo(20, 10)}))[0].value();
     const QString base = FileUtility::baseName(record.location->fileName());
-    await(repository.saveAnnotation(record, QByteArray("{}")));
+    EXPECT_TRUE(await(repository.saveAnnotation(record, QByteArray("{}"))));
     EXPECT_EQ(log.count(QStringLiteral("File name ") + base), 1);
     EXPECT_EQ(filesIn(FileUtility::annotationsFolder), QStringList({base + QStringLiteral(".annot")}));
-    await(repository.saveAnnotation(record, std::nullopt));
+    EXPECT_TRUE(await(repository.saveAnnotation(record, std::nullopt)));
     EXPECT_TRUE(filesIn(FileUtility::annotationsFolder).isEmpty());
 }
 

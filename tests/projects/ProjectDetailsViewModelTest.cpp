@@ -39,7 +39,7 @@ public:
         return m_inner->updateIssueOrders(orders);
     }
     std::optional<AppSettings> getAppSettings() const override { return m_inner->getAppSettings(); }
-    QFuture<void> saveAnnotation(const ImageListItemModel &record, const std::optional<QByteArray> &data) override
+    QFuture<TaskResult<void>> saveAnnotation(const ImageListItemModel &record, const std::optional<QByteArray> &data) override
     {
         return m_inner->saveAnnotation(record, data);
     }
@@ -313,11 +313,6 @@ TEST_F(ProjectDetails, ThumbnailUpdatesReplaceOnlyTheirPhotograph)
     EXPECT_EQ(viewModel->imagesList()[0], before[0]);
     EXPECT_EQ(viewModel->imagesList()[1], updated);
 
-    ImageListItemModel noId;
-    ImageListItemModel alsoNoId;
-    alsoNoId.issueTitle = QStringLiteral("x");
-    EXPECT_EQ(ProjectDetailsViewModel::replaceUpdatedImage(noId, alsoNoId), alsoNoId);
-    EXPECT_EQ(ProjectDetailsViewModel::replaceUpdatedImage(before[0], alsoNoId), before[0]);
 }
 
 TEST_F(ProjectDetails, ASavedDrawingIsWrittenOrRemovedAndAnnounced)
@@ -334,6 +329,16 @@ TEST_F(ProjectDetails, ASavedDrawingIsWrittenOrRemovedAndAnnounced)
     viewModel->saveAnnotation(QVariant::fromValue(record), QVariant());
     ASSERT_TRUE(waitUntil([&] { return announced.objects.size() == 2; }));
     EXPECT_TRUE(filesIn(FileUtility::annotationsFolder).isEmpty());
+
+    // A drawing that cannot be stored is told, and not announced as if it were.
+    const QString folder = FileUtility::shared().userDocumentDirectory() + QStringLiteral("/annotations");
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    writeFile(folder);
+    viewModel->saveAnnotation(QVariant::fromValue(record), QVariant(QStringLiteral("{}")));
+    ASSERT_TRUE(waitUntil([&] { return viewModel->toastMessage().has_value(); }));
+    EXPECT_EQ(viewModel->toastMessage()->message, QStringLiteral("Unable to save annotation"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(announced.objects.size(), 2);
 }
 
 TEST_F(ProjectDetails, AScreenLeftBeforeItsWorkEndsIsNeverTouched)

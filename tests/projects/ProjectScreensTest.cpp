@@ -8,6 +8,9 @@
 #include "foundation/wiring/AppContainer.h"
 #include "projects/list/ProjectListViewModel.h"
 
+#include <QImage>
+#include <QTemporaryDir>
+
 
 #include "AppQmlModules.h"
 
@@ -255,6 +258,51 @@ TEST_F(ProjectScreens, TheDetailsHeaderShowsWhatIsSetAndTheButtonsFitTheWidth)
         return batch && batch->mapToScene(QPointF()).y() == buttonRow("import_button");
     }));
     shoot(QStringLiteral("details-tablet-no-photos"));
+}
+
+TEST_F(ProjectScreens, OnePhotographOrTheCreateButtonOpensTheNewIssue)
+{
+    QTemporaryDir photos;
+    const QString file = photos.filePath(QStringLiteral("one.jpeg"));
+    QImage photo(320, 240, QImage::Format_RGB32);
+    photo.fill(Qt::darkCyan);
+    ASSERT_TRUE(photo.save(file));
+    seed(QStringLiteral("Depot"));
+    refetch(1);
+    driver.tap(row(QStringLiteral("Depot")));
+    QQuickItem *details = driver.waitForPage(QStringLiteral("projectDetailsPage"));
+    ASSERT_NE(details, nullptr);
+    const auto shownIssues = [&] {
+        QStringList titles;
+        for (QQuickItem *item : driver.findAll(QStringLiteral("issue_list_item"), details))
+            titles.append(item->property("issue").value<IssueListItemModel>().titleText());
+        return titles;
+    };
+
+    // One photograph from the library: its new issue opens at once.
+    driver.tap(driver.waitForItem(QStringLiteral("import_button"), details));
+    QObject *dialog = details->findChild<QObject *>(QStringLiteral("image_picker_dialog"));
+    ASSERT_TRUE(waitUntil([&] { return dialog->property("visible").toBool(); }));
+    QMetaObject::invokeMethod(dialog, "close");
+    QMetaObject::invokeMethod(details->findChild<QObject *>(QStringLiteral("image_picker_loader")), "load",
+                              Q_ARG(QList<QUrl>, {QUrl::fromLocalFile(file)}));
+    QQuickItem *issue = driver.waitForPage(QStringLiteral("issueDetailsView"));
+    ASSERT_NE(issue, nullptr);
+    shoot(QStringLiteral("issue-from-one-photograph"));
+    driver.tap(driver.find(QStringLiteral("navigation_back_button"), header(issue)));
+    ASSERT_EQ(driver.waitForPage(QStringLiteral("projectDetailsPage")), details);
+    ASSERT_TRUE(waitUntil([&] { return shownIssues() == QStringList{QStringLiteral("Issue 1")}; }));
+
+    // "Create" makes a blank issue on its screen; back on the project it is listed.
+    driver.tap(driver.waitForItem(QStringLiteral("create_issue_button"), details));
+    issue = driver.waitForPage(QStringLiteral("issueDetailsView"));
+    ASSERT_NE(issue, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return issue->property("viewModel").value<QObject *>()->property("hasIssueId").toBool(); }));
+    driver.tap(driver.find(QStringLiteral("navigation_back_button"), header(issue)));
+    ASSERT_EQ(driver.waitForPage(QStringLiteral("projectDetailsPage")), details);
+    ASSERT_TRUE(waitUntil([&] {
+        return shownIssues() == QStringList({QStringLiteral("Issue 1"), QStringLiteral("Issue 2")});
+    }));
 }
 
 } // namespace

@@ -6,7 +6,9 @@
 #include <QQuickStyle>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QPointer>
 #include <QThread>
+#include <QTimer>
 
 namespace plumbrook::test {
 
@@ -50,6 +52,14 @@ QList<QQuickItem *> itemsUnder(QQuickItem *root)
         items.append(itemsUnder(child));
     }
     return items;
+}
+
+void screenshotAndQuit(QQuickWindow *window, const QString &path, std::chrono::milliseconds delay)
+{
+    QTimer::singleShot(delay, QCoreApplication::instance(), [window = QPointer<QQuickWindow>(window), path] {
+        const bool saved = window && window->grabWindow().save(path);
+        QCoreApplication::exit(saved ? 0 : 1);
+    });
 }
 
 bool waitUntil(const std::function<bool()> &condition, std::chrono::milliseconds timeout)

@@ -42,6 +42,12 @@ void saveScreenshot(QQuickWindow *window, const QString &name);
 /** Every item under `root` in the visual tree (view delegates and open popups included), depth first. */
 QList<QQuickItem *> itemsUnder(QQuickItem *root);
 
+/**
+ * For test scenes: after `delay` (time for pushes and asynchronous pictures), saves a grab of
+ * `window` to `path` and quits the application, with status 0 when the file was written.
+ */
+void screenshotAndQuit(QQuickWindow *window, const QString &path, std::chrono::milliseconds delay);
+
 /** Runs the event loop until `condition` holds; false on timeout. */
 bool waitUntil(const std::function<bool()> &condition, std::chrono::milliseconds timeout = 10s);
 

@@ -55,6 +55,15 @@ public:
 
 size_t qHash(const ImageListItemModel &record, size_t seed = 0);
 
+/**
+ * How screens take in a photograph whose thumbnail was redrawn ("OnThumbnailUpdated"): `updated`
+ * when it has the element's `id` (two absent identifiers count as equal), else the element.
+ */
+ImageListItemModel replaceUpdatedImage(const ImageListItemModel &element, const ImageListItemModel &updated);
+/** Every element of `images` through replaceUpdatedImage, in the same order. */
+QList<ImageListItemModel> replaceUpdatedImage(const QList<ImageListItemModel> &images,
+                                              const ImageListItemModel &updated);
+
 } // namespace plumbrook
 
 Q_DECLARE_METATYPE(plumbrook::ImageListItemModel)

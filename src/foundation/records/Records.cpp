@@ -81,6 +81,21 @@ size_t qHash(const ImageListItemModel &record, size_t seed)
     return qHashMulti(seed, record.createdAt);
 }
 
+ImageListItemModel replaceUpdatedImage(const ImageListItemModel &element, const ImageListItemModel &updated)
+{
+    return element.id == updated.id ? updated : element;
+}
+
+QList<ImageListItemModel> replaceUpdatedImage(const QList<ImageListItemModel> &images,
+                                              const ImageListItemModel &updated)
+{
+    QList<ImageListItemModel> replaced;
+    replaced.reserve(images.size());
+    for (const ImageListItemModel &element : images)
+        replaced.append(replaceUpdatedImage(element, updated));
+    return replaced;
+}
+
 IssueListItemModel::IssueListItemModel(const IssueListItemDataModel &dataModel)
     : id(dataModel.issueId)
     , order(dataModel.order)

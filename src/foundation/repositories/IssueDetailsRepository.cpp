@@ -56,15 +56,15 @@ QFuture<TaskResult<void>> IssueDetailsRepositoryimpl::deleteImage(const QString 
     return m_dataSource->deleteImage(id);
 }
 
-QFuture<void> IssueDetailsRepositoryimpl::saveAnnotation(const ImageListItemModel &record,
-                                                         const std::optional<QByteArray> &data)
+QFuture<TaskResult<void>> IssueDetailsRepositoryimpl::saveAnnotation(const ImageListItemModel &record,
+                                                                     const std::optional<QByteArray> &data)
 {
     if (!record.location)
-        return QtFuture::makeReadyFuture();
+        return QtFuture::makeReadyFuture(TaskResult<void>::success());
     const QString name = FileUtility::baseName(record.location->fileName());
     return QtConcurrent::run([name, data] {
         qCInfo(lcRepository).noquote() << QStringLiteral("File name ") + name;
-        saveAnnotationFile(name, data);
+        return saveAnnotationFile(name, data);
     });
 }
 

@@ -30,10 +30,12 @@ public:
     virtual QFuture<TaskResult<void>> deleteIssue(const QString &id) = 0;
     virtual QFuture<TaskResult<void>> deleteImage(const QString &id) = 0;
     /**
-     * Writes the photograph's annotation document, or deletes it when `data` is none. The store
-     * is not changed; post "ImageAnnotationUpdated" with the record once this finishes.
+     * Writes the photograph's annotation document, or deletes it when `data` is none; a record
+     * without a photograph succeeds at once without writing. The store is not changed; post
+     * "ImageAnnotationUpdated" with the record once this succeeds. Fails with "Unable to save
+     * annotation".
      */
-    virtual QFuture<void> saveAnnotation(const ImageListItemModel &record, const std::optional<QByteArray> &data) = 0;
+    virtual QFuture<TaskResult<void>> saveAnnotation(const ImageListItemModel &record, const std::optional<QByteArray> &data) = 0;
 };
 
 class IssueDetailsRepositoryimpl : public IssueDetailsRepository
@@ -52,7 +54,7 @@ public:
     QFuture<TaskResult<void>> addImageToIssue(const QString &issueId, const QImage &image) override;
     QFuture<TaskResult<void>> deleteIssue(const QString &id) override;
     QFuture<TaskResult<void>> deleteImage(const QString &id) override;
-    QFuture<void> saveAnnotation(const ImageListItemModel &record, const std::optional<QByteArray> &data) override;
+    QFuture<TaskResult<void>> saveAnnotation(const ImageListItemModel &record, const std::optional<QByteArray> &data) override;
 
     const std::shared_ptr<ProjectListDataSource> &dataSource() const { return m_dataSource; }
 

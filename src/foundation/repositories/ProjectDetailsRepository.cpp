@@ -42,8 +42,8 @@ std::optional<AppSettings> ProjectDetailsRepositoryImpl::getAppSettings() const
     return m_settingRepository->getAppSettings();
 }
 
-QFuture<void> ProjectDetailsRepositoryImpl::saveAnnotation(const ImageListItemModel &record,
-                                                           const std::optional<QByteArray> &data)
+QFuture<TaskResult<void>> ProjectDetailsRepositoryImpl::saveAnnotation(const ImageListItemModel &record,
+                                                                       const std::optional<QByteArray> &data)
 {
     return m_issueDetailsRepositor->saveAnnotation(record, data);
 }

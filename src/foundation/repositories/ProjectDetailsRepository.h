@@ -23,7 +23,7 @@ public:
     /** Issue identifier to its 0-based position in the displayed list. */
     virtual QFuture<TaskResult<void>> updateIssueOrders(const QHash<QString, int> &orders) = 0;
     virtual std::optional<AppSettings> getAppSettings() const = 0;
-    virtual QFuture<void> saveAnnotation(const ImageListItemModel &record, const std::optional<QByteArray> &data) = 0;
+    virtual QFuture<TaskResult<void>> saveAnnotation(const ImageListItemModel &record, const std::optional<QByteArray> &data) = 0;
 };
 
 class ProjectDetailsRepositoryImpl : public ProjectDetailsRepository
@@ -38,7 +38,7 @@ public:
                                                                         const QList<QImage> &images) override;
     QFuture<TaskResult<void>> updateIssueOrders(const QHash<QString, int> &orders) override;
     std::optional<AppSettings> getAppSettings() const override;
-    QFuture<void> saveAnnotation(const ImageListItemModel &record, const std::optional<QByteArray> &data) override;
+    QFuture<TaskResult<void>> saveAnnotation(const ImageListItemModel &record, const std::optional<QByteArray> &data) override;
 
     const std::shared_ptr<ProjectListDataSource> &dataSource() const { return m_dataSource; }
     const std::shared_ptr<SettingRepository> &settingRepository() const { return m_settingRepository; }

@@ -77,8 +77,9 @@ public:
 
 /**
  * Writes Documents/annotations/<name>.annot atomically, or removes it when there is no data.
- * Touches no store; failures are logged, not returned. Call off the UI thread.
+ * Touches no store. A failure is logged and comes back as "Unable to save annotation", so that
+ * a drawing that was not stored is never shown as saved. Call off the UI thread.
  */
-void saveAnnotationFile(const QString &name, const std::optional<QByteArray> &data);
+TaskResult<void> saveAnnotationFile(const QString &name, const std::optional<QByteArray> &data);
 
 } // namespace plumbrook

@@ -603,11 +603,12 @@ QFuture<TaskResult<void>> ProjectListDataSourceImpl::updateThumbLocation(const Q
     });
 }
 
-void saveAnnotationFile(const QString &name, const std::optional<QByteArray> &data)
+TaskResult<void> saveAnnotationFile(const QString &name, const std::optional<QByteArray> &data)
 {
+    const auto failed = [] { return TaskResult<void>::failure(QStringLiteral("Unable to save annotation")); };
     if (!FileUtility::isPlainFileName(name)) {
         qCWarning(lcFiles).noquote() << "Failed to save or delete annotation: not a plain file name:" << name;
-        return;
+        return failed();
     }
     const QString path = FileUtility::shared().annotationPath(name);
     if (data) {
@@ -615,19 +616,20 @@ void saveAnnotationFile(const QString &name, const std::optional<QByteArray> &da
         QSaveFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(*data) != data->size() || !file.commit()) {
             qCWarning(lcFiles).noquote() << QStringLiteral("Failed to save or delete annotation: ") + file.errorString();
-            return;
+            return failed();
         }
         qCInfo(lcFiles) << "Annotation saved successfully.";
-        return;
+        return TaskResult<void>::success();
     }
     if (!QFile::exists(path))
-        return;
+        return TaskResult<void>::success();
     QFile file(path);
     if (!file.remove()) {
         qCWarning(lcFiles).noquote() << QStringLiteral("Failed to save or delete annotation: ") + file.errorString();
-        return;
+        return failed();
     }
     qCInfo(lcFiles) << "Annotation file deleted successfully.";
+    return TaskResult<void>::success();
 }
 
 } // namespace plumbrook

@@ -441,7 +441,7 @@ Page {
     CustomNavigationLink {
         id: issueLink
         destination: Component {
-            IssueDetailsViewPlaceholder {
+            IssueDetailsView {
                 property var value
                 projectId: root.projectId
                 issueId: value
@@ -454,7 +454,7 @@ Page {
     ActiveNavigationLink {
         id: createIssueLink
         destination: Component {
-            IssueDetailsViewPlaceholder {
+            IssueDetailsView {
                 projectId: root.projectId
                 speechRecognizer: root.speechRecognizer
             }

@@ -6,7 +6,9 @@
 #include "platform/notifications/NotificationCenter.h"
 #include "projects/details/ReportAssembly.h"
 
+#include <QCoreApplication>
 #include <QLoggingCategory>
+#include <QPointer>
 
 Q_LOGGING_CATEGORY(lcProjectDetails, "plumbrook.projects.details")
 
@@ -161,21 +163,22 @@ void ProjectDetailsViewModel::saveAnnotation(const QVariant &record, const QVari
 
 void ProjectDetailsViewModel::saveAnnotation(const ImageListItemModel &record, const std::optional<QByteArray> &data)
 {
-    // The thumbnail worker hears of it even when the view model is gone by then.
-    m_repository->saveAnnotation(record, data).then([record] {
-        NotificationCenter::defaultCenter().post(Notifications::imageAnnotationUpdated, record);
-    });
+    // The thumbnail worker hears of a stored drawing even when the screen is gone by then; a
+    // drawing that could not be stored is told to the screen, if it is still there.
+    whenFinished(m_repository->saveAnnotation(record, data), QCoreApplication::instance(),
+                 [self = QPointer<ProjectDetailsViewModel>(this), record](const TaskResult<void> &result) {
+                     if (result) {
+                         NotificationCenter::defaultCenter().post(Notifications::imageAnnotationUpdated, record);
+                         return;
+                     }
+                     if (self)
+                         self->presentToast(result.error().messageOr(QStringLiteral("Unable to save annotation")));
+                 });
 }
 
 ReportDataModel ProjectDetailsViewModel::buildReportData() const
 {
     return assembleReportData(m_projectDetails, m_repository->getAppSettings().value_or(AppSettings()));
-}
-
-ImageListItemModel ProjectDetailsViewModel::replaceUpdatedImage(const ImageListItemModel &element,
-                                                                const ImageListItemModel &updated)
-{
-    return element.id == updated.id ? updated : element;
 }
 
 QHash<QString, int> ProjectDetailsViewModel::issueOrderMap(const QList<IssueListItemModel> &issues)
@@ -198,16 +201,11 @@ void ProjectDetailsViewModel::observeThumbnails()
 
 void ProjectDetailsViewModel::applyThumbnail(const ImageListItemModel &updated)
 {
-    bool changed = false;
-    for (ImageListItemModel &image : m_imagesList) {
-        ImageListItemModel replaced = replaceUpdatedImage(image, updated);
-        if (replaced != image) {
-            image = std::move(replaced);
-            changed = true;
-        }
-    }
-    if (changed)
-        Q_EMIT imagesListChanged();
+    QList<ImageListItemModel> replaced = replaceUpdatedImage(m_imagesList, updated);
+    if (replaced == m_imagesList)
+        return;
+    m_imagesList = std::move(replaced);
+    Q_EMIT imagesListChanged();
 }
 
 void ProjectDetailsViewModel::setProcessing(bool processing)

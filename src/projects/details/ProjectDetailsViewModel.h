@@ -78,15 +78,16 @@ public:
     /** Saves the positions of the issues as they stand; a failed save reloads the stored order. */
     Q_INVOKABLE void saveIssueOrder();
 
-    /** Writes (or with no data deletes) a photograph's drawing, then posts "ImageAnnotationUpdated". */
+    /**
+     * Writes (or with no data deletes) a photograph's drawing, then posts "ImageAnnotationUpdated";
+     * a drawing that could not be stored gives a toast and no announcement.
+     */
     Q_INVOKABLE void saveAnnotation(const QVariant &record, const QVariant &data);
     void saveAnnotation(const ImageListItemModel &record, const std::optional<QByteArray> &data);
 
     /** The report record of the project as it stands now, with the current settings. */
     Q_INVOKABLE plumbrook::ReportDataModel buildReportData() const;
 
-    /** `updated` when it has the same identifier as `element` (two absent ones match), else `element`. */
-    static ImageListItemModel replaceUpdatedImage(const ImageListItemModel &element, const ImageListItemModel &updated);
     /** Each issue's identifier to its 0-based position; a repeated identifier keeps its later one. */
     static QHash<QString, int> issueOrderMap(const QList<IssueListItemModel> &issues);
 

@@ -3,6 +3,7 @@
 //
 //   photos_scene [--width 390] [--height 844] [--screenshot out.png] [--qml file.qml]
 #include "PhotoFixture.h"
+#include "TestSupport.h"
 
 #include <QCommandLineParser>
 #include <QGuiApplication>
@@ -10,7 +11,6 @@
 #include <QQmlExtensionPlugin>
 #include <QQuickStyle>
 #include <QQuickWindow>
-#include <QTimer>
 
 Q_IMPORT_QML_PLUGIN(Plumbrook_UiPlugin)
 Q_IMPORT_QML_PLUGIN(Plumbrook_PhotosPlugin)
@@ -43,12 +43,8 @@ int main(int argc, char *argv[])
         return 1;
 
     if (parser.isSet(screenshot)) {
-        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
-        // Give asynchronous pictures time to load before grabbing.
-        QTimer::singleShot(1500, &app, [&] {
-            const bool saved = window && window->grabWindow().save(parser.value(screenshot));
-            QCoreApplication::exit(saved ? 0 : 1);
-        });
+        plumbrook::test::screenshotAndQuit(qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst()),
+                                           parser.value(screenshot), std::chrono::milliseconds(1500));
     }
     return QGuiApplication::exec();
 }

@@ -1,0 +1,45 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+
+// An alert that asks before something is deleted: its title and message, a
+// "Cancel" button and a red "Delete" button.
+Dialog {
+    id: root
+
+    property string message
+
+    signal deleteConfirmed()
+
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    width: Math.min(320, parent ? parent.width - 48 : 320)
+    modal: true
+    font.capitalization: Font.MixedCase
+
+    Label {
+        objectName: "confirm_delete_message"
+        width: root.availableWidth
+        text: root.message
+        wrapMode: Text.Wrap
+        opacity: 0.8
+    }
+
+    footer: DialogButtonBox {
+        Button {
+            objectName: "confirm_delete_cancel"
+            text: "Cancel"
+            flat: true
+            DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+        }
+        Button {
+            objectName: "confirm_delete_delete"
+            text: "Delete"
+            flat: true
+            Material.foreground: "red"
+            DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+        }
+    }
+
+    onAccepted: root.deleteConfirmed()
+}

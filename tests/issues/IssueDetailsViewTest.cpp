@@ -1,0 +1,328 @@
+#include "QmlScene.h"
+#include "RecognizerOnFakes.h"
+
+#include "foundation/repositories/IssueDetailsRepository.h"
+#include "foundation/wiring/AppContainer.h"
+#include "issues/IssueDetailsViewModel.h"
+#include "platform/notifications/NotificationCenter.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+namespace plumbrook {
+namespace {
+
+using namespace std::chrono_literals;
+using test::await;
+using test::waitUntil;
+using testing::RecognizerOnFakes;
+
+// A project page that pushes the issue screen the way the project screen does.
+constexpr const char *sceneQml = R"(
+import QtQuick
+import QtQuick.Controls
+import Plumbrook.Ui
+import Plumbrook.Issues
+
+Item {
+    id: scene
+    required property SpeechRecognizer recognizer
+    property string projectId
+    property int dismissals: 0
+    readonly property int depth: stack.depth
+    readonly property Item current: stack.currentItem
+    readonly property bool busy: stack.busy
+    SpeechToTextEnabledKey.value: true
+
+    function openIssue(id) { issueLink.value = id }
+    function openNewIssue() { newIssueLink.isActive = true }
+
+    StackView {
+        id: stack
+        anchors.fill: parent
+        initialItem: Page {
+            objectName: "projectPage"
+            CustomNavigationLink {
+                id: issueLink
+                destination: Component {
+                    IssueDetailsView {
+                        property var value
+                        projectId: scene.projectId
+                        issueId: value
+                        speechRecognizer: scene.recognizer
+                    }
+                }
+                onDismiss: scene.dismissals += 1
+            }
+            ActiveNavigationLink {
+                id: newIssueLink
+                destination: Component {
+                    IssueDetailsView {
+                        projectId: scene.projectId
+                        speechRecognizer: scene.recognizer
+                    }
+                }
+                onDismiss: scene.dismissals += 1
+            }
+        }
+    }
+}
+)";
+
+class IssueDetailsScreen : public ::testing::Test, public RecognizerOnFakes
+{
+protected:
+    void SetUp() override
+    {
+        log = std::make_unique<test::LogCapture>();
+        dataSource = AppContainer::shared().projectListDataSource();
+        CreateProjectInfo info;
+        info.title = QStringLiteral("Harbour Street");
+        projectId = await(dataSource->createProject(info)).value();
+        ASSERT_NE(scene.load(sceneQml, {{QStringLiteral("recognizer"), QVariant::fromValue(recognizer.get())},
+                                        {QStringLiteral("projectId"), projectId}}),
+                  nullptr);
+    }
+
+    void TearDown() override
+    {
+        EXPECT_TRUE(log->warnings().isEmpty()) << log->warnings().join(QLatin1Char('\n')).toStdString();
+    }
+
+    QString issueWithPhotographs(int count)
+    {
+        const QString id = await(dataSource->createIssue(projectId, QStringLiteral("Crack"), QStringLiteral("By the stair"),
+                                                         QStringLiteral("Pat")))
+                               .value();
+        for (int i = 0; i < count; ++i) {
+            QImage photo(120 + 10 * i, 90, QImage::Format_RGB32);
+            photo.fill(QColor(40 * i, 120, 200));
+            EXPECT_TRUE(await(dataSource->addImageToIssue(id, photo)));
+        }
+        return id;
+    }
+
+    // Pushes the screen of an issue and waits until it shows it.
+    QQuickItem *open(const QString &issueId)
+    {
+        QMetaObject::invokeMethod(scene.root.get(), "openIssue", Q_ARG(QVariant, issueId));
+        QQuickItem *page = screen();
+        EXPECT_NE(page, nullptr);
+        if (page) {
+            EXPECT_TRUE(waitUntil([&] { return field(page, "issue_title_field") == QStringLiteral("Crack"); }));
+        }
+        return page;
+    }
+
+    QQuickItem *screen() const { return pageNamed("issueDetailsView"); }
+    // The page on top once the stack has stopped moving, when it has this name.
+    QQuickItem *pageNamed(const char *name) const
+    {
+        const bool shown = waitUntil([&] {
+            return !scene.root->property("busy").toBool() && current()
+                   && current()->objectName() == QString::fromLatin1(name);
+        });
+        return shown ? current() : nullptr;
+    }
+    QQuickItem *current() const { return scene.root->property("current").value<QQuickItem *>(); }
+    static IssueDetailsViewModel *viewModelOf(QQuickItem *page)
+    {
+        return page->property("viewModel").value<IssueDetailsViewModel *>();
+    }
+    static QString field(QQuickItem *page, const char *name)
+    {
+        auto *item = page->findChild<QQuickItem *>(QString::fromLatin1(name));
+        return item ? item->property("text").toString() : QString();
+    }
+    // Items in the visual tree below `item` with this name (delegates are not QObject children).
+    static QList<QQuickItem *> named(QQuickItem *item, const QString &name)
+    {
+        QList<QQuickItem *> found;
+        for (QQuickItem *child : item->childItems()) {
+            if (child->objectName() == name)
+                found << child;
+            found << named(child, name);
+        }
+        return found;
+    }
+    static QList<QQuickItem *> cells(QQuickItem *page)
+    {
+        QList<QQuickItem *> found = named(page, QStringLiteral("issue_photo_cell"));
+        found.removeIf([](QQuickItem *cell) { return !cell->isVisible(); });
+        std::sort(found.begin(), found.end(), [](QQuickItem *a, QQuickItem *b) {
+            const QPointF pa = a->mapToScene({});
+            const QPointF pb = b->mapToScene({});
+            return pa.y() != pb.y() ? pa.y() < pb.y() : pa.x() < pb.x();
+        });
+        return found;
+    }
+    static QQuickItem *part(QQuickItem *within, const char *name)
+    {
+        const QList<QQuickItem *> found = named(within, QString::fromLatin1(name));
+        if (!found.isEmpty())
+            return found.constFirst();
+        return within->findChild<QQuickItem *>(QString::fromLatin1(name));
+    }
+    QObject *popup(QQuickItem *page, const char *name) const { return page->findChild<QObject *>(QString::fromLatin1(name)); }
+    void clickButtonIn(QObject *dialog, const char *name)
+    {
+        auto *button = dialog->findChild<QQuickItem *>(QString::fromLatin1(name));
+        ASSERT_NE(button, nullptr) << name;
+        ASSERT_TRUE(waitUntil([&] { return button->isVisible() && !dialog->property("opened").isNull() && dialog->property("opened").toBool(); }));
+        scene.click(test::QmlScene::centreOf(button));
+    }
+    void resize(int width)
+    {
+        scene.window.resize(width, 844);
+        scene.root->setSize(QSizeF(width, 844));
+    }
+
+    std::unique_ptr<test::LogCapture> log;
+    test::QmlScene scene;
+    std::shared_ptr<ProjectListDataSource> dataSource;
+    QString projectId;
+};
+
+TEST_F(IssueDetailsScreen, ANewIssueShowsItsFieldsAtOnceAndItsPhotographControlsOnceItExists)
+{
+    QMetaObject::invokeMethod(scene.root.get(), "openNewIssue");
+    QQuickItem *pushed = current();
+    ASSERT_EQ(pushed->objectName(), QStringLiteral("issueDetailsView"));
+    EXPECT_FALSE(viewModelOf(pushed)->hasIssueId());
+    EXPECT_FALSE(part(pushed, "issue_add_photo_row")->isVisible()) << "not before the issue exists";
+    QQuickItem *page = screen();
+    ASSERT_EQ(page, pushed);
+    EXPECT_TRUE(part(page, "issue_autosave_caption")->isVisible());
+    EXPECT_EQ(part(page, "issue_autosave_caption")->property("text"), QStringLiteral("Changes made are saved automatically"));
+
+    ASSERT_TRUE(waitUntil([&] { return field(page, "issue_title_field") == QStringLiteral("Issue 1"); }));
+    EXPECT_TRUE(part(page, "issue_add_photo_row")->isVisible());
+    EXPECT_TRUE(cells(page).isEmpty());
+    const QString issueId = viewModelOf(page)->issueIdText();
+    EXPECT_EQ(await(dataSource->getProjectDetails(projectId)).value().issues.size(), 1);
+
+    // Typed, then left at once: the text is stored on the way out.
+    auto *title = part(page, "issue_title_field")->findChild<QQuickItem *>(QStringLiteral("voice_input"));
+    title->forceActiveFocus();
+    QTest::keyClick(&scene.window, Qt::Key_End);
+    for (const char key : std::string_view(" crack"))
+        QTest::keyClick(&scene.window, key);
+    ASSERT_EQ(viewModelOf(page)->title(), QStringLiteral("Issue 1 crack"));
+    scene.click(test::QmlScene::centreOf(part(page, "navigation_back_button")));
+    ASSERT_TRUE(waitUntil([&] { return scene.root->property("depth").toInt() == 1; }));
+    EXPECT_EQ(scene.root->property("dismissals").toInt(), 1);
+    ASSERT_TRUE(waitUntil([&] {
+        return await(dataSource->getIssueDetails(issueId)).value().title == QStringLiteral("Issue 1 crack");
+    }));
+}
+
+TEST_F(IssueDetailsScreen, PhotographsStandTwoToARowFromAWidthOf550)
+{
+    QQuickItem *page = open(issueWithPhotographs(2));
+    ASSERT_NE(page, nullptr);
+    for (const auto &[width, columns] : {std::pair{550, 2}, std::pair{549, 1}, std::pair{820, 2}, std::pair{390, 1}}) {
+        resize(width);
+        ASSERT_TRUE(waitUntil([&] { return cells(page).size() == 2; })) << width;
+        QCoreApplication::processEvents();
+        const QList<QQuickItem *> shown = cells(page);
+        const QPointF first = shown[0]->mapToScene({});
+        const QPointF second = shown[1]->mapToScene({});
+        if (columns == 2) {
+            EXPECT_EQ(first.y(), second.y()) << width;
+            EXPECT_GT(second.x(), first.x() + shown[0]->width()) << width;
+        }
+        if (columns == 1) {
+            EXPECT_EQ(first.x(), second.x()) << width;
+            EXPECT_GE(second.y(), first.y() + 250 + 16) << width;
+        }
+        EXPECT_EQ(shown[0]->height(), 250);
+    }
+}
+
+TEST_F(IssueDetailsScreen, DrawOpensTheEditorAndATapElsewhereTheViewer)
+{
+    QQuickItem *page = open(issueWithPhotographs(1));
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return cells(page).size() == 1; }));
+    scene.click(test::QmlScene::centreOf(part(cells(page).constFirst(), "issue_photo_draw")));
+    ASSERT_NE(pageNamed("image_editor_placeholder"), nullptr);
+    EXPECT_TRUE(log->contains(QStringLiteral("CLICK_ISSUEDETAILS_DRAW")));
+    QMetaObject::invokeMethod(part(current(), "navigation_back_button"), "clicked");
+    ASSERT_NE(screen(), nullptr);
+
+    // The bar between the two buttons, and the picture, open the viewer.
+    QQuickItem *cell = cells(page).constFirst();
+    QQuickItem *bar = part(cell, "issue_photo_actions");
+    scene.click(bar->mapToScene(QPointF(bar->width() / 2, bar->height() / 2)).toPoint());
+    ASSERT_NE(pageNamed("full_screen_image_viewer_placeholder"), nullptr);
+    EXPECT_EQ(current()->property("value").value<ImageListItemModel>(), viewModelOf(page)->images().constFirst());
+    QMetaObject::invokeMethod(part(current(), "navigation_back_button"), "clicked");
+    ASSERT_NE(screen(), nullptr);
+}
+
+TEST_F(IssueDetailsScreen, APhotographIsDeletedOnlyWhenConfirmed)
+{
+    const QString issueId = issueWithPhotographs(2);
+    QQuickItem *page = open(issueId);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return cells(page).size() == 2; }));
+    const ImageListItemModel kept = viewModelOf(page)->images()[1];
+
+    QObject *alert = popup(page, "image_delete_alert");
+    scene.click(test::QmlScene::centreOf(part(cells(page)[0], "issue_photo_delete")));
+    ASSERT_TRUE(waitUntil([&] { return alert->property("opened").toBool(); }));
+    EXPECT_EQ(alert->property("title"), QStringLiteral("Delete Image"));
+    EXPECT_EQ(alert->property("message"), QStringLiteral("This image will be parmanently deleted."));
+    test::saveScreenshot(&scene.window, QStringLiteral("issue-delete-image-alert"));
+    clickButtonIn(alert, "confirm_delete_cancel");
+    ASSERT_TRUE(waitUntil([&] { return !alert->property("visible").toBool(); }));
+    EXPECT_EQ(await(dataSource->getIssueDetails(issueId)).value().images.size(), 2);
+
+    scene.click(test::QmlScene::centreOf(part(cells(page)[0], "issue_photo_delete")));
+    clickButtonIn(alert, "confirm_delete_delete");
+    ASSERT_TRUE(waitUntil([&] { return cells(page).size() == 1; }));
+    EXPECT_EQ(viewModelOf(page)->images(), QList<ImageListItemModel>{kept});
+    EXPECT_EQ(await(dataSource->getIssueDetails(issueId)).value().images.size(), 1);
+}
+
+TEST_F(IssueDetailsScreen, DeletingTheIssueAsksThenLeavesTheScreen)
+{
+    const QString issueId = issueWithPhotographs(0);
+    QQuickItem *page = open(issueId);
+    ASSERT_NE(page, nullptr);
+    QObject *alert = popup(page, "issue_delete_alert");
+    scene.click(test::QmlScene::centreOf(part(page, "issue_delete_button")));
+    ASSERT_TRUE(waitUntil([&] { return alert->property("opened").toBool(); }));
+    EXPECT_EQ(alert->property("title"), QStringLiteral("Delete"));
+    EXPECT_EQ(alert->property("message"),
+              QStringLiteral("Issue and its details including the images will be parmanently deleted."));
+    test::saveScreenshot(&scene.window, QStringLiteral("issue-delete-alert"));
+    clickButtonIn(alert, "confirm_delete_delete");
+    ASSERT_TRUE(waitUntil([&] { return scene.root->property("depth").toInt() == 1; }));
+    EXPECT_EQ(scene.root->property("dismissals").toInt(), 1);
+    EXPECT_EQ(await(dataSource->getIssueDetails(issueId)).error().message, QStringLiteral("Issue not found"));
+}
+
+TEST_F(IssueDetailsScreen, ARedrawnThumbnailShowsInItsCell)
+{
+    QQuickItem *page = open(issueWithPhotographs(2));
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return cells(page).size() == 2; }));
+    ImageListItemModel redrawn = viewModelOf(page)->images()[1];
+    EXPECT_EQ(cells(page)[1]->property("pictureUrl").toUrl(), *redrawn.location) << "no thumbnail: the photograph";
+    redrawn.thumbLocation = ImageListItemModel::thumbnailUrl(QStringLiteral("redrawn.jpeg"), QStringLiteral("4"));
+    QImage thumbnail(72, 54, QImage::Format_RGB32);
+    thumbnail.fill(Qt::red);
+    const QString thumbnailPath = redrawn.thumbLocation->toLocalFile();
+    QDir().mkpath(QFileInfo(thumbnailPath).path());
+    ASSERT_TRUE(thumbnail.save(thumbnailPath, "JPEG"));
+    NotificationCenter::defaultCenter().post(Notifications::onThumbnailUpdated, redrawn);
+    ASSERT_TRUE(waitUntil([&] { return cells(page).size() == 2 && cells(page)[1]->property("pictureUrl").toUrl() == *redrawn.thumbLocation; }));
+    EXPECT_EQ(cells(page)[0]->property("pictureUrl").toUrl(), *viewModelOf(page)->images()[0].location);
+}
+
+} // namespace
+} // namespace plumbrook
