@@ -151,7 +151,7 @@ TEST_F(ProjectListViewModelTest, DeletingRemovesExactlyTheSelectedProjectsAndRef
     viewModel->toggleSelected(mill);
     viewModel->toggleSelected(QString());
     EXPECT_EQ(viewModel->selectionCount(), 2);
-    viewModel->deleteProjects(viewModel->selectedIds() + QStringList{QString()});
+    viewModel->deleteSelectedProjects(viewModel->selectedIds() + QStringList{QString()});
     ASSERT_TRUE(waitUntil([&] { return repository->fetches == 2 && !viewModel->processing(); }));
     EXPECT_EQ(titles(*viewModel), QStringList({QStringLiteral("Yard")}));
     ASSERT_EQ(repository->deleted.size(), 1);

@@ -377,7 +377,7 @@ Page {
         }
 
         onAccepted: {
-            viewModel.deleteProjects(viewModel.selectedIds)
+            viewModel.deleteSelectedProjects(viewModel.selectedIds)
             leaveEditModeTimer.restart()
         }
         onRejected: {

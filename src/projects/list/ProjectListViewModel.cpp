@@ -70,7 +70,7 @@ void ProjectListViewModel::refresh()
     fetchProjects();
 }
 
-void ProjectListViewModel::deleteProjects(const QStringList &ids)
+void ProjectListViewModel::deleteSelectedProjects(const QStringList &ids)
 {
     QStringList kept;
     for (const QString &id : ids) {

@@ -51,7 +51,7 @@ public:
     /** Pull to refresh: empties the selection, then fetches. */
     Q_INVOKABLE void refresh();
     /** Deletes the projects by identifier (empty ones skipped), then fetches. */
-    Q_INVOKABLE void deleteProjects(const QStringList &ids);
+    Q_INVOKABLE void deleteSelectedProjects(const QStringList &ids);
 
     Q_INVOKABLE bool isSelected(const QString &projectId) const;
     Q_INVOKABLE void select(const QString &projectId);
