@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QImage>
+#include <QSizeF>
+
+#include <optional>
+
+class QPainter;
+
+namespace limnery {
+
+class Drawing;
+
+/**
+ * Paints every shape in order, scaled from the drawing's size to the target
+ * size on each axis. Paints nothing when either size has no area.
+ */
+void drawShapes(QPainter &painter, const Drawing &drawing, QSizeF targetSize);
+
+/**
+ * The drawing alone, at size (the drawing's own when none), in an ARGB32
+ * premultiplied image of size * scale pixels whose device pixel ratio is
+ * scale (a scale of 0 or less means 1). None when the drawing or the size has
+ * no area or the image cannot be made.
+ */
+std::optional<QImage> render(const Drawing &drawing, std::optional<QSizeF> size = std::nullopt, double scale = 1.0);
+
+/**
+ * The drawing composited over an image (a photograph), at the image's size in
+ * device-independent pixels; the shapes are scaled to it on each axis. The
+ * shapes are drawn into an image of their own first, so an eraser stroke
+ * clears the annotation only and the photograph shows through. A null image
+ * gives the drawing alone at its own size. None as for render().
+ */
+std::optional<QImage> renderOver(const Drawing &drawing, const QImage &image, double scale = 1.0);
+
+} // namespace limnery

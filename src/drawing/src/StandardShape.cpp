@@ -1,0 +1,59 @@
+#include "limnery/StandardShape.h"
+
+#include "Equality_p.h"
+#include "Painting_p.h"
+#include "limnery/ShapeGeometry.h"
+#include "limnery/UserSettings.h"
+
+#include <QPainter>
+
+namespace limnery {
+
+QRectF StandardShape::rect() const
+{
+    return twoPointRect(m_a, m_b);
+}
+
+QRectF StandardShape::squareRect() const
+{
+    return limnery::squareRect(m_a, m_b);
+}
+
+QRectF StandardShape::boundingRect() const
+{
+    return grownByHalfStroke(rect(), m_strokeWidth);
+}
+
+void StandardShape::render(QPainter &painter) const
+{
+    if (!m_fillColor && !m_strokeColor)
+        return;
+    transform().begin(painter);
+    detail::prepare(painter);
+    QPainterPath path = outline();
+    path.setFillRule(Qt::WindingFill);
+    if (m_fillColor)
+        painter.fillPath(path, m_fillColor->toQColor());
+    if (m_strokeColor)
+        painter.strokePath(path, detail::strokePen(*m_strokeColor, m_strokeWidth, m_lineStyle));
+    ShapeTransform::end(painter);
+}
+
+void StandardShape::applyUserSettings(const UserSettings &settings)
+{
+    m_strokeColor = settings.strokeColor();
+    m_fillColor = settings.fillColor();
+    m_strokeWidth = settings.strokeWidth();
+}
+
+bool StandardShape::equals(const Shape &other) const
+{
+    if (!Shape::equals(other))
+        return false;
+    const auto &o = static_cast<const StandardShape &>(other);
+    return detail::same(m_a, o.m_a) && detail::same(m_b, o.m_b)
+        && m_strokeColor == o.m_strokeColor && m_fillColor == o.m_fillColor && m_strokeWidth == o.m_strokeWidth
+        && m_lineStyle == o.m_lineStyle;
+}
+
+} // namespace limnery
