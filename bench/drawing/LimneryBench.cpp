@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <random>
@@ -14,7 +15,11 @@ using namespace limnery;
 
 const QSizeF canvas(1440, 1080);
 
-/** Deterministic mixed shapes: every kind, sizes a user would draw on a photograph. */
+/**
+ * Deterministic mixed shapes, every kind, styled as the annotation editor
+ * styles them: its stroke widths (3, 5, 7, 10, 12), its opaque palette, a
+ * fill on a third of the closed shapes, one text in nine turned.
+ */
 class ShapeFactory
 {
 public:
@@ -24,24 +29,25 @@ public:
     {
         const QPointF a = point();
         const QPointF b = a + QPointF(uniform(-150, 150), uniform(-150, 150));
-        const Color colour{uniform(0, 1), uniform(0, 1), uniform(0, 1), 1};
-        const double width = uniform(2, 20);
+        const Color colour = paletteColour();
+        const double width = editorWidth();
+        const int round = index / 9; // the kind is index % 9; variations go by round
         switch (index % 9) {
         case 0:
-            return standard(std::make_shared<RectShape>(), a, b, colour, width);
+            return standard(std::make_shared<RectShape>(), a, b, colour, width, round);
         case 1:
-            return standard(std::make_shared<EllipseShape>(), a, b, colour, width);
+            return standard(std::make_shared<EllipseShape>(), a, b, colour, width, round);
         case 2:
-            return standard(std::make_shared<StarShape>(), a, b, colour, width);
+            return standard(std::make_shared<StarShape>(), a, b, colour, width, round);
         case 3:
-            return standard(std::make_shared<NgonShape>(index % 2 ? 3 : 5), a, b, colour, width);
+            return standard(std::make_shared<NgonShape>(round % 2 ? 3 : 5), a, b, colour, width, round);
         case 4: {
             auto line = std::make_shared<LineShape>();
             line->setA(a);
             line->setB(b);
             line->setStrokeColor(colour);
             line->setStrokeWidth(width);
-            if (index % 2)
+            if (round % 2)
                 line->setArrowStyle(LineShape::ArrowStyle::Standard);
             return line;
         }
@@ -59,7 +65,8 @@ public:
             text->setText(QStringLiteral("Snag %1: crack in plaster").arg(index));
             text->setFillColor(colour);
             text->setBoundingRect({-98, -30, 200, 60});
-            text->setTransform({a, uniform(-0.5, 0.5), 1});
+            // Text is turned now and then with its handle; each new angle renders its glyphs anew.
+            text->setTransform({a, round % 9 == 0 ? uniform(-0.5, 0.5) : 0.0, 1});
             return text;
         }
         default:
@@ -78,7 +85,8 @@ public:
         for (int i = 0; i < segments; ++i) {
             heading += uniform(-0.3, 0.3);
             const QPointF next = at + 4 * QPointF(std::cos(heading), std::sin(heading));
-            shape->addSegment({at, next, width * uniform(0.8, 1.0)});
+            // The editor draws with speed-based widths off: one width per stroke.
+            shape->addSegment({at, next, width});
             at = next;
         }
         return shape;
@@ -86,14 +94,23 @@ public:
 
 private:
     double uniform(double low, double high) { return std::uniform_real_distribution<double>(low, high)(m_random); }
+    std::size_t pick(std::size_t count) { return std::uniform_int_distribution<std::size_t>(0, count - 1)(m_random); }
+    double editorWidth() { return std::array{3.0, 5.0, 7.0, 10.0, 12.0}[pick(5)]; }
+    Color paletteColour()
+    {
+        static constexpr std::array<Color, 7> palette{{{1, 0, 0, 1}, {1, 0.5, 0, 1}, {1, 1, 0, 1}, {0, 1, 0, 1},
+                                                       {0, 0, 1, 1}, {0.5, 0, 0.5, 1}, {0.6, 0.4, 0.2, 1}}};
+        return palette[pick(palette.size())];
+    }
     QPointF point() { return {uniform(0, canvas.width()), uniform(0, canvas.height())}; }
 
-    static ShapePtr standard(std::shared_ptr<StandardShape> shape, QPointF a, QPointF b, const Color &colour, double width)
+    static ShapePtr standard(std::shared_ptr<StandardShape> shape, QPointF a, QPointF b, const Color &colour, double width,
+                             int round)
     {
         shape->setA(a);
         shape->setB(b);
         shape->setStrokeColor(colour);
-        shape->setFillColor(colour.withAlpha(0.3));
+        shape->setFillColor(round % 3 == 0 ? std::optional<Color>(colour) : std::nullopt);
         shape->setStrokeWidth(width);
         return shape;
     }

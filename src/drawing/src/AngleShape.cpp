@@ -92,6 +92,21 @@ QPointF AngleShape::labelOrigin() const
             m_b.y() + labelDistance * std::sin(bisector) - labelOffset};
 }
 
+QRectF AngleShape::ownPaintedBounds() const
+{
+    const double legReach = detail::strokeReach(m_strokeWidth, m_lineStyle);
+    QRectF box = detail::boundsOf({m_a, m_b, m_c}).adjusted(-legReach, -legReach, legReach, legReach);
+    if (arc()) {
+        const double arcReach = arcRadius + detail::strokeReach(m_strokeWidth / 2, m_lineStyle);
+        box = box.united(QRectF(m_b.x() - arcReach, m_b.y() - arcReach, 2 * arcReach, 2 * arcReach));
+        // No glyph of the label is wider than the font size, nor does a line reach twice its height.
+        const QPointF origin = labelOrigin();
+        box = box.united(QRectF(origin.x() - 2, origin.y() - 2, labelText().size() * labelFontSize + 4,
+                                2 * labelFontSize + 4));
+    }
+    return box;
+}
+
 void AngleShape::render(QPainter &painter) const
 {
     transform().begin(painter);

@@ -1,10 +1,20 @@
 #include "limnery/DrawingRenderer.h"
 
+#include "DrawingRenderer_p.h"
 #include "limnery/Drawing.h"
+#include "limnery/PenShape.h"
 
 #include <QPainter>
+#include <QThread>
+#include <QThreadPool>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <memory>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 
 namespace limnery {
 
@@ -13,6 +23,9 @@ namespace {
 // Refuse images beyond 2^28 pixels (1 GiB); a stored size is not checked on
 // reading, and an image that cannot be made is simply no image.
 constexpr double maxPixelCount = double(1 << 28);
+// Below these, one pass on the calling thread costs less than layers.
+constexpr std::size_t minShapesForLayers = 32;
+constexpr qint64 minPixelsForLayers = 256 * 256;
 
 bool hasArea(QSizeF size)
 {
@@ -24,6 +37,7 @@ double effectiveScale(double scale)
     return scale > 0 && std::isfinite(scale) ? scale : 1.0;
 }
 
+// Device pixels, not yet cleared, device pixel ratio 1 while painting.
 std::optional<QImage> makeImage(QSizeF size, double scale)
 {
     if (!hasArea(size))
@@ -35,12 +49,302 @@ std::optional<QImage> makeImage(QSizeF size, double scale)
     QImage image(int(width), int(height), QImage::Format_ARGB32_Premultiplied);
     if (image.isNull())
         return std::nullopt;
-    image.fill(Qt::transparent);
-    image.setDevicePixelRatio(scale);
     return image;
 }
 
+bool isErasing(const Shape &shape)
+{
+    return shape.kind() == ShapeKind::Pen && static_cast<const PenShape &>(shape).isEraser();
+}
+
+/** Layer memory that the compositor hands back, so that layers skip the allocator (and the kernel). */
+class PixelStore
+{
+public:
+    struct Block
+    {
+        std::unique_ptr<uchar[]> bytes;
+        std::size_t capacity = 0;
+    };
+
+    Block take(std::size_t size)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            auto best = m_free.end();
+            for (auto it = m_free.begin(); it != m_free.end(); ++it) {
+                if (it->capacity >= size && (best == m_free.end() || it->capacity < best->capacity))
+                    best = it;
+            }
+            if (best != m_free.end()) {
+                Block block = std::move(*best);
+                m_free.erase(best);
+                return block;
+            }
+        }
+        return {std::make_unique_for_overwrite<uchar[]>(size), size};
+    }
+
+    void give(Block block)
+    {
+        if (!block.bytes)
+            return;
+        std::lock_guard lock(m_mutex);
+        m_free.push_back(std::move(block));
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<Block> m_free;
+};
+
+/**
+ * Paints many shapes on several threads with the result of one thread: each
+ * shape is rasterized into a layer of its own (the costly part, done by any
+ * free pool thread), and one compositor lays the layers onto the image in
+ * drawing order. Erasers clear what lies below them, so the compositor paints
+ * them in place. Which thread rasterized a layer never changes the pixels.
+ */
+class LayeredPainter
+{
+public:
+    LayeredPainter(QImage &image, const std::vector<ShapePtr> &shapes, const QTransform &toDevice)
+        : m_image(image)
+        , m_shapes(shapes)
+        , m_toDevice(toDevice)
+        , m_layers(shapes.size())
+    {
+    }
+
+    // A pool thread's share: rasterize shapes nobody has taken, never running
+    // too far ahead of the compositor, so that finished layers do not pile up.
+    void work()
+    {
+        for (;;) {
+            const std::size_t i = m_next++;
+            if (i >= m_layers.size())
+                return;
+            if (i >= m_composited + window) {
+                std::unique_lock lock(m_mutex);
+                ++m_waitingWorkers;
+                m_changed.wait(lock, [&] { return i < m_composited + window; });
+                --m_waitingWorkers;
+            }
+            if (claim(i))
+                rasterize(i);
+        }
+    }
+
+    // The compositor, on one thread: each layer in order, rasterizing itself
+    // the shapes that no one has taken yet.
+    void composite()
+    {
+        QPainter painter(&m_image);
+        for (std::size_t i = 0; i < m_layers.size(); ++i) {
+            Layer &layer = m_layers[i];
+            if (claim(i))
+                rasterize(i);
+            while (layer.state != Ready) {
+                // Rather than sleep until a helper finishes this layer, take
+                // on a shape that no one has started.
+                const std::size_t next = m_next++;
+                if (next >= m_layers.size()) {
+                    waitUntilReady(layer);
+                    break;
+                }
+                if (claim(next))
+                    rasterize(next);
+            }
+            if (layer.inPlace) {
+                painter.setTransform(m_toDevice);
+                m_shapes[i]->render(painter);
+                painter.resetTransform();
+            } else if (!layer.image.isNull()) {
+                painter.drawImage(layer.box.topLeft(), layer.image);
+            }
+            layer.image = QImage();
+            m_store.give(std::move(layer.pixels));
+            m_composited = i + 1;
+            // Waking waiting helpers now and then is enough; the last layer always wakes them.
+            if ((i + 1) % wakeEvery == 0 || i + 1 == m_layers.size()) {
+                std::lock_guard lock(m_mutex);
+                if (m_waitingWorkers > 0)
+                    m_changed.notify_all();
+            }
+        }
+    }
+
+private:
+    enum State : int { Pending, Claimed, Ready };
+
+    struct Layer
+    {
+        std::atomic<int> state{Pending};
+        bool inPlace = false;
+        QRect box;
+        PixelStore::Block pixels;
+        QImage image; // over pixels
+    };
+
+    static constexpr std::size_t window = 256;
+    static constexpr std::size_t wakeEvery = 16;
+
+    void waitUntilReady(Layer &layer)
+    {
+        std::unique_lock lock(m_mutex);
+        m_compositorWaiting = true;
+        m_changed.wait(lock, [&] { return layer.state == Ready; });
+        m_compositorWaiting = false;
+    }
+
+    bool claim(std::size_t i)
+    {
+        int expected = Pending;
+        return m_layers[i].state.compare_exchange_strong(expected, Claimed);
+    }
+
+    void rasterize(std::size_t i)
+    {
+        Layer &layer = m_layers[i];
+        const Shape &shape = *m_shapes[i];
+        const QRectF bounds = m_toDevice.mapRect(shape.paintedBounds());
+        const bool finite = std::isfinite(bounds.left()) && std::isfinite(bounds.top())
+            && std::isfinite(bounds.right()) && std::isfinite(bounds.bottom());
+        if (isErasing(shape) || !finite) {
+            layer.inPlace = true; // also a box that cannot be trusted: paint the shape where it lies
+        } else {
+            layer.box = bounds.toAlignedRect() & m_image.rect();
+            if (!layer.box.isEmpty()) {
+                const qsizetype bytesPerLine = qsizetype(layer.box.width()) * 4;
+                layer.pixels = m_store.take(std::size_t(bytesPerLine) * std::size_t(layer.box.height()));
+                layer.image = QImage(layer.pixels.bytes.get(), layer.box.width(), layer.box.height(), bytesPerLine,
+                                     QImage::Format_ARGB32_Premultiplied);
+                layer.image.fill(Qt::transparent);
+                QPainter painter(&layer.image);
+                painter.setTransform(m_toDevice * QTransform::fromTranslate(-layer.box.x(), -layer.box.y()));
+                shape.render(painter);
+            }
+        }
+        layer.state = Ready;
+        // Both are sequentially consistent: either the compositor sees the layer
+        // ready before it sleeps, or this sees it waiting and wakes it.
+        if (m_compositorWaiting) {
+            std::lock_guard lock(m_mutex);
+            m_changed.notify_all();
+        }
+    }
+
+    QImage &m_image;
+    const std::vector<ShapePtr> &m_shapes;
+    QTransform m_toDevice;
+    std::vector<Layer> m_layers;
+    PixelStore m_store;
+    std::atomic<std::size_t> m_next{0};
+    std::atomic<std::size_t> m_composited{0};
+    std::atomic<bool> m_compositorWaiting{false};
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_waitingWorkers = 0; // guarded by m_mutex
+};
+
+void paintDirect(QImage &image, const std::vector<ShapePtr> &shapes, const QTransform &toDevice)
+{
+    QPainter painter(&image);
+    painter.setTransform(toDevice);
+    for (const ShapePtr &shape : shapes)
+        shape->render(painter);
+}
+
+/**
+ * Runs tasks on free threads of the global pool (never queued, so that a
+ * caller that is itself a pool thread cannot deadlock) and waits for them.
+ * Start and end go through one mutex, which orders them for any checker.
+ */
+class PoolTasks
+{
+public:
+    ~PoolTasks()
+    {
+        std::unique_lock lock(m_mutex);
+        m_finished.wait(lock, [&] { return m_running == 0; });
+    }
+
+    bool tryStart(const std::function<void()> &task)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            ++m_running;
+        }
+        const bool started = QThreadPool::globalInstance()->tryStart([this, task] {
+            {
+                std::lock_guard lock(m_mutex);
+            }
+            task();
+            std::lock_guard lock(m_mutex);
+            if (--m_running == 0)
+                m_finished.notify_all();
+        });
+        if (!started) {
+            std::lock_guard lock(m_mutex);
+            --m_running;
+        }
+        return started;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_finished;
+    int m_running = 0;
+};
+
+// Qt hands large fills of a thread outside the global pool to that pool and
+// waits for them. So whenever helpers rasterize, the compositor must itself
+// be a pool thread: outside it, it could wait on fills queued behind helpers
+// that wait on it.
+void paintLayered(QImage &image, const std::vector<ShapePtr> &shapes, const QTransform &toDevice)
+{
+    LayeredPainter layered(image, shapes, toDevice);
+    QThreadPool *pool = QThreadPool::globalInstance();
+    PoolTasks tasks; // destroyed first: waits for every task before the painter goes
+    const auto startHelpers = [&] {
+        for (int helper = 0; helper < pool->maxThreadCount(); ++helper) {
+            if (!tasks.tryStart([&layered] { layered.work(); }))
+                break;
+        }
+    };
+    if (pool->contains(QThread::currentThread())) {
+        startHelpers();
+        layered.composite();
+    } else if (tasks.tryStart([&layered] { layered.composite(); })) {
+        startHelpers();
+    } else {
+        layered.composite();
+    }
+}
+
 } // namespace
+
+namespace detail {
+
+void paintShapes(QImage &image, const Drawing &drawing, QSizeF target, double scale, PaintMethod method)
+{
+    image.fill(Qt::transparent);
+    const QSizeF size = drawing.size();
+    const QTransform toDevice = QTransform::fromScale(scale * target.width() / size.width(),
+                                                      scale * target.height() / size.height());
+    const std::vector<ShapePtr> &shapes = drawing.shapes();
+    if (method == PaintMethod::Automatic) {
+        const bool large = shapes.size() >= minShapesForLayers
+            && qint64(image.width()) * image.height() >= minPixelsForLayers;
+        method = large ? PaintMethod::Layered : PaintMethod::Direct;
+    }
+    if (method == PaintMethod::Layered)
+        paintLayered(image, shapes, toDevice);
+    else
+        paintDirect(image, shapes, toDevice);
+}
+
+} // namespace detail
 
 void drawShapes(QPainter &painter, const Drawing &drawing, QSizeF targetSize)
 {
@@ -59,12 +363,12 @@ std::optional<QImage> render(const Drawing &drawing, std::optional<QSizeF> size,
     if (!hasArea(drawing.size()))
         return std::nullopt;
     const QSizeF target = size.value_or(drawing.size());
-    std::optional<QImage> image = makeImage(target, effectiveScale(scale));
+    const double s = effectiveScale(scale);
+    std::optional<QImage> image = makeImage(target, s);
     if (!image)
         return std::nullopt;
-    QPainter painter(&*image);
-    drawShapes(painter, drawing, target);
-    painter.end();
+    detail::paintShapes(*image, drawing, target, s);
+    image->setDevicePixelRatio(s);
     return image;
 }
 
@@ -81,6 +385,8 @@ std::optional<QImage> renderOver(const Drawing &drawing, const QImage &image, do
     std::optional<QImage> result = makeImage(target, effectiveScale(scale));
     if (!result)
         return std::nullopt;
+    result->fill(Qt::transparent);
+    result->setDevicePixelRatio(effectiveScale(scale));
     QPainter painter(&*result);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
     painter.drawImage(QRectF(QPointF(0, 0), target), image);

@@ -43,6 +43,17 @@ std::array<QPointF, 3> LineShape::arrowhead() const
             tip + 4 * w * QPointF(std::cos(back2), std::sin(back2))};
 }
 
+QRectF LineShape::ownPaintedBounds() const
+{
+    QRectF box = detail::boundsOf({m_a, m_b});
+    if (m_arrowStyle) {
+        const std::array<QPointF, 3> head = arrowhead();
+        box = box.united(detail::boundsOf({head[0], head[1], head[2]}));
+    }
+    const double reach = detail::strokeReach(m_strokeWidth, m_lineStyle);
+    return box.adjusted(-reach, -reach, reach, reach);
+}
+
 void LineShape::render(QPainter &painter) const
 {
     transform().begin(painter);

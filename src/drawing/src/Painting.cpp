@@ -2,7 +2,9 @@
 
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace limnery::detail {
 
@@ -80,6 +82,31 @@ QPen strokePen(const Color &color, double width, const LineStyle &style)
     if (style.isDashed())
         applyDash(pen, width, *style.dashPhase, *style.dashLengths);
     return pen;
+}
+
+double strokeReach(double width, const LineStyle &style)
+{
+    double factor = 1.0;
+    if (style.joinStyle == lineJoin::miter)
+        factor = miterLimit;
+    else if (style.capStyle == lineCap::square)
+        factor = std::numbers::sqrt2;
+    return std::abs(width) / 2 * factor + 1;
+}
+
+QRectF boundsOf(std::initializer_list<QPointF> points)
+{
+    double minX = points.begin()->x();
+    double minY = points.begin()->y();
+    double maxX = minX;
+    double maxY = minY;
+    for (const QPointF &p : points) {
+        minX = std::min(minX, p.x());
+        minY = std::min(minY, p.y());
+        maxX = std::max(maxX, p.x());
+        maxY = std::max(maxY, p.y());
+    }
+    return {minX, minY, maxX - minX, maxY - minY};
 }
 
 void prepare(QPainter &painter)

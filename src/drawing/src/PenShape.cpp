@@ -28,6 +28,27 @@ QRectF PenShape::boundingRect() const
     return grownByHalfStroke(QRectF(minX, minY, maxX - minX, maxY - minY), m_strokeWidth);
 }
 
+QRectF PenShape::ownPaintedBounds() const
+{
+    // The curves lie within their control points: the start and every segment's ends.
+    double minX = m_start.x();
+    double minY = m_start.y();
+    double maxX = minX;
+    double maxY = minY;
+    double widest = std::abs(m_strokeWidth);
+    for (const PenLineSegment &segment : m_segments) {
+        for (const QPointF &p : {segment.a, segment.b}) {
+            minX = std::min(minX, p.x());
+            minY = std::min(minY, p.y());
+            maxX = std::max(maxX, p.x());
+            maxY = std::max(maxY, p.y());
+        }
+        widest = std::max(widest, std::abs(segment.width));
+    }
+    const double reach = detail::strokeReach(widest, LineStyle{}); // round caps and joins
+    return QRectF(minX, minY, maxX - minX, maxY - minY).adjusted(-reach, -reach, reach, reach);
+}
+
 void PenShape::render(QPainter &painter, bool onlyLatestSegment) const
 {
     transform().begin(painter);
@@ -56,6 +77,14 @@ void PenShape::render(QPainter &painter, bool onlyLatestSegment) const
         path.clear();
     };
 
+    // Each piece starts where the one before ended, so pieces of one width
+    // form one subpath: with round joins it covers exactly what pieces with
+    // round caps would, at a fraction of the cost.
+    auto moveTo = [&path](QPointF point) {
+        if (path.elementCount() == 0 || !detail::same(path.currentPosition(), point))
+            path.moveTo(point);
+    };
+
     // A line to the first midpoint, quadratics from midpoint to midpoint with
     // the segment starts as control points, and once finished a line to the
     // last point. Pieces of equal width are stroked together.
@@ -63,10 +92,10 @@ void PenShape::render(QPainter &painter, bool onlyLatestSegment) const
         const PenLineSegment &s = m_segments[i];
         const bool lastOfList = i + 1 == count;
         if (!prev) {
-            path.moveTo(s.a);
+            moveTo(s.a);
             path.lineTo(count == 1 ? s.b : s.midpoint());
         } else {
-            path.moveTo(prev->midpoint());
+            moveTo(prev->midpoint());
             path.quadTo(s.a, s.midpoint());
             if (!onlyLatestSegment && lastOfList && m_isFinished)
                 path.lineTo(s.b);

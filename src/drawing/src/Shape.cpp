@@ -54,6 +54,12 @@ Shape::Shape()
 
 Shape::~Shape() = default;
 
+QRectF Shape::paintedBounds() const
+{
+    const QRectF own = ownPaintedBounds();
+    return m_transform.isIdentity() ? own : m_transform.affineTransform().mapRect(own);
+}
+
 bool Shape::hitTest(QPointF point) const
 {
     return containsPoint(mappedBoundingBox(boundingRect(), m_transform), point);

@@ -24,18 +24,32 @@ QRectF StandardShape::boundingRect() const
     return grownByHalfStroke(rect(), m_strokeWidth);
 }
 
+QPainterPath StandardShape::strokedPath(bool) const
+{
+    return outline();
+}
+
+QRectF StandardShape::ownPaintedBounds() const
+{
+    const double reach = m_strokeColor ? detail::strokeReach(m_strokeWidth, m_lineStyle) : 1.0;
+    return outline().controlPointRect().adjusted(-reach, -reach, reach, reach);
+}
+
 void StandardShape::render(QPainter &painter) const
 {
     if (!m_fillColor && !m_strokeColor)
         return;
     transform().begin(painter);
     detail::prepare(painter);
-    QPainterPath path = outline();
-    path.setFillRule(Qt::WindingFill);
-    if (m_fillColor)
+    if (m_fillColor) {
+        QPainterPath path = outline();
+        path.setFillRule(Qt::WindingFill);
         painter.fillPath(path, m_fillColor->toQColor());
-    if (m_strokeColor)
-        painter.strokePath(path, detail::strokePen(*m_strokeColor, m_strokeWidth, m_lineStyle));
+    }
+    if (m_strokeColor) {
+        painter.strokePath(strokedPath(m_lineStyle.isDashed()),
+                           detail::strokePen(*m_strokeColor, m_strokeWidth, m_lineStyle));
+    }
     ShapeTransform::end(painter);
 }
 

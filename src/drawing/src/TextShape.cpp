@@ -7,11 +7,25 @@
 
 #include <QPainter>
 
+#include <algorithm>
+#include <cmath>
+
 namespace limnery {
 
 TextShape::TextShape()
     : m_fontName(defaultFontName())
 {
+}
+
+QRectF TextShape::ownPaintedBounds() const
+{
+    // Glyphs may overhang their line box a little (accents, italic shapes),
+    // and a line holds at least one glyph even in a box narrower than it.
+    const double em = m_fontSize > 0 && std::isfinite(m_fontSize) ? m_fontSize : 0.0;
+    const QRectF box = m_boundingRect.normalized();
+    const double reach = em / 2 + 1;
+    const double narrow = std::max(0.0, 3 * em - box.width());
+    return box.adjusted(-reach - narrow, -reach, reach + narrow, reach);
 }
 
 void TextShape::render(QPainter &painter) const

@@ -54,6 +54,9 @@ public:
     /** Top-left corner of the label: 44 along the arc's bisector, pulled back 7 on both axes. */
     QPointF labelOrigin() const;
 
+protected:
+    QRectF ownPaintedBounds() const override;
+
 private:
     QPointF m_a;
     QPointF m_b;

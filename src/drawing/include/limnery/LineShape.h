@@ -46,6 +46,9 @@ public:
     /** Tip (2w beyond b), then the two wings (4w back from the tip, 22.5 degrees either side). */
     std::array<QPointF, 3> arrowhead() const;
 
+protected:
+    QRectF ownPaintedBounds() const override;
+
 private:
     QPointF m_a;
     QPointF m_b;

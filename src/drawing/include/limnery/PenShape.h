@@ -58,6 +58,9 @@ public:
     void applyUserSettings(const UserSettings &settings) override;
     bool equals(const Shape &other) const override;
 
+protected:
+    QRectF ownPaintedBounds() const override;
+
 private:
     bool m_isFinished = true;
     QPointF m_start;

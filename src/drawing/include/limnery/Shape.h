@@ -49,6 +49,12 @@ public:
 
     /** In the shape's own coordinates, before its transform. */
     virtual QRectF boundingRect() const = 0;
+    /**
+     * A box, in drawing coordinates (after the transform), that holds every
+     * pixel the shape may paint: strokes, caps, joins, arrowheads, labels.
+     * Generous rather than tight; renderers skip shapes outside what they draw.
+     */
+    QRectF paintedBounds() const;
     /** True when the point lies in the box around the bounding rectangle mapped by the transform (half-open). */
     virtual bool hitTest(QPointF point) const;
     /** Paints in drawing coordinates under the painter's current transform; leaves the painter as it found it. */
@@ -61,6 +67,8 @@ public:
 protected:
     /** A new shape: a new upper-case UUID and the identity transform. */
     Shape();
+    /** What paintedBounds() maps through the transform: the painted box in the shape's own coordinates. */
+    virtual QRectF ownPaintedBounds() const = 0;
 
 private:
     QString m_id;

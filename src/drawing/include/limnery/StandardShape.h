@@ -36,8 +36,13 @@ public:
 
     /** The rectangle grown by half the stroke width (star and polygon use their square instead). */
     QRectF boundingRect() const override;
-    /** The outline that is filled, then stroked, in the shape's own coordinates. */
+    /** The outline that is filled, in the shape's own coordinates. */
     virtual QPainterPath outline() const = 0;
+    /**
+     * The path that is stroked: the outline, unless the kind traces parts of
+     * it more than once, which only a dashed stroke shows.
+     */
+    virtual QPainterPath strokedPath(bool dashed) const;
 
     void render(QPainter &painter) const override;
     /** Stroke colour, fill colour and width from the settings; a colour of none stays none. */
@@ -47,6 +52,7 @@ public:
 protected:
     /** a = b = (0, 0), opaque black stroke, transparent fill, width 10, round cap and join, no dash. */
     StandardShape() = default;
+    QRectF ownPaintedBounds() const override;
 
 private:
     QPointF m_a;

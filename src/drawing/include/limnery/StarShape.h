@@ -15,7 +15,10 @@ public:
 
     /** The square itself, not grown by the stroke width. */
     QRectF boundingRect() const override;
+    /** The star, each edge once. */
     QPainterPath outline() const override;
+    /** A dashed stroke follows path(), which traces the edge to the top tip three times. */
+    QPainterPath strokedPath(bool dashed) const override;
 
     struct Points
     {
@@ -24,6 +27,7 @@ public:
     };
     /** r = (side - strokeWidth) / 4; negative r mirrors the star through its centre. */
     static Points points(const QRectF &square, double strokeWidth);
+    /** Out to the top tip and back, then around the star, ending on the edge it began with. */
     static QPainterPath path(const QRectF &square, double strokeWidth);
 };
 

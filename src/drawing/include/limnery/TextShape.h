@@ -47,6 +47,9 @@ public:
     /** Every stored field; isBeingEdited is not compared. */
     bool equals(const Shape &other) const override;
 
+protected:
+    QRectF ownPaintedBounds() const override;
+
 private:
     QString m_text;
     QString m_fontName;
