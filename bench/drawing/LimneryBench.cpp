@@ -23,7 +23,7 @@ const QSizeF canvas(1440, 1080);
 class ShapeFactory
 {
 public:
-    explicit ShapeFactory(unsigned seed) : m_random(seed) {}
+    explicit ShapeFactory(unsigned variant) : m_random(variant) {}
 
     ShapePtr make(int index, int penSegments)
     {

@@ -96,6 +96,35 @@ TEST(LayeredRendering, GivesTheSamePixelsWhateverTheHelpersAvailable)
     EXPECT_EQ(helped, fromPoolThread);
 }
 
+// Each layer covers the whole image, so helpers soon wait for the compositor
+// to free memory; the drawing must still come out whole.
+TEST(LayeredRendering, LargeLayersWaitForMemoryAndFinish)
+{
+    auto drawing = std::make_shared<Drawing>(QSizeF(400, 300));
+    for (int i = 0; i < 120; ++i) {
+        auto rect = std::make_shared<RectShape>();
+        rect->setA({double(i % 7) - 20, double(i % 5) - 20});
+        rect->setB({420, 320});
+        rect->setStrokeColor(std::nullopt);
+        rect->setFillColor(Color{double(i % 3) / 2, 0.5, double(i % 4) / 3, 0.1});
+        drawing->add(rect);
+    }
+    const QImage direct = paint(*drawing, PaintMethod::Direct, 3);
+    const QImage layered = paint(*drawing, PaintMethod::Layered, 3);
+    int worst = 0;
+    for (int y = 0; y < direct.height(); y += 7) {
+        for (int x = 0; x < direct.width(); x += 7) {
+            const QRgb a = direct.pixel(x, y);
+            const QRgb b = layered.pixel(x, y);
+            worst = std::max({worst, std::abs(qAlpha(a) - qAlpha(b)), std::abs(qRed(a) - qRed(b)),
+                              std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+        }
+    }
+    // One rounding more per layer, over a hundred translucent layers.
+    EXPECT_LE(worst, 8);
+    EXPECT_EQ(paintedPixels(layered), layered.width() * layered.height());
+}
+
 TEST(LayeredRendering, RenderChoosesByTheDrawingNotByTheMachine)
 {
     const auto drawing = crowdedDrawing();

@@ -104,6 +104,9 @@ private:
  * free pool thread), and one compositor lays the layers onto the image in
  * drawing order. Erasers clear what lies below them, so the compositor paints
  * them in place. Which thread rasterized a layer never changes the pixels.
+ *
+ * Finished layers wait for the compositor within a memory budget; the layer
+ * that the compositor needs next is always let through, so nothing deadlocks.
  */
 class LayeredPainter
 {
@@ -113,23 +116,14 @@ public:
         , m_shapes(shapes)
         , m_toDevice(toDevice)
         , m_layers(shapes.size())
+        , m_budget(std::size_t(image.sizeInBytes()) * 2 + minBudget)
     {
     }
 
-    // A pool thread's share: rasterize shapes nobody has taken, never running
-    // too far ahead of the compositor, so that finished layers do not pile up.
+    // A pool thread's share: rasterize the shapes that no one has taken.
     void work()
     {
-        for (;;) {
-            const std::size_t i = m_next++;
-            if (i >= m_layers.size())
-                return;
-            if (i >= m_composited + window) {
-                std::unique_lock lock(m_mutex);
-                ++m_waitingWorkers;
-                m_changed.wait(lock, [&] { return i < m_composited + window; });
-                --m_waitingWorkers;
-            }
+        for (std::size_t i = m_next++; i < m_layers.size(); i = m_next++) {
             if (claim(i))
                 rasterize(i);
         }
@@ -143,17 +137,17 @@ public:
         for (std::size_t i = 0; i < m_layers.size(); ++i) {
             Layer &layer = m_layers[i];
             if (claim(i))
-                rasterize(i);
+                rasterize(i, Budget::Exceed);
             while (layer.state != Ready) {
                 // Rather than sleep until a helper finishes this layer, take
-                // on a shape that no one has started.
-                const std::size_t next = m_next++;
+                // on a later shape that no one has started, while memory allows.
+                const std::size_t next = m_outstanding < m_budget ? m_next++ : m_layers.size();
                 if (next >= m_layers.size()) {
                     waitUntilReady(layer);
                     break;
                 }
                 if (claim(next))
-                    rasterize(next);
+                    rasterize(next, Budget::Exceed);
             }
             if (layer.inPlace) {
                 painter.setTransform(m_toDevice);
@@ -164,13 +158,11 @@ public:
             }
             layer.image = QImage();
             m_store.give(std::move(layer.pixels));
+            std::lock_guard lock(m_mutex);
+            m_outstanding -= layer.reserved;
             m_composited = i + 1;
-            // Waking waiting helpers now and then is enough; the last layer always wakes them.
-            if ((i + 1) % wakeEvery == 0 || i + 1 == m_layers.size()) {
-                std::lock_guard lock(m_mutex);
-                if (m_waitingWorkers > 0)
-                    m_changed.notify_all();
-            }
+            if (m_waitingWorkers > 0)
+                m_changed.notify_all();
         }
     }
 
@@ -184,10 +176,16 @@ private:
         QRect box;
         PixelStore::Block pixels;
         QImage image; // over pixels
+        std::size_t reserved = 0; // counted against the budget
     };
 
-    static constexpr std::size_t window = 256;
-    static constexpr std::size_t wakeEvery = 16;
+    static constexpr std::size_t minBudget = 16 << 20;
+
+    bool claim(std::size_t i)
+    {
+        int expected = Pending;
+        return m_layers[i].state.compare_exchange_strong(expected, Claimed);
+    }
 
     void waitUntilReady(Layer &layer)
     {
@@ -197,13 +195,26 @@ private:
         m_compositorWaiting = false;
     }
 
-    bool claim(std::size_t i)
+    enum class Budget {
+        Wait,
+        /** For the compositor, which alone frees memory and so must never wait for it. */
+        Exceed,
+    };
+
+    // Counts the layer's memory against the budget, waiting while it is spent,
+    // unless the compositor needs this layer next.
+    void reserve(std::size_t i, std::size_t bytes, Budget budget)
     {
-        int expected = Pending;
-        return m_layers[i].state.compare_exchange_strong(expected, Claimed);
+        std::unique_lock lock(m_mutex);
+        if (budget == Budget::Wait && i != m_composited && m_outstanding + bytes > m_budget) {
+            ++m_waitingWorkers;
+            m_changed.wait(lock, [&] { return i == m_composited || m_outstanding + bytes <= m_budget; });
+            --m_waitingWorkers;
+        }
+        m_outstanding += bytes;
     }
 
-    void rasterize(std::size_t i)
+    void rasterize(std::size_t i, Budget budget = Budget::Wait)
     {
         Layer &layer = m_layers[i];
         const Shape &shape = *m_shapes[i];
@@ -216,7 +227,10 @@ private:
             layer.box = bounds.toAlignedRect() & m_image.rect();
             if (!layer.box.isEmpty()) {
                 const qsizetype bytesPerLine = qsizetype(layer.box.width()) * 4;
-                layer.pixels = m_store.take(std::size_t(bytesPerLine) * std::size_t(layer.box.height()));
+                const std::size_t bytes = std::size_t(bytesPerLine) * std::size_t(layer.box.height());
+                reserve(i, bytes, budget);
+                layer.reserved = bytes;
+                layer.pixels = m_store.take(bytes);
                 layer.image = QImage(layer.pixels.bytes.get(), layer.box.width(), layer.box.height(), bytesPerLine,
                                      QImage::Format_ARGB32_Premultiplied);
                 layer.image.fill(Qt::transparent);
@@ -239,12 +253,15 @@ private:
     QTransform m_toDevice;
     std::vector<Layer> m_layers;
     PixelStore m_store;
+    const std::size_t m_budget;
     std::atomic<std::size_t> m_next{0};
-    std::atomic<std::size_t> m_composited{0};
     std::atomic<bool> m_compositorWaiting{false};
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    int m_waitingWorkers = 0; // guarded by m_mutex
+    // Changed under m_mutex; read without it only as a hint.
+    std::atomic<std::size_t> m_outstanding{0};
+    std::size_t m_composited = 0; // guarded by m_mutex
+    int m_waitingWorkers = 0;     // guarded by m_mutex
 };
 
 void paintDirect(QImage &image, const std::vector<ShapePtr> &shapes, const QTransform &toDevice)
