@@ -4,7 +4,6 @@
 #include "Painting_p.h"
 #include "limnery/ShapeGeometry.h"
 #include "limnery/TextLayout.h"
-#include "limnery/UserSettings.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -44,7 +43,7 @@ double squaredLength(QPointF p)
 
 QRectF AngleShape::boundingRect() const
 {
-    return grownByHalfStroke(threePointRect(m_a, m_b, m_c), m_strokeWidth);
+    return grownByHalfStroke(threePointRect(m_a, m_b, m_c), strokeWidth());
 }
 
 int AngleShape::angleInDegrees(QPointF a, QPointF b, QPointF c)
@@ -94,10 +93,10 @@ QPointF AngleShape::labelOrigin() const
 
 QRectF AngleShape::ownPaintedBounds() const
 {
-    const double legReach = detail::strokeReach(m_strokeWidth, m_lineStyle);
+    const double legReach = detail::strokeReach(strokeWidth(), lineStyle());
     QRectF box = detail::boundsOf({m_a, m_b, m_c}).adjusted(-legReach, -legReach, legReach, legReach);
     if (arc()) {
-        const double arcReach = arcRadius + detail::strokeReach(m_strokeWidth / 2, m_lineStyle);
+        const double arcReach = arcRadius + detail::strokeReach(strokeWidth() / 2, lineStyle());
         box = box.united(QRectF(m_b.x() - arcReach, m_b.y() - arcReach, 2 * arcReach, 2 * arcReach));
         // No glyph of the label is wider than the font size, nor does a line reach twice its height.
         const QPointF origin = labelOrigin();
@@ -116,7 +115,7 @@ void AngleShape::render(QPainter &painter) const
     legs.lineTo(m_b);
     legs.moveTo(m_b);
     legs.lineTo(m_c);
-    painter.strokePath(legs, detail::strokePen(m_strokeColor, m_strokeWidth, m_lineStyle));
+    painter.strokePath(legs, detail::strokePen(strokeColor(), strokeWidth(), lineStyle()));
 
     if (const std::optional<Arc> a = arc()) {
         const QRectF circle(m_b.x() - arcRadius, m_b.y() - arcRadius, 2 * arcRadius, 2 * arcRadius);
@@ -124,27 +123,20 @@ void AngleShape::render(QPainter &painter) const
         QPainterPath arcPath;
         arcPath.arcMoveTo(circle, -degrees(a->start));
         arcPath.arcTo(circle, -degrees(a->start), -degrees(a->sweep));
-        painter.strokePath(arcPath, detail::strokePen(m_strokeColor, m_strokeWidth / 2, m_lineStyle));
+        painter.strokePath(arcPath, detail::strokePen(strokeColor(), strokeWidth() / 2, lineStyle()));
 
         const TextLayout label(labelText(), QString(), labelFontSize, 1e6);
-        label.draw(painter, labelOrigin(), 1e6, m_strokeColor);
+        label.draw(painter, labelOrigin(), 1e6, strokeColor());
     }
     ShapeTransform::end(painter);
 }
 
-void AngleShape::applyUserSettings(const UserSettings &settings)
-{
-    m_strokeColor = settings.strokeColor().value_or(colors::black);
-    m_strokeWidth = settings.strokeWidth();
-}
-
 bool AngleShape::equals(const Shape &other) const
 {
-    if (!Shape::equals(other))
+    if (!StrokedShape::equals(other))
         return false;
     const auto &o = static_cast<const AngleShape &>(other);
-    return detail::same(m_a, o.m_a) && detail::same(m_b, o.m_b) && detail::same(m_c, o.m_c)
-        && m_strokeColor == o.m_strokeColor && m_strokeWidth == o.m_strokeWidth && m_lineStyle == o.m_lineStyle;
+    return detail::same(m_a, o.m_a) && detail::same(m_b, o.m_b) && detail::same(m_c, o.m_c);
 }
 
 } // namespace limnery

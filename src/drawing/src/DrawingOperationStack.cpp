@@ -24,27 +24,34 @@ void DrawingOperationStack::apply(std::unique_ptr<const DrawingOperation> operat
 
 void DrawingOperationStack::undo()
 {
-    if (m_undoStack.empty())
-        return;
-    // Still on the undo stack while it reverts itself, as when it applied.
-    const DrawingOperation &reverted = *m_undoStack.back();
-    reverted.revert(*m_drawing);
-    m_redoStack.push_back(std::move(m_undoStack.back()));
-    m_undoStack.pop_back();
-    if (auto delegate = m_delegate.lock())
-        delegate->operationStackDidUndo(*this, reverted);
+    step(Direction::Undo);
 }
 
 void DrawingOperationStack::redo()
 {
-    if (m_redoStack.empty())
+    step(Direction::Redo);
+}
+
+void DrawingOperationStack::step(Direction direction)
+{
+    const bool undoing = direction == Direction::Undo;
+    Operations &from = undoing ? m_undoStack : m_redoStack;
+    Operations &to = undoing ? m_redoStack : m_undoStack;
+    if (from.empty())
         return;
-    const DrawingOperation &reapplied = *m_redoStack.back();
-    reapplied.apply(*m_drawing);
-    m_undoStack.push_back(std::move(m_redoStack.back()));
-    m_redoStack.pop_back();
-    if (auto delegate = m_delegate.lock())
-        delegate->operationStackDidRedo(*this, reapplied);
+    const DrawingOperation &operation = *from.back();
+    if (undoing)
+        operation.revert(*m_drawing);
+    else
+        operation.apply(*m_drawing); // without asking shouldAdd again
+    to.push_back(std::move(from.back()));
+    from.pop_back();
+    if (auto delegate = m_delegate.lock()) {
+        if (undoing)
+            delegate->operationStackDidUndo(*this, operation);
+        else
+            delegate->operationStackDidRedo(*this, operation);
+    }
 }
 
 } // namespace limnery

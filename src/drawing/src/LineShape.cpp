@@ -3,7 +3,6 @@
 #include "Equality_p.h"
 #include "Painting_p.h"
 #include "limnery/ShapeGeometry.h"
-#include "limnery/UserSettings.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -27,12 +26,12 @@ std::optional<LineShape::ArrowStyle> LineShape::arrowStyleFromText(QStringView t
 
 QRectF LineShape::boundingRect() const
 {
-    return grownByHalfStroke(twoPointRect(m_a, m_b), m_strokeWidth);
+    return grownByHalfStroke(twoPointRect(m_a, m_b), strokeWidth());
 }
 
 std::array<QPointF, 3> LineShape::arrowhead() const
 {
-    const double w = m_strokeWidth;
+    const double w = strokeWidth();
     const double theta = std::atan2(m_b.y() - m_a.y(), m_b.x() - m_a.x());
     const QPointF tip = m_b + 2 * w * QPointF(std::cos(theta), std::sin(theta));
     const double spread = std::numbers::pi / 8;
@@ -50,7 +49,7 @@ QRectF LineShape::ownPaintedBounds() const
         const std::array<QPointF, 3> head = arrowhead();
         box = box.united(detail::boundsOf({head[0], head[1], head[2]}));
     }
-    const double reach = detail::strokeReach(m_strokeWidth, m_lineStyle);
+    const double reach = detail::strokeReach(strokeWidth(), lineStyle());
     return box.adjusted(-reach, -reach, reach, reach);
 }
 
@@ -60,7 +59,7 @@ void LineShape::render(QPainter &painter) const
     detail::prepare(painter);
     QPainterPath line(m_a);
     line.lineTo(m_b);
-    painter.strokePath(line, detail::strokePen(m_strokeColor, m_strokeWidth, m_lineStyle));
+    painter.strokePath(line, detail::strokePen(strokeColor(), strokeWidth(), lineStyle()));
     if (m_arrowStyle) {
         const std::array<QPointF, 3> head = arrowhead();
         QPainterPath path(head[0]);
@@ -68,25 +67,17 @@ void LineShape::render(QPainter &painter) const
         path.lineTo(head[2]);
         path.closeSubpath();
         path.setFillRule(Qt::WindingFill);
-        painter.fillPath(path, m_strokeColor.toQColor());
+        painter.fillPath(path, strokeColor().toQColor());
     }
     ShapeTransform::end(painter);
 }
 
-void LineShape::applyUserSettings(const UserSettings &settings)
-{
-    m_strokeColor = settings.strokeColor().value_or(colors::black);
-    m_strokeWidth = settings.strokeWidth();
-}
-
 bool LineShape::equals(const Shape &other) const
 {
-    if (!Shape::equals(other))
+    if (!StrokedShape::equals(other))
         return false;
     const auto &o = static_cast<const LineShape &>(other);
-    return detail::same(m_a, o.m_a) && detail::same(m_b, o.m_b)
-        && m_strokeColor == o.m_strokeColor && m_strokeWidth == o.m_strokeWidth && m_lineStyle == o.m_lineStyle
-        && m_arrowStyle == o.m_arrowStyle;
+    return detail::same(m_a, o.m_a) && detail::same(m_b, o.m_b) && m_arrowStyle == o.m_arrowStyle;
 }
 
 } // namespace limnery

@@ -3,7 +3,6 @@
 #include "Equality_p.h"
 #include "Painting_p.h"
 #include "limnery/ShapeGeometry.h"
-#include "limnery/UserSettings.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -117,8 +116,7 @@ void PenShape::render(QPainter &painter, bool onlyLatestSegment) const
 
 void PenShape::applyUserSettings(const UserSettings &settings)
 {
-    m_strokeColor = settings.strokeColor().value_or(colors::black);
-    m_strokeWidth = settings.strokeWidth();
+    applyStrokeSettings(settings);
 }
 
 bool PenShape::equals(const Shape &other) const

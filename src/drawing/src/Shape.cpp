@@ -1,6 +1,7 @@
 #include "limnery/Shape.h"
 
 #include "limnery/ShapeGeometry.h"
+#include "limnery/UserSettings.h"
 
 #include <QUuid>
 
@@ -63,6 +64,19 @@ QRectF Shape::paintedBounds() const
 bool Shape::hitTest(QPointF point) const
 {
     return containsPoint(mappedBoundingBox(boundingRect(), m_transform), point);
+}
+
+void ShapeWithStandardState::applyStandardSettings(const UserSettings &settings)
+{
+    setStrokeColor(settings.strokeColor());
+    setFillColor(settings.fillColor());
+    setStrokeWidth(settings.strokeWidth());
+}
+
+void ShapeWithStrokeState::applyStrokeSettings(const UserSettings &settings)
+{
+    setStrokeColor(settings.strokeColor().value_or(colors::black));
+    setStrokeWidth(settings.strokeWidth());
 }
 
 bool Shape::equals(const Shape &other) const

@@ -100,14 +100,26 @@ ShapePtr decodeStandard(const ObjectReader &object, std::shared_ptr<T> shape)
     return shape;
 }
 
+// "strokeColor" and "strokeWidth" of a kind whose stroke colour is always set.
+void writeStroke(OrderedJson &object, const ValueWriter &w, const ShapeWithStrokeState &shape)
+{
+    object["strokeColor"] = ValueWriter::color(shape.strokeColor());
+    object["strokeWidth"] = w.number(shape.strokeWidth(), "strokeWidth");
+}
+
+void readStroke(const ObjectReader &object, ShapeWithStrokeState &shape)
+{
+    shape.setStrokeColor(object.get("strokeColor", readColor));
+    shape.setStrokeWidth(object.get("strokeWidth", readNumber));
+}
+
 OrderedJson encodeLine(const LineShape &shape)
 {
     const ValueWriter w(&shape);
     OrderedJson object = begin(shape);
     object["a"] = w.point(shape.a(), "a");
     object["b"] = w.point(shape.b(), "b");
-    object["strokeColor"] = ValueWriter::color(shape.strokeColor());
-    object["strokeWidth"] = w.number(shape.strokeWidth(), "strokeWidth");
+    writeStroke(object, w, shape);
     if (shape.arrowStyle())
         object["arrowStyle"] = ValueWriter::string(LineShape::arrowStyleText(*shape.arrowStyle()));
     w.writeStyle(object, shape.transform(), shape.lineStyle());
@@ -120,8 +132,7 @@ ShapePtr decodeLine(const ObjectReader &object)
     shape->setId(object.get("id", readString));
     shape->setA(object.get("a", readPoint));
     shape->setB(object.get("b", readPoint));
-    shape->setStrokeColor(object.get("strokeColor", readColor));
-    shape->setStrokeWidth(object.get("strokeWidth", readNumber));
+    readStroke(object, *shape);
     shape->setArrowStyle(object.getIfPresent("arrowStyle", readArrowStyle));
     readStyle(object, *shape, shape->lineStyle());
     return shape;
@@ -134,8 +145,7 @@ OrderedJson encodeAngle(const AngleShape &shape)
     object["a"] = w.point(shape.a(), "a");
     object["b"] = w.point(shape.b(), "b");
     object["c"] = w.point(shape.c(), "c");
-    object["strokeColor"] = ValueWriter::color(shape.strokeColor());
-    object["strokeWidth"] = w.number(shape.strokeWidth(), "strokeWidth");
+    writeStroke(object, w, shape);
     w.writeStyle(object, shape.transform(), shape.lineStyle());
     return object;
 }
@@ -147,8 +157,7 @@ ShapePtr decodeAngle(const ObjectReader &object)
     shape->setA(object.get("a", readPoint));
     shape->setB(object.get("b", readPoint));
     shape->setC(object.get("c", readPoint));
-    shape->setStrokeColor(object.get("strokeColor", readColor));
-    shape->setStrokeWidth(object.get("strokeWidth", readNumber));
+    readStroke(object, *shape);
     readStyle(object, *shape, shape->lineStyle());
     return shape;
 }
@@ -159,8 +168,7 @@ OrderedJson encodePen(const PenShape &shape)
     OrderedJson object = begin(shape);
     object["isFinished"] = shape.isFinished();
     object["start"] = w.point(shape.start(), "start");
-    object["strokeColor"] = ValueWriter::color(shape.strokeColor());
-    object["strokeWidth"] = w.number(shape.strokeWidth(), "strokeWidth");
+    writeStroke(object, w, shape);
     OrderedJson segments = OrderedJson::array();
     for (const PenLineSegment &segment : shape.segments()) {
         OrderedJson entry = OrderedJson::object();
@@ -182,8 +190,7 @@ ShapePtr decodePen(const ObjectReader &object)
     shape->setId(object.get("id", readString));
     shape->setFinished(object.get("isFinished", readBool));
     shape->setStart(object.get("start", readPoint));
-    shape->setStrokeColor(object.get("strokeColor", readColor));
-    shape->setStrokeWidth(object.get("strokeWidth", readNumber));
+    readStroke(object, *shape);
     const Json &segments = object.get("segments", readArray);
     const JsonPath segmentsPath = object.path().child("segments");
     std::vector<PenLineSegment> list;

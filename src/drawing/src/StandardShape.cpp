@@ -3,7 +3,6 @@
 #include "Equality_p.h"
 #include "Painting_p.h"
 #include "limnery/ShapeGeometry.h"
-#include "limnery/UserSettings.h"
 
 #include <QPainter>
 
@@ -55,9 +54,7 @@ void StandardShape::render(QPainter &painter) const
 
 void StandardShape::applyUserSettings(const UserSettings &settings)
 {
-    m_strokeColor = settings.strokeColor();
-    m_fillColor = settings.fillColor();
-    m_strokeWidth = settings.strokeWidth();
+    applyStandardSettings(settings);
 }
 
 bool StandardShape::equals(const Shape &other) const

@@ -40,12 +40,15 @@ StarShape::Points StarShape::points(const QRectF &square, double strokeWidth)
     return {circlePoints(centre, r, valleyStartDegrees), circlePoints(centre, r * 2.5, tipStartDegrees)};
 }
 
-QPainterPath StarShape::path(const QRectF &square, double strokeWidth)
+namespace {
+
+// From the first valley, out to each tip from the given one on and back to
+// the valley after it.
+QPainterPath trace(const StarShape::Points &p, std::size_t firstTip)
 {
-    const Points p = points(square, strokeWidth);
     QPainterPath path;
     path.moveTo(p.valleys[0]);
-    for (std::size_t i = 0; i < 6; ++i) {
+    for (std::size_t i = firstTip; i < 6; ++i) {
         path.lineTo(p.tips[i]);
         path.lineTo(p.valleys[i]);
     }
@@ -53,19 +56,18 @@ QPainterPath StarShape::path(const QRectF &square, double strokeWidth)
     return path;
 }
 
+} // namespace
+
+QPainterPath StarShape::path(const QRectF &square, double strokeWidth)
+{
+    return trace(points(square, strokeWidth), 0);
+}
+
 QPainterPath StarShape::outline() const
 {
-    // The traced path without its first spike and its last, repeated edge:
-    // the same area, and for a solid stroke the same pixels, at less cost.
-    const Points p = points(squareRect(), strokeWidth());
-    QPainterPath star;
-    star.moveTo(p.valleys[0]);
-    for (std::size_t i = 1; i < 6; ++i) {
-        star.lineTo(p.tips[i]);
-        star.lineTo(p.valleys[i]);
-    }
-    star.closeSubpath();
-    return star;
+    // The traced path without its first spike (the last tip is the first
+    // again): the same area, and for a solid stroke the same pixels, at less cost.
+    return trace(points(squareRect(), strokeWidth()), 1);
 }
 
 QPainterPath StarShape::strokedPath(bool dashed) const

@@ -15,49 +15,39 @@ UserSettings::UserSettings(std::optional<Color> strokeColor,
 {
 }
 
+template <typename T, typename Arg>
+void UserSettings::assign(T &field, const T &value, void (UserSettingsDelegate::*notify)(UserSettings &, Arg))
+{
+    if (value == field)
+        return;
+    field = value;
+    if (auto delegate = m_delegate.lock())
+        ((*delegate).*notify)(*this, field);
+}
+
 void UserSettings::setStrokeColor(std::optional<Color> color)
 {
-    if (color == m_strokeColor)
-        return;
-    m_strokeColor = color;
-    if (auto delegate = m_delegate.lock())
-        delegate->userSettingsDidChangeStrokeColor(*this, color);
+    assign(m_strokeColor, color, &UserSettingsDelegate::userSettingsDidChangeStrokeColor);
 }
 
 void UserSettings::setFillColor(std::optional<Color> color)
 {
-    if (color == m_fillColor)
-        return;
-    m_fillColor = color;
-    if (auto delegate = m_delegate.lock())
-        delegate->userSettingsDidChangeFillColor(*this, color);
+    assign(m_fillColor, color, &UserSettingsDelegate::userSettingsDidChangeFillColor);
 }
 
 void UserSettings::setStrokeWidth(double width)
 {
-    if (width == m_strokeWidth)
-        return;
-    m_strokeWidth = width;
-    if (auto delegate = m_delegate.lock())
-        delegate->userSettingsDidChangeStrokeWidth(*this, width);
+    assign(m_strokeWidth, width, &UserSettingsDelegate::userSettingsDidChangeStrokeWidth);
 }
 
 void UserSettings::setFontName(const QString &name)
 {
-    if (name == m_fontName)
-        return;
-    m_fontName = name;
-    if (auto delegate = m_delegate.lock())
-        delegate->userSettingsDidChangeFontName(*this, name);
+    assign(m_fontName, name, &UserSettingsDelegate::userSettingsDidChangeFontName);
 }
 
 void UserSettings::setFontSize(double size)
 {
-    if (size == m_fontSize)
-        return;
-    m_fontSize = size;
-    if (auto delegate = m_delegate.lock())
-        delegate->userSettingsDidChangeFontSize(*this, size);
+    assign(m_fontSize, size, &UserSettingsDelegate::userSettingsDidChangeFontSize);
 }
 
 } // namespace limnery

@@ -1,12 +1,11 @@
 #pragma once
 
-#include "limnery/LineStyle.h"
-#include "limnery/Shape.h"
+#include "limnery/StrokedShape.h"
 
 namespace limnery {
 
 /** Two legs meeting at the vertex b, an arc between them and a label with the angle in whole degrees ("Angle"). */
-class AngleShape final : public Shape, public ShapeWithStrokeState, public ShapeWithThreePoints
+class AngleShape final : public StrokedShape, public ShapeWithThreePoints
 {
 public:
     static constexpr ShapeKind staticKind = ShapeKind::Angle;
@@ -23,19 +22,11 @@ public:
     void setB(QPointF point) override { m_b = point; }
     QPointF c() const override { return m_c; }
     void setC(QPointF point) override { m_c = point; }
-    Color strokeColor() const override { return m_strokeColor; }
-    void setStrokeColor(Color color) override { m_strokeColor = color; }
-    double strokeWidth() const override { return m_strokeWidth; }
-    void setStrokeWidth(double width) override { m_strokeWidth = width; }
-
-    const LineStyle &lineStyle() const { return m_lineStyle; }
-    LineStyle &lineStyle() { return m_lineStyle; }
-    void setLineStyle(const LineStyle &style) { m_lineStyle = style; }
-
+    double strokeWidth() const override { return StrokedShape::strokeWidth(); }
+    void setStrokeWidth(double width) override { StrokedShape::setStrokeWidth(width); }
     /** The three-point rectangle grown by half the stroke width; arc and label are not part of it. */
     QRectF boundingRect() const override;
     void render(QPainter &painter) const override;
-    void applyUserSettings(const UserSettings &settings) override;
     bool equals(const Shape &other) const override;
 
     /** The angle at b, law of cosines, truncated to 0...180; 0 when a leg has no length. */
@@ -61,9 +52,6 @@ private:
     QPointF m_a;
     QPointF m_b;
     QPointF m_c;
-    Color m_strokeColor = colors::black;
-    double m_strokeWidth = 10.0;
-    LineStyle m_lineStyle;
 };
 
 } // namespace limnery

@@ -63,6 +63,11 @@ public:
     void clearRedoStack() { m_redoStack.clear(); }
 
 private:
+    enum class Direction { Undo, Redo };
+    // Reverts (undo) or re-applies (redo) the top of one stack while it is
+    // still there, moves it to the other and tells the delegate.
+    void step(Direction direction);
+
     std::weak_ptr<DrawingOperationStackDelegate> m_delegate;
     std::shared_ptr<Drawing> m_drawing;
     Operations m_undoStack;

@@ -20,6 +20,7 @@
 #include "limnery/ShapeTransform.h"
 #include "limnery/StandardShape.h"
 #include "limnery/StarShape.h"
+#include "limnery/StrokedShape.h"
 #include "limnery/TextLayout.h"
 #include "limnery/TextShape.h"
 #include "limnery/UserSettings.h"

@@ -1,14 +1,13 @@
 #pragma once
 
-#include "limnery/LineStyle.h"
-#include "limnery/Shape.h"
+#include "limnery/StrokedShape.h"
 
 #include <array>
 
 namespace limnery {
 
 /** A straight line from a to b, with an optional filled arrowhead at b ("Line"; the arrow tool's shape too). */
-class LineShape final : public Shape, public ShapeWithStrokeState, public ShapeWithTwoPoints
+class LineShape final : public StrokedShape, public ShapeWithTwoPoints
 {
 public:
     static constexpr ShapeKind staticKind = ShapeKind::Line;
@@ -24,23 +23,14 @@ public:
     void setA(QPointF point) override { m_a = point; }
     QPointF b() const override { return m_b; }
     void setB(QPointF point) override { m_b = point; }
-    Color strokeColor() const override { return m_strokeColor; }
-    void setStrokeColor(Color color) override { m_strokeColor = color; }
-    double strokeWidth() const override { return m_strokeWidth; }
-    void setStrokeWidth(double width) override { m_strokeWidth = width; }
-
-    const LineStyle &lineStyle() const { return m_lineStyle; }
-    LineStyle &lineStyle() { return m_lineStyle; }
-    void setLineStyle(const LineStyle &style) { m_lineStyle = style; }
-
+    double strokeWidth() const override { return StrokedShape::strokeWidth(); }
+    void setStrokeWidth(double width) override { StrokedShape::setStrokeWidth(width); }
     std::optional<ArrowStyle> arrowStyle() const { return m_arrowStyle; }
     void setArrowStyle(std::optional<ArrowStyle> style) { m_arrowStyle = style; }
 
     /** The two-point rectangle grown by half the stroke width; the arrowhead is not part of it. */
     QRectF boundingRect() const override;
     void render(QPainter &painter) const override;
-    /** Stroke colour (black when the settings have none) and width; arrow, cap, join and dash stay. */
-    void applyUserSettings(const UserSettings &settings) override;
     bool equals(const Shape &other) const override;
 
     /** Tip (2w beyond b), then the two wings (4w back from the tip, 22.5 degrees either side). */
@@ -52,9 +42,6 @@ protected:
 private:
     QPointF m_a;
     QPointF m_b;
-    Color m_strokeColor = colors::black;
-    double m_strokeWidth = 10.0;
-    LineStyle m_lineStyle;
     std::optional<ArrowStyle> m_arrowStyle;
 };
 

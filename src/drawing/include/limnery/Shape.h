@@ -88,6 +88,9 @@ public:
     virtual void setFillColor(std::optional<Color> color) = 0;
     virtual double strokeWidth() const = 0;
     virtual void setStrokeWidth(double width) = 0;
+
+    /** Stroke colour, fill colour and width from the settings; a colour of none stays none. */
+    void applyStandardSettings(const UserSettings &settings);
 };
 
 /** A stroke colour that is always set, and a stroke width. */
@@ -99,6 +102,9 @@ public:
     virtual void setStrokeColor(Color color) = 0;
     virtual double strokeWidth() const = 0;
     virtual void setStrokeWidth(double width) = 0;
+
+    /** Stroke colour (opaque black when the settings have none) and width from the settings. */
+    void applyStrokeSettings(const UserSettings &settings);
 };
 
 /** A shape made by one drag: a where it began, b where it is now or ended. */

@@ -56,6 +56,10 @@ public:
     void setFontSize(double size);
 
 private:
+    // Stores the value; tells the delegate only when it differs from the old one.
+    template <typename T, typename Arg>
+    void assign(T &field, const T &value, void (UserSettingsDelegate::*notify)(UserSettings &, Arg));
+
     std::weak_ptr<UserSettingsDelegate> m_delegate;
     std::optional<Color> m_strokeColor;
     std::optional<Color> m_fillColor;
