@@ -1,3 +1,3 @@
 #include "Logging_p.h"
 
-Q_LOGGING_CATEGORY(lcLimnery, "plumbrook.limnery")
+Q_LOGGING_CATEGORY(lcLimnery, "limnery")

@@ -23,7 +23,10 @@ public:
 
 /**
  * The undo history of one drawing: applies operations, keeps the applied ones
- * for undo and the undone ones for redo, without a depth limit. GUI thread only.
+ * for undo and the undone ones for redo, without a depth limit. Used by one
+ * thread (the GUI's). An operation is already on the undo stack while it
+ * applies or reverts itself; the drawing's delegate, which hears of that,
+ * must not apply, undo or redo from within the notification.
  */
 class DrawingOperationStack
 {
