@@ -172,7 +172,8 @@ void BM_Render1000MixedShapes(benchmark::State &state)
         benchmark::DoNotOptimize(image);
     }
 }
-BENCHMARK(BM_Render1000MixedShapes)->Unit(benchmark::kMillisecond);
+// Wall time, and the CPU time of every thread that helped.
+BENCHMARK(BM_Render1000MixedShapes)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 void BM_RenderPenStroke10000Segments(benchmark::State &state)
 {
