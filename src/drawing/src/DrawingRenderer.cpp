@@ -101,18 +101,23 @@ private:
 /**
  * Paints many shapes on several threads with the result of one thread: each
  * shape is rasterized into a layer of its own (the costly part, done by any
- * free pool thread), and one compositor lays the layers onto the image in
- * drawing order. Erasers clear what lies below them, so the compositor paints
- * them in place. Which thread rasterized a layer never changes the pixels.
+ * free pool thread), and compositors lay the layers onto the image in drawing
+ * order, each over a band of rows of its own. Erasers clear what lies below
+ * them, so the compositors paint them in place. Neither which thread
+ * rasterized a layer nor the number of bands changes the pixels.
  *
- * Finished layers wait for the compositor within a memory budget; the layer
- * that the compositor needs next is always let through, so nothing deadlocks.
+ * Finished layers wait for the compositors within a memory budget; the layer
+ * that the slowest compositor needs next is always let through, so nothing
+ * deadlocks.
  */
 class LayeredPainter
 {
 public:
     LayeredPainter(QImage &image, const std::vector<ShapePtr> &shapes, const QTransform &toDevice)
-        : m_image(image)
+        : m_data(image.bits())
+        , m_width(image.width())
+        , m_height(image.height())
+        , m_bytesPerLine(image.bytesPerLine())
         , m_shapes(shapes)
         , m_toDevice(toDevice)
         , m_layers(shapes.size())
@@ -120,20 +125,33 @@ public:
     {
     }
 
+    /** Before any compositor starts: how many bands the rows are split into. */
+    void setBands(int bands)
+    {
+        m_bands = bands;
+        m_positions.assign(std::size_t(bands), 0);
+        for (Layer &layer : m_layers)
+            layer.bandsLeft = bands;
+    }
+
     // A pool thread's share: rasterize the shapes that no one has taken.
     void work()
     {
         for (std::size_t i = m_next++; i < m_layers.size(); i = m_next++) {
             if (claim(i))
-                rasterize(i);
+                rasterize(i, Budget::Wait);
         }
     }
 
-    // The compositor, on one thread: each layer in order, rasterizing itself
-    // the shapes that no one has taken yet.
-    void composite()
+    // One band's compositor: each layer in order over the band's rows,
+    // rasterizing itself the shapes that no one has taken yet.
+    void composite(int band)
     {
-        QPainter painter(&m_image);
+        const int top = int(qint64(m_height) * band / m_bands);
+        const int bottom = int(qint64(m_height) * (band + 1) / m_bands);
+        QImage view(m_data, m_width, m_height, m_bytesPerLine, QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&view);
+        painter.setClipRect(QRect(0, top, m_width, bottom - top));
         for (std::size_t i = 0; i < m_layers.size(); ++i) {
             Layer &layer = m_layers[i];
             if (claim(i))
@@ -153,16 +171,12 @@ public:
                 painter.setTransform(m_toDevice);
                 m_shapes[i]->render(painter);
                 painter.resetTransform();
-            } else if (!layer.image.isNull()) {
-                painter.drawImage(layer.box.topLeft(), layer.image);
+            } else if (layer.pixels.bytes && layer.box.bottom() >= top && layer.box.top() < bottom) {
+                const QImage pixels(layer.pixels.bytes.get(), layer.box.width(), layer.box.height(),
+                                    qsizetype(layer.box.width()) * 4, QImage::Format_ARGB32_Premultiplied);
+                painter.drawImage(layer.box.topLeft(), pixels);
             }
-            layer.image = QImage();
-            m_store.give(std::move(layer.pixels));
-            std::lock_guard lock(m_mutex);
-            m_outstanding -= layer.reserved;
-            m_composited = i + 1;
-            if (m_waitingWorkers > 0)
-                m_changed.notify_all();
+            passed(band, i);
         }
     }
 
@@ -175,8 +189,14 @@ private:
         bool inPlace = false;
         QRect box;
         PixelStore::Block pixels;
-        QImage image; // over pixels
         std::size_t reserved = 0; // counted against the budget
+        std::atomic<int> bandsLeft{0};
+    };
+
+    enum class Budget {
+        Wait,
+        /** For a compositor, which frees memory and so must never wait for it. */
+        Exceed,
     };
 
     static constexpr std::size_t minBudget = 16 << 20;
@@ -190,31 +210,46 @@ private:
     void waitUntilReady(Layer &layer)
     {
         std::unique_lock lock(m_mutex);
-        m_compositorWaiting = true;
+        ++m_waitingCompositors;
         m_changed.wait(lock, [&] { return layer.state == Ready; });
-        m_compositorWaiting = false;
+        --m_waitingCompositors;
     }
 
-    enum class Budget {
-        Wait,
-        /** For the compositor, which alone frees memory and so must never wait for it. */
-        Exceed,
-    };
+    std::size_t slowestPosition() const // under m_mutex
+    {
+        return *std::min_element(m_positions.begin(), m_positions.end());
+    }
+
+    // The band is done with layer i; the last band to be frees its memory.
+    void passed(int band, std::size_t i)
+    {
+        Layer &layer = m_layers[i];
+        std::size_t freed = 0;
+        if (--layer.bandsLeft == 0) {
+            freed = layer.reserved;
+            m_store.give(std::move(layer.pixels));
+        }
+        std::lock_guard lock(m_mutex);
+        m_outstanding -= freed;
+        m_positions[std::size_t(band)] = i + 1;
+        if (m_waitingWorkers > 0)
+            m_changed.notify_all();
+    }
 
     // Counts the layer's memory against the budget, waiting while it is spent,
-    // unless the compositor needs this layer next.
+    // unless the slowest compositor needs this layer next.
     void reserve(std::size_t i, std::size_t bytes, Budget budget)
     {
         std::unique_lock lock(m_mutex);
-        if (budget == Budget::Wait && i != m_composited && m_outstanding + bytes > m_budget) {
+        if (budget == Budget::Wait && i != slowestPosition() && m_outstanding + bytes > m_budget) {
             ++m_waitingWorkers;
-            m_changed.wait(lock, [&] { return i == m_composited || m_outstanding + bytes <= m_budget; });
+            m_changed.wait(lock, [&] { return i == slowestPosition() || m_outstanding + bytes <= m_budget; });
             --m_waitingWorkers;
         }
         m_outstanding += bytes;
     }
 
-    void rasterize(std::size_t i, Budget budget = Budget::Wait)
+    void rasterize(std::size_t i, Budget budget)
     {
         Layer &layer = m_layers[i];
         const Shape &shape = *m_shapes[i];
@@ -224,44 +259,71 @@ private:
         if (isErasing(shape) || !finite) {
             layer.inPlace = true; // also a box that cannot be trusted: paint the shape where it lies
         } else {
-            layer.box = bounds.toAlignedRect() & m_image.rect();
+            layer.box = bounds.toAlignedRect() & QRect(0, 0, m_width, m_height);
             if (!layer.box.isEmpty()) {
                 const qsizetype bytesPerLine = qsizetype(layer.box.width()) * 4;
                 const std::size_t bytes = std::size_t(bytesPerLine) * std::size_t(layer.box.height());
                 reserve(i, bytes, budget);
                 layer.reserved = bytes;
                 layer.pixels = m_store.take(bytes);
-                layer.image = QImage(layer.pixels.bytes.get(), layer.box.width(), layer.box.height(), bytesPerLine,
-                                     QImage::Format_ARGB32_Premultiplied);
-                layer.image.fill(Qt::transparent);
-                QPainter painter(&layer.image);
+                QImage image(layer.pixels.bytes.get(), layer.box.width(), layer.box.height(), bytesPerLine,
+                             QImage::Format_ARGB32_Premultiplied);
+                image.fill(Qt::transparent);
+                QPainter painter(&image);
                 painter.setTransform(m_toDevice * QTransform::fromTranslate(-layer.box.x(), -layer.box.y()));
                 shape.render(painter);
             }
         }
         layer.state = Ready;
-        // Both are sequentially consistent: either the compositor sees the layer
+        // Both are sequentially consistent: either a compositor sees the layer
         // ready before it sleeps, or this sees it waiting and wakes it.
-        if (m_compositorWaiting) {
+        if (m_waitingCompositors > 0) {
             std::lock_guard lock(m_mutex);
             m_changed.notify_all();
         }
     }
 
-    QImage &m_image;
+    uchar *m_data;
+    int m_width;
+    int m_height;
+    qsizetype m_bytesPerLine;
     const std::vector<ShapePtr> &m_shapes;
     QTransform m_toDevice;
     std::vector<Layer> m_layers;
     PixelStore m_store;
     const std::size_t m_budget;
+    int m_bands = 1;
     std::atomic<std::size_t> m_next{0};
-    std::atomic<bool> m_compositorWaiting{false};
+    std::atomic<int> m_waitingCompositors{0};
     std::mutex m_mutex;
     std::condition_variable m_changed;
     // Changed under m_mutex; read without it only as a hint.
     std::atomic<std::size_t> m_outstanding{0};
-    std::size_t m_composited = 0; // guarded by m_mutex
-    int m_waitingWorkers = 0;     // guarded by m_mutex
+    std::vector<std::size_t> m_positions; // per band, guarded by m_mutex
+    int m_waitingWorkers = 0;             // guarded by m_mutex
+};
+
+/** Holds tasks back until it opens. */
+class Gate
+{
+public:
+    void open()
+    {
+        std::lock_guard lock(m_mutex);
+        m_open = true;
+        m_opened.notify_all();
+    }
+
+    void wait()
+    {
+        std::unique_lock lock(m_mutex);
+        m_opened.wait(lock, [&] { return m_open; });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_opened;
+    bool m_open = false;
 };
 
 void paintDirect(QImage &image, const std::vector<ShapePtr> &shapes, const QTransform &toDevice)
@@ -315,28 +377,39 @@ private:
 };
 
 // Qt hands large fills of a thread outside the global pool to that pool and
-// waits for them. So whenever helpers rasterize, the compositor must itself
+// waits for them. So whenever helpers rasterize, every compositor must itself
 // be a pool thread: outside it, it could wait on fills queued behind helpers
 // that wait on it.
 void paintLayered(QImage &image, const std::vector<ShapePtr> &shapes, const QTransform &toDevice)
 {
     LayeredPainter layered(image, shapes, toDevice);
     QThreadPool *pool = QThreadPool::globalInstance();
+    const bool onPoolThread = pool->contains(QThread::currentThread());
+    // Compositing costs about a fifth of rasterizing: a band for every few threads.
+    const int wantedBands = std::clamp(pool->maxThreadCount() / 3, 1, 4);
+    Gate bandsKnown;
+    std::atomic<int> nextBand{0};
     PoolTasks tasks; // destroyed first: waits for every task before the painter goes
-    const auto startHelpers = [&] {
-        for (int helper = 0; helper < pool->maxThreadCount(); ++helper) {
-            if (!tasks.tryStart([&layered] { layered.work(); }))
-                break;
-        }
-    };
-    if (pool->contains(QThread::currentThread())) {
-        startHelpers();
-        layered.composite();
-    } else if (tasks.tryStart([&layered] { layered.composite(); })) {
-        startHelpers();
-    } else {
-        layered.composite();
+    int bands = onPoolThread ? 1 : 0;
+    while (bands < wantedBands && tasks.tryStart([&] {
+        bandsKnown.wait();
+        layered.composite(nextBand++);
+    }))
+        ++bands;
+    if (bands == 0) {
+        // No pool thread to spare: everything on this thread.
+        layered.setBands(1);
+        layered.composite(0);
+        return;
     }
+    layered.setBands(bands);
+    bandsKnown.open();
+    for (int helper = 0; helper < pool->maxThreadCount(); ++helper) {
+        if (!tasks.tryStart([&layered] { layered.work(); }))
+            break;
+    }
+    if (onPoolThread)
+        layered.composite(nextBand++);
 }
 
 } // namespace
