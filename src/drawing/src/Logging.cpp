@@ -1,0 +1,3 @@
+#include "Logging_p.h"
+
+Q_LOGGING_CATEGORY(lcLimnery, "limnery")

@@ -1,0 +1,12 @@
+#include "limnery/RectShape.h"
+
+namespace limnery {
+
+QPainterPath RectShape::outline() const
+{
+    QPainterPath path;
+    path.addRect(rect());
+    return path;
+}
+
+} // namespace limnery
