@@ -410,7 +410,7 @@ TEST(TextShapeEditingView, ControlsAnswerInOrderOnlyWhenShown)
     corner.addControl(Type::ResizeAndRotate, TextShapeEditingView::cornerPlacement(Type::ResizeAndRotate));
     corner.setShapeTransform({{0, 0}, 0, 2});
     corner.setPointsPerUnit(1.5);
-    expectRect(corner.controlRect(corner.controls()[0]), QRectF(37, 6, 12, 12));
+    expectRect(corner.controlRect(corner.controls()[0]), QRectF(52, 22, 12, 12));
 }
 
 } // namespace

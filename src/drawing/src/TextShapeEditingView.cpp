@@ -31,16 +31,17 @@ TextShapeEditingView::ControlPlacement TextShapeEditingView::standardPlacement(D
 
 TextShapeEditingView::ControlPlacement TextShapeEditingView::cornerPlacement(DragActionType type)
 {
+    // Just outside the corners, so that no control hides a letter.
     ControlPlacement placement;
     switch (type) {
     case DragActionType::Delete:
-        placement = {{0, 0}, {18, 15}, {1, 1}};
+        placement = {{0, 0}, {-2, -2}, {1, 1}};
         break;
     case DragActionType::ResizeAndRotate:
-        placement = {{1, 1}, {-13, -14}, {0, 0}};
+        placement = {{1, 1}, {2, 2}, {0, 0}};
         break;
     case DragActionType::ChangeWidth:
-        placement = {{1, 0}, {-13, 14}, {0, 1}};
+        placement = {{1, 0}, {2, -2}, {0, 1}};
         break;
     }
     placement.keepsScreenSize = true;

@@ -64,7 +64,7 @@ public:
 
     /** The standard controls: outside the text's corners, scaled with the text. */
     static ControlPlacement standardPlacement(DragActionType type);
-    /** Controls that overlap the text's corners and keep their size on screen. */
+    /** Controls just outside the text's corners that keep their size on screen whatever the text's scale. */
     static ControlPlacement cornerPlacement(DragActionType type);
 
     explicit TextShapeEditingView(std::shared_ptr<TextView> textView);
