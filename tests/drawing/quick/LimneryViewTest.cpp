@@ -281,6 +281,32 @@ TEST_F(ViewFixture, TheEditorLiesWhereTheShapeDrawsItsText)
     EXPECT_LT(differing, ink / 4) << "ink " << ink;
 }
 
+TEST_F(ViewFixture, AFingerOnTheEditedTextMovesItAndATapKeepsTheKeyboard)
+{
+    use(QStringLiteral("Text"));
+    click({200, 150});
+    typeText(QStringLiteral("Crack"));
+    QQuickItem *field = textField();
+    ASSERT_TRUE(field);
+
+    // A tap on the text itself: still editing, the caret where the finger was.
+    QTest::touchEvent(&window, touchscreen).press(0, QPoint(190, 150));
+    QTest::touchEvent(&window, touchscreen).release(0, QPoint(190, 150));
+    EXPECT_TRUE(view->textEditor()->isActive());
+    EXPECT_TRUE(field->hasActiveFocus());
+    EXPECT_LT(field->property("cursorPosition").toInt(), 5);
+
+    // A drag that starts on the text moves it.
+    QTest::touchEvent(&window, touchscreen).press(0, QPoint(200, 150));
+    QTest::touchEvent(&window, touchscreen).move(0, QPoint(230, 140));
+    QTest::touchEvent(&window, touchscreen).move(0, QPoint(260, 130));
+    QTest::touchEvent(&window, touchscreen).release(0, QPoint(260, 130));
+    EXPECT_EQ(shapes()[0][QStringLiteral("transform")][QStringLiteral("translation")], point(260, 130));
+    EXPECT_TRUE(view->textEditor()->isActive());
+    EXPECT_EQ(view->textEditor()->matrix().toTransform().map(QPointF(0, 0)).x(),
+              260 + shapes()[0][QStringLiteral("boundingRect")][0][0].toDouble());
+}
+
 TEST_F(ViewFixture, TheControlsResizeRotateWidenAndDeleteTheText)
 {
     use(QStringLiteral("Text"));
