@@ -3,10 +3,7 @@
 #include "limnery/Drawing.h"
 #include "limnery/DrawingOperation.h"
 #include "limnery/DrawingOperationStack.h"
-#include "limnery/ToolSettings.h"
 #include "limnery/UserSettings.h"
-
-#include <QPainter>
 
 #include <algorithm>
 
@@ -116,19 +113,6 @@ void DrawingToolForShapeWithThreePoints::clear()
     m_state = State::Idle;
     m_shapeInProgress = nullptr;
     m_points = nullptr;
-}
-
-void DrawingToolForShapeWithThreePoints::apply(const ToolOperationContext &context, UserSettings &userSettings)
-{
-    if (m_shapeInProgress)
-        m_shapeInProgress->applyUserSettings(userSettings);
-    context.toolSettings->setPersistentBufferDirty(true);
-}
-
-void DrawingToolForShapeWithThreePoints::renderShapeInProgress(QPainter &painter)
-{
-    if (m_shapeInProgress)
-        m_shapeInProgress->render(painter);
 }
 
 } // namespace limnery

@@ -2,10 +2,7 @@
 
 #include "limnery/DrawingOperation.h"
 #include "limnery/DrawingOperationStack.h"
-#include "limnery/ToolSettings.h"
 #include "limnery/UserSettings.h"
-
-#include <QPainter>
 
 namespace limnery {
 
@@ -46,19 +43,6 @@ void DrawingToolForShapeWithTwoPoints::finish(const ToolOperationContext &contex
     const ShapePtr shape = std::exchange(m_shapeInProgress, nullptr);
     m_points = nullptr;
     context.operationStack->apply(AddShapeOperation(shape));
-}
-
-void DrawingToolForShapeWithTwoPoints::apply(const ToolOperationContext &context, UserSettings &userSettings)
-{
-    if (m_shapeInProgress)
-        m_shapeInProgress->applyUserSettings(userSettings);
-    context.toolSettings->setPersistentBufferDirty(true);
-}
-
-void DrawingToolForShapeWithTwoPoints::renderShapeInProgress(QPainter &painter)
-{
-    if (m_shapeInProgress)
-        m_shapeInProgress->render(painter);
 }
 
 } // namespace limnery

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "limnery/DrawingTool.h"
+#include "limnery/DrawingToolForShape.h"
 
 namespace limnery {
 
@@ -11,13 +11,12 @@ class ShapeWithThreePoints;
  * angle): the first drag runs from a to the vertex b and adds the shape with
  * its first leg, the second places c. The whole shape ends as one undo step.
  */
-class DrawingToolForShapeWithThreePoints : public DrawingTool
+class DrawingToolForShapeWithThreePoints : public DrawingToolForShape
 {
 public:
     enum class State { Idle, FirstLeg, WaitingForSecondLeg, SecondLeg };
 
     State state() const { return m_state; }
-    const ShapePtr &shapeInProgress() const { return m_shapeInProgress; }
     /** 0 before the first leg is finished, 1 after it. */
     int dragEndCount() const { return m_state == State::WaitingForSecondLeg || m_state == State::SecondLeg ? 1 : 0; }
 
@@ -31,13 +30,9 @@ public:
     void handleDragContinue(const ToolOperationContext &context, QPointF point, QPointF velocity) override;
     void handleDragEnd(const ToolOperationContext &context, QPointF point) override;
     void handleDragCancel(const ToolOperationContext &context, QPointF point) override;
-    void apply(const ToolOperationContext &context, UserSettings &userSettings) override;
-    void renderShapeInProgress(QPainter &painter) override;
 
 protected:
     DrawingToolForShapeWithThreePoints() = default;
-    /** A new shape of the tool's kind with that kind's defaults; it must have three points. */
-    virtual ShapePtr makeShape() const = 0;
 
 private:
     void finish(const ToolOperationContext &context, QPointF point);
@@ -46,7 +41,6 @@ private:
     void clear();
 
     State m_state = State::Idle;
-    ShapePtr m_shapeInProgress;
     ShapeWithThreePoints *m_points = nullptr;
 };
 

@@ -10,6 +10,7 @@
 #include "limnery/DrawingOperationStack.h"
 #include "limnery/DrawingRenderer.h"
 #include "limnery/DrawingTool.h"
+#include "limnery/DrawingToolForShape.h"
 #include "limnery/DrawingToolForShapeWithThreePoints.h"
 #include "limnery/DrawingToolForShapeWithTwoPoints.h"
 #include "limnery/EllipseShape.h"
