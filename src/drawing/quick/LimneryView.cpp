@@ -162,6 +162,8 @@ LimneryView::LimneryView(QQuickItem *parent)
 
 LimneryView::~LimneryView()
 {
+    // The editor's QML goes before the object it is bound to.
+    delete m_overlay;
     // The tools may still hold the editing view; nothing may reach this item any more.
     m_textEditor->setEditingView(nullptr);
     m_canvas->setDelegate({});
