@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
 import QtQuick.Window
+import Qt.labs.platform as Platform
 import Plumbrook.Ui
 import Plumbrook.Photos
 
@@ -12,6 +12,9 @@ import Plumbrook.Photos
 // - library (photos): always once, an empty value on cancel;
 // - camera and blank: once when a picture was taken or chosen (or could not be
 //   read: count 0, failedCount 1); never on cancel.
+// The library is the platform's file dialog where the desktop theme offers one,
+// else the Qt Widgets dialog: the app must run on a QApplication. (The Qt Quick
+// dialog that QtQuick.Dialogs falls back to cannot select several files.)
 Item {
     id: root
 
@@ -30,7 +33,8 @@ Item {
             return
         sheet.open()
         if (!imageSource.isCamera) {
-            dialog.fileMode = imageSource.isPhotos && imageSource.isMultiple ? FileDialog.OpenFiles : FileDialog.OpenFile
+            dialog.fileMode = imageSource.isPhotos && imageSource.isMultiple ? Platform.FileDialog.OpenFiles
+                                                                             : Platform.FileDialog.OpenFile
             // The dialog looks for its window only once, when it is created; the
             // picker may have been created before it was placed in one.
             dialog.parentWindow = root.Window.window
@@ -69,13 +73,13 @@ Item {
         onFinished: (picked) => root._deliver(picked)
     }
 
-    FileDialog {
+    Platform.FileDialog {
         id: dialog
         objectName: "image_picker_dialog"
         title: "Choose Photos"
         nameFilters: ImageSources.imageNameFilters
-        currentFolder: ImageSources.libraryFolder
-        onAccepted: loader.load(selectedFiles)
+        folder: ImageSources.libraryFolder
+        onAccepted: loader.load(files)
         onRejected: loader.load([])
     }
 
