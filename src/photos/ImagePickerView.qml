@@ -26,25 +26,32 @@ Item {
 
     signal imagePicked(var picked)
 
-    property bool _pickingFromLibrary: false
+    // The library dialog of the current presentation, if any.
+    property var _dialog: null
 
     function _open() {
         if (sheet.opened || sheet.visible)
             return
         sheet.open()
         if (!imageSource.isCamera) {
-            dialog.fileMode = imageSource.isPhotos && imageSource.isMultiple ? Platform.FileDialog.OpenFiles
-                                                                             : Platform.FileDialog.OpenFile
-            // The dialog looks for its window only once, when it is created; the
-            // picker may have been created before it was placed in one.
-            dialog.parentWindow = root.Window.window
-            dialog.open()
+            // A new dialog for each presentation: a reused one would offer the
+            // last selection again, several files even where one is allowed.
+            _dialog = dialogComponent.createObject(root, {
+                fileMode: imageSource.isPhotos && imageSource.isMultiple ? Platform.FileDialog.OpenFiles
+                                                                         : Platform.FileDialog.OpenFile,
+                // The picker may have been created before it was placed in a window.
+                parentWindow: root.Window.window,
+            })
+            _dialog.open()
         }
     }
 
     function _close() {
-        if (dialog.visible)
-            dialog.close()
+        if (_dialog) {
+            _dialog.close()
+            _dialog.destroy()
+            _dialog = null
+        }
         sheet.close()
     }
 
@@ -73,14 +80,17 @@ Item {
         onFinished: (picked) => root._deliver(picked)
     }
 
-    Platform.FileDialog {
-        id: dialog
-        objectName: "image_picker_dialog"
-        title: "Choose Photos"
-        nameFilters: ImageSources.imageNameFilters
-        folder: ImageSources.libraryFolder
-        onAccepted: loader.load(files)
-        onRejected: loader.load([])
+    Component {
+        id: dialogComponent
+
+        Platform.FileDialog {
+            objectName: "image_picker_dialog"
+            title: "Choose Photos"
+            nameFilters: ImageSources.imageNameFilters
+            folder: ImageSources.libraryFolder
+            onAccepted: loader.load(files)
+            onRejected: loader.load([])
+        }
     }
 
     Popup {
@@ -103,7 +113,7 @@ Item {
             BusyIndicator {
                 id: spinner
                 anchors.centerIn: parent
-                running: sheet.visible && !dialog.visible
+                running: sheet.visible && !(root._dialog && root._dialog.visible)
                 visible: running
             }
 

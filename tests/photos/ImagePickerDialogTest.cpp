@@ -4,6 +4,7 @@
 #include "TestSupport.h"
 
 #include "photos/ImageSource.h"
+#include "photos/ImageSources.h"
 #include "photos/PickedImages.h"
 
 #include <QAbstractItemView>
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QModelIndex>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QPushButton>
 #include <QQmlComponent>
@@ -49,7 +51,7 @@ void PrintTo(const Case &c, std::ostream *os)
     *os << c.name;
 }
 
-class ImagePickerDialog : public ::testing::TestWithParam<Case>
+class PickerInWindow : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -138,52 +140,67 @@ protected:
         QTest::mouseClick(view->viewport(), Qt::LeftButton, modifiers, view->visualRect(found.first()).center());
     }
 
+    static QPushButton *openButton(QFileDialog *dialog)
+    {
+        return dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Open);
+    }
+
+    /**
+     * Opens the library for one or several photographs, selects from a.jpg to c.jpg by
+     * `gesture`, presses "Open" and returns the widths of the pictures delivered.
+     */
+    void pick(bool isMultiple, Gesture gesture, QList<int> &widths)
+    {
+        QSignalSpy picked(picker, SIGNAL(imagePicked(QVariant)));
+        picker->setProperty("imageSource", QVariant::fromValue(ImageSource::photos(isMultiple)));
+
+        QFileDialog *dialog = openDialog();
+        ASSERT_NE(dialog, nullptr) << "the library opens a file dialog";
+        EXPECT_EQ(dialog->fileMode(), isMultiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Choose Photos"));
+
+        // Only pictures are offered, sorted by name.
+        QAbstractItemView *view = showFolder(dialog, folder.path(),
+                                             {QStringLiteral("a.jpg"), QStringLiteral("b.png"), QStringLiteral("c.jpg")});
+        ASSERT_NE(view, nullptr);
+
+        click(view, QStringLiteral("a.jpg"));
+        if (gesture == Gesture::CtrlClickEach) {
+            click(view, QStringLiteral("b.png"), Qt::ControlModifier);
+            click(view, QStringLiteral("c.jpg"), Qt::ControlModifier);
+        } else {
+            click(view, QStringLiteral("c.jpg"), Qt::ShiftModifier);
+        }
+        ASSERT_TRUE(openButton(dialog)->isEnabled());
+        QTest::mouseClick(openButton(dialog), Qt::LeftButton);
+
+        ASSERT_TRUE(picked.wait(20000));
+        QCoreApplication::processEvents();
+        ASSERT_EQ(picked.count(), 1);
+        const auto result = picked.at(0).at(0).value<PickedImages>();
+        EXPECT_EQ(result.failedCount(), 0);
+        for (const QImage &image : result.images())
+            widths.append(image.width());
+        EXPECT_FALSE(dialog->isVisible());
+        EXPECT_TRUE(waitUntil([this] { return !picker->property("imageSource").isValid(); }))
+            << "the sheet clears its source";
+    }
+
     QTemporaryDir folder;
     QQmlEngine engine;
     std::unique_ptr<QQuickWindow> window;
     QObject *picker = nullptr;
 };
 
+class ImagePickerDialog : public PickerInWindow, public ::testing::WithParamInterface<Case>
+{
+};
+
 TEST_P(ImagePickerDialog, SelectionInTheDialogIsDeliveredWholeAndInOrder)
 {
-    const Case &c = GetParam();
-    QSignalSpy picked(picker, SIGNAL(imagePicked(QVariant)));
-    picker->setProperty("imageSource", QVariant::fromValue(ImageSource::photos(c.isMultiple)));
-
-    QFileDialog *dialog = openDialog();
-    ASSERT_NE(dialog, nullptr) << "the library opens a file dialog";
-    EXPECT_EQ(dialog->fileMode(), c.isMultiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
-    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Choose Photos"));
-
-    // Only pictures are offered, sorted by name.
-    QAbstractItemView *view = showFolder(dialog, folder.path(),
-                                         {QStringLiteral("a.jpg"), QStringLiteral("b.png"), QStringLiteral("c.jpg")});
-    ASSERT_NE(view, nullptr);
-
-    click(view, QStringLiteral("a.jpg"));
-    if (c.gesture == Gesture::CtrlClickEach) {
-        click(view, QStringLiteral("b.png"), Qt::ControlModifier);
-        click(view, QStringLiteral("c.jpg"), Qt::ControlModifier);
-    } else {
-        click(view, QStringLiteral("c.jpg"), Qt::ShiftModifier);
-    }
-
-    QPushButton *open = dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Open);
-    ASSERT_NE(open, nullptr);
-    ASSERT_TRUE(open->isEnabled());
-    QTest::mouseClick(open, Qt::LeftButton);
-
-    ASSERT_TRUE(picked.wait(20000));
-    QCoreApplication::processEvents();
-    ASSERT_EQ(picked.count(), 1);
-    const auto result = picked.at(0).at(0).value<PickedImages>();
-    EXPECT_EQ(result.failedCount(), 0);
     QList<int> widths;
-    for (const QImage &image : result.images())
-        widths.append(image.width());
-    EXPECT_EQ(widths, c.expectedWidths);
-    EXPECT_FALSE(dialog->isVisible());
-    EXPECT_TRUE(waitUntil([this] { return !picker->property("imageSource").isValid(); })) << "the sheet clears its source";
+    ASSERT_NO_FATAL_FAILURE(pick(GetParam().isMultiple, GetParam().gesture, widths));
+    EXPECT_EQ(widths, GetParam().expectedWidths);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -194,6 +211,23 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"OneByCtrlClick", false, Gesture::CtrlClickEach, {32}},
                       Case{"OneByShiftClick", false, Gesture::ShiftClickRange, {32}}),
     [](const ::testing::TestParamInfo<Case> &info) { return std::string(info.param.name); });
+
+TEST_F(PickerInWindow, EachPresentationStartsInTheLibraryWithNothingSelected)
+{
+    QList<int> widths;
+    ASSERT_NO_FATAL_FAILURE(pick(true, Gesture::ShiftClickRange, widths));
+    ASSERT_EQ(widths.size(), 3);
+
+    // "Import" next: no file of the batch is offered again, so "Open" cannot bring in three.
+    picker->setProperty("imageSource", QVariant::fromValue(ImageSource::photos(false)));
+    QFileDialog *dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
+    EXPECT_TRUE(dialog->selectedFiles().isEmpty()) << qPrintable(dialog->selectedFiles().join(u' '));
+    EXPECT_FALSE(openButton(dialog)->isEnabled());
+    EXPECT_EQ(QFileInfo(dialog->directory().absolutePath()).canonicalFilePath().toStdString(),
+              QFileInfo(ImageSources::libraryFolder().toLocalFile()).canonicalFilePath().toStdString());
+}
 
 } // namespace
 } // namespace plumbrook

@@ -238,18 +238,15 @@ Item {
         name: "ImagePicker"
         when: windowShown
 
-        property bool libraryOpenedBefore: false
-
         function init() {
             failOnWarning(/.*/)
             pickedSpy.clear()
         }
 
         function openLibrary(isMultiple) {
-            // Offscreen, making the dialog's widget window warns, once.
-            if (!libraryOpenedBefore && Qt.platform.pluginName === "offscreen")
+            // Offscreen, each new widget dialog window warns that it cannot pass on its size limits.
+            if (Qt.platform.pluginName === "offscreen")
                 ignoreWarning("This plugin does not support propagateSizeHints()")
-            libraryOpenedBefore = true
             picker.imageSource = ImageSources.photos(isMultiple)
             const dialog = findChild(picker, "image_picker_dialog")
             tryCompare(dialog, "visible", true)
@@ -301,7 +298,7 @@ Item {
             compare(pickedSpy.count, 1)
         }
 
-        function test_librarySelectionIsDecodedAndDeliveredInOrder() {
+        function test_acceptedFilesAreDecodedAndFailuresCounted() {
             const dialog = openLibrary(true)
             // The dialog closes, then reports what it accepted (the C++ picker test
             // selects in the real dialog).
