@@ -11,6 +11,8 @@ PLUMBROOK_PACKAGES=(
     qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts qml6-module-qtquick-window
     qml6-module-qtquick-templates qml6-module-qtquick-dialogs qml6-module-qtqml-workerscript
     qml6-module-qtquick-shapes qml6-module-qt-labs-platform qml6-module-qt-labs-folderlistmodel qml6-module-qttest
+    # the GTK file dialog for the photo library on GNOME desktops
+    qt6-gtk-platformtheme
     qml6-module-qtqml qml6-module-qtqml-models
     qt6-webengine-dev qml6-module-qtwebengine qt6-pdf-dev qml6-module-qtquick-pdf
     qt6-multimedia-dev qml6-module-qtmultimedia qt6-image-formats-plugins libqt6svg6

@@ -13,7 +13,7 @@ namespace plumbrook {
 class PersistenceController;
 
 /**
- * The application object. Made once in main() after the QGuiApplication, it starts the app in
+ * The application object. Made once in main() after the QApplication, it starts the app in
  * order: the state folders, the store (a store that cannot be opened stops the process), the
  * cleanup worker, the launch handler, then the window with the root view.
  *

@@ -1,20 +1,22 @@
 #include "TarnwickApp.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QQuickStyle>
 
 #include "AppQmlModules.h"
 
 int main(int argc, char *argv[])
 {
-    QGuiApplication app(argc, argv);
-    QGuiApplication::setApplicationName(QStringLiteral("Plumbrook"));
-    QGuiApplication::setOrganizationName(QStringLiteral("Plumbrook"));
-    QGuiApplication::setApplicationVersion(QStringLiteral(PLUMBROOK_VERSION));
+    // A widgets application: the photo library falls back to the Qt Widgets file dialog where
+    // the desktop offers no native one, and only that dialog selects several files.
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Plumbrook"));
+    QApplication::setOrganizationName(QStringLiteral("Plumbrook"));
+    QApplication::setApplicationVersion(QStringLiteral(PLUMBROOK_VERSION));
     QQuickStyle::setStyle(QStringLiteral("Material"));
 
     plumbrook::TarnwickApp tarnwick;
     if (!tarnwick.showRootWindow())
         return 1;
-    return QGuiApplication::exec();
+    return QApplication::exec();
 }

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
 import QtQuick.Window
+import Qt.labs.platform as Platform
 import Plumbrook.Ui
 import Plumbrook.Photos
 
@@ -12,6 +12,9 @@ import Plumbrook.Photos
 // - library (photos): always once, an empty value on cancel;
 // - camera and blank: once when a picture was taken or chosen (or could not be
 //   read: count 0, failedCount 1); never on cancel.
+// The library is the platform's file dialog where the desktop theme offers one,
+// else the Qt Widgets dialog: the app must run on a QApplication. (The Qt Quick
+// dialog that QtQuick.Dialogs falls back to cannot select several files.)
 Item {
     id: root
 
@@ -23,24 +26,32 @@ Item {
 
     signal imagePicked(var picked)
 
-    property bool _pickingFromLibrary: false
+    // The library dialog of the current presentation, if any.
+    property var _dialog: null
 
     function _open() {
         if (sheet.opened || sheet.visible)
             return
         sheet.open()
         if (!imageSource.isCamera) {
-            dialog.fileMode = imageSource.isPhotos && imageSource.isMultiple ? FileDialog.OpenFiles : FileDialog.OpenFile
-            // The dialog looks for its window only once, when it is created; the
-            // picker may have been created before it was placed in one.
-            dialog.parentWindow = root.Window.window
-            dialog.open()
+            // A new dialog for each presentation: a reused one would offer the
+            // last selection again, several files even where one is allowed.
+            _dialog = dialogComponent.createObject(root, {
+                fileMode: imageSource.isPhotos && imageSource.isMultiple ? Platform.FileDialog.OpenFiles
+                                                                         : Platform.FileDialog.OpenFile,
+                // The picker may have been created before it was placed in a window.
+                parentWindow: root.Window.window,
+            })
+            _dialog.open()
         }
     }
 
     function _close() {
-        if (dialog.visible)
-            dialog.close()
+        if (_dialog) {
+            _dialog.close()
+            _dialog.destroy()
+            _dialog = null
+        }
         sheet.close()
     }
 
@@ -69,14 +80,17 @@ Item {
         onFinished: (picked) => root._deliver(picked)
     }
 
-    FileDialog {
-        id: dialog
-        objectName: "image_picker_dialog"
-        title: "Choose Photos"
-        nameFilters: ImageSources.imageNameFilters
-        currentFolder: ImageSources.libraryFolder
-        onAccepted: loader.load(selectedFiles)
-        onRejected: loader.load([])
+    Component {
+        id: dialogComponent
+
+        Platform.FileDialog {
+            objectName: "image_picker_dialog"
+            title: "Choose Photos"
+            nameFilters: ImageSources.imageNameFilters
+            folder: ImageSources.libraryFolder
+            onAccepted: loader.load(files)
+            onRejected: loader.load([])
+        }
     }
 
     Popup {
@@ -99,7 +113,7 @@ Item {
             BusyIndicator {
                 id: spinner
                 anchors.centerIn: parent
-                running: sheet.visible && !dialog.visible
+                running: sheet.visible && !(root._dialog && root._dialog.visible)
                 visible: running
             }
 

@@ -1,5 +1,6 @@
 #include "PhotoFixture.h"
 
+#include <QApplication>
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
 #include <QtQuickTest>
@@ -22,6 +23,13 @@ private:
     plumbrook::test::PhotoFixture m_fixture;
 };
 
-QUICK_TEST_MAIN_WITH_SETUP(photos_qml_test, Setup)
+// The picker's file dialog falls back to a widget: the tests run on a QApplication, as the app.
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QTEST_SET_MAIN_SOURCE_PATH
+    Setup setup;
+    return quick_test_main_with_setup(argc, argv, "photos_qml_test", QUICK_TEST_SOURCE_DIR, &setup);
+}
 
 #include "qml_test_main.moc"

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
 import QtTest
+import Qt.labs.platform as Platform
 import Plumbrook.Ui
 import Plumbrook.Photos
 import PhotosTest
@@ -243,6 +243,16 @@ Item {
             pickedSpy.clear()
         }
 
+        function openLibrary(isMultiple) {
+            // Offscreen, each new widget dialog window warns that it cannot pass on its size limits.
+            if (Qt.platform.pluginName === "offscreen")
+                ignoreWarning("This plugin does not support propagateSizeHints()")
+            picker.imageSource = ImageSources.photos(isMultiple)
+            const dialog = findChild(picker, "image_picker_dialog")
+            tryCompare(dialog, "visible", true)
+            return dialog
+        }
+
         function test_cameraButtonExplainsAMissingCamera() {
             if (ImageSources.cameraAvailable)
                 skip("this machine has a camera")
@@ -267,11 +277,17 @@ Item {
             compare(pickedSpy.count, 0)
         }
 
-        function test_libraryCancelDeliversAnEmptyListOnce() {
-            picker.imageSource = ImageSources.photos(true)
-            const dialog = findChild(picker, "image_picker_dialog")
-            tryCompare(dialog, "visible", true)
-            compare(dialog.fileMode, FileDialog.OpenFiles)
+        function test_libraryCancelDeliversAnEmptyListOnce_data() {
+            return [
+                { tag: "one", isMultiple: false, fileMode: Platform.FileDialog.OpenFile },
+                { tag: "several", isMultiple: true, fileMode: Platform.FileDialog.OpenFiles },
+            ]
+        }
+
+        function test_libraryCancelDeliversAnEmptyListOnce(data) {
+            const dialog = openLibrary(data.isMultiple)
+            compare(dialog.fileMode, data.fileMode)
+            compare(dialog.nameFilters, ImageSources.imageNameFilters)
             dialog.reject()
             tryCompare(pickedSpy, "count", 1)
             compare(pickedSpy.signalArguments[0][0].count, 0)
@@ -282,19 +298,18 @@ Item {
             compare(pickedSpy.count, 1)
         }
 
-        function test_librarySelectionIsDecodedAndDeliveredInOrder() {
-            picker.imageSource = ImageSources.photos(true)
-            const dialog = findChild(picker, "image_picker_dialog")
-            tryCompare(dialog, "visible", true)
-            // What the dialog's acceptance hands to the decoder.
-            const files = [
+        function test_acceptedFilesAreDecodedAndFailuresCounted() {
+            const dialog = openLibrary(true)
+            // The dialog closes, then reports what it accepted (the C++ picker test
+            // selects in the real dialog).
+            dialog.close()
+            dialog.files = [
                 Fixture.writeSolid("first.png", "red", 30, 20),
                 Fixture.fileUrl("not-there.jpg"),
                 Fixture.writeSolid("second.png", "blue", 31, 20),
             ]
             ignoreWarning(/Cannot decode picked image/)
-            dialog.close()
-            findChild(picker, "image_picker_loader").load(files)
+            dialog.accepted()
             tryCompare(pickedSpy, "count", 1)
             const picked = pickedSpy.signalArguments[0][0]
             compare(picked.count, 2)

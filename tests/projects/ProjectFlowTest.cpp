@@ -5,7 +5,7 @@
 
 #include "projects/details/ProjectDetailsViewModel.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QImage>
 #include <QProcess>
 #include <QSignalSpy>
@@ -196,9 +196,9 @@ int main(int argc, char **argv)
         return 2;
     qputenv("PLUMBROOK_HOME", restarted ? qgetenv(plumbrook::restartedHomeVariable) : QFile::encodeName(fresh.path()));
 
-    QGuiApplication app(argc, argv);
-    QGuiApplication::setApplicationName(QStringLiteral("Plumbrook"));
-    QGuiApplication::setOrganizationName(QStringLiteral("Plumbrook"));
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Plumbrook"));
+    QApplication::setOrganizationName(QStringLiteral("Plumbrook"));
     ::testing::InitGoogleTest(&argc, argv);
     GTEST_FLAG_SET(filter, restarted ? "ProjectFlowRestarted.*" : "-ProjectFlowRestarted.*");
     return RUN_ALL_TESTS();

@@ -1,4 +1,4 @@
-#include <QGuiApplication>
+#include <QApplication>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -14,9 +14,10 @@ int main(int argc, char **argv)
         return 2;
     qputenv("PLUMBROOK_HOME", QFile::encodeName(home.path()));
 
-    QGuiApplication app(argc, argv);
-    QGuiApplication::setApplicationName(QStringLiteral("Plumbrook"));
-    QGuiApplication::setOrganizationName(QStringLiteral("Plumbrook"));
+    // Widgets, as in the app: the photo library's file dialog falls back to them.
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Plumbrook"));
+    QApplication::setOrganizationName(QStringLiteral("Plumbrook"));
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -18,7 +18,7 @@ class QQuickWindow;
 
 /**
  * Shared test support. Link plumbrook_test_main for a main() that runs every test binary on
- * QGuiApplication (offscreen) with a fresh PLUMBROOK_HOME, removed at exit.
+ * QApplication (offscreen) with a fresh PLUMBROOK_HOME, removed at exit.
  */
 namespace plumbrook::test {
 

@@ -12,8 +12,8 @@
 #include "foundation/store/ProjectListDataSource.h"
 #include "platform/paths/AppPaths.h"
 
+#include <QApplication>
 #include <QCommandLineParser>
-#include <QGuiApplication>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -70,7 +70,7 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("PLUMBROOK_HOME"))
         qputenv("PLUMBROOK_HOME", QFile::encodeName(home.path()));
 
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv); // the pickers' file dialog may be a widget
     QQuickStyle::setStyle(QStringLiteral("Material"));
 
     QCommandLineParser parser;
@@ -112,7 +112,7 @@ int main(int argc, char *argv[])
             test::screenshotAndQuit(qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst()),
                                     parser.value(screenshot), std::chrono::milliseconds(2000));
         }
-        status = QGuiApplication::exec();
+        status = QApplication::exec();
     }
     QThreadPool::globalInstance()->waitForDone();
     plumbrook::PersistenceController::shared().shutdown();

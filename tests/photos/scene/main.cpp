@@ -5,8 +5,8 @@
 #include "PhotoFixture.h"
 #include "TestSupport.h"
 
+#include <QApplication>
 #include <QCommandLineParser>
-#include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQmlExtensionPlugin>
 #include <QQuickStyle>
@@ -17,7 +17,7 @@ Q_IMPORT_QML_PLUGIN(Plumbrook_PhotosPlugin)
 
 int main(int argc, char *argv[])
 {
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv); // the pickers' file dialog may be a widget
     QQuickStyle::setStyle(QStringLiteral("Material"));
 
     QCommandLineParser parser;
@@ -46,5 +46,5 @@ int main(int argc, char *argv[])
         plumbrook::test::screenshotAndQuit(qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst()),
                                            parser.value(screenshot), std::chrono::milliseconds(1500));
     }
-    return QGuiApplication::exec();
+    return QApplication::exec();
 }
