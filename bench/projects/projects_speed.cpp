@@ -108,7 +108,7 @@ std::pair<int, int> pictures(QQuickWindow *window)
     return {total, ready};
 }
 
-QString seedLargeProject(int issues)
+QString fillLargeProject(int issues)
 {
     auto dataSource = AppContainer::shared().projectListDataSource();
     CreateProjectInfo info;
@@ -123,12 +123,12 @@ QString seedLargeProject(int issues)
     const QList<TaskResult<IssueImageDataModel>> made = wait(dataSource->addIssuesWithImages(projectId, QList<QImage>(issues, first)));
     for (const TaskResult<IssueImageDataModel> &result : made) {
         if (!result || !result.value().issue)
-            qFatal("could not seed the project");
+            qFatal("could not fill the project");
         if (!wait(dataSource->addImageToIssue(result.value().issue->issueId, second)))
-            qFatal("could not seed the project");
+            qFatal("could not fill the project");
     }
-    report("seeding: issues made with two photographs each", issues, "issues");
-    report("seeding took", timer.elapsed() / 1000.0, "s");
+    report("filling: issues made with two photographs each", issues, "issues");
+    report("filling took", timer.elapsed() / 1000.0, "s");
     return projectId;
 }
 
@@ -330,7 +330,7 @@ int main(int argc, char **argv)
         TarnwickApp tarnwick;
         if (!tarnwick.showRootWindow())
             return 1;
-        const QString projectId = seedLargeProject(issues);
+        const QString projectId = fillLargeProject(issues);
         measureStoreLoad(projectId);
         measureOpening(tarnwick.engine(), projectId, "first open");
         // Back to the list, and open it again: the screen's code is loaded now.

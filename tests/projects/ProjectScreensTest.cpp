@@ -32,7 +32,7 @@ protected:
         ASSERT_NE(viewModel, nullptr);
     }
 
-    QString seed(const QString &title, std::optional<QDateTime> date = std::nullopt,
+    QString addProject(const QString &title, std::optional<QDateTime> date = std::nullopt,
                  std::optional<QString> client = std::nullopt)
     {
         CreateProjectInfo info;
@@ -97,9 +97,9 @@ protected:
 
 TEST_F(ProjectScreens, EditModeDeletesExactlyTheSelectedProjects)
 {
-    seed(QStringLiteral("Depot"));
-    const QString mill = seed(QStringLiteral("Mill"));
-    seed(QStringLiteral("Yard"));
+    addProject(QStringLiteral("Depot"));
+    const QString mill = addProject(QStringLiteral("Mill"));
+    addProject(QStringLiteral("Yard"));
     refetch(3);
 
     QQuickItem *bar = header(list);
@@ -129,8 +129,8 @@ TEST_F(ProjectScreens, EditModeDeletesExactlyTheSelectedProjects)
 
 TEST_F(ProjectScreens, TheContextMenuDeletesEditsOrSelectsTheProjectPressed)
 {
-    seed(QStringLiteral("Depot"));
-    const QString mill = seed(QStringLiteral("Mill"));
+    addProject(QStringLiteral("Depot"));
+    const QString mill = addProject(QStringLiteral("Mill"));
     refetch(2);
 
     // "Delete" asks first; cancelling leaves nothing selected.
@@ -172,9 +172,9 @@ TEST_F(ProjectScreens, SectionsCountTheirProjectsAndASearchCanEmptyTheList)
     byMonth.projectGroupBy = ProjectGroupBy::month;
     byMonth.projectSoryBy = ProjectSoryBy::projectDate;
     AppContainer::shared().settingsRepository()->saveAppSettings(byMonth);
-    seed(QStringLiteral("Depot"), QDateTime(QDate(2024, 3, 5), QTime(12, 0)), QStringLiteral("Ada"));
-    seed(QStringLiteral("Mill"), QDateTime(QDate(2024, 3, 20), QTime(12, 0)));
-    seed(QStringLiteral("Yard"), QDateTime(QDate(2024, 1, 9), QTime(12, 0)));
+    addProject(QStringLiteral("Depot"), QDateTime(QDate(2024, 3, 5), QTime(12, 0)), QStringLiteral("Ada"));
+    addProject(QStringLiteral("Mill"), QDateTime(QDate(2024, 3, 20), QTime(12, 0)));
+    addProject(QStringLiteral("Yard"), QDateTime(QDate(2024, 1, 9), QTime(12, 0)));
     refetch(3);
 
     EXPECT_EQ(driver.texts(QStringLiteral("project_section_header"), list),
@@ -196,7 +196,7 @@ TEST_F(ProjectScreens, SectionsCountTheirProjectsAndASearchCanEmptyTheList)
 
 TEST_F(ProjectScreens, TheEditFormLoadsWaitsAndClearsTheDate)
 {
-    const QString id = seed(QStringLiteral("Depot"), QDateTime(QDate(2024, 3, 5), QTime(12, 0)));
+    const QString id = addProject(QStringLiteral("Depot"), QDateTime(QDate(2024, 3, 5), QTime(12, 0)));
     refetch(1);
     driver.tap(row(QStringLiteral("Depot")));
     QQuickItem *details = driver.waitForPage(QStringLiteral("projectDetailsPage"));
@@ -233,7 +233,7 @@ TEST_F(ProjectScreens, TheEditFormLoadsWaitsAndClearsTheDate)
 
 TEST_F(ProjectScreens, TheDetailsHeaderShowsWhatIsSetAndTheButtonsFitTheWidth)
 {
-    seed(QStringLiteral("Depot"), std::nullopt, QStringLiteral("Ada"));
+    addProject(QStringLiteral("Depot"), std::nullopt, QStringLiteral("Ada"));
     refetch(1);
     driver.tap(row(QStringLiteral("Depot")));
     QQuickItem *details = driver.waitForPage(QStringLiteral("projectDetailsPage"));
@@ -267,7 +267,7 @@ TEST_F(ProjectScreens, OnePhotographOrTheCreateButtonOpensTheNewIssue)
     QImage photo(320, 240, QImage::Format_RGB32);
     photo.fill(Qt::darkCyan);
     ASSERT_TRUE(photo.save(file));
-    seed(QStringLiteral("Depot"));
+    addProject(QStringLiteral("Depot"));
     refetch(1);
     driver.tap(row(QStringLiteral("Depot")));
     QQuickItem *details = driver.waitForPage(QStringLiteral("projectDetailsPage"));
