@@ -44,10 +44,10 @@ public:
         return a.m_kind == b.m_kind && (a.m_kind != Kind::Photos || a.m_isMultiple == b.m_isMultiple);
     }
     friend bool operator!=(const ImageSource &a, const ImageSource &b) { return !(a == b); }
-    friend size_t qHash(const ImageSource &source, size_t seed = 0)
+    friend size_t qHash(const ImageSource &source, size_t hashSeed = 0)
     {
         const bool flag = source.m_kind == Kind::Photos && source.m_isMultiple;
-        return qHashMulti(seed, static_cast<int>(source.m_kind), flag);
+        return qHashMulti(hashSeed, static_cast<int>(source.m_kind), flag);
     }
 
 private:

@@ -53,7 +53,7 @@ public:
     friend bool operator==(const ImageListItemModel &, const ImageListItemModel &) = default;
 };
 
-size_t qHash(const ImageListItemModel &record, size_t seed = 0);
+size_t qHash(const ImageListItemModel &record, size_t hashSeed = 0);
 
 /**
  * How screens take in a photograph whose thumbnail was redrawn ("OnThumbnailUpdated"): `updated`

@@ -55,7 +55,7 @@ public:
     friend bool operator==(const IssueListItemModel &, const IssueListItemModel &) = default;
 };
 
-size_t qHash(const IssueListItemModel &record, size_t seed = 0);
+size_t qHash(const IssueListItemModel &record, size_t hashSeed = 0);
 
 /** Sorts issues by `order`, then creation time, then identifier, so equal orders stay stable. */
 void sortIssues(QList<IssueListItemModel> &issues);

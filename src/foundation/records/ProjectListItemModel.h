@@ -55,7 +55,7 @@ public:
     friend bool operator==(const ProjectListItemModel &, const ProjectListItemModel &) = default;
 };
 
-size_t qHash(const ProjectListItemModel &record, size_t seed = 0);
+size_t qHash(const ProjectListItemModel &record, size_t hashSeed = 0);
 
 } // namespace plumbrook
 

@@ -20,19 +20,19 @@ std::optional<QString> nonEmpty(const std::optional<QString> &text)
 }
 
 template <typename T>
-size_t hashOptional(const std::optional<T> &value, size_t seed)
+size_t hashOptional(const std::optional<T> &value, size_t hashSeed)
 {
     // An absent value hashes apart from every present one.
-    return value ? qHashMulti(seed, true, *value) : qHashMulti(seed, false);
+    return value ? qHashMulti(hashSeed, true, *value) : qHashMulti(hashSeed, false);
 }
 
 template <typename T>
-size_t hashList(const QList<T> &list, size_t seed)
+size_t hashList(const QList<T> &list, size_t hashSeed)
 {
-    seed = qHashMulti(seed, list.size());
+    hashSeed = qHashMulti(hashSeed, list.size());
     for (const T &element : list)
-        seed = qHash(element, seed);
-    return seed;
+        hashSeed = qHash(element, hashSeed);
+    return hashSeed;
 }
 
 template <typename T>
@@ -71,14 +71,14 @@ QUrl ImageListItemModel::thumbnailUrl(const QString &fileName, const QString &re
     return url;
 }
 
-size_t qHash(const ImageListItemModel &record, size_t seed)
+size_t qHash(const ImageListItemModel &record, size_t hashSeed)
 {
-    seed = hashOptional(record.id, seed);
-    seed = hashOptional(record.issueId, seed);
-    seed = hashOptional(record.location, seed);
-    seed = hashOptional(record.thumbLocation, seed);
-    seed = hashOptional(record.issueTitle, seed);
-    return qHashMulti(seed, record.createdAt);
+    hashSeed = hashOptional(record.id, hashSeed);
+    hashSeed = hashOptional(record.issueId, hashSeed);
+    hashSeed = hashOptional(record.location, hashSeed);
+    hashSeed = hashOptional(record.thumbLocation, hashSeed);
+    hashSeed = hashOptional(record.issueTitle, hashSeed);
+    return qHashMulti(hashSeed, record.createdAt);
 }
 
 ImageListItemModel replaceUpdatedImage(const ImageListItemModel &element, const ImageListItemModel &updated)
@@ -121,16 +121,16 @@ QVariantList IssueListItemModel::imageList() const
     return toVariantList(images);
 }
 
-size_t qHash(const IssueListItemModel &record, size_t seed)
+size_t qHash(const IssueListItemModel &record, size_t hashSeed)
 {
-    seed = hashOptional(record.id, seed);
-    seed = qHashMulti(seed, record.order);
-    seed = hashOptional(record.title, seed);
-    seed = hashOptional(record.comment, seed);
-    seed = hashOptional(record.assignee, seed);
-    seed = hashOptional(record.thumbImage, seed);
-    seed = hashOptional(record.createdAt, seed);
-    return hashList(record.images, seed);
+    hashSeed = hashOptional(record.id, hashSeed);
+    hashSeed = qHashMulti(hashSeed, record.order);
+    hashSeed = hashOptional(record.title, hashSeed);
+    hashSeed = hashOptional(record.comment, hashSeed);
+    hashSeed = hashOptional(record.assignee, hashSeed);
+    hashSeed = hashOptional(record.thumbImage, hashSeed);
+    hashSeed = hashOptional(record.createdAt, hashSeed);
+    return hashList(record.images, hashSeed);
 }
 
 void sortIssues(QList<IssueListItemModel> &issues)
@@ -169,18 +169,18 @@ QVariantList ProjectListItemModel::issueList() const
     return toVariantList(issues);
 }
 
-size_t qHash(const ProjectListItemModel &record, size_t seed)
+size_t qHash(const ProjectListItemModel &record, size_t hashSeed)
 {
-    seed = hashOptional(record.id, seed);
-    seed = hashOptional(record.title, seed);
-    seed = hashOptional(record.description, seed);
-    seed = hashOptional(record.projectDate, seed);
-    seed = hashOptional(record.reference, seed);
-    seed = hashOptional(record.location, seed);
-    seed = hashOptional(record.client, seed);
-    seed = hashOptional(record.createdAt, seed);
-    seed = hashOptional(record.thumbImage, seed);
-    return hashList(record.issues, seed);
+    hashSeed = hashOptional(record.id, hashSeed);
+    hashSeed = hashOptional(record.title, hashSeed);
+    hashSeed = hashOptional(record.description, hashSeed);
+    hashSeed = hashOptional(record.projectDate, hashSeed);
+    hashSeed = hashOptional(record.reference, hashSeed);
+    hashSeed = hashOptional(record.location, hashSeed);
+    hashSeed = hashOptional(record.client, hashSeed);
+    hashSeed = hashOptional(record.createdAt, hashSeed);
+    hashSeed = hashOptional(record.thumbImage, hashSeed);
+    return hashList(record.issues, hashSeed);
 }
 
 } // namespace plumbrook
