@@ -199,7 +199,6 @@ TEST_F(RootWindow, EveryProjectsPageLoadsWithoutWarnings)
         {"CreateOrEditProjectView", "{projectId: 'NO-SUCH-PROJECT', speechRecognizer: speechRecognizer}"},
         {"ProjectDetailsView", "{projectId: 'NO-SUCH-PROJECT', speechRecognizer: speechRecognizer}"},
         {"ReportPreviewViewPlaceholder", "{}"},
-        {"SettingsViewPlaceholder", "{}"},
     };
     test::LogCapture log;
     for (const auto &[page, properties] : pages) {

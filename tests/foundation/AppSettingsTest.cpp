@@ -57,19 +57,16 @@ TEST(AppSettings, ReadingFollowsTheDecodeRules)
         {R"({"report":{"imageSize":300.0}})", bigPictures},
         {R"({"report":null,"identifiers":null,"companyInfo":null,"projectGroupBy":null})", AppSettings()},
         {R"({"extra":1,"report":{"imageSize":300,"unit":"pt"}})", bigPictures},
-        // Enumerations match their raw values exactly.
-        {R"({"projectSoryBy":"created date"})", fails},
-        {R"({"projectGroupBy":"Daily"})", fails},
-        {R"({"projectGroupBy":1})", fails},
-        // Nested records are all or nothing.
-        {R"({"identifiers":{"issue":"Snag","issues":"Snags","identified":"Found","assignedToLabel":"To"}})", fails},
-        {R"({"identifiers":{"issue":null,"issues":"Snags","identified":"Found","assignedToLabel":"To","preparedForLabel":"For"}})", fails},
-        {R"({"report":{}})", fails},
-        {R"({"report":{"imageSize":null}})", fails},
-        {R"({"report":{"imageSize":"300"}})", fails},
-        {R"({"report":{"imageSize":300.5}})", fails},
-        {R"({"companyInfo":{"company_name":7}})", fails},
-        {R"({"companyInfo":"Acme"})", fails},
+        // A damaged value takes its default; enumerations match their raw values exactly.
+        {R"({"projectSoryBy":"created date","projectGroupBy":"Week"})", week},
+        {R"({"projectGroupBy":"Daily","report":{"imageSize":300}})", bigPictures},
+        {R"({"projectGroupBy":1,"projectSoryBy":"Project Date"})", byProjectDate},
+        {R"({"report":{},"projectGroupBy":"Week"})", week},
+        {R"({"report":{"imageSize":null}})", AppSettings()},
+        {R"({"report":{"imageSize":"300"}})", AppSettings()},
+        {R"({"report":{"imageSize":300.5}})", AppSettings()},
+        {R"({"report":"big","projectGroupBy":"Week"})", week},
+        {R"({"companyInfo":"Acme"})", AppSettings()},
         // Not an object at all.
         {"[]", fails},
         {"\"settings\"", fails},
@@ -77,6 +74,27 @@ TEST(AppSettings, ReadingFollowsTheDecodeRules)
     };
     for (const Case &c : cases)
         EXPECT_EQ(decode(c.json), c.expected) << c.json;
+}
+
+TEST(AppSettings, OneDamagedFieldNeverCostsTheCompanyDetailsOrTheOtherWords)
+{
+    const std::optional<AppSettings> settings = decode(
+        R"({"projectGroupBy":"Yearly","projectSoryBy":"Project Date",)"
+        R"("companyInfo":{"company_name":"Acme","auditor_name":7,"logo_image_path":"company_logo.png"},)"
+        R"("identifiers":{"issue":"Snag","issues":null,"identified":"found","assignedToLabel":"To"},)"
+        R"("report":{"imageSize":"large"}})");
+    ASSERT_TRUE(settings);
+    EXPECT_EQ(settings->projectGroupBy, ProjectGroupBy::none);
+    EXPECT_EQ(settings->projectSoryBy, ProjectSoryBy::projectDate);
+    EXPECT_EQ(settings->companyInfo.companyName, QStringLiteral("Acme"));
+    EXPECT_EQ(settings->companyInfo.auditorName, std::nullopt);
+    EXPECT_EQ(settings->companyInfo.logoImagePath, QStringLiteral("company_logo.png"));
+    EXPECT_EQ(settings->identifiers.issue, QStringLiteral("Snag"));
+    EXPECT_EQ(settings->identifiers.issues, QStringLiteral("Issues"));
+    EXPECT_EQ(settings->identifiers.identified, QStringLiteral("found"));
+    EXPECT_EQ(settings->identifiers.assignedToLabel, QStringLiteral("To"));
+    EXPECT_EQ(settings->identifiers.preparedForLabel, QStringLiteral("Prepared for"));
+    EXPECT_EQ(settings->report.imageSize, 200);
 }
 
 TEST(AppSettings, EveryFieldSurvivesARoundTrip)

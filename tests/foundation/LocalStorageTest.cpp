@@ -64,9 +64,9 @@ TEST_F(LocalStorageTest, SettingsRoundTripAndUnusableValuesReadAsNone)
 
     defaults.set(QStringLiteral("app_settings"), QStringLiteral("{}"));
     EXPECT_EQ(settings.getAppSettings(), std::nullopt) << "a text is not data";
-    defaults.set(QStringLiteral("app_settings"), QByteArray(R"({"report":{}})"));
+    defaults.set(QStringLiteral("app_settings"), QByteArray(R"(["report"])"));
     EXPECT_EQ(settings.getAppSettings(), std::nullopt);
-    EXPECT_EQ(defaults.dataValue(QStringLiteral("app_settings")), QByteArray(R"({"report":{}})"))
+    EXPECT_EQ(defaults.dataValue(QStringLiteral("app_settings")), QByteArray(R"(["report"])"))
         << "an undecodable record is neither removed nor repaired";
 }
 

@@ -91,16 +91,6 @@ auto requiredRawValue(const json &value, const char *key, FromRaw fromRaw)
     return *parsed;
 }
 
-/** A key that is missing or null takes the default; otherwise `read` must succeed. */
-template <typename T, typename Read>
-void readOptionalKey(const json &document, const char *key, T &field, Read read)
-{
-    const json *value = member(document, key);
-    if (!value || value->is_null())
-        return;
-    field = read(*value);
-}
-
 } // namespace
 
 QString rawValue(ProjectGroupBy value)
@@ -190,41 +180,51 @@ std::optional<AppSettings> appSettingsFromJson(const json &document)
 {
     if (!document.is_object())
         return std::nullopt;
+    // Field by field: one damaged value costs that value only, never the rest of the record
+    // (the company details above all), since the next save writes the whole record back.
     AppSettings settings;
-    try {
-        readOptionalKey(document, "projectGroupBy", settings.projectGroupBy,
-                        [](const json &value) { return requiredRawValue(value, "projectGroupBy", projectGroupByFromRaw); });
-        readOptionalKey(document, "projectSoryBy", settings.projectSoryBy,
-                        [](const json &value) { return requiredRawValue(value, "projectSoryBy", projectSoryByFromRaw); });
-        readOptionalKey(document, "companyInfo", settings.companyInfo, [](const json &value) {
-            const json &object = requiredObject(&value, "companyInfo");
-            CompanyDetailSetings company;
-            company.companyName = optionalText(object, "company_name");
-            company.auditorName = optionalText(object, "auditor_name");
-            company.logoImagePath = optionalText(object, "logo_image_path");
-            company.signatureImagePath = optionalText(object, "signature_image_path");
-            return company;
-        });
-        readOptionalKey(document, "identifiers", settings.identifiers, [](const json &value) {
-            const json &object = requiredObject(&value, "identifiers");
-            IdentifierSetting words;
-            words.issue = requiredText(object, "issue");
-            words.issues = requiredText(object, "issues");
-            words.identified = requiredText(object, "identified");
-            words.assignedToLabel = requiredText(object, "assignedToLabel");
-            words.preparedForLabel = requiredText(object, "preparedForLabel");
-            return words;
-        });
-        readOptionalKey(document, "report", settings.report, [](const json &value) {
-            const json &object = requiredObject(&value, "report");
-            ReportSettings report;
-            report.imageSize = requiredWholeNumber(object, "imageSize");
-            return report;
-        });
-    } catch (const DecodeFailure &failure) {
-        qCDebug(lcSettings) << "Settings do not decode at" << failure.reason;
-        return std::nullopt;
-    }
+    const auto field = [](const char *key, auto read) {
+        try {
+            read();
+        } catch (const DecodeFailure &failure) {
+            qCWarning(lcSettings) << "Settings field" << key << "does not decode at" << failure.reason
+                                  << "- it takes its default";
+        }
+    };
+    const auto readKey = [&document, &field](const char *key, auto apply) {
+        const json *value = member(document, key);
+        if (!value || value->is_null())
+            return;
+        field(key, [&] { apply(*value); });
+    };
+
+    readKey("projectGroupBy", [&](const json &value) {
+        settings.projectGroupBy = requiredRawValue(value, "projectGroupBy", projectGroupByFromRaw);
+    });
+    readKey("projectSoryBy", [&](const json &value) {
+        settings.projectSoryBy = requiredRawValue(value, "projectSoryBy", projectSoryByFromRaw);
+    });
+    readKey("companyInfo", [&](const json &value) {
+        const json &object = requiredObject(&value, "companyInfo");
+        CompanyDetailSetings &company = settings.companyInfo;
+        field("company_name", [&] { company.companyName = optionalText(object, "company_name"); });
+        field("auditor_name", [&] { company.auditorName = optionalText(object, "auditor_name"); });
+        field("logo_image_path", [&] { company.logoImagePath = optionalText(object, "logo_image_path"); });
+        field("signature_image_path", [&] { company.signatureImagePath = optionalText(object, "signature_image_path"); });
+    });
+    readKey("identifiers", [&](const json &value) {
+        const json &object = requiredObject(&value, "identifiers");
+        IdentifierSetting &words = settings.identifiers;
+        field("issue", [&] { words.issue = requiredText(object, "issue"); });
+        field("issues", [&] { words.issues = requiredText(object, "issues"); });
+        field("identified", [&] { words.identified = requiredText(object, "identified"); });
+        field("assignedToLabel", [&] { words.assignedToLabel = requiredText(object, "assignedToLabel"); });
+        field("preparedForLabel", [&] { words.preparedForLabel = requiredText(object, "preparedForLabel"); });
+    });
+    readKey("report", [&](const json &value) {
+        const json &object = requiredObject(&value, "report");
+        settings.report.imageSize = requiredWholeNumber(object, "imageSize");
+    });
     return settings;
 }
 

@@ -72,8 +72,9 @@ struct AppSettings
 nlohmann::ordered_json toJson(const AppSettings &settings);
 
 /**
- * Reads a settings document. Missing or null top-level keys take their defaults; a present
- * value of the wrong form fails the whole reading; unknown keys are ignored.
+ * Reads a settings document, field by field: a missing, null or damaged value takes its default
+ * and every other field is kept. Only a document that is not a JSON object reads as none.
+ * Unknown keys are ignored.
  */
 std::optional<AppSettings> appSettingsFromJson(const nlohmann::json &document);
 

@@ -6,6 +6,7 @@ import Plumbrook.Foundation
 import Plumbrook.Ui
 import Plumbrook.Issues
 import Plumbrook.Projects
+import Plumbrook.Settings
 
 // The home screen: the projects in their sections, search, pull to refresh,
 // edit mode with multi-select delete, the floating create button, the empty
@@ -430,7 +431,7 @@ Page {
     ActiveNavigationLink {
         id: settingsLink
         destination: Component {
-            SettingsViewPlaceholder {}
+            SettingsView {}
         }
         onDismiss: root.refetch()
     }

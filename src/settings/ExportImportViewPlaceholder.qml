@@ -3,12 +3,12 @@ import QtQuick.Controls
 import Plumbrook.Foundation
 import Plumbrook.Ui
 
-// PLACEHOLDER for the settings subsystem's SettingsView (made with no arguments).
+// PLACEHOLDER for the backup subsystem's ExportImportView (made with no arguments).
 Page {
     id: root
 
-    objectName: "settings_placeholder"
-    title: "Settings (placeholder)"
+    objectName: "export_import_placeholder"
+    title: "Export Import (placeholder)"
     header: NavigationBar { title: root.title }
     background: Rectangle { color: NamedColors.windowBackground }
 
@@ -17,7 +17,7 @@ Page {
         width: parent.width - 48
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.Wrap
-        text: "Placeholder: the settings screen comes with the settings subsystem."
+        text: "Placeholder: export and import come with the backup subsystem."
         opacity: 0.6
     }
 }

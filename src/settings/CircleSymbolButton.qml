@@ -1,0 +1,34 @@
+import QtQuick
+import QtQuick.Controls
+import Plumbrook.Ui
+
+// A round button with a white system symbol, 8 points inside its circle and 6
+// points of padding outside it: the pick, edit and delete buttons over the
+// logo and signature boxes.
+AbstractButton {
+    id: root
+
+    property string symbol
+    property color circleColor: Qt.rgba(0.11, 0.11, 0.12, 0.7)
+
+    padding: 6
+    implicitWidth: 20 + 16 + 12
+    implicitHeight: implicitWidth
+    Accessible.name: symbol
+
+    contentItem: Item {
+        Rectangle {
+            anchors.fill: parent
+            radius: width / 2
+            color: root.circleColor
+            opacity: root.pressed ? 0.7 : 1
+        }
+
+        SystemImage {
+            anchors.centerIn: parent
+            name: root.symbol
+            size: 20
+            color: "white"
+        }
+    }
+}

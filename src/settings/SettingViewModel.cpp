@@ -1,0 +1,357 @@
+#include "settings/SettingViewModel.h"
+
+#include "foundation/files/FileUtility.h"
+#include "foundation/repositories/SettingRepository.h"
+#include "foundation/settings/Preference.h"
+#include "foundation/ui/FutureHelpers.h"
+#include "foundation/wiring/AppContainer.h"
+#include "report/ReportTemplates.h"
+
+#include <QLoggingCategory>
+#include <QThreadPool>
+#include <QUrlQuery>
+#include <QUuid>
+#include <QtConcurrent/QtConcurrentRun>
+
+Q_LOGGING_CATEGORY(lcSettingScreen, "plumbrook.settings.screen")
+
+namespace plumbrook {
+
+namespace {
+
+/** One writer for the logo and the signature, so two saves land in the order they were made. */
+QThreadPool *appImageWriter()
+{
+    static QThreadPool *pool = [] {
+        auto *writer = new QThreadPool(QCoreApplication::instance());
+        writer->setMaxThreadCount(1);
+        return writer;
+    }();
+    return pool;
+}
+
+std::optional<QString> &storedName(AppSettings &settings, AppImage which)
+{
+    return which == AppImage::companyLogo ? settings.companyInfo.logoImagePath
+                                          : settings.companyInfo.signatureImagePath;
+}
+
+std::optional<QUrl> displayUrl(const std::optional<QString> &fileName, bool withVersion)
+{
+    if (!fileName || !FileUtility::isPlainFileName(*fileName))
+        return std::nullopt;
+    QUrl url = FileUtility::shared().documentUrl(FileUtility::appImagesFolder, *fileName);
+    if (withVersion) {
+        QUrlQuery query;
+        query.addQueryItem(QStringLiteral("v"), QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+        url.setQuery(query);
+    }
+    return url;
+}
+
+} // namespace
+
+QString capitalizedWords(const QString &text)
+{
+    QString result = text.toLower();
+    bool wordStart = true;
+    for (QChar &character : result) {
+        if (character.isSpace()) {
+            wordStart = true;
+        } else if (wordStart) {
+            character = character.toUpper();
+            wordStart = false;
+        }
+    }
+    return result;
+}
+
+QString identifierExampleOf(const IdentifierSetting &identifiers)
+{
+    return QStringLiteral("1 ") + identifiers.issue + QStringLiteral(", 10 ") + identifiers.issues + QStringLiteral(", 10 ")
+           + identifiers.issues + QLatin1Char(' ') + identifiers.identified;
+}
+
+SettingViewModel::SettingViewModel(QObject *parent)
+    : SettingViewModel(AppContainer::shared().settingsRepository(), KeyValueStore::standard(), &reportTemplateBaseNames,
+                       parent)
+{
+}
+
+SettingViewModel::SettingViewModel(std::shared_ptr<SettingRepository> repository, KeyValueStore &preferences,
+                                   TemplateLister templates, QObject *parent)
+    : QObject(parent)
+    , m_repository(std::move(repository))
+    , m_activeTemplateName(StorageKeys::reportTemplateName, QStringLiteral("modern"), preferences)
+{
+    m_settings = m_repository->getAppSettings().value_or(AppSettings());
+    // Stored back at once: a first start writes the defaults.
+    saveSettings();
+    m_companyLogoUrl = displayUrl(m_settings.companyInfo.logoImagePath, false);
+    m_signatureImagePath = displayUrl(m_settings.companyInfo.signatureImagePath, true);
+    setCompanyDetails(makeCompanyDetailsSummary(m_settings));
+    m_outputImageSize = int(m_settings.report.imageSize);
+    setupReportTemplates(templates ? templates() : QStringList());
+}
+
+SettingViewModel::~SettingViewModel() = default;
+
+void SettingViewModel::setSettings(const AppSettings &settings)
+{
+    if (m_settings == settings)
+        return;
+    m_settings = settings;
+    saveSettings();
+    Q_EMIT settingsChanged();
+}
+
+void SettingViewModel::saveSettings()
+{
+    m_repository->saveAppSettings(m_settings);
+    setCompanyDetails(makeCompanyDetailsSummary(m_settings));
+    setIdentifierExample(identifierExampleOf(m_settings.identifiers));
+}
+
+std::optional<QString> SettingViewModel::makeCompanyDetailsSummary(const AppSettings &settings) const
+{
+    QStringList lines;
+    if (settings.companyInfo.companyName)
+        lines.append(*settings.companyInfo.companyName);
+    if (settings.companyInfo.auditorName)
+        lines.append(*settings.companyInfo.auditorName);
+    if (m_companyLogoUrl)
+        lines.append(QStringLiteral("[Company Logo]"));
+    if (lines.isEmpty())
+        return std::nullopt;
+    return lines.join(QLatin1Char('\n'));
+}
+
+void SettingViewModel::setCompanyDetails(std::optional<QString> summary)
+{
+    if (m_companyDetails == summary)
+        return;
+    m_companyDetails = std::move(summary);
+    Q_EMIT companyDetailsChanged();
+}
+
+void SettingViewModel::setIdentifierExample(std::optional<QString> example)
+{
+    if (m_identifierExample == example)
+        return;
+    m_identifierExample = std::move(example);
+    Q_EMIT identifierExampleChanged();
+}
+
+void SettingViewModel::setOutputImageSize(int size)
+{
+    if (m_outputImageSize != size) {
+        m_outputImageSize = size;
+        Q_EMIT outputImageSizeChanged();
+    }
+    AppSettings changed = m_settings;
+    changed.report.imageSize = size;
+    setSettings(changed);
+}
+
+QStringList SettingViewModel::projectGroupOptions()
+{
+    QStringList options;
+    for (ProjectGroupBy value : allProjectGroupBy())
+        options.append(rawValue(value));
+    return options;
+}
+
+QStringList SettingViewModel::projectSortOptions()
+{
+    QStringList options;
+    for (ProjectSoryBy value : allProjectSoryBy())
+        options.append(rawValue(value));
+    return options;
+}
+
+void SettingViewModel::setProjectGroupBy(const QString &raw)
+{
+    const std::optional<ProjectGroupBy> value = projectGroupByFromRaw(raw);
+    if (!value)
+        return;
+    AppSettings changed = m_settings;
+    changed.projectGroupBy = *value;
+    setSettings(changed);
+}
+
+void SettingViewModel::setProjectSoryBy(const QString &raw)
+{
+    const std::optional<ProjectSoryBy> value = projectSoryByFromRaw(raw);
+    if (!value)
+        return;
+    AppSettings changed = m_settings;
+    changed.projectSoryBy = *value;
+    setSettings(changed);
+}
+
+void SettingViewModel::saveCompanyName(const QString &text)
+{
+    AppSettings changed = m_settings;
+    changed.companyInfo.companyName = text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+    setSettings(changed);
+}
+
+void SettingViewModel::saveAuditorName(const QString &text)
+{
+    AppSettings changed = m_settings;
+    changed.companyInfo.auditorName = text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+    setSettings(changed);
+}
+
+void SettingViewModel::saveWord(Word word, const QString &text)
+{
+    if (text.isEmpty())
+        return;
+    AppSettings changed = m_settings;
+    IdentifierSetting &words = changed.identifiers;
+    switch (word) {
+    case Word::Issue:
+        words.issue = text;
+        break;
+    case Word::Issues:
+        words.issues = text;
+        break;
+    case Word::Identified:
+        words.identified = text;
+        break;
+    case Word::AssignedToLabel:
+        words.assignedToLabel = text;
+        break;
+    case Word::PreparedForLabel:
+        words.preparedForLabel = text;
+        break;
+    }
+    setSettings(changed);
+}
+
+void SettingViewModel::saveCompanyLogo(const PickedImages &picked)
+{
+    if (picked.isEmpty())
+        return;
+    saveImage(AppImage::companyLogo, picked.images().constFirst());
+}
+
+void SettingViewModel::saveSignature(const PickedImages &captured)
+{
+    if (captured.isEmpty())
+        return;
+    saveImage(AppImage::signature, captured.images().constFirst());
+}
+
+void SettingViewModel::saveImage(AppImage which, const QImage &image)
+{
+    const QString fileName = appimages::fileName(which);
+    const QString path = FileUtility::shared().documentPath(FileUtility::appImagesFolder, fileName);
+    ++m_pendingWrites;
+    QFuture<bool> written = QtConcurrent::run(appImageWriter(), [which, image, path] {
+        return appimages::write(which, image, path);
+    });
+    whenFinished(written, this, [this, which, fileName](bool saved) {
+        --m_pendingWrites;
+        if (saved) {
+            AppSettings changed = m_settings;
+            storedName(changed, which) = fileName;
+            setSettings(changed);
+            // Cleared, then set again on a later turn with a new "v": a view keyed by the URL
+            // sees a change even though the path is the same, and loads the new picture.
+            setImageUrl(which, std::nullopt);
+            QMetaObject::invokeMethod(
+                this, [this, which, fileName] { refreshImageUrl(which, fileName); }, Qt::QueuedConnection);
+        }
+        Q_EMIT imageWriteFinished(saved);
+    });
+}
+
+void SettingViewModel::refreshImageUrl(AppImage which, const QString &fileName)
+{
+    setImageUrl(which, displayUrl(fileName, true));
+    if (which == AppImage::companyLogo)
+        setCompanyDetails(makeCompanyDetailsSummary(m_settings));
+}
+
+void SettingViewModel::setImageUrl(AppImage which, std::optional<QUrl> url)
+{
+    if (which == AppImage::companyLogo) {
+        if (m_companyLogoUrl == url)
+            return;
+        m_companyLogoUrl = std::move(url);
+        Q_EMIT companyLogoUrlChanged();
+    } else {
+        if (m_signatureImagePath == url)
+            return;
+        m_signatureImagePath = std::move(url);
+        Q_EMIT signatureImagePathChanged();
+    }
+}
+
+void SettingViewModel::removeCompanyLogo()
+{
+    AppSettings changed = m_settings;
+    changed.companyInfo.logoImagePath.reset();
+    setImageUrl(AppImage::companyLogo, std::nullopt);
+    setSettings(changed);
+    setCompanyDetails(makeCompanyDetailsSummary(m_settings));
+}
+
+void SettingViewModel::removeSignature()
+{
+    AppSettings changed = m_settings;
+    changed.companyInfo.signatureImagePath.reset();
+    setSettings(changed);
+    setImageUrl(AppImage::signature, std::nullopt);
+}
+
+void SettingViewModel::setupReportTemplates(const QStringList &baseNames)
+{
+    m_templateBaseNames = baseNames;
+    m_reportTemplates.clear();
+    for (const QString &name : baseNames)
+        m_reportTemplates.append(capitalizedWords(name));
+
+    const std::optional<QString> active = m_activeTemplateName.value();
+    int index = -1;
+    if (active) {
+        index = int(m_templateBaseNames.indexOf(*active));
+        // A name stored in lower case for a template that is not: find it again.
+        if (index < 0) {
+            for (int i = 0; i < m_templateBaseNames.size() && index < 0; ++i) {
+                if (m_templateBaseNames.at(i).compare(*active, Qt::CaseInsensitive) == 0)
+                    index = i;
+            }
+        }
+    }
+    m_selectedTemplateIndex = index;
+    m_selectedReportTemplate = index >= 0 ? m_reportTemplates.at(index) : active ? capitalizedWords(*active) : QString();
+    applySelectedReportTemplate();
+}
+
+void SettingViewModel::setSelectedReportTemplateIndex(int index)
+{
+    if (index < 0 || index >= m_reportTemplates.size() || index == m_selectedTemplateIndex)
+        return;
+    m_selectedTemplateIndex = index;
+    m_selectedReportTemplate = m_reportTemplates.at(index);
+    applySelectedReportTemplate();
+    Q_EMIT selectedReportTemplateChanged();
+}
+
+void SettingViewModel::applySelectedReportTemplate()
+{
+    // The file's own base name is stored, so the report finds it whatever its case.
+    if (m_selectedTemplateIndex >= 0) {
+        m_activeTemplateName = std::optional<QString>(m_templateBaseNames.at(m_selectedTemplateIndex));
+    } else if (m_selectedReportTemplate.isEmpty()) {
+        m_activeTemplateName = std::optional<QString>();
+    } else if (m_activeTemplateName.value()) {
+        // A name that matches no template is kept as it was stored.
+        m_activeTemplateName = m_activeTemplateName.value();
+    }
+    qCDebug(lcSettingScreen) << "Report template" << m_activeTemplateName.value().value_or(QString());
+}
+
+} // namespace plumbrook

@@ -1,0 +1,402 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Plumbrook.Foundation
+import Plumbrook.Ui
+import Plumbrook.Issues
+import Plumbrook.Photos
+import Plumbrook.Settings
+
+// The settings screen: every setting with its current value in one scrolling
+// column. There is no save button: each change is stored at once. It owns the
+// settings view model and hands it to the company details and issue
+// identifiers pages.
+Page {
+    id: root
+
+    property alias showCompanySettingsView: companyLink.isActive
+    property alias showExportImportSettings: exportImportLink.isActive
+    property alias showIdentifierSettingsView: identifierLink.isActive
+    property alias showSignatureEditView: signatureSheet.isPresented
+    property alias preparedForDialog: preparedForInput.isPresented
+    property alias assingedToDialog: assignedToInput.isPresented
+    property alias confirmDeleteSignature: deleteSignatureAlert.visible
+    readonly property alias viewModel: viewModel
+    readonly property bool hasSignature: viewModel.signatureImagePath.toString().length > 0
+
+    objectName: "settingsPage"
+    title: "Settings"
+    font.capitalization: Font.MixedCase
+
+    SettingViewModel {
+        id: viewModel
+    }
+
+    background: Rectangle {
+        color: NamedColors.windowBackground
+    }
+
+    header: NavigationBar {
+        title: root.title
+    }
+
+    component Divider: Rectangle {
+        Layout.fillWidth: true
+        Layout.preferredHeight: 1
+        color: Qt.rgba(0, 0, 0, 0.12)
+    }
+
+    component PickerLabel: Label {
+        textFormat: Text.PlainText
+        font.pixelSize: 15
+        Layout.leftMargin: 12
+    }
+
+    Flickable {
+        id: scroller
+        objectName: "settings_scroller"
+        anchors.fill: parent
+        contentWidth: width
+        contentHeight: content.implicitHeight + 32
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+
+        ColumnLayout {
+            id: content
+            y: 16
+            width: scroller.width
+            spacing: 8
+
+            SettingsCard {
+                Layout.fillWidth: true
+                Layout.maximumWidth: 700
+                Layout.alignment: Qt.AlignHCenter
+
+                SettingItemRowView {
+                    objectName: "contact_us_row"
+                    Layout.fillWidth: true
+                    title: "Contact us"
+                    value: ""
+                    alignment: Qt.AlignVCenter
+                    prefixIcon: "envelope"
+                    suffixIcon: "chevron.right"
+                    onClicked: Utility.sendFeedback()
+                }
+            }
+
+            SettingsCard {
+                Layout.fillWidth: true
+                Layout.maximumWidth: 700
+                Layout.alignment: Qt.AlignHCenter
+                spacing: 12
+
+                SettingItemRowView {
+                    objectName: "company_details_row"
+                    Layout.fillWidth: true
+                    title: "Company details"
+                    value: viewModel.hasCompanyDetails ? viewModel.companyDetails : "No info set"
+                    alignment: Qt.AlignTop
+                    onClicked: root.showCompanySettingsView = true
+                }
+                Divider {}
+
+                SettingItemRowView {
+                    objectName: "issue_identifiers_row"
+                    Layout.fillWidth: true
+                    title: "Issue Identifiers"
+                    value: viewModel.identifierExample
+                    alignment: Qt.AlignTop
+                    onClicked: root.showIdentifierSettingsView = true
+                }
+                Divider {}
+
+                SettingItemRowView {
+                    objectName: "prepared_for_row"
+                    Layout.fillWidth: true
+                    title: "'Prepared For' Label"
+                    value: viewModel.preparedForLabel
+                    alignment: Qt.AlignTop
+                    suffixIcon: "pencil.line"
+                    onClicked: root.preparedForDialog = true
+                }
+                Divider {}
+
+                SettingItemRowView {
+                    objectName: "assigned_to_row"
+                    Layout.fillWidth: true
+                    title: "'Assigned To' Label"
+                    value: viewModel.assignedToLabel
+                    alignment: Qt.AlignTop
+                    suffixIcon: "pencil.line"
+                    onClicked: root.assingedToDialog = true
+                }
+                Divider {}
+
+                RowLayout {
+                    Layout.fillWidth: true
+                    Layout.rightMargin: 12
+
+                    PickerLabel { text: "Group Project by" }
+                    Item { Layout.fillWidth: true }
+                    ComboBox {
+                        objectName: "group_picker"
+                        Layout.preferredWidth: 170
+                        model: viewModel.projectGroupOptions
+                        currentIndex: viewModel.projectGroupOptions.indexOf(viewModel.projectGroupBy)
+                        onActivated: (index) => viewModel.projectGroupBy = viewModel.projectGroupOptions[index]
+                    }
+                }
+                Divider {}
+
+                RowLayout {
+                    Layout.fillWidth: true
+                    Layout.rightMargin: 12
+
+                    PickerLabel { text: "Sort & group by" }
+                    Item { Layout.fillWidth: true }
+                    ComboBox {
+                        objectName: "sort_picker"
+                        Layout.preferredWidth: 170
+                        model: viewModel.projectSortOptions
+                        currentIndex: viewModel.projectSortOptions.indexOf(viewModel.projectSoryBy)
+                        onActivated: (index) => viewModel.projectSoryBy = viewModel.projectSortOptions[index]
+                    }
+                }
+                Divider {}
+
+                RowLayout {
+                    Layout.fillWidth: true
+                    Layout.rightMargin: 12
+
+                    PickerLabel {
+                        text: "Report Template"
+                        font.bold: true
+                        color: "#1C1C1E"
+                    }
+                    Item { Layout.fillWidth: true }
+                    ComboBox {
+                        objectName: "template_picker"
+                        Layout.preferredWidth: 170
+                        model: viewModel.reportTemplates
+                        currentIndex: viewModel.selectedReportTemplateIndex
+                        onActivated: (index) => viewModel.selectedReportTemplateIndex = index
+                    }
+                }
+                Divider {}
+
+                RowLayout {
+                    Layout.fillWidth: true
+                    Layout.rightMargin: 12
+
+                    PickerLabel {
+                        text: "Report size"
+                        font.bold: true
+                        color: "#1C1C1E"
+                    }
+                    Item { Layout.fillWidth: true }
+                    Rectangle {
+                        objectName: "report_size_control"
+                        Layout.preferredWidth: sizeRow.implicitWidth + 4
+                        Layout.preferredHeight: 34
+                        radius: 8
+                        color: Qt.rgba(0.46, 0.46, 0.5, 0.12)
+
+                        Row {
+                            id: sizeRow
+                            anchors.centerIn: parent
+
+                            Repeater {
+                                model: [
+                                    { text: "Small", size: 100 },
+                                    { text: "Medium", size: 200 },
+                                    { text: "Large", size: 300 },
+                                ]
+
+                                delegate: AbstractButton {
+                                    id: segment
+                                    required property var modelData
+                                    objectName: "report_size_" + modelData.text
+                                    width: 76
+                                    height: 30
+                                    checkable: true
+                                    checked: viewModel.outputImageSize === modelData.size
+                                    text: modelData.text
+                                    onClicked: viewModel.outputImageSize = modelData.size
+
+                                    background: Rectangle {
+                                        radius: 7
+                                        color: segment.checked ? "white" : "transparent"
+                                        border.width: segment.checked ? 0.5 : 0
+                                        border.color: Qt.rgba(0, 0, 0, 0.04)
+                                    }
+                                    contentItem: Label {
+                                        text: segment.text
+                                        horizontalAlignment: Text.AlignHCenter
+                                        verticalAlignment: Text.AlignVCenter
+                                        font.pixelSize: 13
+                                        font.weight: segment.checked ? Font.DemiBold : Font.Normal
+                                    }
+                                }
+                            }
+                        }
+                    }
+                }
+                Divider {}
+
+                RowLayout {
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 12
+                    Layout.rightMargin: 12
+
+                    Label {
+                        Layout.alignment: Qt.AlignTop
+                        text: "Signature"
+                        font.pixelSize: 15
+                        font.bold: true
+                    }
+                    Item { Layout.fillWidth: true }
+
+                    Rectangle {
+                        id: signatureBox
+                        objectName: "signature_box"
+                        Layout.preferredWidth: 150
+                        Layout.preferredHeight: 150
+                        radius: 4
+                        clip: true
+                        color: Qt.rgba(0.5, 0.5, 0.5, 0.1)
+
+                        MouseArea {
+                            objectName: "signature_placeholder"
+                            anchors.fill: parent
+                            visible: !root.hasSignature
+                            onClicked: root.showSignatureEditView = true
+
+                            SystemImage {
+                                anchors.centerIn: parent
+                                name: "pencil.line"
+                                size: 50
+                                color: NamedColors.accentColor
+                            }
+                        }
+
+                        AbstractButton {
+                            objectName: "signature_image_button"
+                            anchors.fill: parent
+                            visible: root.hasSignature
+                            onClicked: root.showSignatureEditView = true
+
+                            contentItem: CustomImageView {
+                                objectName: "signature_image"
+                                url: viewModel.signatureImagePath
+                                fillMode: Image.PreserveAspectFit
+                            }
+                        }
+
+                        RowLayout {
+                            anchors.left: parent.left
+                            anchors.right: parent.right
+                            anchors.bottom: parent.bottom
+                            visible: root.hasSignature
+                            spacing: 0
+
+                            CircleSymbolButton {
+                                objectName: "delete_signature_button"
+                                symbol: "trash"
+                                circleColor: Qt.rgba(1, 0, 0, 0.7)
+                                onClicked: root.confirmDeleteSignature = true
+                            }
+                            Item { Layout.fillWidth: true }
+                            CircleSymbolButton {
+                                objectName: "edit_signature_button"
+                                symbol: "pencil.line"
+                                onClicked: root.showSignatureEditView = true
+                            }
+                        }
+                    }
+                }
+                Divider {}
+
+                SettingItemRowView {
+                    objectName: "export_import_row"
+                    Layout.fillWidth: true
+                    title: "Export Import"
+                    value: ""
+                    alignment: Qt.AlignTop
+                    onClicked: root.showExportImportSettings = true
+                }
+                Divider {}
+            }
+
+            Label {
+                Layout.fillWidth: true
+                Layout.maximumWidth: 700
+                Layout.alignment: Qt.AlignHCenter
+                Layout.leftMargin: 16
+                Layout.rightMargin: 16
+                text: "You can customize the vocabulary of you reports by adding you company details and/or customizing other settings."
+                wrapMode: Text.Wrap
+                font.pixelSize: 12
+                color: "gray"
+            }
+        }
+    }
+
+    TextInputDialogView {
+        id: preparedForInput
+        objectName: "prepared_for_dialog"
+        title: "'Prepared for' Label"
+        text: viewModel.preparedForLabel
+        onSaved: (text) => viewModel.saveWord(SettingViewModel.PreparedForLabel, text)
+    }
+
+    TextInputDialogView {
+        id: assignedToInput
+        objectName: "assigned_to_dialog"
+        title: "'Assigned to' Label"
+        text: viewModel.assignedToLabel
+        onSaved: (text) => viewModel.saveWord(SettingViewModel.AssignedToLabel, text)
+    }
+
+    ConfirmDeleteDialog {
+        id: deleteSignatureAlert
+        objectName: "delete_signature_alert"
+        title: "Confirm"
+        message: "Your signature will be deleted parmanently?"
+        onDeleteConfirmed: viewModel.removeSignature()
+    }
+
+    SignatureCaptureView {
+        id: signatureSheet
+        onSaved: (signature) => {
+            viewModel.saveSignature(signature)
+            root.showSignatureEditView = false
+        }
+        onCancelled: root.showSignatureEditView = false
+    }
+
+    ActiveNavigationLink {
+        id: companyLink
+        destination: Component {
+            CompanyDetailSettings {
+                viewModel: root.viewModel
+            }
+        }
+    }
+
+    ActiveNavigationLink {
+        id: identifierLink
+        destination: Component {
+            IdentifierSettingsView {
+                viewModel: root.viewModel
+            }
+        }
+    }
+
+    ActiveNavigationLink {
+        id: exportImportLink
+        destination: Component {
+            ExportImportViewPlaceholder {}
+        }
+    }
+}

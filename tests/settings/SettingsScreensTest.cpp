@@ -1,0 +1,321 @@
+// The settings screens in the shipped app, driven by their identifiers: the grouping chosen here
+// shows on the project list on return, and a tour through every page, dialog, alert and
+// signature tab (PLUMBROOK_SCREENSHOT_DIR keeps what it saw).
+#include "AppDriver.h"
+
+#include "foundation/repositories/SettingRepository.h"
+#include "foundation/store/ProjectListDataSource.h"
+#include "foundation/wiring/AppContainer.h"
+#include "settings/SettingViewModel.h"
+#include "settings/SignatureCapture.h"
+
+#include <QPainter>
+
+#include "AppQmlModules.h"
+
+namespace plumbrook {
+namespace {
+
+using test::await;
+using test::waitUntil;
+using namespace std::chrono_literals;
+
+class SettingsScreens : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        list = driver.waitForPage(QStringLiteral("projectsPage"));
+        ASSERT_NE(list, nullptr);
+    }
+
+    void addProject(const QString &title, QDate date)
+    {
+        CreateProjectInfo info;
+        info.title = title;
+        info.projectDate = QDateTime(date, QTime(12, 0));
+        ASSERT_TRUE(await(AppContainer::shared().projectListDataSource()->createProject(info)).isSuccess());
+    }
+
+    QQuickItem *header(QQuickItem *page) { return page->property("header").value<QQuickItem *>(); }
+
+    QQuickItem *openSettings()
+    {
+        driver.tap(driver.waitForItem(QStringLiteral("settings_link"), header(list)));
+        return driver.waitForPage(QStringLiteral("settingsPage"));
+    }
+
+    void goBack(QQuickItem *page, const QString &to)
+    {
+        driver.tap(driver.find(QStringLiteral("navigation_back_button"), header(page)));
+        ASSERT_NE(driver.waitForPage(to), nullptr);
+    }
+
+    bool popupOpened(const QString &name)
+    {
+        const auto items = test::itemsUnder(driver.window->contentItem());
+        return std::any_of(items.begin(), items.end(), [&](QQuickItem *item) {
+            return item->inherits("QQuickPopupItem") && item->parent() && item->parent()->objectName() == name
+                   && item->parent()->property("opened").toBool();
+        });
+    }
+    bool popupGone(const QString &name)
+    {
+        const auto items = test::itemsUnder(driver.window->contentItem());
+        return std::none_of(items.begin(), items.end(), [&](QQuickItem *item) {
+            return item->inherits("QQuickPopupItem") && item->parent() && item->parent()->objectName() == name
+                   && item->isVisible();
+        });
+    }
+
+    /** Opens a combo box and taps the option with `text`. */
+    void choose(QQuickItem *combo, const QString &text)
+    {
+        driver.tap(combo);
+        QQuickItem *option = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            const auto items = test::itemsUnder(driver.window->contentItem());
+            for (QQuickItem *item : items) {
+                if (item->inherits("QQuickAbstractButton") && item->isVisible()
+                    && item->property("text").toString() == text && item->height() > 0) {
+                    option = item;
+                    return combo->property("popup").value<QObject *>()->property("opened").toBool();
+                }
+            }
+            return false;
+        })) << text.toStdString();
+        driver.tap(option);
+        ASSERT_TRUE(waitUntil([&] { return combo->property("currentText").toString() == text; }));
+    }
+
+    /** Taps a row, types into its dialog and saves. */
+    void editThroughDialog(QQuickItem *row, const QString &dialog, const QString &text, const QString &shot)
+    {
+        driver.tap(row);
+        ASSERT_TRUE(waitUntil([&] { return popupOpened(dialog); })) << dialog.toStdString();
+        QQuickItem *field = driver.waitForItem(QStringLiteral("text_input_field"));
+        QMetaObject::invokeMethod(field, "selectAll");
+        driver.type(field, text);
+        this->shoot(shot);
+        driver.tap(driver.find(QStringLiteral("text_input_save")));
+        ASSERT_TRUE(waitUntil([&] { return popupGone(dialog); }));
+    }
+
+    /** Scrolls the settings page until `item` is in view. */
+    QQuickItem *reveal(QQuickItem *page, QQuickItem *item)
+    {
+        QQuickItem *scroller = driver.find(QStringLiteral("settings_scroller"), page);
+        if (!scroller || !item)
+            return item;
+        const qreal top = item->mapToItem(scroller, QPointF()).y();
+        const qreal maxY = std::max(0.0, scroller->property("contentHeight").toReal() - scroller->height());
+        const qreal current = scroller->property("contentY").toReal();
+        scroller->setProperty("contentY", std::clamp(current + top - scroller->height() / 3, 0.0, maxY));
+        QTest::qWait(50);
+        return item;
+    }
+
+    QString value(QQuickItem *row)
+    {
+        QQuickItem *label = driver.find(QStringLiteral("setting_row_value"), row);
+        return label ? label->property("text").toString() : QString();
+    }
+
+    void shoot(const QString &name)
+    {
+        QTest::qWait(350);
+        test::saveScreenshot(driver.window, name);
+    }
+
+    test::AppDriver driver;
+    QQuickItem *list = nullptr;
+};
+
+TEST_F(SettingsScreens, GroupingByMonthShowsOnTheProjectListOnReturn)
+{
+    addProject(QStringLiteral("Depot"), QDate(2024, 3, 5));
+    addProject(QStringLiteral("Yard"), QDate(2024, 1, 9));
+    auto *listModel = list->property("viewModel").value<QObject *>();
+    QMetaObject::invokeMethod(listModel, "refresh");
+    ASSERT_TRUE(waitUntil([&] { return driver.findAll(QStringLiteral("project_list_item_title"), list).size() == 2; }));
+    EXPECT_TRUE(driver.texts(QStringLiteral("project_section_header"), list).isEmpty());
+
+    QQuickItem *settings = openSettings();
+    ASSERT_NE(settings, nullptr);
+    choose(driver.waitForItem(QStringLiteral("group_picker"), settings), QStringLiteral("Month"));
+    EXPECT_EQ(AppContainer::shared().settingsRepository()->getAppSettings()->projectGroupBy, ProjectGroupBy::month);
+    goBack(settings, QStringLiteral("projectsPage"));
+    ASSERT_TRUE(waitUntil([&] { return driver.texts(QStringLiteral("project_section_header"), list).size() == 1; }));
+    EXPECT_TRUE(driver.texts(QStringLiteral("project_section_header"), list).constFirst().endsWith(QStringLiteral(" - 2 Projects")));
+    shoot(QStringLiteral("list-grouped-by-month-created"));
+
+    // By the project date, the two months apart.
+    settings = openSettings();
+    choose(driver.waitForItem(QStringLiteral("sort_picker"), settings), QStringLiteral("Project Date"));
+    goBack(settings, QStringLiteral("projectsPage"));
+    const QStringList expected{QStringLiteral("March 2024 - 1 Projects"), QStringLiteral("January 2024 - 1 Projects")};
+    ASSERT_TRUE(waitUntil([&] { return driver.texts(QStringLiteral("project_section_header"), list) == expected; }))
+        << driver.texts(QStringLiteral("project_section_header"), list).join(u'|').toStdString();
+    shoot(QStringLiteral("list-grouped-by-month-project-date"));
+}
+
+TEST_F(SettingsScreens, EveryPageDialogAndSignatureTab)
+{
+    QQuickItem *settings = openSettings();
+    ASSERT_NE(settings, nullptr);
+    auto *viewModel = settings->property("viewModel").value<SettingViewModel *>();
+    ASSERT_NE(viewModel, nullptr);
+    EXPECT_EQ(value(driver.find(QStringLiteral("company_details_row"), settings)), QStringLiteral("No info set"));
+    EXPECT_EQ(value(driver.find(QStringLiteral("issue_identifiers_row"), settings)),
+              QStringLiteral("1 Issue, 10 Issues, 10 Issues Identified"));
+    EXPECT_NE(driver.find(QStringLiteral("signature_placeholder"), settings), nullptr);
+    EXPECT_EQ(driver.find(QStringLiteral("delete_signature_button"), settings), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return popupGone(QStringLiteral("delete_signature_alert")); }));
+    shoot(QStringLiteral("settings"));
+
+    // The report words edited on this screen.
+    editThroughDialog(driver.find(QStringLiteral("prepared_for_row"), settings), QStringLiteral("prepared_for_dialog"),
+                      QStringLiteral("Client"), QStringLiteral("settings-prepared-for-dialog"));
+    EXPECT_EQ(value(driver.find(QStringLiteral("prepared_for_row"), settings)), QStringLiteral("Client"));
+    editThroughDialog(driver.find(QStringLiteral("assigned_to_row"), settings), QStringLiteral("assigned_to_dialog"),
+                      QStringLiteral("Owner"), QStringLiteral("settings-assigned-to-dialog"));
+    EXPECT_EQ(viewModel->settings().identifiers.assignedToLabel, QStringLiteral("Owner"));
+
+    // Picture size and template.
+    driver.tap(reveal(settings, driver.find(QStringLiteral("report_size_Large"), settings)));
+    ASSERT_TRUE(waitUntil([&] { return viewModel->outputImageSize() == 300; }));
+    EXPECT_EQ(AppContainer::shared().settingsRepository()->getAppSettings()->report.imageSize, 300);
+    QQuickItem *templates = driver.find(QStringLiteral("template_picker"), settings);
+    EXPECT_EQ(templates->property("currentText").toString(), QStringLiteral("Modern"));
+    driver.tap(templates);
+    QTest::qWait(400);
+    shoot(QStringLiteral("settings-template-picker"));
+    QTest::keyClick(driver.window, Qt::Key_Escape);
+    QTest::qWait(300);
+
+    // Company details: names through their dialogs, the logo, its delete alert.
+    driver.tap(reveal(settings, driver.find(QStringLiteral("company_details_row"), settings)));
+    QQuickItem *company = driver.waitForPage(QStringLiteral("companyDetailsPage"));
+    ASSERT_NE(company, nullptr);
+    EXPECT_EQ(value(driver.find(QStringLiteral("company_name_row"), company)), QStringLiteral("Click to set"));
+    EXPECT_NE(driver.find(QStringLiteral("logo_placeholder"), company), nullptr);
+    EXPECT_EQ(driver.find(QStringLiteral("delete_logo_button"), company), nullptr);
+    shoot(QStringLiteral("company-details"));
+    editThroughDialog(driver.find(QStringLiteral("company_name_row"), company), QStringLiteral("company_name_dialog"),
+                      QStringLiteral("Tarn and Wick"), QStringLiteral("company-details-name-dialog"));
+    EXPECT_EQ(value(driver.find(QStringLiteral("company_name_row"), company)), QStringLiteral("Tarn and Wick"));
+    editThroughDialog(driver.find(QStringLiteral("auditor_name_row"), company), QStringLiteral("auditor_name_dialog"),
+                      QStringLiteral("Jo Marsh"), QStringLiteral("company-details-auditor-dialog"));
+
+    QImage logo(320, 160, QImage::Format_ARGB32);
+    logo.fill(QColor(0x1F, 0x6F, 0xD1));
+    QPainter(&logo).fillRect(QRect(20, 20, 120, 120), QColor(0xF5, 0xA6, 0x23));
+    viewModel->saveCompanyLogo(PickedImages({logo}, 0));
+    QQuickItem *logoImage = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        logoImage = driver.find(QStringLiteral("logo_image"), company);
+        return logoImage && logoImage->property("status").toInt() == 1;
+    }));
+    EXPECT_NE(driver.find(QStringLiteral("delete_logo_button"), company), nullptr);
+    shoot(QStringLiteral("company-details-logo"));
+    driver.tap(driver.find(QStringLiteral("delete_logo_button"), company));
+    ASSERT_TRUE(waitUntil([&] { return popupOpened(QStringLiteral("delete_logo_alert")); }));
+    shoot(QStringLiteral("company-details-delete-logo-alert"));
+    driver.tap(driver.waitForItem(QStringLiteral("confirm_delete_cancel")));
+    ASSERT_TRUE(waitUntil([&] { return popupGone(QStringLiteral("delete_logo_alert")); }));
+    EXPECT_TRUE(viewModel->companyLogoUrl().has_value()) << "cancel keeps the logo";
+    goBack(company, QStringLiteral("settingsPage"));
+    EXPECT_EQ(value(driver.find(QStringLiteral("company_details_row"), settings)),
+              QStringLiteral("Tarn and Wick\nJo Marsh\n[Company Logo]"));
+
+    // Issue identifiers.
+    driver.tap(reveal(settings, driver.find(QStringLiteral("issue_identifiers_row"), settings)));
+    QQuickItem *identifiers = driver.waitForPage(QStringLiteral("identifierSettingsPage"));
+    ASSERT_NE(identifiers, nullptr);
+    shoot(QStringLiteral("issue-identifiers"));
+    editThroughDialog(driver.find(QStringLiteral("issue_word_row"), identifiers), QStringLiteral("issue_word_dialog"),
+                      QStringLiteral("Snag"), QStringLiteral("issue-identifiers-issue-dialog"));
+    editThroughDialog(driver.find(QStringLiteral("issues_word_row"), identifiers), QStringLiteral("issues_word_dialog"),
+                      QStringLiteral("Snags"), QStringLiteral("issue-identifiers-issues-dialog"));
+    driver.tap(driver.find(QStringLiteral("identified_word_row"), identifiers));
+    ASSERT_TRUE(waitUntil([&] { return popupOpened(QStringLiteral("identified_word_dialog")); }));
+    EXPECT_EQ(driver.find(QStringLiteral("text_input_title"))->property("text").toString(), QStringLiteral("Set Pdf Specifier"));
+    QQuickItem *field = driver.find(QStringLiteral("text_input_field"));
+    QMetaObject::invokeMethod(field, "selectAll");
+    driver.type(field, QStringLiteral("found"));
+    shoot(QStringLiteral("issue-identifiers-identified-dialog"));
+    driver.tap(driver.find(QStringLiteral("text_input_cancel")));
+    ASSERT_TRUE(waitUntil([&] { return popupGone(QStringLiteral("identified_word_dialog")); }));
+    EXPECT_EQ(value(driver.find(QStringLiteral("identified_word_row"), identifiers)), QStringLiteral("Identified"))
+        << "cancel changes nothing";
+    goBack(identifiers, QStringLiteral("settingsPage"));
+    EXPECT_EQ(value(driver.find(QStringLiteral("issue_identifiers_row"), settings)),
+              QStringLiteral("1 Snag, 10 Snags, 10 Snags Identified"));
+
+    // The signature sheet's three tabs; the typed one is saved.
+    driver.tap(reveal(settings, driver.find(QStringLiteral("signature_placeholder"), settings)));
+    ASSERT_TRUE(waitUntil([&] { return popupOpened(QStringLiteral("signature_capture_sheet")); }));
+    QQuickItem *pad = driver.waitForItem(QStringLiteral("signature_pad"));
+    const QPointF origin = pad->mapToScene(QPointF(30, pad->height() / 2));
+    QTest::mousePress(driver.window, Qt::LeftButton, {}, origin.toPoint());
+    for (int step = 1; step <= 24; ++step) {
+        const QPointF at = origin + QPointF(step * 10, 30 * std::sin(step / 2.0));
+        QTest::mouseMove(driver.window, at.toPoint());
+    }
+    QTest::mouseRelease(driver.window, Qt::LeftButton, {}, (origin + QPointF(240, 0)).toPoint());
+    auto *capture = driver.window->findChild<SignatureCapture *>(QStringLiteral("signature_capture"));
+    ASSERT_NE(capture, nullptr);
+    EXPECT_EQ(capture->strokeCount(), 1);
+    EXPECT_TRUE(driver.find(QStringLiteral("signature_save"))->isEnabled());
+    shoot(QStringLiteral("signature-draw"));
+
+    driver.tap(driver.find(QStringLiteral("signature_tab_image")));
+    QImage paper(600, 240, QImage::Format_RGB32);
+    paper.fill(QColor(245, 244, 240));
+    {
+        QPainter painter(&paper);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(QColor(20, 30, 110), 6));
+        painter.drawLine(60, 150, 540, 110);
+        painter.drawEllipse(QPoint(200, 120), 60, 40);
+    }
+    capture->setPicture(PickedImages({paper}, 0));
+    ASSERT_TRUE(waitUntil([&] { return capture->hasPicture(); }));
+    shoot(QStringLiteral("signature-image"));
+
+    driver.tap(driver.find(QStringLiteral("signature_tab_type")));
+    driver.type(driver.waitForItem(QStringLiteral("signature_name_field")), QStringLiteral("Jo Marsh"));
+    ASSERT_TRUE(waitUntil([&] { return capture->typedName() == QStringLiteral("Jo Marsh"); }));
+    shoot(QStringLiteral("signature-type"));
+    driver.tap(driver.find(QStringLiteral("signature_save")));
+    ASSERT_TRUE(waitUntil([&] { return popupGone(QStringLiteral("signature_capture_sheet")); }));
+    QQuickItem *signature = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        signature = driver.find(QStringLiteral("signature_image"), settings);
+        return signature && signature->property("status").toInt() == 1;
+    }));
+    EXPECT_NE(driver.find(QStringLiteral("delete_signature_button"), settings), nullptr);
+    EXPECT_NE(driver.find(QStringLiteral("edit_signature_button"), settings), nullptr);
+    EXPECT_EQ(AppContainer::shared().settingsRepository()->getAppSettings()->companyInfo.signatureImagePath,
+              QStringLiteral("user_signature.png"));
+    reveal(settings, driver.find(QStringLiteral("signature_box"), settings));
+    shoot(QStringLiteral("settings-with-signature"));
+
+    driver.tap(driver.find(QStringLiteral("delete_signature_button"), settings));
+    ASSERT_TRUE(waitUntil([&] { return popupOpened(QStringLiteral("delete_signature_alert")); }));
+    shoot(QStringLiteral("settings-delete-signature-alert"));
+    driver.tap(driver.waitForItem(QStringLiteral("confirm_delete_delete")));
+    ASSERT_TRUE(waitUntil([&] { return driver.find(QStringLiteral("signature_placeholder"), settings) != nullptr; }));
+    EXPECT_EQ(driver.find(QStringLiteral("delete_signature_button"), settings), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return popupGone(QStringLiteral("delete_signature_alert")); }));
+
+    // Export Import.
+    driver.tap(reveal(settings, driver.find(QStringLiteral("export_import_row"), settings)));
+    QQuickItem *exportImport = driver.waitForPage(QStringLiteral("export_import_placeholder"));
+    ASSERT_NE(exportImport, nullptr);
+    shoot(QStringLiteral("export-import"));
+    goBack(exportImport, QStringLiteral("settingsPage"));
+}
+
+} // namespace
+} // namespace plumbrook
