@@ -6,9 +6,11 @@
 #include "foundation/repositories/SettingRepository.h"
 #include "foundation/store/ProjectListDataSource.h"
 #include "foundation/wiring/AppContainer.h"
+#include "projects/details/ReportAssembly.h"
 #include "settings/SettingViewModel.h"
 #include "settings/SignatureCapture.h"
 
+#include <QImageReader>
 #include <QPainter>
 
 #include "AppQmlModules.h"
@@ -161,6 +163,7 @@ TEST_F(SettingsScreens, GroupingByMonthShowsOnTheProjectListOnReturn)
 
 TEST_F(SettingsScreens, EveryPageDialogAndSignatureTab)
 {
+    test::LogCapture log;
     QQuickItem *settings = openSettings();
     ASSERT_NE(settings, nullptr);
     auto *viewModel = settings->property("viewModel").value<SettingViewModel *>();
@@ -301,6 +304,19 @@ TEST_F(SettingsScreens, EveryPageDialogAndSignatureTab)
     reveal(settings, driver.find(QStringLiteral("signature_box"), settings));
     shoot(QStringLiteral("settings-with-signature"));
 
+    // A report made now carries the company, the logo and the signature, readable by content.
+    const ReportDataModel report =
+        assembleReportData(std::nullopt, *AppContainer::shared().settingsRepository()->getAppSettings());
+    EXPECT_EQ(report.companyName, QStringLiteral("Tarn and Wick"));
+    EXPECT_EQ(report.preparedForLabel, QStringLiteral("Client"));
+    EXPECT_EQ(report.issueSummary, QStringLiteral("0 Snag Identified"));
+    for (const std::optional<QUrl> &file : {report.companyLogo, report.userSignature}) {
+        ASSERT_TRUE(file.has_value());
+        QImageReader reader(file->toLocalFile());
+        reader.setDecideFormatFromContent(true);
+        EXPECT_FALSE(reader.read().isNull()) << file->toString().toStdString();
+    }
+
     driver.tap(driver.find(QStringLiteral("delete_signature_button"), settings));
     ASSERT_TRUE(waitUntil([&] { return popupOpened(QStringLiteral("delete_signature_alert")); }));
     shoot(QStringLiteral("settings-delete-signature-alert"));
@@ -315,6 +331,7 @@ TEST_F(SettingsScreens, EveryPageDialogAndSignatureTab)
     ASSERT_NE(exportImport, nullptr);
     shoot(QStringLiteral("export-import"));
     goBack(exportImport, QStringLiteral("settingsPage"));
+    EXPECT_TRUE(log.warnings().isEmpty()) << log.warnings().join(u'\n').toStdString();
 }
 
 } // namespace
