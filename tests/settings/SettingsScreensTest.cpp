@@ -334,5 +334,37 @@ TEST_F(SettingsScreens, EveryPageDialogAndSignatureTab)
     EXPECT_TRUE(log.warnings().isEmpty()) << log.warnings().join(u'\n').toStdString();
 }
 
+TEST_F(SettingsScreens, AnEmptyNameFieldRemovesTheNameAndCancelKeepsIt)
+{
+    QQuickItem *settings = openSettings();
+    ASSERT_NE(settings, nullptr);
+    auto *viewModel = settings->property("viewModel").value<SettingViewModel *>();
+    viewModel->saveCompanyName(QStringLiteral("Acme"));
+    driver.tap(driver.find(QStringLiteral("company_details_row"), settings));
+    QQuickItem *company = driver.waitForPage(QStringLiteral("companyDetailsPage"));
+    ASSERT_NE(company, nullptr);
+    QQuickItem *row = driver.find(QStringLiteral("company_name_row"), company);
+
+    // Cancel: the name stays.
+    driver.tap(row);
+    ASSERT_TRUE(waitUntil([&] { return popupOpened(QStringLiteral("company_name_dialog")); }));
+    EXPECT_EQ(driver.find(QStringLiteral("text_input_field"))->property("text").toString(), QStringLiteral("Acme"));
+    driver.tap(driver.find(QStringLiteral("text_input_cancel")));
+    ASSERT_TRUE(waitUntil([&] { return popupGone(QStringLiteral("company_name_dialog")); }));
+    EXPECT_EQ(value(row), QStringLiteral("Acme"));
+
+    // Save on an empty field: the name is removed.
+    driver.tap(row);
+    ASSERT_TRUE(waitUntil([&] { return popupOpened(QStringLiteral("company_name_dialog")); }));
+    QQuickItem *field = driver.find(QStringLiteral("text_input_field"));
+    QMetaObject::invokeMethod(field, "clear");
+    driver.tap(driver.find(QStringLiteral("text_input_save")));
+    ASSERT_TRUE(waitUntil([&] { return popupGone(QStringLiteral("company_name_dialog")); }));
+    EXPECT_EQ(value(row), QStringLiteral("Click to set"));
+    EXPECT_EQ(AppContainer::shared().settingsRepository()->getAppSettings()->companyInfo.companyName, std::nullopt);
+    goBack(company, QStringLiteral("settingsPage"));
+    EXPECT_EQ(value(driver.find(QStringLiteral("company_details_row"), settings)), QStringLiteral("No info set"));
+}
+
 } // namespace
 } // namespace plumbrook
