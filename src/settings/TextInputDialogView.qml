@@ -56,6 +56,7 @@ Popup {
             Layout.preferredHeight: 44
 
             ToolButton {
+                id: cancel
                 objectName: "text_input_cancel"
                 anchors.left: parent.left
                 anchors.leftMargin: 4
@@ -68,7 +69,7 @@ Popup {
             Label {
                 objectName: "text_input_title"
                 anchors.centerIn: parent
-                width: Math.min(implicitWidth, parent.width - 200)
+                width: Math.min(implicitWidth, parent.width - 2 * (cancel.width + 12))
                 elide: Text.ElideRight
                 text: "Set " + root.title
                 textFormat: Text.PlainText
