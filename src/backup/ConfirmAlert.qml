@@ -20,7 +20,7 @@ Dialog {
 
     Label {
         objectName: root.objectName + "_message"
-        width: root.availableWidth
+        width: root.width - root.leftPadding - root.rightPadding
         text: root.message
         wrapMode: Text.Wrap
         opacity: 0.8
