@@ -18,9 +18,8 @@ Dialog {
     modal: true
     font.capitalization: Font.MixedCase
 
-    Label {
+    contentItem: Label {
         objectName: root.objectName + "_message"
-        width: root.width - root.leftPadding - root.rightPadding
         text: root.message
         wrapMode: Text.Wrap
         opacity: 0.8
