@@ -20,6 +20,9 @@ struct BackupLocations
     /** The app's own places, under AppPaths. */
     static BackupLocations app();
 
+    /** Held while a backup or a restore runs, so that a second copy of the app leaves them alone. */
+    QString lockFile() const { return journalFile + QStringLiteral(".lock"); }
+
     /** temporary/backup */
     QString archiveFolder() const;
     /** temporary/backup/PlumbrookBackup.zip */

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QSet>
 #include <QStorageInfo>
 #include <QUrl>
@@ -47,6 +48,10 @@ TaskResult<QString> BackupService::generateBackup(const ZipArchiveWriter::Progre
         qCWarning(lcBackup).noquote() << "Could not find document directory.";
         return Result::failure(QStringLiteral("Couldn't find document folder"));
     }
+    QLockFile lock(m_locations.lockFile());
+    lock.setStaleLockTime(0); // stale only when its process is gone: a long restore keeps it
+    if (!lock.tryLock(0))
+        return Result::failure(QStringLiteral("A backup or restore is already running"));
     const QString rootName = documents.fileName();
     const QString databaseFolder = QLatin1String(FileUtility::databaseFolder);
 
@@ -113,6 +118,10 @@ TaskResult<void> BackupService::restoreBackup(const QString &archivePath)
     if (!QFileInfo(archivePath).isFile())
         return TaskResult<void>::failure(QStringLiteral("No archive at ") + archivePath);
 
+    QLockFile lock(m_locations.lockFile());
+    lock.setStaleLockTime(0); // stale only when its process is gone: a long restore keeps it
+    if (!lock.tryLock(0))
+        return TaskResult<void>::failure(QStringLiteral("A backup or restore is already running"));
     const QString stagingName = newName(RestoreSwap::stagingPrefix);
     TaskResult<void> result = stageAndSwap(archivePath, stagingName);
     if (result) {

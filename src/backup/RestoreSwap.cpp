@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLockFile>
 #include <QSaveFile>
 
 #include <cstdio>
@@ -186,6 +187,14 @@ void RestoreSwap::finish(const BackupLocations &locations, const QString &stagin
 
 void RestoreSwap::resolvePending(const BackupLocations &locations)
 {
+    // A live holder is another copy of the app in the middle of a backup or restore; a holder
+    // that died leaves a stale lock, which tryLock() takes over.
+    QLockFile lock(locations.lockFile());
+    lock.setStaleLockTime(0);
+    if (!lock.tryLock(0)) {
+        qCWarning(lcBackup) << "A backup or restore is running elsewhere; its files are left alone";
+        return;
+    }
     QString keep;
     if (QFileInfo::exists(locations.journalFile)) {
         const std::optional<Journal> journal = readJournal(locations.journalFile);

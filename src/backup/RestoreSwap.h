@@ -57,7 +57,8 @@ public:
 
     /**
      * At start-up, before the store is opened: puts back the old state of an interrupted swap or
-     * finishes a committed one, and removes staging folders that no journal names.
+     * finishes a committed one, and removes staging folders that no journal names. Does nothing
+     * while a live process holds the backup lock.
      */
     static void resolvePending(const BackupLocations &locations);
 };

@@ -7,7 +7,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
+#include <QLockFile>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -68,6 +70,29 @@ TEST(BackupSwapKill, everyKillPointLeavesTheOldOrTheNewStateWhole)
     // Killed before the commit mark: old; after it: new.
     EXPECT_GE(oldStates, 5);
     EXPECT_GE(newStates, 2);
+}
+
+TEST(BackupSwapKill, aBackupOrRestoreRunningElsewhereIsLeftAlone)
+{
+    BackupTestHome home;
+    home.fill(QStringLiteral("Old"));
+    const QString archive = home.service()->generateBackup().value();
+    // What a restore in the middle of its swap leaves: a journal and its staging folder.
+    const QString staging = home.locations().temporary + QStringLiteral("/restore-running");
+    BackupTestHome::writeFile(staging + QStringLiteral("/previous/images/photo-Old.jpeg"), "set aside");
+    BackupTestHome::writeFile(home.locations().journalFile,
+                              R"({"phase": "swapping", "staging": "restore-running", "items": ["images"]})");
+    const auto before = home.snapshot();
+
+    QLockFile running(home.locations().lockFile());
+    ASSERT_TRUE(running.tryLock(0));
+    RestoreSwap::resolvePending(home.locations());
+    EXPECT_EQ(home.snapshot(), before);
+    EXPECT_TRUE(QFileInfo::exists(staging + QStringLiteral("/previous/images/photo-Old.jpeg")));
+    EXPECT_TRUE(QFileInfo::exists(home.locations().journalFile));
+    EXPECT_FALSE(home.service()->restoreBackup(archive));
+    EXPECT_FALSE(home.service()->generateBackup());
+    EXPECT_EQ(home.snapshot(), before);
 }
 
 } // namespace
