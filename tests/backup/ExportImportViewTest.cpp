@@ -6,6 +6,7 @@
 #include "backup/ExportImportViewModel.h"
 #include "foundation/wiring/AppContainer.h"
 #include "platform/paths/AppPaths.h"
+#include "projects/list/ProjectListViewModel.h"
 
 #include "../issues/QmlScene.h"
 
@@ -85,6 +86,25 @@ TEST(ExportImportViewModel, reportsEachOutcomeAndEndsProcessing)
     importer.importPickedFile(QUrl());
     EXPECT_FALSE(importer.processing());
     EXPECT_FALSE(importer.toastMessage());
+}
+
+TEST(ExportImportViewModel, theProjectListShowsTheRestoredProjectsAtOnce)
+{
+    AppPaths::ensureCreated();
+    ProjectListViewModel list; // over the app's store, as the screen beneath settings
+    ASSERT_TRUE(waitUntil([&] { return !list.processing(); }));
+    EXPECT_TRUE(list.projectsData().isEmpty());
+
+    BackupTestHome source;
+    source.fill(QStringLiteral("A"));
+    const QString archive = source.service()->generateBackup().value();
+    ExportImportViewModel viewModel; // the app's store and places
+    viewModel.importPickedFile(QUrl::fromLocalFile(archive));
+    const auto toast = outcome(viewModel);
+    ASSERT_TRUE(toast);
+    EXPECT_EQ(toast->message, QStringLiteral("Restore Successful"));
+    ASSERT_TRUE(waitUntil([&] { return list.projectsData().size() == 1; }));
+    EXPECT_EQ(list.projectsData().constFirst().title, QStringLiteral("Project A"));
 }
 
 class ExportImportScreen : public ::testing::Test
