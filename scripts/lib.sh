@@ -24,6 +24,8 @@ PLUMBROOK_PACKAGES=(
     fonts-dejavu-core fonts-material-design-icons-iconfont
     # headless runs, screenshots and test audio
     xvfb xauth xdotool imagemagick espeak-ng sox
+    # the backup tests and benchmark check archives with unzip and compare with zip -r -6 and unzip
+    zip unzip
 )
 
 plumbrook_install_packages() {

@@ -1,5 +1,6 @@
 #include "TarnwickApp.h"
 
+#include "backup/RestoreSwap.h"
 #include "foundation/Logging.h"
 #include "foundation/store/PersistenceController.h"
 #include "foundation/wiring/AppContainer.h"
@@ -15,6 +16,8 @@ PersistenceController &openStateAndStore()
 {
     if (!AppPaths::ensureCreated())
         qCWarning(lcApp) << "Could not create the state folders under" << AppPaths::root();
+    // A restore that a crash interrupted is undone or finished before the store opens.
+    RestoreSwap::resolvePending(BackupLocations::app());
     return PersistenceController::shared();
 }
 

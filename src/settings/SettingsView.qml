@@ -7,6 +7,7 @@ import Plumbrook.Ui
 import Plumbrook.Issues
 import Plumbrook.Photos
 import Plumbrook.Settings
+import Plumbrook.Backup
 
 // The settings screen: every setting with its current value in one scrolling
 // column. There is no save button: each change is stored at once. It owns the
@@ -396,7 +397,7 @@ Page {
     ActiveNavigationLink {
         id: exportImportLink
         destination: Component {
-            ExportImportViewPlaceholder {}
+            ExportImportView {}
         }
     }
 }

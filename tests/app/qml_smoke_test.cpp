@@ -217,6 +217,30 @@ TEST_F(RootWindow, EveryProjectsPageLoadsWithoutWarnings)
     EXPECT_TRUE(log.warnings().isEmpty()) << log.warnings().join(QLatin1Char('\n')).toStdString();
 }
 
+// The export/import page as the settings screen pushes it, with both alerts opened and closed.
+TEST_F(RootWindow, TheExportImportPageAndItsAlertsLoadWithoutWarnings)
+{
+    test::LogCapture log;
+    QObject *page = evaluate(QStringLiteral("stack.push(Qt.createComponent('qrc:/Plumbrook/Backup/ExportImportView.qml'), {})"));
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(waitUntil([this] {
+        return !QQmlExpression(qmlContext(rootView), rootView, QStringLiteral("stack.busy")).evaluate().toBool();
+    }));
+    for (const char *alert : {"exportAlert", "importAlert"}) {
+        QObject *dialog = page->findChild<QObject *>(QString::fromLatin1(alert));
+        ASSERT_NE(dialog, nullptr) << alert;
+        QMetaObject::invokeMethod(dialog, "open");
+        ASSERT_TRUE(waitUntil([dialog] { return dialog->property("opened").toBool(); }));
+        QMetaObject::invokeMethod(dialog, "close");
+        ASSERT_TRUE(waitUntil([dialog] { return !dialog->property("visible").toBool(); }));
+    }
+    evaluate(QStringLiteral("stack.pop()"));
+    ASSERT_TRUE(waitUntil([this] {
+        return QQmlExpression(qmlContext(rootView), rootView, QStringLiteral("stack.depth")).evaluate().toInt() == 1;
+    }));
+    EXPECT_TRUE(log.warnings().isEmpty()) << log.warnings().join(QLatin1Char('\n')).toStdString();
+}
+
 // Every component of the UI kit and the photo pieces, as the screens place them.
 TEST(AppQmlSmoke, UiKitAndPhotoComponentsLoadWithoutWarnings)
 {

@@ -327,7 +327,7 @@ TEST_F(SettingsScreens, EveryPageDialogAndSignatureTab)
 
     // Export Import.
     driver.tap(reveal(settings, driver.find(QStringLiteral("export_import_row"), settings)));
-    QQuickItem *exportImport = driver.waitForPage(QStringLiteral("export_import_placeholder"));
+    QQuickItem *exportImport = driver.waitForPage(QStringLiteral("exportImportPage"));
     ASSERT_NE(exportImport, nullptr);
     shoot(QStringLiteral("export-import"));
     goBack(exportImport, QStringLiteral("settingsPage"));

@@ -17,6 +17,8 @@ inline constexpr QLatin1String showToast("showToast");
 inline constexpr QLatin1String imageAnnotationUpdated("ImageAnnotationUpdated");
 /** Object: ImageListItemModel carrying the new thumbnail location (or none). */
 inline constexpr QLatin1String onThumbnailUpdated("OnThumbnailUpdated");
+/** No object. A restore replaced the store's content: lists fetch again. */
+inline constexpr QLatin1String persistentStoreReplaced("PersistentStoreReplaced");
 } // namespace Notifications
 
 /**

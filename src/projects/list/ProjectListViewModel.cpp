@@ -2,6 +2,7 @@
 
 #include "foundation/ui/FutureHelpers.h"
 #include "foundation/wiring/AppContainer.h"
+#include "platform/notifications/NotificationCenter.h"
 
 #include <QLoggingCategory>
 
@@ -19,6 +20,8 @@ ProjectListViewModel::ProjectListViewModel(std::shared_ptr<ProjectListRepository
     , m_repository(std::move(repository))
 {
     fetchProjects();
+    NotificationCenter::defaultCenter().observe(Notifications::persistentStoreReplaced, this,
+                                                [this](const QVariant &) { fetchProjects(); });
     // The first grouping runs at once, over the still empty list.
     applyFilterAndGrouping(currentSettings());
 }

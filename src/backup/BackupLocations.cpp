@@ -1,0 +1,27 @@
+#include "backup/BackupLocations.h"
+
+#include "platform/paths/AppPaths.h"
+
+namespace plumbrook {
+
+BackupLocations BackupLocations::app()
+{
+    BackupLocations locations;
+    locations.documents = AppPaths::documents();
+    locations.temporary = AppPaths::temporary();
+    locations.storeFile = AppPaths::storeFile();
+    locations.journalFile = AppPaths::root() + QStringLiteral("/restore.journal");
+    return locations;
+}
+
+QString BackupLocations::archiveFolder() const
+{
+    return temporary + QLatin1Char('/') + QLatin1String(archiveFolderName);
+}
+
+QString BackupLocations::archivePath() const
+{
+    return archiveFolder() + QLatin1Char('/') + QLatin1String(archiveFileName);
+}
+
+} // namespace plumbrook

@@ -1,0 +1,7 @@
+#include "backup/BackupLogging.h"
+
+namespace plumbrook {
+
+Q_LOGGING_CATEGORY(lcBackup, "plumbrook.backup")
+
+} // namespace plumbrook

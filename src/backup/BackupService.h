@@ -1,0 +1,61 @@
+#pragma once
+
+#include "backup/BackupLocations.h"
+#include "backup/RestoreSwap.h"
+#include "backup/ZipArchiveWriter.h"
+#include "foundation/ui/TaskResult.h"
+#include "platform/store/ObjectStore.h"
+
+#include <functional>
+#include <memory>
+
+namespace plumbrook {
+
+/**
+ * The backup and the restore of all data. A backup copies the store into a private folder,
+ * zips Documents with the copy under Documents/database/ into temporary/backup/
+ * PlumbrookBackup.zip, and removes the copy; Documents itself is only read. A restore checks
+ * the whole archive and the store inside it before it changes anything, stages the documents
+ * beside the live ones, then swaps them and the store in (RestoreSwap). A refused or failed
+ * restore leaves the live data as it was.
+ *
+ * Every call blocks: run it off the UI thread. One backup or restore at a time.
+ */
+class BackupService
+{
+public:
+    BackupService(std::shared_ptr<ObjectStore> store, BackupLocations locations);
+
+    /** The archive's path. */
+    TaskResult<QString> generateBackup(const ZipArchiveWriter::Progress &progress = {});
+
+    /**
+     * Copies a picked archive to a folder of its own in the temporary folder (so the same name
+     * may be picked again) and returns the copy's path. removePickedCopy() removes it.
+     */
+    TaskResult<QString> copyPickedArchive(const QString &pickedPath);
+    void removePickedCopy(const QString &copyPath);
+
+    /** Restores from an archive whose name ends in .zip or .cbz (any case). */
+    TaskResult<void> restoreBackup(const QString &archivePath);
+
+    const BackupLocations &locations() const { return m_locations; }
+
+    /** For tests: the free space the restore may use at a path (default: the file system's). */
+    void setFreeSpaceProbe(std::function<qint64(const QString &)> probe) { m_freeSpace = std::move(probe); }
+    /** For tests: called at each step of the swap. */
+    void setSwapHook(RestoreSwap::StepHook hook) { m_swapHook = std::move(hook); }
+    /** Threads that deflate and inflate; 0 uses one per core. */
+    void setThreads(int threads) { m_threads = threads; }
+
+private:
+    TaskResult<void> stageAndSwap(const QString &archivePath, const QString &stagingName);
+
+    std::shared_ptr<ObjectStore> m_store;
+    BackupLocations m_locations;
+    std::function<qint64(const QString &)> m_freeSpace;
+    RestoreSwap::StepHook m_swapHook;
+    int m_threads = 0;
+};
+
+} // namespace plumbrook

@@ -1,0 +1,89 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Qt.labs.platform as Platform
+import Plumbrook.Ui
+import Plumbrook.Backup
+
+// The desktop's share sheet for the backup archive: shown while the view
+// model holds an archive URL; save a copy, open it, or show it in its folder.
+// Closing it clears the URL.
+Dialog {
+    id: root
+
+    required property ExportImportViewModel viewModel
+    readonly property url archive: viewModel.backupFileUrl
+    readonly property bool hasArchive: archive.toString().length > 0
+
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    width: Math.min(360, parent ? parent.width - 48 : 360)
+    modal: true
+    title: "Share"
+    font.capitalization: Font.MixedCase
+
+    onHasArchiveChanged: if (hasArchive) open()
+    onClosed: if (hasArchive) viewModel.clearBackupFileUrl()
+
+    ColumnLayout {
+        width: root.availableWidth
+        spacing: 4
+
+        RowLayout {
+            spacing: 12
+            SystemImage {
+                name: "square.and.arrow.up"
+                size: 32
+                color: "#5C5C60"
+            }
+            Label {
+                Layout.fillWidth: true
+                text: root.hasArchive ? root.archive.toString().split("/").pop() : ""
+                elide: Text.ElideMiddle
+                font.weight: Font.DemiBold
+            }
+        }
+
+        Button {
+            objectName: "shareSaveCopy"
+            Layout.fillWidth: true
+            flat: true
+            text: "Save a Copy…"
+            onClicked: saveDialog.open()
+        }
+        Button {
+            objectName: "shareOpen"
+            Layout.fillWidth: true
+            flat: true
+            text: "Open"
+            onClicked: root.viewModel.openBackup()
+        }
+        Button {
+            objectName: "shareShowInFolder"
+            Layout.fillWidth: true
+            flat: true
+            text: "Show in Folder"
+            onClicked: root.viewModel.showBackupInFolder()
+        }
+    }
+
+    footer: DialogButtonBox {
+        Button {
+            objectName: "shareDone"
+            text: "Done"
+            flat: true
+            DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+        }
+    }
+
+    Platform.FileDialog {
+        id: saveDialog
+        title: "Save a copy of the backup"
+        fileMode: Platform.FileDialog.SaveFile
+        nameFilters: ["Zip archives (*.zip)"]
+        folder: Platform.StandardPaths.writableLocation(Platform.StandardPaths.DocumentsLocation)
+        currentFile: folder + "/PlumbrookBackup.zip"
+        onAccepted: root.viewModel.saveBackupCopy(saveDialog.file)
+    }
+}

@@ -1,0 +1,159 @@
+#include "backup/ExportImportViewModel.h"
+
+#include "backup/BackupLogging.h"
+#include "foundation/ui/FutureHelpers.h"
+#include "foundation/wiring/AppContainer.h"
+
+#include <QDesktopServices>
+#include <QFile>
+#include <QFileInfo>
+#include <QtConcurrent>
+
+namespace plumbrook {
+
+namespace {
+
+enum class ImportOutcome {
+    Restored,
+    NotRestored,
+    NotCopied,
+};
+
+} // namespace
+
+ExportImportViewModel::ExportImportViewModel(QObject *parent)
+    : ExportImportViewModel(std::make_shared<BackupService>(AppContainer::shared().coreDataContext(), BackupLocations::app()), parent)
+{
+}
+
+ExportImportViewModel::ExportImportViewModel(std::shared_ptr<BackupService> service, QObject *parent)
+    : BaseViewModel(parent)
+    , m_service(std::move(service))
+{
+}
+
+void ExportImportViewModel::setProcessing(bool processing)
+{
+    if (m_processing == processing)
+        return;
+    m_processing = processing;
+    Q_EMIT processingChanged();
+}
+
+void ExportImportViewModel::setBackupFileUrl(const QUrl &url)
+{
+    if (m_backupFileUrl == url)
+        return;
+    m_backupFileUrl = url;
+    Q_EMIT backupFileUrlChanged();
+}
+
+void ExportImportViewModel::generateBackup()
+{
+    if (m_processing)
+        return;
+    setProcessing(true);
+    auto service = m_service;
+    auto future = QtConcurrent::run([service] {
+        return service->generateBackup([](double share) { qCDebug(lcBackup) << "Progress:" << share; });
+    });
+    whenFinished(future, this, [this](const TaskResult<QString> &result) {
+        if (result) {
+            setToastMessage(AlertToastData::complete(QStringLiteral("Backup Generated")));
+            // A new value each time, so the share sheet opens again for the same path.
+            setBackupFileUrl(QUrl());
+            setBackupFileUrl(QUrl::fromLocalFile(result.value()));
+        } else {
+            setToastMessage(AlertToastData::error(QStringLiteral("Unable to backup")));
+            qCWarning(lcBackup).noquote() << "Export failed:" << result.error().messageOr(QString());
+        }
+        setProcessing(false);
+    });
+}
+
+void ExportImportViewModel::importPickedFile(const QUrl &url)
+{
+    if (url.isEmpty() || m_processing)
+        return;
+    if (!url.isLocalFile()) {
+        pickerFailed(QStringLiteral("Not a local file: ") + url.toString());
+        return;
+    }
+    setProcessing(true);
+    auto service = m_service;
+    auto future = QtConcurrent::run([service, picked = url.toLocalFile()]() -> std::pair<ImportOutcome, QString> {
+        const TaskResult<QString> copy = service->copyPickedArchive(picked);
+        if (!copy)
+            return {ImportOutcome::NotCopied, copy.error().messageOr(QString())};
+        const TaskResult<void> restored = service->restoreBackup(copy.value());
+        service->removePickedCopy(copy.value());
+        if (!restored)
+            return {ImportOutcome::NotRestored, restored.error().messageOr(QString())};
+        return {ImportOutcome::Restored, QString()};
+    });
+    whenFinished(future, this, [this](const std::pair<ImportOutcome, QString> &outcome) {
+        switch (outcome.first) {
+        case ImportOutcome::Restored:
+            setToastMessage(AlertToastData::complete(QStringLiteral("Restore Successful")));
+            break;
+        case ImportOutcome::NotRestored:
+            setToastMessage(AlertToastData::error(QStringLiteral("Unable to restore")));
+            qCWarning(lcBackup).noquote() << "Import failed:" << outcome.second;
+            break;
+        case ImportOutcome::NotCopied:
+            setToastMessage(AlertToastData::error(QStringLiteral("Unable to retrieve file info")));
+            qCWarning(lcBackup).noquote() << "Error selecting file:" << outcome.second;
+            break;
+        }
+        setProcessing(false);
+    });
+}
+
+void ExportImportViewModel::pickerFailed(const QString &error)
+{
+    setToastMessage(AlertToastData::error(QStringLiteral("Unable to retrieve file info")));
+    qCWarning(lcBackup).noquote() << "Error selecting file:" << error;
+}
+
+void ExportImportViewModel::clearBackupFileUrl()
+{
+    setBackupFileUrl(QUrl());
+}
+
+void ExportImportViewModel::saveBackupCopy(const QUrl &destination)
+{
+    if (m_backupFileUrl.isEmpty() || !destination.isLocalFile())
+        return;
+    auto future = QtConcurrent::run([source = m_backupFileUrl.toLocalFile(), target = destination.toLocalFile()] {
+        // Written beside the target and renamed over it, so a failed copy leaves nothing half-made.
+        const QString partial = target + QStringLiteral(".part");
+        QFile::remove(partial);
+        if (!QFile::copy(source, partial))
+            return false;
+        if (QFileInfo::exists(target) && !QFile::remove(target)) {
+            QFile::remove(partial);
+            return false;
+        }
+        return QFile::rename(partial, target);
+    });
+    whenFinished(future, this, [this](bool saved) {
+        if (saved)
+            setToastMessage(AlertToastData::complete(QStringLiteral("Saved")));
+        else
+            setToastMessage(AlertToastData::error(QStringLiteral("Unable to save")));
+    });
+}
+
+bool ExportImportViewModel::openBackup()
+{
+    return !m_backupFileUrl.isEmpty() && QDesktopServices::openUrl(m_backupFileUrl);
+}
+
+bool ExportImportViewModel::showBackupInFolder()
+{
+    if (m_backupFileUrl.isEmpty())
+        return false;
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(m_backupFileUrl.toLocalFile()).absolutePath()));
+}
+
+} // namespace plumbrook

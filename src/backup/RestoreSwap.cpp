@@ -1,0 +1,236 @@
+#include "backup/RestoreSwap.h"
+
+#include "backup/BackupLogging.h"
+#include "backup/StoreCopy.h"
+#include "foundation/files/FileUtility.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLockFile>
+#include <QSaveFile>
+
+#include <cstdio>
+#include <optional>
+
+#include <utime.h>
+
+namespace plumbrook {
+
+namespace {
+
+const QLatin1String swappingPhase("swapping");
+const QLatin1String committedPhase("committed");
+
+struct Journal
+{
+    QString phase;
+    QString stagingName;
+    QStringList items;
+};
+
+bool writeJournal(const QString &path, const Journal &journal)
+{
+    QJsonObject object;
+    object.insert(QStringLiteral("phase"), journal.phase);
+    object.insert(QStringLiteral("staging"), journal.stagingName);
+    object.insert(QStringLiteral("items"), QJsonArray::fromStringList(journal.items));
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(QJsonDocument(object).toJson());
+    return file.commit();
+}
+
+std::optional<Journal> readJournal(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QJsonObject object = QJsonDocument::fromJson(file.readAll()).object();
+    Journal journal;
+    journal.phase = object.value(QStringLiteral("phase")).toString();
+    journal.stagingName = object.value(QStringLiteral("staging")).toString();
+    for (const QJsonValue &item : object.value(QStringLiteral("items")).toArray())
+        journal.items.append(item.toString());
+    const bool plainNames = std::all_of(journal.items.cbegin(), journal.items.cend(), FileUtility::isPlainFileName);
+    if ((journal.phase != swappingPhase && journal.phase != committedPhase)
+        || !journal.stagingName.startsWith(QLatin1String(RestoreSwap::stagingPrefix))
+        || !FileUtility::isPlainFileName(journal.stagingName) || !plainNames)
+        return std::nullopt;
+    return journal;
+}
+
+bool exists(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+bool move(const QString &from, const QString &to)
+{
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+        return true;
+    qCWarning(lcBackup) << "Could not move" << from << "to" << to;
+    return false;
+}
+
+/** Gives the staged files a modification time after every earlier read of the store's rows. */
+void touchStagedFiles(const QString &folder)
+{
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        ::utime(QFile::encodeName(it.next()).constData(), nullptr);
+}
+
+/**
+ * Puts each item back where it was: a staged item that went into Documents goes back to
+ * staging, then the live item set aside comes back. Safe to repeat. True when all are back.
+ */
+bool moveBack(const QString &documents, const QString &staging, const QStringList &items)
+{
+    bool complete = true;
+    for (auto it = items.crbegin(); it != items.crend(); ++it) {
+        const QString live = documents + QLatin1Char('/') + *it;
+        const QString staged = staging + QLatin1Char('/') + QLatin1String(RestoreSwap::stagedDocumentsFolder) + QLatin1Char('/') + *it;
+        const QString previous = staging + QLatin1Char('/') + QLatin1String(RestoreSwap::previousFolder) + QLatin1Char('/') + *it;
+        if (!exists(staged) && exists(live) && !move(live, staged)) {
+            complete = false;
+            continue;
+        }
+        if (exists(previous) && (exists(live) || !move(previous, live)))
+            complete = false;
+    }
+    return complete;
+}
+
+void removeOwnFolder(const QString &path)
+{
+    if (!FileUtility::removeItemIfExists(path))
+        qCWarning(lcBackup) << "Could not remove" << path;
+}
+
+} // namespace
+
+QString RestoreSwap::stagingPath(const BackupLocations &locations, const QString &stagingName)
+{
+    return locations.temporary + QLatin1Char('/') + stagingName;
+}
+
+TaskResult<void> RestoreSwap::run(StoreConnection &connection, const BackupLocations &locations,
+                                  const RestorePlan &plan, const StepHook &hook)
+{
+    const QString staging = stagingPath(locations, plan.stagingName);
+    const QString stagedDocuments = staging + QLatin1Char('/') + QLatin1String(stagedDocumentsFolder);
+    const QString previous = staging + QLatin1Char('/') + QLatin1String(previousFolder);
+    const QString previousStore = staging + QLatin1Char('/') + QLatin1String(previousStoreFile);
+    auto step = [&hook, count = 0]() mutable {
+        if (hook)
+            hook(count);
+        ++count;
+    };
+
+    if (const StoreCopyResult copied = StoreCopy::writeCopy(connection, previousStore))
+        return TaskResult<void>::failure(copied->message);
+    touchStagedFiles(stagedDocuments);
+    if (!QDir().mkpath(previous) || !QDir().mkpath(locations.documents))
+        return TaskResult<void>::failure(QStringLiteral("Could not prepare the swap"));
+    if (!writeJournal(locations.journalFile, {swappingPhase, plan.stagingName, plan.items}))
+        return TaskResult<void>::failure(QStringLiteral("Could not write the restore journal"));
+    step();
+
+    auto rollBack = [&](const QString &why) {
+        if (moveBack(locations.documents, staging, plan.items))
+            QFile::remove(locations.journalFile);
+        else
+            qCCritical(lcBackup) << "Restore not undone in full; the next launch finishes it";
+        return TaskResult<void>::failure(why);
+    };
+
+    for (const QString &name : plan.items) {
+        const QString live = locations.documents + QLatin1Char('/') + name;
+        if (exists(live)) {
+            if (!move(live, previous + QLatin1Char('/') + name))
+                return rollBack(QStringLiteral("Could not set aside ") + name);
+            step();
+        }
+        if (!move(stagedDocuments + QLatin1Char('/') + name, live))
+            return rollBack(QStringLiteral("Could not move in ") + name);
+        step();
+    }
+
+    if (const StoreCopyResult replaced = StoreCopy::replaceContent(connection, plan.stagedStore))
+        return rollBack(replaced->message);
+    step();
+
+    if (!writeJournal(locations.journalFile, {committedPhase, plan.stagingName, plan.items})) {
+        // Without the mark the next launch would undo the swap: undo it now, whole.
+        if (const StoreCopyResult undone = StoreCopy::replaceContent(connection, previousStore)) {
+            qCCritical(lcBackup) << "Store not put back:" << undone->message;
+            return TaskResult<void>::failure(QStringLiteral("Could not write the restore journal"));
+        }
+        return rollBack(QStringLiteral("Could not write the restore journal"));
+    }
+    step();
+    return TaskResult<void>::success();
+}
+
+void RestoreSwap::finish(const BackupLocations &locations, const QString &stagingName)
+{
+    removeOwnFolder(stagingPath(locations, stagingName));
+    QFile::remove(locations.journalFile);
+}
+
+void RestoreSwap::resolvePending(const BackupLocations &locations)
+{
+    // A live holder is another copy of the app in the middle of a backup or restore; a holder
+    // that died leaves a stale lock, which tryLock() takes over.
+    QLockFile lock(locations.lockFile());
+    lock.setStaleLockTime(0);
+    if (!lock.tryLock(0)) {
+        qCWarning(lcBackup) << "A backup or restore is running elsewhere; its files are left alone";
+        return;
+    }
+    QString keep;
+    if (QFileInfo::exists(locations.journalFile)) {
+        const std::optional<Journal> journal = readJournal(locations.journalFile);
+        if (!journal) {
+            qCCritical(lcBackup) << "Unreadable restore journal left as it is:" << locations.journalFile;
+            return;
+        }
+        const QString staging = stagingPath(locations, journal->stagingName);
+        if (journal->phase == committedPhase) {
+            qCInfo(lcBackup) << "Finishing a restore";
+            finish(locations, journal->stagingName);
+        } else {
+            qCWarning(lcBackup) << "Undoing a restore that was interrupted";
+            const QString previousStore = staging + QLatin1Char('/') + QLatin1String(previousStoreFile);
+            bool undone = moveBack(locations.documents, staging, journal->items);
+            if (!locations.storeFile.isEmpty() && QFileInfo::exists(previousStore)) {
+                if (const StoreCopyResult put = StoreCopy::replaceFileContent(locations.storeFile, previousStore)) {
+                    qCCritical(lcBackup) << "Store not put back:" << put->message;
+                    undone = false;
+                }
+            }
+            if (undone)
+                finish(locations, journal->stagingName);
+            else
+                keep = journal->stagingName;
+        }
+    }
+    // Staging and import folders that no journal names hold only copies made from archives.
+    const QStringList leftovers = QDir(locations.temporary)
+                                      .entryList({QLatin1String(stagingPrefix) + QLatin1Char('*'), QStringLiteral("import-*"),
+                                                  QStringLiteral("backup-work-*")},
+                                                 QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    for (const QString &name : leftovers) {
+        if (name != keep)
+            removeOwnFolder(locations.temporary + QLatin1Char('/') + name);
+    }
+}
+
+} // namespace plumbrook

@@ -1,0 +1,233 @@
+#include "backup/StoreCopy.h"
+
+#include "backup/BackupLogging.h"
+#include "foundation/files/FileUtility.h"
+#include "foundation/store/PersistenceController.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QUrl>
+
+#include <sqlite3.h>
+
+namespace plumbrook {
+
+namespace {
+
+using Case = CopyPersistentStoreErrors::Case;
+
+CopyPersistentStoreErrors failure(Case kind, const QString &message)
+{
+    return CopyPersistentStoreErrors{kind, message};
+}
+
+QString urlText(const QString &path)
+{
+    return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
+}
+
+/** A path the caller may hand us: absolute, as a file URL would be. */
+bool isFilePath(const QString &path)
+{
+    return !path.isEmpty() && QDir::isAbsolutePath(path);
+}
+
+/** A store file opened read-only and taken as unchanging: nothing else writes our staging. */
+sqlite3 *openImmutable(const QString &file, QString *error)
+{
+    QUrl url = QUrl::fromLocalFile(file);
+    url.setQuery(QStringLiteral("immutable=1"));
+    const QByteArray uri = url.toEncoded();
+    sqlite3 *handle = nullptr;
+    const int rc = sqlite3_open_v2(uri.constData(), &handle, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    if (rc != SQLITE_OK) {
+        *error = handle ? QString::fromUtf8(sqlite3_errmsg(handle)) : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_close(handle);
+        return nullptr;
+    }
+    return handle;
+}
+
+/** Copies every page of `source` into `destination` in one transaction of the destination. */
+std::optional<QString> copyPages(sqlite3 *destination, sqlite3 *source)
+{
+    sqlite3_backup *backup = sqlite3_backup_init(destination, "main", source, "main");
+    if (!backup)
+        return QString::fromUtf8(sqlite3_errmsg(destination));
+    const int step = sqlite3_backup_step(backup, -1);
+    const int finish = sqlite3_backup_finish(backup);
+    if (step != SQLITE_DONE)
+        return QString::fromUtf8(sqlite3_errstr(step));
+    if (finish != SQLITE_OK)
+        return QString::fromUtf8(sqlite3_errmsg(destination));
+    return std::nullopt;
+}
+
+QStringList singleColumn(sqlite3 *handle, const char *sql, int column, QString *error)
+{
+    QStringList values;
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(handle, sql, -1, &statement, nullptr) != SQLITE_OK) {
+        *error = QString::fromUtf8(sqlite3_errmsg(handle));
+        return values;
+    }
+    int rc;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW)
+        values.append(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, column))));
+    if (rc != SQLITE_DONE)
+        *error = QString::fromUtf8(sqlite3_errmsg(handle));
+    sqlite3_finalize(statement);
+    return values;
+}
+
+struct TableShape
+{
+    const char *pragma;
+    QStringList columns;
+};
+
+} // namespace
+
+QString StoreCopy::storeFileName(const ObjectStore &store)
+{
+    return QFileInfo(store.filePath()).fileName();
+}
+
+StoreCopyResult StoreCopy::writeCopy(StoreConnection &connection, const QString &file)
+{
+    try {
+        connection.prepare("VACUUM INTO ?").bind(1, file).run();
+        return std::nullopt;
+    } catch (const StoreError &error) {
+        return failure(Case::CopyStoreError, error.message());
+    }
+}
+
+StoreCopyResult StoreCopy::replaceContent(StoreConnection &connection, const QString &file)
+{
+    QString error;
+    sqlite3 *source = openImmutable(file, &error);
+    if (!source)
+        return failure(Case::CopyStoreError, QStringLiteral("Could not restore: ") + error);
+    const std::optional<QString> copied = copyPages(connection.handle(), source);
+    sqlite3_close(source);
+    if (copied)
+        return failure(Case::CopyStoreError, QStringLiteral("Could not restore: ") + *copied);
+    return std::nullopt;
+}
+
+StoreCopyResult StoreCopy::replaceFileContent(const QString &storeFile, const QString &file)
+{
+    sqlite3 *live = nullptr;
+    const QByteArray path = QFile::encodeName(storeFile);
+    int rc = sqlite3_open_v2(path.constData(), &live, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString message = live ? QString::fromUtf8(sqlite3_errmsg(live)) : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_close(live);
+        return failure(Case::CopyStoreError, QStringLiteral("Could not restore: ") + message);
+    }
+    QString error;
+    sqlite3 *source = openImmutable(file, &error);
+    std::optional<QString> copied = source ? copyPages(live, source) : std::optional<QString>(error);
+    sqlite3_close(source);
+    sqlite3_close(live);
+    if (copied)
+        return failure(Case::CopyStoreError, QStringLiteral("Could not restore: ") + *copied);
+    return std::nullopt;
+}
+
+StoreCopyResult StoreCopy::copyPersistentStores(ObjectStore &store, const QString &destination, bool overwriting)
+{
+    if (!isFilePath(destination))
+        return failure(Case::InvalidDestination, QStringLiteral("Destination URL must be a file URL"));
+    const QFileInfo info(destination);
+    const bool exists = info.exists() || info.isSymLink();
+    if (overwriting) {
+        if (exists && !FileUtility::removeItemIfExists(destination))
+            return failure(Case::DestinationNotRemoved, QStringLiteral("Can't overwrite destination at ") + urlText(destination));
+    } else if (exists && !info.isDir()) {
+        return failure(Case::InvalidDestination, QStringLiteral("Destination URL must be a directory"));
+    }
+    if (!QDir().mkpath(destination))
+        return failure(Case::DestinationError, QStringLiteral("Could not create destination directory at ") + urlText(destination));
+    if (store.isInMemory())
+        return std::nullopt;
+
+    const QString copy = destination + QLatin1Char('/') + storeFileName(store);
+    if (!overwriting && (QFileInfo::exists(copy) || QFileInfo(copy).isSymLink()))
+        return failure(Case::DestinationError, QStringLiteral("Destination already exists at ") + urlText(copy));
+    return store.perform([copy](StoreConnection &connection) { return writeCopy(connection, copy); }).result();
+}
+
+StoreCopyResult StoreCopy::restorePersistentStore(ObjectStore &store, const QString &folder)
+{
+    if (!isFilePath(folder))
+        return failure(Case::InvalidSource, QStringLiteral("Backup URL must be a file URL"));
+    const QFileInfo info(folder);
+    if (!info.exists())
+        return failure(Case::InvalidSource, QStringLiteral("Source URL must exist"));
+    if (!info.isDir())
+        return failure(Case::InvalidSource, QStringLiteral("Source URL must be a directory"));
+    const QString file = folder + QLatin1Char('/') + storeFileName(store);
+    if (!QFileInfo(file).isFile())
+        return failure(Case::InvalidSource, QStringLiteral("Missing backup store for ") + urlText(file));
+    StoreCopyResult result = store.perform([file](StoreConnection &connection) { return replaceContent(connection, file); }).result();
+    if (!result)
+        qCInfo(lcBackup).noquote() << "Restored temp store:" << file;
+    return result;
+}
+
+std::optional<QString> StoreCopy::validate(const QString &file)
+{
+    if (!QFileInfo(file).isFile())
+        return QStringLiteral("No store file in the backup");
+    QString error;
+    sqlite3 *handle = openImmutable(file, &error);
+    if (!handle)
+        return QStringLiteral("The backup's store cannot be opened: ") + error;
+    auto done = [handle](std::optional<QString> result) {
+        sqlite3_close(handle);
+        return result;
+    };
+
+    const QStringList integrity = singleColumn(handle, "PRAGMA integrity_check", 0, &error);
+    if (!error.isEmpty())
+        return done(QStringLiteral("The backup's store cannot be read: ") + error);
+    if (integrity != QStringList{QStringLiteral("ok")})
+        return done(QStringLiteral("The backup's store is damaged: ") + integrity.value(0));
+
+    const QStringList version = singleColumn(handle, "PRAGMA user_version", 0, &error);
+    const int schema = version.value(0).toInt();
+    if (!error.isEmpty() || schema < 1)
+        return done(QStringLiteral("The backup's store has no known schema"));
+    if (schema > PersistenceController::schemaVersion)
+        return done(QStringLiteral("The backup was made by a newer version of the app (schema %1)").arg(schema));
+
+    const TableShape tables[] = {
+        {"PRAGMA table_info(ProjectListItemDataModel)",
+         {QStringLiteral("project_id"), QStringLiteral("title"), QStringLiteral("short_description"),
+          QStringLiteral("reference"), QStringLiteral("location"), QStringLiteral("client"),
+          QStringLiteral("project_date"), QStringLiteral("created_at")}},
+        {"PRAGMA table_info(IssueListItemDataModel)",
+         {QStringLiteral("issue_id"), QStringLiteral("project_id"), QStringLiteral("title"), QStringLiteral("comment"),
+          QStringLiteral("assigned_to"), QStringLiteral("order"), QStringLiteral("created_at")}},
+        {"PRAGMA table_info(IssueImageDataModel)",
+         {QStringLiteral("image_id"), QStringLiteral("issue_id"), QStringLiteral("location"),
+          QStringLiteral("thumb_location"), QStringLiteral("thumb_revision"), QStringLiteral("created_at")}},
+    };
+    for (const TableShape &table : tables) {
+        const QStringList columns = singleColumn(handle, table.pragma, 1, &error);
+        if (!error.isEmpty())
+            return done(QStringLiteral("The backup's store cannot be read: ") + error);
+        const QSet<QString> present(columns.begin(), columns.end());
+        for (const QString &column : table.columns) {
+            if (!present.contains(column))
+                return done(QStringLiteral("The backup's store lacks %1").arg(QString::fromLatin1(table.pragma)));
+        }
+    }
+    return done(std::nullopt);
+}
+
+} // namespace plumbrook

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "platform/store/ObjectStore.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace plumbrook {
+
+/** Why a store copy or a store restore failed. */
+struct CopyPersistentStoreErrors
+{
+    enum class Case {
+        InvalidDestination,
+        DestinationError,
+        DestinationNotRemoved,
+        CopyStoreError,
+        InvalidSource,
+    };
+
+    Case kind;
+    QString message;
+
+    friend bool operator==(const CopyPersistentStoreErrors &, const CopyPersistentStoreErrors &) = default;
+};
+
+/** None on success. */
+using StoreCopyResult = std::optional<CopyPersistentStoreErrors>;
+
+/**
+ * Moving the store between its live file and a folder of store files, with SQLite's own
+ * facilities: a copy is one consistent file (VACUUM INTO) made on the store thread between two
+ * pieces of store work; a restore copies a file's pages into the live connection with the
+ * backup API, in one transaction, so the live store holds either its old or its new content.
+ *
+ * The functions block until the store thread has done the work: call them off the UI thread.
+ */
+class StoreCopy
+{
+public:
+    /** The name a store's copy carries in a folder: its own file name. */
+    static QString storeFileName(const ObjectStore &store);
+
+    /**
+     * Writes a copy of the store into `destination` as storeFileName(). With `overwriting`,
+     * whatever is at `destination` is removed first. An in-memory store is skipped (the folder
+     * is made, nothing written).
+     */
+    static StoreCopyResult copyPersistentStores(ObjectStore &store, const QString &destination, bool overwriting);
+
+    /**
+     * Replaces the live store's content with `folder`/storeFileName(). Check the file with
+     * validate() first: the live store is left as it was when the copy fails.
+     */
+    static StoreCopyResult restorePersistentStore(ObjectStore &store, const QString &folder);
+
+    /**
+     * Whether `file` is a store this build can take over: opened read-only, it passes SQLite's
+     * integrity check, its schema version is known, and it has the app's tables and columns.
+     * None when it is fit, else why not.
+     */
+    static std::optional<QString> validate(const QString &file);
+
+    /** On the store thread: the live connection's content replaced by `file`'s (backup API). */
+    static StoreCopyResult replaceContent(StoreConnection &connection, const QString &file);
+    /** On the store thread: a consistent copy of the live connection written to `file` (new). */
+    static StoreCopyResult writeCopy(StoreConnection &connection, const QString &file);
+    /** Without a store thread (start-up): `file`'s content copied into the store at `storeFile`. */
+    static StoreCopyResult replaceFileContent(const QString &storeFile, const QString &file);
+};
+
+} // namespace plumbrook

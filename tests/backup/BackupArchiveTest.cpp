@@ -1,0 +1,203 @@
+// The archive a backup writes, and the store copy and restore underneath it.
+#include "BackupTestHome.h"
+#include "TestSupport.h"
+#include "TestZip.h"
+
+#include "backup/StoreCopy.h"
+#include "backup/ZipArchiveReader.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QUrl>
+
+#include <zlib.h>
+
+#include <gtest/gtest.h>
+
+namespace plumbrook::test {
+namespace {
+
+TEST(BackupArchive, holdsEveryFileOfDocumentsAndTheStoreCopyDeflatedWithoutFolderEntries)
+{
+    BackupTestHome home;
+    home.fill(QStringLiteral("A"));
+    // Hidden files are archived; empty folders are not; the text compresses, so the level shows.
+    const QByteArray text = QByteArray("The north wall has a crack above the window. ").repeated(400);
+    BackupTestHome::writeFile(home.locations().documents + QStringLiteral("/images/.hidden"), text);
+    QDir().mkpath(home.locations().documents + QStringLiteral("/empty/inner"));
+    const auto before = home.snapshot();
+
+    QList<double> shares;
+    const TaskResult<QString> archive = home.service()->generateBackup([&shares](double share) { shares.append(share); });
+    ASSERT_TRUE(archive) << archive.error().messageOr(QString()).toStdString();
+    EXPECT_EQ(archive.value(), home.locations().temporary + QStringLiteral("/backup/PlumbrookBackup.zip"));
+
+    QStringList names;
+    for (const TestZipInfo &entry : readTestZip(archive.value())) {
+        SCOPED_TRACE(entry.name.toStdString());
+        names.append(entry.name);
+        EXPECT_EQ(entry.method, unsigned(Z_DEFLATED));
+        EXPECT_EQ(entry.flag & 1, 0u) << "encrypted";
+        EXPECT_EQ(entry.externalAttributes, 0u);
+        EXPECT_EQ(entry.internalAttributes, 0u);
+        EXPECT_EQ(entry.extraSize, 0u);
+        EXPECT_EQ(entry.commentSize, 0u);
+        EXPECT_EQ(entry.rawData, rawDeflate(entry.data, 6)) << "not deflated at zlib's default level";
+        if (entry.name == QLatin1String("Documents/images/.hidden")) {
+            EXPECT_EQ(entry.data, text);
+        }
+    }
+    EXPECT_EQ(names, (QStringList{
+                         QStringLiteral("Documents/annotations/photo-A.annot"),
+                         QStringLiteral("Documents/appImages/company_logo.png"),
+                         QStringLiteral("Documents/appImages/user_signature.png"),
+                         QStringLiteral("Documents/database/Tarnwick.sqlite"),
+                         QStringLiteral("Documents/images/.hidden"),
+                         QStringLiteral("Documents/images/photo-A.jpeg"),
+                         QStringLiteral("Documents/thumb/photo-A.jpeg"),
+                     }));
+
+    // Another tool reads it, CRCs included.
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-tqq"), archive.value()});
+    ASSERT_TRUE(unzip.waitForFinished(30000));
+    EXPECT_EQ(unzip.exitCode(), 0) << unzip.readAllStandardOutput().toStdString();
+
+    ASSERT_FALSE(shares.isEmpty());
+    EXPECT_TRUE(std::is_sorted(shares.begin(), shares.end()));
+    EXPECT_EQ(shares.count(1.0), 1);
+    EXPECT_EQ(shares.last(), 1.0);
+
+    // Documents is only read; the store copy is gone.
+    EXPECT_EQ(home.snapshot(), before);
+    EXPECT_TRUE(home.temporaryLeftovers().isEmpty()) << home.temporaryLeftovers().join(u',').toStdString();
+}
+
+TEST(BackupArchive, aSecondBackupReplacesTheFirst)
+{
+    BackupTestHome home;
+    home.fill(QStringLiteral("A"));
+    auto service = home.service();
+    const QString path = service->generateBackup().value();
+    const qint64 firstSize = QFileInfo(path).size();
+    BackupTestHome::writeFile(home.locations().documents + QStringLiteral("/images/more.jpeg"), QByteArray(50000, 'm'));
+    ASSERT_TRUE(service->generateBackup());
+    EXPECT_GT(QFileInfo(path).size(), firstSize);
+    EXPECT_EQ(QDir(home.locations().archiveFolder()).entryList(QDir::Files), QStringList{QStringLiteral("PlumbrookBackup.zip")});
+}
+
+TEST(BackupArchive, aLeftoverDatabaseFolderInDocumentsIsNotArchivedTwice)
+{
+    BackupTestHome home;
+    home.fill(QStringLiteral("A"));
+    BackupTestHome::writeFile(home.locations().documents + QStringLiteral("/database/Tarnwick.sqlite"), "stale");
+    const QString path = home.service()->generateBackup().value();
+    int stores = 0;
+    for (const TestZipInfo &entry : readTestZip(path)) {
+        if (entry.name == QLatin1String("Documents/database/Tarnwick.sqlite")) {
+            ++stores;
+            EXPECT_TRUE(entry.data.startsWith("SQLite format 3"));
+        }
+    }
+    EXPECT_EQ(stores, 1);
+}
+
+TEST(StoreCopy, failsWithTheCaseAndMessageOfEachBadPlace)
+{
+    BackupTestHome home;
+    home.fill(QStringLiteral("A"));
+    ObjectStore &store = *home.store();
+    using Case = CopyPersistentStoreErrors::Case;
+    const QString root = home.path();
+    BackupTestHome::writeFile(root + QStringLiteral("/a-file"), "x");
+    QDir().mkpath(root + QStringLiteral("/has-copy"));
+    BackupTestHome::writeFile(root + QStringLiteral("/has-copy/Tarnwick.sqlite"), "keep");
+    QDir().mkpath(root + QStringLiteral("/empty"));
+    const auto url = [](const QString &path) { return QUrl::fromLocalFile(path).toString(); };
+
+    struct Row
+    {
+        const char *what;
+        std::function<StoreCopyResult()> run;
+        Case kind;
+        QString message;
+    };
+    const std::vector<Row> rows = {
+        {"relative destination", [&] { return StoreCopy::copyPersistentStores(store, QStringLiteral("relative/db"), true); },
+         Case::InvalidDestination, QStringLiteral("Destination URL must be a file URL")},
+        {"destination is a file", [&] { return StoreCopy::copyPersistentStores(store, root + QStringLiteral("/a-file"), false); },
+         Case::InvalidDestination, QStringLiteral("Destination URL must be a directory")},
+        {"copy exists", [&] { return StoreCopy::copyPersistentStores(store, root + QStringLiteral("/has-copy"), false); },
+         Case::DestinationError, QStringLiteral("Destination already exists at ") + url(root + QStringLiteral("/has-copy/Tarnwick.sqlite"))},
+        {"relative source", [&] { return StoreCopy::restorePersistentStore(store, QStringLiteral("db")); },
+         Case::InvalidSource, QStringLiteral("Backup URL must be a file URL")},
+        {"missing source", [&] { return StoreCopy::restorePersistentStore(store, root + QStringLiteral("/none")); },
+         Case::InvalidSource, QStringLiteral("Source URL must exist")},
+        {"source is a file", [&] { return StoreCopy::restorePersistentStore(store, root + QStringLiteral("/a-file")); },
+         Case::InvalidSource, QStringLiteral("Source URL must be a directory")},
+        {"no store in source", [&] { return StoreCopy::restorePersistentStore(store, root + QStringLiteral("/empty")); },
+         Case::InvalidSource, QStringLiteral("Missing backup store for ") + url(root + QStringLiteral("/empty/Tarnwick.sqlite"))},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        const StoreCopyResult result = row.run();
+        ASSERT_TRUE(result.has_value());
+        EXPECT_EQ(result->kind, row.kind);
+        EXPECT_EQ(result->message, row.message);
+    }
+    QFile kept(root + QStringLiteral("/has-copy/Tarnwick.sqlite"));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("keep"));
+    EXPECT_EQ(home.projectTitles(), QStringList{QStringLiteral("Project A")});
+}
+
+TEST(StoreCopy, aCopyRestoredLaterBringsBackTheStoreAsItWas)
+{
+    BackupTestHome home;
+    home.fill(QStringLiteral("A"));
+    const QString folder = home.path() + QStringLiteral("/copy");
+    BackupTestHome::writeFile(folder + QStringLiteral("/old-content"), "gone after overwriting");
+    ASSERT_FALSE(StoreCopy::copyPersistentStores(*home.store(), folder, true));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("Tarnwick.sqlite")});
+    EXPECT_FALSE(StoreCopy::validate(folder + QStringLiteral("/Tarnwick.sqlite")).has_value());
+
+    home.fill(QStringLiteral("B"));
+    ASSERT_EQ(home.projectTitles().size(), 2);
+    ASSERT_FALSE(StoreCopy::restorePersistentStore(*home.store(), folder));
+    EXPECT_EQ(home.projectTitles(), QStringList{QStringLiteral("Project A")});
+    // Still the live store's mode, and writable.
+    const QString mode = await(home.store()->perform([](StoreConnection &connection) {
+        Statement statement = connection.prepare("PRAGMA journal_mode");
+        statement.step();
+        return statement.requiredText(0);
+    }));
+    EXPECT_EQ(mode, QStringLiteral("wal"));
+    home.fill(QStringLiteral("C"));
+    EXPECT_EQ(home.projectTitles(), (QStringList{QStringLiteral("Project A"), QStringLiteral("Project C")}));
+}
+
+TEST(ZipArchiveReader, refusesEveryNameThatCouldLandOutsideItsFolder)
+{
+    const std::vector<std::pair<const char *, bool>> names = {
+        {"Documents/images/a.jpeg", true},
+        {"Documents/images/.hidden", true},
+        {"Documents/images/a..b.jpeg", true},
+        {"", false},
+        {"/etc/passwd", false},
+        {"C:/Windows/evil", false},
+        {"Documents/../../evil", false},
+        {"..", false},
+        {"Documents/./a", false},
+        {"Documents//a", false},
+        {"Documents\\images\\a.jpeg", false},
+        {"Documents/images/a\nb", false},
+    };
+    for (const auto &[name, safe] : names) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(ZipArchiveReader::nameProblem(QString::fromUtf8(name)).isEmpty(), safe);
+    }
+}
+
+} // namespace
+} // namespace plumbrook::test

@@ -1,0 +1,217 @@
+// The export/import view model's outcomes, and the screen: card layout, alerts, the overlay.
+#include "BackupTestHome.h"
+#include "TestSupport.h"
+#include "TestZip.h"
+
+#include "backup/ExportImportViewModel.h"
+#include "foundation/wiring/AppContainer.h"
+#include "platform/paths/AppPaths.h"
+#include "projects/list/ProjectListViewModel.h"
+
+#include "../issues/QmlScene.h"
+
+#include <QQmlExtensionPlugin>
+#include <QSignalSpy>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+Q_IMPORT_QML_PLUGIN(Plumbrook_FoundationPlugin)
+Q_IMPORT_QML_PLUGIN(Plumbrook_UiPlugin)
+Q_IMPORT_QML_PLUGIN(Plumbrook_BackupPlugin)
+
+namespace plumbrook::test {
+namespace {
+
+/** Waits for the view model to finish and returns the toast it showed, then clears it. */
+std::optional<AlertToastData> outcome(ExportImportViewModel &viewModel)
+{
+    EXPECT_TRUE(waitUntil([&] { return !viewModel.processing(); }, 30s));
+    QCoreApplication::processEvents();
+    auto toast = viewModel.toastMessage();
+    viewModel.clearToast();
+    return toast;
+}
+
+TEST(ExportImportViewModel, reportsEachOutcomeAndEndsProcessing)
+{
+    BackupTestHome source;
+    source.fill(QStringLiteral("A"));
+    ExportImportViewModel exporter(std::shared_ptr<BackupService>(source.service()));
+    QSignalSpy processing(&exporter, &ExportImportViewModel::processingChanged);
+
+    exporter.generateBackup();
+    EXPECT_TRUE(exporter.processing());
+    auto toast = outcome(exporter);
+    ASSERT_TRUE(toast);
+    EXPECT_EQ(toast->message, QStringLiteral("Backup Generated"));
+    EXPECT_EQ(toast->type, ToastStyle::Kind::Complete);
+    EXPECT_EQ(toast->displayeMode, ToastStyle::DisplayMode::BannerPop);
+    EXPECT_EQ(processing.count(), 2);
+    const QUrl archive = exporter.backupFileUrl();
+    EXPECT_EQ(archive, QUrl::fromLocalFile(source.locations().archivePath()));
+    exporter.clearBackupFileUrl();
+    EXPECT_TRUE(exporter.backupFileUrl().isEmpty());
+
+    BackupTestHome target;
+    target.fill(QStringLiteral("B"));
+    ExportImportViewModel importer(std::shared_ptr<BackupService>(target.service()));
+    QTemporaryDir work;
+    const QString bad = work.path() + QStringLiteral("/bad.zip");
+    writeTestZip(bad, {{"Documents/../evil", "x"}});
+
+    struct Row
+    {
+        const char *what;
+        QUrl picked;
+        QString toast;
+        ToastStyle::Kind kind;
+    };
+    const std::vector<Row> rows = {
+        {"bad archive", QUrl::fromLocalFile(bad), QStringLiteral("Unable to restore"), ToastStyle::Kind::Error},
+        {"file gone", QUrl::fromLocalFile(work.path() + QStringLiteral("/gone.zip")), QStringLiteral("Unable to retrieve file info"), ToastStyle::Kind::Error},
+        {"good archive", archive, QStringLiteral("Restore Successful"), ToastStyle::Kind::Complete},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        importer.importPickedFile(row.picked);
+        EXPECT_TRUE(importer.processing());
+        toast = outcome(importer);
+        ASSERT_TRUE(toast);
+        EXPECT_EQ(toast->message, row.toast);
+        EXPECT_EQ(toast->type, row.kind);
+    }
+    EXPECT_EQ(target.projectTitles(), QStringList{QStringLiteral("Project A")});
+
+    importer.importPickedFile(QUrl());
+    EXPECT_FALSE(importer.processing());
+    EXPECT_FALSE(importer.toastMessage());
+}
+
+TEST(ExportImportViewModel, theProjectListShowsTheRestoredProjectsAtOnce)
+{
+    AppPaths::ensureCreated();
+    ProjectListViewModel list; // over the app's store, as the screen beneath settings
+    ASSERT_TRUE(waitUntil([&] { return !list.processing(); }));
+    EXPECT_TRUE(list.projectsData().isEmpty());
+
+    BackupTestHome source;
+    source.fill(QStringLiteral("A"));
+    const QString archive = source.service()->generateBackup().value();
+    ExportImportViewModel viewModel; // the app's store and places
+    viewModel.importPickedFile(QUrl::fromLocalFile(archive));
+    const auto toast = outcome(viewModel);
+    ASSERT_TRUE(toast);
+    EXPECT_EQ(toast->message, QStringLiteral("Restore Successful"));
+    ASSERT_TRUE(waitUntil([&] { return list.projectsData().size() == 1; }));
+    EXPECT_EQ(list.projectsData().constFirst().title, QStringLiteral("Project A"));
+}
+
+class ExportImportScreen : public ::testing::Test
+{
+protected:
+    QQuickItem *show(QmlScene &scene)
+    {
+        AppPaths::ensureCreated();
+        return scene.load("import QtQuick\nimport Plumbrook.Backup\nExportImportView {}\n");
+    }
+};
+
+TEST_F(ExportImportScreen, cardsStackOnAPhoneAndShareARowOnATablet)
+{
+    {
+        QmlScene phone(390, 844);
+        ASSERT_TRUE(show(phone));
+        auto *import = phone.find(QStringLiteral("importCard"));
+        auto *exportCard = phone.find(QStringLiteral("exportCard"));
+        ASSERT_TRUE(import && exportCard);
+        EXPECT_LT(import->mapToScene({0, 0}).y() + import->height(), exportCard->mapToScene({0, 0}).y() + 1);
+        EXPECT_DOUBLE_EQ(import->mapToScene({0, 0}).x(), exportCard->mapToScene({0, 0}).x());
+        EXPECT_DOUBLE_EQ(import->height(), 160);
+        saveScreenshot(&phone.window, QStringLiteral("export-import-phone"));
+    }
+    QmlScene tablet(820, 1180);
+    ASSERT_TRUE(show(tablet));
+    auto *import = tablet.find(QStringLiteral("importCard"));
+    auto *exportCard = tablet.find(QStringLiteral("exportCard"));
+    ASSERT_TRUE(import && exportCard);
+    EXPECT_DOUBLE_EQ(import->mapToScene({0, 0}).y(), exportCard->mapToScene({0, 0}).y());
+    EXPECT_LT(import->mapToScene({0, 0}).x() + import->width(), exportCard->mapToScene({0, 0}).x());
+    EXPECT_DOUBLE_EQ(import->width(), exportCard->width());
+    saveScreenshot(&tablet.window, QStringLiteral("export-import-tablet"));
+}
+
+TEST_F(ExportImportScreen, cancelChangesNothingAndConfirmMakesABackupToShare)
+{
+    QmlScene scene(390, 844);
+    QQuickItem *page = show(scene);
+    ASSERT_TRUE(page);
+    auto *viewModel = page->property("viewModel").value<ExportImportViewModel *>();
+    ASSERT_TRUE(viewModel);
+    QObject *exportAlert = page->findChild<QObject *>(QStringLiteral("exportAlert"));
+    QObject *importAlert = page->findChild<QObject *>(QStringLiteral("importAlert"));
+    ASSERT_TRUE(exportAlert && importAlert);
+
+    for (const char *card : {"importCard", "exportCard"}) {
+        SCOPED_TRACE(card);
+        QObject *alert = QByteArray(card) == "importCard" ? importAlert : exportAlert;
+        scene.click(QmlScene::centreOf(scene.find(QString::fromLatin1(card))));
+        ASSERT_TRUE(waitUntil([&] { return alert->property("opened").toBool(); }));
+        saveScreenshot(&scene.window, QStringLiteral("export-import-alert-") + QString::fromLatin1(card));
+        auto *cancel = page->findChild<QQuickItem *>(alert->objectName() + QStringLiteral("_cancel"));
+        ASSERT_TRUE(cancel);
+        scene.click(QmlScene::centreOf(cancel));
+        ASSERT_TRUE(waitUntil([&] { return !alert->property("visible").toBool(); }));
+        EXPECT_FALSE(viewModel->processing());
+        EXPECT_FALSE(page->property("showSelectBackupFileDialog").toBool());
+        EXPECT_FALSE(viewModel->toastMessage());
+    }
+
+    // The store is busy for a while, so the overlay stays long enough to be tapped through.
+    AppContainer::shared().coreDataContext()->perform([](StoreConnection &) { QThread::msleep(1500); });
+    scene.click(QmlScene::centreOf(scene.find(QStringLiteral("exportCard"))));
+    ASSERT_TRUE(waitUntil([&] { return exportAlert->property("opened").toBool(); }));
+    scene.click(QmlScene::centreOf(page->findChild<QQuickItem *>(QStringLiteral("exportAlert_confirm"))));
+    ASSERT_TRUE(waitUntil([&] { return viewModel->processing(); }));
+    EXPECT_FALSE(scene.find(QStringLiteral("exportImportContent"))->isEnabled());
+    QTest::qWait(300);
+    saveScreenshot(&scene.window, QStringLiteral("export-import-processing"));
+    scene.click(QmlScene::centreOf(scene.find(QStringLiteral("importCard"))));
+    QTest::qWait(100);
+    EXPECT_FALSE(importAlert->property("visible").toBool());
+
+    ASSERT_TRUE(waitUntil([&] { return !viewModel->processing(); }, 30s));
+    ASSERT_TRUE(viewModel->toastMessage());
+    EXPECT_EQ(viewModel->toastMessage()->message, QStringLiteral("Backup Generated"));
+    QObject *share = page->findChild<QObject *>(QStringLiteral("backupShareSheet"));
+    ASSERT_TRUE(share);
+    ASSERT_TRUE(waitUntil([&] { return share->property("opened").toBool(); }));
+    saveScreenshot(&scene.window, QStringLiteral("export-import-share"));
+    scene.click(QmlScene::centreOf(page->findChild<QQuickItem *>(QStringLiteral("shareDone"))));
+    ASSERT_TRUE(waitUntil([&] { return viewModel->backupFileUrl().isEmpty(); }));
+
+    // A second backup opens the sheet again.
+    viewModel->generateBackup();
+    ASSERT_TRUE(waitUntil([&] { return !viewModel->backupFileUrl().isEmpty(); }, 30s));
+    EXPECT_TRUE(waitUntil([&] { return share->property("opened").toBool(); }));
+}
+
+TEST_F(ExportImportScreen, aRefusedRestoreShowsItsToast)
+{
+    QmlScene scene(820, 1180);
+    QQuickItem *page = show(scene);
+    ASSERT_TRUE(page);
+    auto *viewModel = page->property("viewModel").value<ExportImportViewModel *>();
+    QTemporaryDir work;
+    const QString bad = work.path() + QStringLiteral("/bad.zip");
+    writeTestZip(bad, {{"Documents/database/Tarnwick.sqlite", "not a store"}});
+    viewModel->importPickedFile(QUrl::fromLocalFile(bad));
+    ASSERT_TRUE(waitUntil([&] { return !viewModel->processing(); }, 30s));
+    ASSERT_TRUE(viewModel->toastMessage());
+    EXPECT_EQ(viewModel->toastMessage()->message, QStringLiteral("Unable to restore"));
+    QTest::qWait(400);
+    saveScreenshot(&scene.window, QStringLiteral("export-import-unable-to-restore"));
+}
+
+} // namespace
+} // namespace plumbrook::test
