@@ -294,13 +294,15 @@ TEST_F(IssueDrag, ADragThatAutoScrollsStoresTheOrderItShows)
     moveTo(at, QPoint(at.x(), int(viewport().top() + 20)));
     ASSERT_TRUE(waitUntil([&] { return issueList->property("contentY").toDouble() < startY - 400; }, 8s))
         << "holding near the top edge scrolls";
-    QTest::qWait(400);
     shoot(QStringLiteral("reorder-22-during"));
-    moveTo(at, at + QPoint(0, 30), 3);
+    // Held there, it scrolls all the way up, the lifted issue passing every row on the way.
+    ASSERT_TRUE(waitUntil([&] {
+        return issueList->property("contentY").toDouble() <= issueList->property("originY").toDouble() + 1;
+    }, 15s)) << "the list reaches its top";
     QTest::mouseRelease(driver.window, Qt::LeftButton, {}, at);
 
     const QStringList onScreen = shownTitles();
-    EXPECT_LT(onScreen.indexOf(QStringLiteral("Issue 22")), 12) << onScreen.join(u',').toStdString();
+    EXPECT_EQ(onScreen.indexOf(QStringLiteral("Issue 22")), 0) << onScreen.join(u',').toStdString();
     ASSERT_TRUE(waitUntil([&] { return storedIssueTitles(projectId) == onScreen; }))
         << storedIssueTitles(projectId).join(u',').toStdString() << " stored, " << onScreen.join(u',').toStdString()
         << " shown";
