@@ -27,6 +27,22 @@ Item {
         }
     }
 
+    // Escape closes the open dialog or menu, else goes back as the back arrow does. A page may
+    // take it first (return true from its escapePressed()).
+    Shortcut {
+        sequences: [StandardKey.Cancel]
+        context: Qt.WindowShortcut
+        onActivated: {
+            if (Presentation.dismissTopPopup(root.Overlay.overlay))
+                return
+            const page = stack.currentItem
+            if (page && typeof page.escapePressed === "function" && page.escapePressed())
+                return
+            if (stack.depth > 1 && !stack.busy)
+                stack.pop()
+        }
+    }
+
     AlertToastModifier {
         objectName: "rootToast"
         anchors.fill: parent

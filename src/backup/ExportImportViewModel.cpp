@@ -106,7 +106,7 @@ void ExportImportViewModel::importPickedFile(const QUrl &url)
             break;
         }
         setProcessing(false);
-    });
+    }, std::pair{ImportOutcome::NotRestored, QStringLiteral("the restore did not finish")});
 }
 
 void ExportImportViewModel::pickerFailed(const QString &error)
@@ -141,7 +141,7 @@ void ExportImportViewModel::saveBackupCopy(const QUrl &destination)
             setToastMessage(AlertToastData::complete(QStringLiteral("Saved")));
         else
             setToastMessage(AlertToastData::error(QStringLiteral("Unable to save")));
-    });
+    }, false);
 }
 
 bool ExportImportViewModel::openBackup()

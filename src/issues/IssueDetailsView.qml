@@ -117,7 +117,7 @@ Page {
                 horizontalAlignment: Text.AlignHCenter
                 text: "Changes made are saved automatically"
                 font.pixelSize: 11
-                opacity: 0.5
+                color: NamedColors.secondaryLabel
             }
 
             Column {

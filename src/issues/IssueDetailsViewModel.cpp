@@ -1,5 +1,6 @@
 #include "issues/IssueDetailsViewModel.h"
 
+#include "foundation/images/ImageProcessing.h"
 #include "foundation/repositories/IssueDetailsRepository.h"
 #include "foundation/ui/FutureHelpers.h"
 #include "foundation/wiring/AppContainer.h"
@@ -256,7 +257,8 @@ void IssueDetailsViewModel::addPickedImages(const PickedImages &picked)
 {
     if (picked.isEmpty()) {
         if (picked.failedCount() > 0)
-            presentToast(QStringLiteral("Unable to read image"));
+            presentToast(picked.failureMessage() == images::photographTooLargeMessage() ? picked.failureMessage()
+                                                                                        : QStringLiteral("Unable to read image"));
         return;
     }
     // One photograph at a time: further pictures are not added.

@@ -69,7 +69,7 @@ Item {
             text: root.issue.comment
             textFormat: Text.PlainText
             font.pixelSize: 13
-            opacity: 0.6
+            color: NamedColors.secondaryLabel
             maximumLineCount: 1
             elide: Text.ElideRight
         }
@@ -80,7 +80,7 @@ Item {
             text: root.issue.hasAssignee ? "Assigned to: " + root.issue.assignee : "Not Assigned"
             textFormat: Text.PlainText
             font.pixelSize: 13
-            opacity: 0.6
+            color: NamedColors.secondaryLabel
             maximumLineCount: 1
             elide: Text.ElideRight
         }

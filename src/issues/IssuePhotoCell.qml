@@ -28,6 +28,10 @@ Item {
     }
 
     implicitHeight: 250
+    // The action labels stand on a backing of their own over the bar, so a bright photograph
+    // under the bar never washes them out.
+    readonly property color labelBacking: Qt.rgba(0, 0, 0, 0.75)
+    readonly property color deleteColor: "#FF6B6B"
 
     Rectangle {
         anchors.fill: parent
@@ -72,7 +76,13 @@ Item {
                 flat: true
                 topInset: 0
                 bottomInset: 0
-                Material.foreground: "red"
+                // A light red on a dark backing of its own reads over any photograph.
+                Material.foreground: root.deleteColor
+                background: Rectangle {
+                    objectName: "issue_photo_label_backing"
+                    radius: 6
+                    color: root.labelBacking
+                }
                 onClicked: root.deleteRequested(root.record)
             }
 
@@ -87,6 +97,10 @@ Item {
                 bottomInset: 0
                 font.pixelSize: 16
                 Material.foreground: "white"
+                background: Rectangle {
+                    radius: 6
+                    color: root.labelBacking
+                }
                 onClicked: root.drawRequested(root.record)
             }
         }

@@ -65,6 +65,20 @@ void SpeechRecognizer::requestAuthorization()
         this, [this, status, ticket] { handleAuthorization(status, ticket); }, Qt::QueuedConnection);
 }
 
+std::optional<QString> SpeechRecognizer::unavailableReason() const
+{
+    switch (m_authorize()) {
+    case SpeechAuthorizationStatus::Authorized:
+    case SpeechAuthorizationStatus::NotDetermined: // asking may still grant it
+        return std::nullopt;
+    case SpeechAuthorizationStatus::Denied:
+        return QStringLiteral("Speech recognition authorization denied");
+    case SpeechAuthorizationStatus::Restricted:
+        return QStringLiteral("Speech recognition not available on this device");
+    }
+    return std::nullopt;
+}
+
 void SpeechRecognizer::handleAuthorization(SpeechAuthorizationStatus status, quint64 ticket)
 {
     // Only the latest request, and only while no stop has come since, may start recording:

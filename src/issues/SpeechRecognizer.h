@@ -71,6 +71,9 @@ public:
     // Answers on a later turn of the event loop; an authorized answer starts recording
     // unless stopRecording() came first.
     Q_INVOKABLE void requestAuthorization();
+    // Why a dictation cannot start on this machine now (no recognizer, no microphone, refused),
+    // in the words the debug console uses; none when it can.
+    std::optional<QString> unavailableReason() const;
     // Starts capture and recognition at once; requestAuthorization() is the way in.
     std::optional<SpeechError> startRecording();
     Q_INVOKABLE void stopRecording();

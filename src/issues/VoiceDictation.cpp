@@ -37,8 +37,14 @@ QString VoiceDictation::startingTextFor(const QString &text)
 
 bool VoiceDictation::press(const QString &currentText)
 {
-    if (m_isRecording || !m_speechRecognizer)
+    if (m_isRecording || m_refused || !m_speechRecognizer)
         return false;
+    if (const std::optional<QString> reason = m_speechRecognizer->unavailableReason()) {
+        m_refused = true;
+        Q_EMIT refusedChanged();
+        NotificationCenter::defaultCenter().post(Notifications::showToast, AlertToastData::error(*reason));
+        return false;
+    }
 
     const quint64 dictation = ++m_dictation;
     QPointer<VoiceDictation> self(this);
@@ -65,6 +71,10 @@ bool VoiceDictation::press(const QString &currentText)
 
 void VoiceDictation::release()
 {
+    if (m_refused) {
+        m_refused = false;
+        Q_EMIT refusedChanged();
+    }
     setRecording(false);
     if (!ownsRecognizer())
         return;

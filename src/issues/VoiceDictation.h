@@ -27,6 +27,8 @@ class VoiceDictation : public QObject
                    speechRecognizerChanged)
     Q_PROPERTY(bool isRecording READ isRecording NOTIFY isRecordingChanged)
     Q_PROPERTY(QString startingText READ startingText NOTIFY startingTextChanged)
+    /** The current press could not start a dictation: the reason was shown, no voice mode. */
+    Q_PROPERTY(bool refused READ refused NOTIFY refusedChanged)
 
 public:
     explicit VoiceDictation(QObject *parent = nullptr);
@@ -36,6 +38,7 @@ public:
     void setSpeechRecognizer(SpeechRecognizer *recognizer);
 
     bool isRecording() const { return m_isRecording; }
+    bool refused() const { return m_refused; }
     const QString &startingText() const { return m_startingText; }
 
     /** The text a dictation appends to: `text`, followed by one space unless it is empty. */
@@ -43,7 +46,9 @@ public:
 
     /**
      * One step of a press on the microphone (its start and every move). Starts a dictation into
-     * `currentText` unless this field is recording already; true when it started one.
+     * `currentText` unless this field is recording already; true when it started one. Where
+     * dictation cannot work (no microphone, no recognizer, refused) the first step of the press
+     * shows why, once, and the field does not enter its voice mode.
      */
     Q_INVOKABLE bool press(const QString &currentText);
     /** The press ended: the field stops listening, and the recognizer stops if it is still ours. */
@@ -56,6 +61,7 @@ Q_SIGNALS:
     void speechRecognizerChanged();
     void isRecordingChanged();
     void startingTextChanged();
+    void refusedChanged();
     /** The field's new text: the starting text followed by everything recognised so far. */
     void textDictated(const QString &text);
 
@@ -65,6 +71,7 @@ private:
 
     QPointer<SpeechRecognizer> m_speechRecognizer;
     bool m_isRecording = false;
+    bool m_refused = false;
     QString m_startingText;
     quint64 m_dictation = 0;        // counts this field's presses
     quint64 m_handlersGeneration = 0; // the recognizer's generation once our handlers were installed

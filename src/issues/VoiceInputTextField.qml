@@ -26,6 +26,17 @@ Column {
     // The user typed or dictated `text`.
     signal textEdited(string text)
 
+    function focusNextField() {
+        let next = input.nextItemInFocusChain(true)
+        for (let step = 0; next && next !== input && step < 100; ++step) {
+            if ("cursorPosition" in next && next.visible && next.enabled) {
+                next.forceActiveFocus(Qt.TabFocusReason)
+                return
+            }
+            next = next.nextItemInFocusChain(true)
+        }
+    }
+
     function commit(newText) {
         root.textEdited(newText)
         // Nobody took the edit back through the binding: keep it here.
@@ -73,6 +84,8 @@ Column {
             inputMethodHints: Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
             selectByMouse: true
             onTextEdited: root.commit(text)
+            // Enter moves on to the form's next text input, as on a desktop form.
+            onAccepted: root.focusNextField()
         }
 
         VoiceFieldUnderline {

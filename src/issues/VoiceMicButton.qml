@@ -72,8 +72,10 @@ Item {
             root.pressStep()
         }
         onReleased: {
+            // A press that could not dictate has said why; the hint would hide it.
+            const refused = root.dictation.refused
             root.dictation.release()
-            if (!moved && Date.now() - pressedAt < root.tapInterval)
+            if (!refused && !moved && Date.now() - pressedAt < root.tapInterval)
                 root.dictation.showPressAndHoldToast()
         }
         onCanceled: root.dictation.release()

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Window
 import Qt.labs.platform as Platform
 import Plumbrook.Ui
@@ -110,23 +111,37 @@ Item {
         background: Rectangle { color: Qt.rgba(0, 0, 0, 0.2) }
 
         contentItem: Item {
-            BusyIndicator {
-                id: spinner
+            // The spinner and the count on a dark card of their own: white text straight over
+            // the dimmed page would stand on the list's rows and be hard to read.
+            Rectangle {
+                objectName: "image_picker_hud"
                 anchors.centerIn: parent
-                running: sheet.visible && !(root._dialog && root._dialog.visible)
-                visible: running
-            }
+                visible: spinner.running
+                width: Math.max(120, hud.implicitWidth + 32)
+                height: hud.implicitHeight + 32
+                radius: 12
+                color: Qt.rgba(0.11, 0.11, 0.12, 0.9)
 
-            Label {
-                objectName: "image_picker_progress"
-                anchors.top: spinner.bottom
-                anchors.topMargin: 8
-                anchors.horizontalCenter: parent.horizontalCenter
-                visible: loader.busy && loader.total > 1
-                text: "Loading " + loader.completed + " of " + loader.total
-                color: "white"
-                style: Text.Outline
-                styleColor: Qt.rgba(0, 0, 0, 0.4)
+                Column {
+                    id: hud
+                    anchors.centerIn: parent
+                    spacing: 8
+
+                    BusyIndicator {
+                        id: spinner
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        running: sheet.visible && !(root._dialog && root._dialog.visible)
+                        Material.accent: "white"
+                    }
+
+                    Label {
+                        objectName: "image_picker_progress"
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        visible: loader.busy && loader.total > 1
+                        text: "Loading " + loader.completed + " of " + loader.total
+                        color: "white"
+                    }
+                }
             }
 
             Loader {

@@ -16,12 +16,14 @@ Q_LOGGING_CATEGORY(lcPicker, "plumbrook.photos.picker")
 
 namespace plumbrook {
 
-QImage decodePickedImage(const QString &path, int maxPixelSize)
+QImage decodePickedImage(const QString &path, int maxPixelSize, QString *error)
 {
-    QString error;
-    QImage image = images::decodeImage(path, maxPixelSize > 0 ? std::optional(maxPixelSize) : std::nullopt, &error);
+    QString reason;
+    QImage image = images::decodeImage(path, maxPixelSize > 0 ? std::optional(maxPixelSize) : std::nullopt, &reason);
     if (image.isNull())
-        qCWarning(lcPicker) << "Cannot decode picked image" << path << error;
+        qCWarning(lcPicker) << "Cannot decode picked image" << path << reason;
+    if (error)
+        *error = reason;
     return image;
 }
 
@@ -36,13 +38,14 @@ QThreadPool *pickedImagePool()
     return pool;
 }
 
-QFuture<QImage> decodePickedFiles(const QList<PickedFile> &files, int maxPixelSize)
+QFuture<DecodedPicture> decodePickedFiles(const QList<PickedFile> &files, int maxPixelSize)
 {
     return QtConcurrent::mapped(pickedImagePool(), files, [maxPixelSize](const PickedFile &file) {
-        QImage image = decodePickedImage(file.path, maxPixelSize);
+        DecodedPicture decoded;
+        decoded.image = decodePickedImage(file.path, maxPixelSize, &decoded.error);
         if (file.removeAfterRead && !QFile::remove(file.path))
             qCWarning(lcPicker) << "Cannot remove camera shot" << file.path;
-        return image;
+        return decoded;
     });
 }
 
@@ -111,20 +114,25 @@ void PickedImageLoader::start(QList<PickedFile> files, int unreadable)
         return;
     }
 
-    m_watcher = new QFutureWatcher<QImage>(this);
+    m_watcher = new QFutureWatcher<DecodedPicture>(this);
     connect(m_watcher, &QFutureWatcherBase::progressValueChanged, this, [this](int value) {
         m_completed = m_unreadable + value;
         Q_EMIT progressChanged();
     });
     connect(m_watcher, &QFutureWatcherBase::finished, this, [this] {
-        const QList<QImage> decoded = m_watcher->future().results();
+        const QList<DecodedPicture> decoded = m_watcher->future().results();
         QList<QImage> images;
         images.reserve(decoded.size());
-        std::copy_if(decoded.begin(), decoded.end(), std::back_inserter(images),
-                     [](const QImage &image) { return !image.isNull(); });
+        QString failure;
+        for (const DecodedPicture &picture : decoded) {
+            if (!picture.image.isNull())
+                images.append(picture.image);
+            else if (failure.isEmpty())
+                failure = picture.error;
+        }
         const int failed = m_unreadable + static_cast<int>(decoded.size() - images.size());
         stopRunning();
-        deliver(PickedImages(std::move(images), failed));
+        deliver(PickedImages(std::move(images), failed, failure));
     });
     m_watcher->setFuture(decodePickedFiles(files, m_maxPixelSize));
 }

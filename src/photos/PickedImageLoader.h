@@ -24,13 +24,20 @@ struct PickedFile
  * maxPixelSize > 0 a larger picture is shrunk while decoding so that its longer side is
  * maxPixelSize. Returns a null image, and warns, when the file cannot be decoded. Any thread.
  */
-QImage decodePickedImage(const QString &path, int maxPixelSize = 0);
+QImage decodePickedImage(const QString &path, int maxPixelSize = 0, QString *error = nullptr);
+
+/** One decoded file: the image, or a null image and why it could not be read. */
+struct DecodedPicture
+{
+    QImage image;
+    QString error;
+};
 
 /** The pool that decodes picked files: all cores but one. */
 QThreadPool *pickedImagePool();
 
-/** Decodes files in parallel on that pool; the future's results keep the files' order (null for failures). */
-QFuture<QImage> decodePickedFiles(const QList<PickedFile> &files, int maxPixelSize = 0);
+/** Decodes files in parallel on that pool; the future's results keep the files' order. */
+QFuture<DecodedPicture> decodePickedFiles(const QList<PickedFile> &files, int maxPixelSize = 0);
 
 /**
  * Turns the files a picker returned into images off the UI thread, in parallel,
@@ -77,7 +84,7 @@ private:
     void stopRunning();
     void setBusy(bool busy);
 
-    QFutureWatcher<QImage> *m_watcher = nullptr;
+    QFutureWatcher<DecodedPicture> *m_watcher = nullptr;
     int m_total = 0;
     int m_completed = 0;
     int m_unreadable = 0;

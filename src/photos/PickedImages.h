@@ -7,7 +7,10 @@
 
 namespace plumbrook {
 
-/** What a picker hands back: the decoded images in the picker's order, and how many files could not be read. */
+/**
+ * What a picker hands back: the decoded images in the picker's order, how many files could not be
+ * read, and why the first of those could not.
+ */
 class PickedImages
 {
     Q_GADGET
@@ -15,12 +18,14 @@ class PickedImages
     Q_PROPERTY(int count READ count CONSTANT)
     Q_PROPERTY(int failedCount READ failedCount CONSTANT)
     Q_PROPERTY(bool isEmpty READ isEmpty CONSTANT)
+    Q_PROPERTY(QString failureMessage READ failureMessage CONSTANT)
 
 public:
     PickedImages() = default;
-    PickedImages(QList<QImage> images, int failedCount)
+    PickedImages(QList<QImage> images, int failedCount, QString failureMessage = {})
         : m_images(std::move(images))
         , m_failedCount(failedCount)
+        , m_failureMessage(std::move(failureMessage))
     {
     }
 
@@ -28,10 +33,13 @@ public:
     int count() const { return static_cast<int>(m_images.size()); }
     int failedCount() const { return m_failedCount; }
     bool isEmpty() const { return m_images.isEmpty(); }
+    /** Why the first file that failed could not be read, when the decoder said; empty otherwise. */
+    const QString &failureMessage() const { return m_failureMessage; }
 
 private:
     QList<QImage> m_images;
     int m_failedCount = 0;
+    QString m_failureMessage;
 };
 
 } // namespace plumbrook

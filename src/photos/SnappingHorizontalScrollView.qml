@@ -131,39 +131,68 @@ Item {
         }
     }
 
+    // Up to this many photographs get a dot each; more read as "3 / 21".
+    readonly property int maxDots: 10
+
     PageIndicator {
         id: dots
         objectName: "photo_strip_page_dots"
         anchors.bottom: parent.bottom
         anchors.bottomMargin: Math.max(4, (root.height - root.imageHeight) / 2 + 4)
         anchors.horizontalCenter: parent.horizontalCenter
-        visible: count > 1
+        visible: count > 1 && count <= root.maxDots
         count: pages.count
         currentIndex: pageList.currentIndex
         interactive: true
+        spacing: 6
         onCurrentIndexChanged: {
             if (pageList.currentIndex !== currentIndex)
                 pageList.currentIndex = currentIndex
         }
 
-        // A background only while the dots are touched.
+        // A dark backing, so the dots show on any photograph.
         background: Rectangle {
             radius: height / 2
-            color: Qt.rgba(0, 0, 0, 0.35)
-            opacity: dotsPress.active ? 1 : 0
+            color: Qt.rgba(0, 0, 0, dotsPress.active ? 0.55 : 0.35)
         }
 
         delegate: Rectangle {
             required property int index
-            implicitWidth: 7
-            implicitHeight: 7
-            radius: 3.5
+            readonly property bool current: index === dots.currentIndex
+            objectName: current ? "photo_strip_current_dot" : "photo_strip_dot"
+            implicitWidth: 9
+            implicitHeight: 9
+            anchors.verticalCenter: parent ? parent.verticalCenter : undefined
+            width: current ? 9 : 6
+            height: width
+            radius: width / 2
             color: "white"
-            opacity: index === dots.currentIndex ? 1 : 0.45
+            opacity: current ? 1 : 0.5
         }
 
         PointHandler {
             id: dotsPress
+        }
+    }
+
+    Rectangle {
+        objectName: "photo_strip_counter"
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: dots.anchors.bottomMargin
+        anchors.horizontalCenter: parent.horizontalCenter
+        visible: pages.count > root.maxDots
+        width: counterText.implicitWidth + 20
+        height: counterText.implicitHeight + 6
+        radius: height / 2
+        color: Qt.rgba(0, 0, 0, 0.55)
+
+        Label {
+            id: counterText
+            objectName: "photo_strip_counter_text"
+            anchors.centerIn: parent
+            text: (pageList.currentIndex + 1) + " / " + pages.count
+            color: "white"
+            font.pixelSize: 12
         }
     }
 

@@ -264,7 +264,7 @@ void SettingViewModel::saveImage(AppImage which, const QImage &image)
                 this, [this, which, fileName] { refreshImageUrl(which, fileName); }, Qt::QueuedConnection);
         }
         Q_EMIT imageWriteFinished(saved);
-    });
+    }, false);
 }
 
 void SettingViewModel::refreshImageUrl(AppImage which, const QString &fileName)

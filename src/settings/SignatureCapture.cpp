@@ -75,7 +75,7 @@ void SignatureCapture::setPicture(const PickedImages &picked)
                      m_pictureHasNoInk = ink.isNull();
                      Q_EMIT pictureChanged();
                      Q_EMIT canSaveChanged();
-                 });
+                 }, QImage());
 }
 
 void SignatureCapture::setTypedName(const QString &name)
@@ -149,7 +149,7 @@ void SignatureCapture::capture()
             return;
         }
         Q_EMIT captured(PickedImages({image}, 0));
-    });
+    }, QImage());
 }
 
 void SignatureCapture::setBusy(bool busy)

@@ -13,6 +13,7 @@ namespace plumbrook {
 namespace {
 
 using test::waitUntil;
+using namespace std::chrono_literals;
 
 TEST(BaseViewModel, PresentedToastsArriveOnALaterTurnAsRegularPopBanners)
 {
@@ -54,33 +55,94 @@ TEST(WhenFinished, DeliversOnTheUiThreadOnlyWhileTheReceiverLives)
     auto receiver = std::make_unique<QObject>();
     std::optional<int> delivered;
     Qt::HANDLE deliveredOn = nullptr;
-    whenFinished(QtConcurrent::run([] { return 42; }), receiver.get(), [&](int value) {
-        delivered = value;
-        deliveredOn = QThread::currentThreadId();
-    });
+    whenFinished(QtConcurrent::run([] { return TaskResult<int>::success(42); }), receiver.get(),
+                 [&](const TaskResult<int> &result) {
+                     delivered = result.value();
+                     deliveredOn = QThread::currentThreadId();
+                 });
     ASSERT_TRUE(waitUntil([&] { return delivered.has_value(); }));
     EXPECT_EQ(*delivered, 42);
     EXPECT_EQ(deliveredOn, QThread::currentThreadId());
 
-    QPromise<int> pending;
+    QPromise<TaskResult<int>> pending;
     bool called = false;
-    whenFinished(pending.future(), receiver.get(), [&](int) { called = true; });
+    whenFinished(pending.future(), receiver.get(), [&](const TaskResult<int> &) { called = true; });
     receiver.reset();
     pending.start();
-    pending.addResult(1);
+    pending.addResult(TaskResult<int>::success(1));
     pending.finish();
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     EXPECT_FALSE(called) << "the receiver is gone";
+}
 
-    QObject alive;
-    QPromise<int> cancelled;
-    whenFinished(cancelled.future(), &alive, [&](int) { called = true; });
+// A spinner started with a task ends whatever becomes of the task.
+TEST(WhenFinished, EveryEndOfATaskReachesTheHandlerExactlyOnce)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<QFuture<TaskResult<int>>()> start;
+        bool success;
+    };
+    const std::vector<Case> cases = {
+        {"finished with a result", [] { return QtConcurrent::run([] { return TaskResult<int>::success(7); }); }, true},
+        {"cancelled",
+         [] {
+             QPromise<TaskResult<int>> promise;
+             promise.start();
+             promise.future().cancel();
+             promise.finish();
+             return promise.future();
+         },
+         false},
+        {"failed with an exception",
+         [] {
+             return QtConcurrent::run([]() -> TaskResult<int> { throw std::runtime_error("store gone"); });
+         },
+         false},
+        {"finished without a result",
+         [] {
+             QPromise<TaskResult<int>> promise;
+             promise.start();
+             promise.finish();
+             return promise.future();
+         },
+         false},
+        {"promise dropped unfinished",
+         [] {
+             QPromise<TaskResult<int>> promise;
+             promise.start();
+             return promise.future();
+         },
+         false},
+    };
+    QObject receiver;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        int calls = 0;
+        bool succeeded = false;
+        bool processing = true;
+        whenFinished(c.start(), &receiver, [&](const TaskResult<int> &result) {
+            ++calls;
+            succeeded = result.isSuccess();
+            processing = false;
+        });
+        EXPECT_TRUE(waitUntil([&] { return !processing; }, 5s));
+        waitUntil([] { return false; }, 30ms); // no second call follows
+        EXPECT_EQ(calls, 1);
+        EXPECT_EQ(succeeded, c.success);
+    }
+
+    // Other value types name what an abandoned task hands over.
+    std::optional<QList<int>> handed;
+    QPromise<QList<int>> cancelled;
+    whenFinished(cancelled.future(), &receiver, [&](const QList<int> &values) { handed = values; }, QList<int>{-1});
     cancelled.start();
     cancelled.future().cancel();
     cancelled.finish();
-    QCoreApplication::processEvents();
-    EXPECT_FALSE(called);
+    ASSERT_TRUE(waitUntil([&] { return handed.has_value(); }));
+    EXPECT_EQ(*handed, QList<int>{-1});
 }
 
 } // namespace

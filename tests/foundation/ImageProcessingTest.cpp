@@ -107,5 +107,47 @@ TEST(Images, DecodingAppliesTheExifOrientationAndShrinksOnLoad)
     EXPECT_FALSE(error.isEmpty());
 }
 
+/** `jpeg` with the frame header's size rewritten: the decoder reads it before any pixel. */
+QByteArray withClaimedSize(QByteArray jpeg, quint16 width, quint16 height)
+{
+    const qsizetype frame = jpeg.indexOf(QByteArray("\xFF\xC0", 2));
+    if (frame < 0)
+        return {};
+    qToBigEndian<quint16>(height, jpeg.data() + frame + 5);
+    qToBigEndian<quint16>(width, jpeg.data() + frame + 7);
+    return jpeg;
+}
+
+// Phone photographs decode at full size up to 200 MP; past that the decoder says why it refuses.
+TEST(Images, DecodesLargePhotographsAndRefusesThemPastTheLimit)
+{
+    QTemporaryDir dir;
+    const QString large = dir.filePath(QStringLiteral("35mp.jpeg"));
+    {
+        QFile file(large);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(images::encodeJpeg(picture(7000, 5000), 0.3));
+    }
+    QString error;
+    const QImage decoded = images::decodeImage(large, std::nullopt, &error);
+    EXPECT_EQ(decoded.size(), QSize(7000, 5000)) << qPrintable(error);
+    EXPECT_EQ(images::decodeImage(large, 1440).size(), QSize(1440, 1029)) << "shrunk on load as before";
+
+    const QString huge = dir.filePath(QStringLiteral("240mp.jpeg"));
+    {
+        QFile file(huge);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        const QByteArray bytes = withClaimedSize(images::encodeJpeg(picture(64, 48), 0.5), 20000, 12000);
+        ASSERT_FALSE(bytes.isEmpty());
+        file.write(bytes);
+    }
+    ASSERT_EQ(QImageReader(huge).size(), QSize(20000, 12000));
+    for (const std::optional<int> &limit : {std::optional<int>(), std::optional<int>(1440)}) {
+        error.clear();
+        EXPECT_TRUE(images::decodeImage(huge, limit, &error).isNull());
+        EXPECT_EQ(error, QStringLiteral("The photograph is too large"));
+    }
+}
+
 } // namespace
 } // namespace plumbrook

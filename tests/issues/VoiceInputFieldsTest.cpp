@@ -267,5 +267,41 @@ TEST_F(VoiceInputFields, ASecondFieldTakesTheOneCaptureOverAndTheFirstReleaseLea
     EXPECT_FALSE(recognizer->textHandler());
 }
 
+// Without a microphone (or recognizer) a press says so once and the field never claims to listen.
+TEST(VoiceInputWithoutMicrophone, APressShowsWhyOnceAndNoVoiceMode)
+{
+    RecognizerOnFakes fakes(QStringLiteral("en-US"), [] { return SpeechAuthorizationStatus::Restricted; });
+    test::QmlScene scene;
+    ASSERT_NE(scene.load(formQml, {{QStringLiteral("recognizer"), QVariant::fromValue(fakes.recognizer.get())}}),
+              nullptr);
+    QObject receiver;
+    QVariantList toasts;
+    NotificationCenter::defaultCenter().observe(Notifications::showToast, &receiver,
+                                                [&](const QVariant &object) { toasts << object; });
+    QQuickItem *field = scene.find(QStringLiteral("titleField"));
+    QQuickItem *mic = field->findChild<QQuickItem *>(QStringLiteral("voice_mic"));
+    QQuickItem *voiceMode = field->findChild<QQuickItem *>(QStringLiteral("voice_mode_active"));
+
+    for (const bool tap : {false, true}) {
+        SCOPED_TRACE(tap ? "a tap" : "a hold");
+        toasts.clear();
+        const QPoint at = test::QmlScene::centreOf(mic);
+        scene.press(at);
+        for (int step = 1; step <= 3; ++step)
+            scene.move(at + QPoint(step, 0));
+        EXPECT_FALSE(field->property("isRecording").toBool());
+        EXPECT_FALSE(voiceMode->isVisible());
+        if (!tap)
+            QTest::qWait(550);
+        scene.release(at + QPoint(3, 0));
+        spinFor(50ms);
+        ASSERT_EQ(toasts.size(), 1) << "told once, and no hint over it";
+        const auto toast = toasts.constFirst().value<AlertToastData>();
+        EXPECT_EQ(toast.message, QStringLiteral("Speech recognition not available on this device"));
+        EXPECT_EQ(toast.type, ToastStyle::Kind::Error);
+        EXPECT_FALSE(fakes.recognizer->isRecording());
+    }
+}
+
 } // namespace
 } // namespace plumbrook

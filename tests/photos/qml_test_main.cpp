@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
+#include <QQuickStyle>
 #include <QtQuickTest>
 
 Q_IMPORT_QML_PLUGIN(Plumbrook_UiPlugin)
@@ -26,6 +27,11 @@ private:
 // The picker's file dialog falls back to a widget: the tests run on a QApplication, as the app.
 int main(int argc, char **argv)
 {
+    // What the tests need, set here rather than by whoever starts them: offscreen unless a
+    // display is asked for, and the app's own style (the Material look the screens are made for).
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QQuickStyle::setStyle(QStringLiteral("Material"));
     QApplication app(argc, argv);
     QTEST_SET_MAIN_SOURCE_PATH
     Setup setup;

@@ -183,6 +183,31 @@ Item {
             verify(!dots.visible)
         }
 
+        function test_theCurrentPhotographStandsOutAndManyReadAsACount() {
+            const dots = findChild(strip, "photo_strip_page_dots")
+            pageList().currentIndex = 1
+            tryVerify(() => findChild(dots, "photo_strip_current_dot") !== null)
+            const current = findChild(dots, "photo_strip_current_dot")
+            compare(current.opacity, 1)
+            verify(current.width > findChild(dots, "photo_strip_dot").width)
+            verify(dots.width < strip.width)
+
+            let many = []
+            for (let i = 0; i < 21; ++i)
+                many.push(Fixture.record("p" + i, records[0].location, "", "Issue " + (i + 1)))
+            strip.images = many
+            const counter = findChild(strip, "photo_strip_counter")
+            tryVerify(() => counter.visible)
+            verify(!dots.visible)
+            pageList().currentIndex = 2
+            compare(findChild(strip, "photo_strip_counter_text").text, "3 / 21")
+            verify(counter.width < strip.width)
+
+            strip.images = records
+            pageList().currentIndex = 0
+            tryVerify(() => pageList().itemAtIndex(0) !== null)
+        }
+
         function test_thumbnailIsPreferredAndCaptionsAreOneLine() {
             compare(String(findChild(pageItem(0), "photo_strip_picture").url), String(records[0].location))
             compare(String(findChild(pageItem(1), "photo_strip_picture").url), String(records[1].thumbLocation))

@@ -1,5 +1,6 @@
 #include "ProjectsFixture.h"
 
+#include "platform/notifications/NotificationCenter.h"
 #include "projects/form/CreateOrEditProjectViewModel.h"
 
 #include <QSignalSpy>
@@ -30,21 +31,27 @@ protected:
     }
 };
 
-TEST_F(ProjectForm, ATitleIsRequiredAndSpacesCountAsATitle)
+TEST_F(ProjectForm, ATitleIsRequiredAndSpacesAreNoTitle)
 {
     auto viewModel = form();
     EXPECT_FALSE(viewModel->canSave());
-    viewModel->save();
-    ASSERT_TRUE(waitUntil([&] { return viewModel->toastMessage().has_value(); }));
-    EXPECT_EQ(viewModel->toastMessage()->message, QStringLiteral("Title is required"));
+    for (const QString &blank : {QString(), QStringLiteral("  "), QStringLiteral(" \t\n ")}) {
+        SCOPED_TRACE(blank.toStdString());
+        viewModel->clearToast();
+        viewModel->setTitle(blank);
+        EXPECT_FALSE(viewModel->canSave());
+        viewModel->save();
+        ASSERT_TRUE(waitUntil([&] { return viewModel->toastMessage().has_value(); }));
+        EXPECT_EQ(viewModel->toastMessage()->message, QStringLiteral("Title is required"));
+    }
     EXPECT_TRUE(stored().isEmpty());
 
     viewModel->clearToast();
-    viewModel->setTitle(QStringLiteral("  "));
+    viewModel->setTitle(QStringLiteral(" Depot"));
     EXPECT_TRUE(viewModel->canSave());
     ASSERT_TRUE(saveAndWait(*viewModel));
     ASSERT_EQ(stored().size(), 1);
-    EXPECT_EQ(stored()[0].title, QStringLiteral("  "));
+    EXPECT_EQ(stored()[0].title, QStringLiteral(" Depot")) << "stored as typed";
 }
 
 TEST_F(ProjectForm, ANewProjectIsInTheStoreWhenSavedIsAnnounced)
@@ -115,11 +122,18 @@ TEST_F(ProjectForm, EditingWaitsForTheLoadThenUpdatesEveryField)
 
 TEST_F(ProjectForm, EditingAProjectThatIsGoneNeverSaves)
 {
+    QList<AlertToastData> rootToasts;
+    QObject listener;
+    NotificationCenter::defaultCenter().observe(Notifications::showToast, &listener, [&](const QVariant &object) {
+        rootToasts.append(object.value<AlertToastData>());
+    });
     auto viewModel = form(QStringLiteral("NO-SUCH-PROJECT"));
-    QSignalSpy state(viewModel.get(), &CreateOrEditProjectViewModel::stateChanged);
-    await(store->perform([](StoreConnection &) {}));
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
+    QSignalSpy failed(viewModel.get(), &CreateOrEditProjectViewModel::loadFailed);
+    // The failure is told, and the form asks to be left rather than staying a dead end.
+    ASSERT_TRUE(waitUntil([&] { return failed.count() == 1 && !rootToasts.isEmpty(); }));
+    EXPECT_EQ(failed[0][0].toString(), QStringLiteral("Unable to load project"));
+    EXPECT_EQ(rootToasts.size(), 1);
+    EXPECT_EQ(rootToasts[0].message, QStringLiteral("Unable to load project"));
     EXPECT_FALSE(viewModel->loaded());
     EXPECT_TRUE(viewModel->title().isEmpty());
     viewModel->setTitle(QStringLiteral("Typed"));

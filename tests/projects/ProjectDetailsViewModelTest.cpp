@@ -3,6 +3,7 @@
 #include "platform/notifications/NotificationCenter.h"
 #include "projects/details/ProjectDetailsViewModel.h"
 
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 
 namespace plumbrook {
@@ -293,6 +294,55 @@ TEST_F(ProjectDetails, AnOrderTheStoreRefusesIsNotLeftOnScreen)
     EXPECT_FALSE(answered[0][0].toBool());
     ASSERT_TRUE(waitUntil([&] { return !viewModel->processing() && issueTitles(*viewModel).first() == QStringLiteral("Issue 1"); }));
     EXPECT_EQ(issueTitles(*viewModel), storedTitles());
+}
+
+TEST_F(ProjectDetails, ACancelledDragPutsTheOrderBackAndStoresNothing)
+{
+    addIssues({0, 0, 0});
+    auto viewModel = open(projectId);
+    const QString first = *viewModel->issues()->issues()[0].id;
+    const QString third = *viewModel->issues()->issues()[2].id;
+    viewModel->beginDrag(third);
+    viewModel->dragEntered(first);
+    ASSERT_EQ(issueTitles(*viewModel).first(), QStringLiteral("Issue 3"));
+    viewModel->cancelDrag();
+    EXPECT_TRUE(viewModel->draggedIssueId().isEmpty());
+    EXPECT_EQ(issueTitles(*viewModel), storedTitles());
+    EXPECT_EQ(viewModel->buildReportData().issues[0].title, QStringLiteral("Issue 1"));
+    viewModel->endDrag(); // a late release after the cancel
+    waitUntil([] { return false; }, std::chrono::milliseconds(50));
+    EXPECT_TRUE(repository->savedOrders.isEmpty());
+}
+
+// Reloads (returning from an issue, pull to refresh) change rows in place, so the list keeps its
+// scroll position; a reload that lands during a drag keeps the rows where the user has them.
+TEST_F(ProjectDetails, ReloadsUpdateIssueRowsInPlaceAndRespectADragUnderWay)
+{
+    const QStringList ids = addIssues({0, 0, 0});
+    auto viewModel = open(projectId);
+    QAbstractItemModelTester tester(viewModel->issues(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QSignalSpy resets(viewModel->issues(), &QAbstractItemModel::modelReset);
+
+    ASSERT_TRUE(await(issues->updateIssue(ids[1], QStringLiteral("Crack"), QString(), QString())));
+    const QString fourth = createIssue(projectId);
+    ASSERT_TRUE(await(dataSource->deleteIssue(ids[0])));
+    int loads = repository->loads;
+    viewModel->loadProjectDetails();
+    ASSERT_TRUE(imported(*viewModel, loads));
+    EXPECT_EQ(issueTitles(*viewModel), storedTitles());
+    EXPECT_EQ(issueTitles(*viewModel), QStringList({QStringLiteral("Crack"), QStringLiteral("Issue 3"), QStringLiteral("Issue 4")}));
+
+    viewModel->beginDrag(fourth);
+    viewModel->dragEntered(ids[1]);
+    ASSERT_TRUE(await(issues->updateIssue(ids[2], QStringLiteral("Leak"), QString(), QString())));
+    loads = repository->loads;
+    viewModel->loadProjectDetails();
+    ASSERT_TRUE(imported(*viewModel, loads));
+    EXPECT_EQ(issueTitles(*viewModel), QStringList({QStringLiteral("Issue 4"), QStringLiteral("Crack"), QStringLiteral("Leak")}))
+        << "fresh rows, the order the user has";
+    viewModel->endDrag();
+    ASSERT_TRUE(waitUntil([&] { return storedTitles() == issueTitles(*viewModel); }));
+    EXPECT_EQ(resets.count(), 0);
 }
 
 TEST_F(ProjectDetails, ThumbnailUpdatesReplaceOnlyTheirPhotograph)

@@ -2,6 +2,8 @@
 
 #include "projects/list/ProjectListViewModel.h"
 
+#include <QAbstractItemModelTester>
+#include <QPersistentModelIndex>
 #include <QSignalSpy>
 
 namespace plumbrook {
@@ -215,6 +217,71 @@ TEST_F(ProjectListViewModelTest, AListLeftBeforeItsFetchEndsIsNeverTouched)
     ASSERT_TRUE(waitUntil([&] { return repository->fetches == 2; }));
     await(store->perform([](StoreConnection &) {}));
     QCoreApplication::processEvents();
+}
+
+
+// A refetch or a search changes rows in place: no reset, so the list keeps its place and a
+// row that stays keeps its index object.
+TEST_F(ProjectListViewModelTest, RefetchesAndSearchesUpdateRowsInPlace)
+{
+    for (const char *title : {"Depot", "Mill", "Yard", "Dock", "Barn"})
+        createProject(QString::fromLatin1(title));
+    auto viewModel = makeViewModel();
+    ASSERT_TRUE(settle(*viewModel));
+    ProjectListRowsModel *rows = viewModel->rows();
+    QAbstractItemModelTester tester(rows, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QSignalSpy resets(rows, &QAbstractItemModel::modelReset);
+    ASSERT_EQ(rows->rowCount(), 5);
+    const QPersistentModelIndex mill = rows->index(titles(*viewModel).indexOf(QStringLiteral("Mill")));
+
+    const auto shownTitles = [&] {
+        QStringList list;
+        for (int row = 0; row < rows->rowCount(); ++row)
+            list.append(rows->index(row).data(ProjectListRowsModel::ProjectRole).value<ProjectListItemModel>().titleText());
+        return list;
+    };
+
+    viewModel->setSearchQuery(QStringLiteral("d"));
+    EXPECT_EQ(shownTitles(), titles(*viewModel));
+    EXPECT_EQ(shownTitles().size(), 3) << "Depot, Yard and Dock";
+    viewModel->setSearchQuery(QStringLiteral("i"));
+    EXPECT_EQ(shownTitles(), QStringList{QStringLiteral("Mill")});
+    viewModel->setSearchQuery(QString());
+    EXPECT_EQ(shownTitles(), titles(*viewModel));
+
+    createProject(QStringLiteral("Quay"));
+    viewModel->fetchProjects();
+    ASSERT_TRUE(settle(*viewModel));
+    EXPECT_EQ(shownTitles(), titles(*viewModel));
+    EXPECT_EQ(rows->rowCount(), 6);
+    EXPECT_EQ(resets.count(), 0);
+    // Mill went out and came back: a new index. A refetch alone keeps the row's own.
+    const QPersistentModelIndex depot = rows->index(shownTitles().indexOf(QStringLiteral("Depot")));
+    viewModel->fetchProjects();
+    ASSERT_TRUE(settle(*viewModel));
+    EXPECT_TRUE(depot.isValid());
+    EXPECT_EQ(depot.data(ProjectListRowsModel::ProjectRole).value<ProjectListItemModel>().titleText(), QStringLiteral("Depot"));
+    EXPECT_FALSE(mill.isValid()) << "it was removed by the search";
+}
+
+// Deleting removes exactly the rows shown as selected.
+TEST_F(ProjectListViewModelTest, ASearchDropsTheSelectionOfTheProjectsItHides)
+{
+    const QString depot = createProject(QStringLiteral("Depot"));
+    const QString mill = createProject(QStringLiteral("Mill"));
+    auto viewModel = makeViewModel();
+    ASSERT_TRUE(settle(*viewModel));
+    viewModel->select(depot);
+    viewModel->select(mill);
+    ASSERT_EQ(viewModel->selectionCount(), 2);
+
+    viewModel->setSearchQuery(QStringLiteral("mil"));
+    EXPECT_EQ(viewModel->selectedIds(), QStringList{mill});
+    viewModel->setSearchQuery(QString());
+    EXPECT_EQ(viewModel->selectedIds(), QStringList{mill}) << "it does not come back selected";
+
+    viewModel->deleteSelectedProjects(viewModel->selectedIds());
+    ASSERT_TRUE(waitUntil([&] { return titles(*viewModel) == QStringList{QStringLiteral("Depot")}; }));
 }
 
 } // namespace

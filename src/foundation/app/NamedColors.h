@@ -14,6 +14,7 @@ class NamedColors : public QObject
     QML_SINGLETON
     Q_PROPERTY(QColor windowBackground READ windowBackground CONSTANT)
     Q_PROPERTY(QColor accentColor READ accentColor CONSTANT)
+    Q_PROPERTY(QColor secondaryLabel READ secondaryLabel CONSTANT)
 
 public:
     using QObject::QObject;
@@ -22,6 +23,8 @@ public:
     static QColor windowBackground() { return QColor(0xF2, 0xF2, 0xF7); }
     /** "AccentColor": the app's accent. */
     static QColor accentColor() { return QColor(0x1F, 0x6F, 0xD1); }
+    /** Secondary text (captions, dates, counts): at least 4.5:1 on the screens' light backgrounds. */
+    static QColor secondaryLabel() { return QColor(0x5F, 0x5F, 0x64); }
 
     /** A colour by its name ("WindowBackground", "AccentColor"); invalid for other names. */
     Q_INVOKABLE static QColor named(const QString &name);

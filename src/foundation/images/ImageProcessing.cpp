@@ -52,12 +52,29 @@ QByteArray encodeJpeg(const QImage &image, double compressionQuality)
     return bytes;
 }
 
+QString photographTooLargeMessage()
+{
+    return QStringLiteral("The photograph is too large");
+}
+
 QImage decodeImage(const QString &path, std::optional<int> maxDimension, QString *error)
 {
     QImageReader reader(path);
     reader.setAutoTransform(true);
+    const QSize stored = reader.size();
+    if (stored.isValid()) {
+        const qint64 pixels = qint64(stored.width()) * stored.height();
+        if (pixels > maxPhotographPixels) {
+            if (error)
+                *error = photographTooLargeMessage();
+            return {};
+        }
+        // Room for the whole picture at four bytes a pixel, in megabytes, rounded up.
+        const qint64 megabytes = (pixels * 4 + (1 << 20) - 1) >> 20;
+        reader.setAllocationLimit(int(std::max<qint64>(megabytes + 1, reader.allocationLimit())));
+    }
     if (maxDimension && *maxDimension > 0 && reader.supportsOption(QImageIOHandler::ScaledSize)) {
-        QSize size = reader.size();
+        const QSize size = stored;
         // The decoder reports the stored size; a 90° orientation swaps the sides after decoding,
         // but the longer side is the same either way.
         const int longer = std::max(size.width(), size.height());

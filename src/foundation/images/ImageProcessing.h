@@ -17,6 +17,12 @@ namespace images {
 /** The longer side of a photograph that becomes a new issue. */
 inline constexpr int newIssueMaxDimension = 1440;
 
+/** The largest photograph decoded at full size, in pixels: phone cameras stay well below. */
+inline constexpr qint64 maxPhotographPixels = 200'000'000;
+
+/** The reason given for a photograph above maxPhotographPixels. */
+QString photographTooLargeMessage();
+
 /**
  * The image unchanged when neither side exceeds `maxDimension`; otherwise scaled by
  * min(max / width, max / height) with smooth filtering, so the longer side becomes `maxDimension`.
@@ -32,7 +38,9 @@ QByteArray encodeJpeg(const QImage &image, double compressionQuality);
 /**
  * Decodes an image file with its EXIF orientation applied. With `maxDimension`, a large JPEG is
  * decoded at a reduced scale inside the decoder (never below `maxDimension` on its longer side)
- * and then resized exactly. Returns a null image when the file cannot be read.
+ * and then resized exactly. Photographs up to maxPhotographPixels decode at any size (the
+ * reader's default allocation limit would refuse a 35 MP one); larger ones are refused before
+ * decoding, with photographTooLargeMessage(). Returns a null image when the file cannot be read.
  */
 QImage decodeImage(const QString &path, std::optional<int> maxDimension = std::nullopt,
                    QString *error = nullptr);

@@ -33,12 +33,17 @@ ToolBar {
         }
     }
 
+    // The title is centred while both sides can keep the same width; on a narrow bar each side
+    // takes only what it needs, so the title keeps its words.
+    readonly property real sideWidth: Math.max(leadingItems.implicitWidth, trailingRow.implicitWidth)
+    readonly property bool centredTitle: width - 2 * sideWidth >= titleLabel.implicitWidth
+
     RowLayout {
         anchors.fill: parent
         spacing: 0
 
         Item {
-            Layout.preferredWidth: Math.max(leadingItems.implicitWidth, trailingRow.implicitWidth)
+            Layout.preferredWidth: root.centredTitle ? root.sideWidth : leadingItems.implicitWidth
             Layout.fillHeight: true
 
             Row {
@@ -65,17 +70,21 @@ ToolBar {
         }
 
         Label {
+            id: titleLabel
             objectName: "navigation_title"
             text: root.title
             elide: Text.ElideRight
             font.bold: true
             font.pixelSize: 17
+            // Shrinks a little before it is cut.
+            fontSizeMode: Text.HorizontalFit
+            minimumPixelSize: 14
             horizontalAlignment: Text.AlignHCenter
             Layout.fillWidth: true
         }
 
         Item {
-            Layout.preferredWidth: Math.max(leadingItems.implicitWidth, trailingRow.implicitWidth)
+            Layout.preferredWidth: root.centredTitle ? root.sideWidth : trailingRow.implicitWidth
             Layout.fillHeight: true
 
             Row {

@@ -5,6 +5,8 @@
 
 #include <QWindow>
 
+#include <QQuickItem>
+
 namespace plumbrook {
 
 /** The window in which a system prompt (the store review) may appear: the active one, or none. */
@@ -21,6 +23,13 @@ public:
     explicit Presentation(QObject *parent = nullptr);
 
     Q_INVOKABLE QWindow *activeWindowScene() const;
+
+    /**
+     * Escape's first job: closes the top open popup (dialog, menu, sheet) shown in `overlay`, a
+     * dialog by rejecting it. False when none is open. A popup that must not close on Escape
+     * (its closePolicy lacks CloseOnEscape) stays, and still takes the key.
+     */
+    Q_INVOKABLE bool dismissTopPopup(QQuickItem *overlay) const;
 };
 
 } // namespace plumbrook

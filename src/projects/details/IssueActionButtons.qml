@@ -21,11 +21,16 @@ ColumnLayout {
     component ActionButton: ImageSourceButton {
         highlighted: true
         Material.accent: NamedColors.accentColor
+        // On a narrow screen the buttons give up some of their padding rather than the card's edge.
+        Layout.fillWidth: true
+        Layout.maximumWidth: implicitWidth
         onClicked: root.pick(source)
     }
 
     RowLayout {
         Layout.alignment: Qt.AlignHCenter
+        Layout.fillWidth: true
+        Layout.maximumWidth: implicitWidth
         spacing: 8
 
         ActionButton {
@@ -46,6 +51,8 @@ ColumnLayout {
             text: "Create"
             highlighted: true
             Material.accent: NamedColors.accentColor
+            Layout.fillWidth: true
+            Layout.maximumWidth: implicitWidth
             onClicked: root.create()
         }
         Loader {
@@ -61,6 +68,9 @@ ColumnLayout {
         Layout.alignment: Qt.AlignHCenter
         Layout.fillWidth: true
         Layout.maximumWidth: 316
+        // Clear of the card's edges on the narrowest phones.
+        Layout.leftMargin: 16
+        Layout.rightMargin: 16
         active: !root.isPad
         visible: active
         sourceComponent: batchButton

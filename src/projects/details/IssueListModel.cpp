@@ -1,5 +1,9 @@
 #include "projects/details/IssueListModel.h"
 
+#include "projects/common/RowUpdates.h"
+
+#include <functional>
+
 namespace plumbrook {
 
 IssueListModel::IssueListModel(QObject *parent)
@@ -37,9 +41,31 @@ void IssueListModel::setIssues(const QList<IssueListItemModel> &issues)
     if (issues == m_issues)
         return;
     const int before = count();
-    beginResetModel();
-    m_issues = issues;
-    endResetModel();
+    // In place, so a reload keeps the list's scroll position.
+    struct Sink
+    {
+        IssueListModel *model;
+        void removeRows(int first, int last, const std::function<void()> &apply)
+        {
+            model->beginRemoveRows({}, first, last);
+            apply();
+            model->endRemoveRows();
+        }
+        void moveRow(int from, int to, const std::function<void()> &apply)
+        {
+            model->beginMoveRows({}, from, from, {}, to > from ? to + 1 : to);
+            apply();
+            model->endMoveRows();
+        }
+        void insertRow(int at, const std::function<void()> &apply)
+        {
+            model->beginInsertRows({}, at, at);
+            apply();
+            model->endInsertRows();
+        }
+        void rowChanged(int at) { Q_EMIT model->dataChanged(model->index(at), model->index(at)); }
+    } sink{this};
+    updateRowsInPlace(m_issues, issues, [](const IssueListItemModel &issue) { return issue.idText(); }, sink);
     if (before != count())
         Q_EMIT countChanged();
 }

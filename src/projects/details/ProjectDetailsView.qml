@@ -81,6 +81,20 @@ Page {
         model: vm.hasProject ? vm.issues : null
         boundsBehavior: Flickable.DragOverBounds
         cacheBuffer: 400
+        interactive: !reorder.active
+
+        // The screen opens at its top, photo strip and title first: while the user has not
+        // scrolled, the top stays in view as the header's blocks take their heights.
+        property bool atTop: true
+        onContentYChanged: atTop = contentY <= originY + 0.5
+        onOriginYChanged: {
+            if (atTop)
+                contentY = originY
+        }
+        onModelChanged: {
+            atTop = true
+            contentY = originY
+        }
 
         // Each block has its width set outright: a strip laid out at width 0 would build a page
         // for every photograph at once.
@@ -109,6 +123,7 @@ Page {
 
                 ColumnLayout {
                     anchors.centerIn: parent
+                    width: Math.min(implicitWidth, parent.width - 16)
                     spacing: 12
 
                     Label {
@@ -118,6 +133,7 @@ Page {
                         opacity: 0.6
                     }
                     IssueActionButtons {
+                        Layout.fillWidth: true
                         isPad: root.isPad
                         onPick: (source) => root.activePicker = source
                         onCreate: root.showCreateIssueView = true
@@ -214,6 +230,9 @@ Page {
                         }
                         IssueActionButtons {
                             Layout.alignment: Qt.AlignHCenter
+                            Layout.fillWidth: true
+                            Layout.leftMargin: 8
+                            Layout.rightMargin: 8
                             isPad: root.isPad
                             onPick: (source) => root.activePicker = source
                             onCreate: root.showCreateIssueView = true
@@ -242,13 +261,14 @@ Page {
                         opacity: 0.6
                     }
                     Label {
+                        objectName: "issue_reorder_hint"
                         Layout.fillWidth: true
                         Layout.leftMargin: 16
                         Layout.rightMargin: 16
                         Layout.bottomMargin: 12
                         text: "Long press and drag list item to re-order"
                         font.pixelSize: 12
-                        color: "gray"
+                        color: NamedColors.secondaryLabel
                         wrapMode: Text.Wrap
                     }
                 }
@@ -261,84 +281,48 @@ Page {
             required property var issue
             required property string issueId
             required property int index
-            property bool held: false
-            // Where the row was grabbed, and the pointer in the list's coordinates.
-            property real grabOffset: 0
-            property real pointerY: 0
+            readonly property bool lifted: reorder.active && reorder.draggedId === issueId
 
             objectName: "issue_row_" + index
             width: issueList.width
             height: rowContent.height
             pressAndHoldInterval: 400
-            preventStealing: held
+            // From the long press on, the pointer stays with the drag: the list must not flick.
+            preventStealing: reorder.active
 
             onClicked: {
-                if (!held)
+                if (!reorder.active)
                     root.showIssueDetails = issueId
             }
-            onPressAndHold: (mouse) => {
-                grabOffset = mouse.y
-                pointerY = mapToItem(issueList, 0, mouse.y).y
-                held = true
-                vm.beginDrag(issueId)
-            }
+            onPressAndHold: (mouse) => root.beginReorder(rowSlot, mouse.y)
             onPositionChanged: (mouse) => {
-                if (!held)
-                    return
-                pointerY = mapToItem(issueList, 0, mouse.y).y
-                follow()
+                if (reorder.active)
+                    root.moveReorder(mapToItem(issueList, 0, mouse.y).y)
             }
-            onReleased: endDrag()
-            onCanceled: endDrag()
-
-            // The lifted row follows the pointer.
-            function follow() {
-                rowContent.y = pointerY - grabOffset
-            }
-
-            // A drag commits the order on screen wherever it ends.
-            function endDrag() {
-                if (!held)
-                    return
-                held = false
-                vm.endDrag()
-            }
-
-            // Near the top or bottom edge the list scrolls under the lifted row.
-            Timer {
-                interval: 16
-                repeat: true
-                running: rowSlot.held && (rowSlot.pointerY < 60 || rowSlot.pointerY > issueList.height - 60)
-                onTriggered: {
-                    const step = rowSlot.pointerY < 60 ? -8 : 8
-                    const top = issueList.originY
-                    const bottom = Math.max(top, issueList.originY + issueList.contentHeight - issueList.height)
-                    issueList.contentY = Math.max(top, Math.min(bottom, issueList.contentY + step))
-                    rowSlot.follow()
-                }
+            onReleased: root.endReorder(true)
+            onCanceled: root.endReorder(false)
+            // A row that goes while it holds the drag cannot finish it: the order goes back.
+            Component.onDestruction: {
+                if (reorder.active && reorder.holder === rowSlot)
+                    root.endReorder(false)
             }
 
             Rectangle {
                 id: rowContent
 
-                anchors.horizontalCenter: parent.horizontalCenter
-                anchors.verticalCenter: parent.verticalCenter
                 width: rowSlot.width
                 height: row.implicitHeight + 1
-                color: rowSlot.held ? "white" : root.cardColor
-
-                Drag.active: rowSlot.held
-                Drag.source: rowSlot
-                Drag.hotSpot.x: width / 2
-                Drag.hotSpot.y: height / 2
+                color: root.cardColor
 
                 IssueListItemView {
                     id: row
                     objectName: "issue_list_item"
                     x: 16
                     width: parent.width - 32
+                    // The lifted row leaves its place marked while it travels with the pointer.
+                    opacity: rowSlot.lifted ? 0.25 : 1
                     issue: rowSlot.issue
-                    backdropColor: rowSlot.held ? "white" : NamedColors.windowBackground
+                    backdropColor: NamedColors.windowBackground
                 }
 
                 Rectangle {
@@ -348,39 +332,6 @@ Page {
                     anchors.right: parent.right
                     height: 1
                     color: Qt.rgba(0.5, 0.5, 0.5, 0.3)
-                }
-
-                states: State {
-                    when: rowSlot.held
-                    ParentChange {
-                        target: rowContent
-                        parent: issueList
-                    }
-                    AnchorChanges {
-                        target: rowContent
-                        anchors.horizontalCenter: undefined
-                        anchors.verticalCenter: undefined
-                    }
-                    PropertyChanges {
-                        target: rowContent
-                        z: 10
-                        opacity: 0.9
-                    }
-                }
-            }
-
-            DropArea {
-                anchors.fill: parent
-                onEntered: {
-                    // The row the dragged one just passed slides under the pointer on its way to
-                    // its new place: that is not the user entering it again.
-                    if (rowSlot.issueId === root.displacedIssueId)
-                        return
-                    if (vm.draggedIssueId !== "" && rowSlot.issueId !== vm.draggedIssueId) {
-                        root.displacedIssueId = rowSlot.issueId
-                        displacedTimer.restart()
-                    }
-                    vm.dragEntered(rowSlot.issueId)
                 }
             }
         }
@@ -402,20 +353,131 @@ Page {
             }
         }
 
-        move: Transition {
-            NumberAnimation { properties: "y"; duration: 200; easing.type: Easing.OutQuad }
+    }
+
+    // The one reorder gesture of the issue rows. A long press lifts a row; over another row the
+    // lifted issue takes that row's place at once; held near the top or bottom edge the list
+    // scrolls under it; lifting the finger anywhere stores the order on screen; a gesture taken
+    // away (or Escape) puts the order from before the drag back and stores nothing. Rows are
+    // hit-tested at their laid-out places, so the order on screen is the one stored.
+    QtObject {
+        id: reorder
+        objectName: "issue_reorder"
+
+        property bool active: false
+        property string draggedId
+        property var liftedIssue
+        // The row delegate that holds the pointer.
+        property Item holder: null
+        // The pointer in the list's viewport, and where on the row it took hold.
+        property real pointerY: 0
+        property real grabOffset: 0
+        // The row last entered, so each row is entered once per pass.
+        property string hoveredId
+        property bool hovering: false
+        // Within this distance of an edge the list scrolls.
+        readonly property real edge: 64
+        readonly property real scrollStep: 12
+    }
+
+    function beginReorder(slot, grabY) {
+        if (reorder.active)
+            return
+        vm.beginDrag(slot.issueId)
+        reorder.draggedId = slot.issueId
+        reorder.liftedIssue = slot.issue
+        reorder.holder = slot
+        reorder.grabOffset = grabY
+        reorder.pointerY = slot.mapToItem(issueList, 0, grabY).y
+        reorder.hoveredId = slot.issueId
+        reorder.hovering = true
+        reorder.active = true
+    }
+
+    function moveReorder(listY) {
+        reorder.pointerY = listY
+        hitTestReorder()
+    }
+
+    function hitTestReorder() {
+        if (!reorder.active)
+            return
+        issueList.forceLayout()
+        const index = issueList.indexAt(issueList.width / 2, reorder.pointerY + issueList.contentY)
+        const slot = index >= 0 ? issueList.itemAtIndex(index) : null
+        if (!slot) {
+            reorder.hovering = false
+            return
         }
-        displaced: Transition {
-            NumberAnimation { properties: "y"; duration: 200; easing.type: Easing.OutQuad }
+        if (reorder.hovering && slot.issueId === reorder.hoveredId)
+            return
+        reorder.hovering = true
+        reorder.hoveredId = slot.issueId
+        vm.dragEntered(slot.issueId)
+    }
+
+    // Dropped (anywhere): the order on screen is stored. Otherwise the drag is undone.
+    function endReorder(dropped) {
+        if (!reorder.active)
+            return
+        reorder.active = false
+        reorder.holder = null
+        reorder.hovering = false
+        if (dropped)
+            vm.endDrag()
+        else
+            vm.cancelDrag()
+    }
+
+    // Escape while a row is lifted undoes the drag rather than leaving the screen.
+    function escapePressed() {
+        if (!reorder.active)
+            return false
+        endReorder(false)
+        return true
+    }
+
+    Timer {
+        objectName: "issue_reorder_autoscroll"
+        interval: 16
+        repeat: true
+        running: reorder.active
+                 && (reorder.pointerY < reorder.edge || reorder.pointerY > issueList.height - reorder.edge)
+        onTriggered: {
+            const step = reorder.pointerY < reorder.edge ? -reorder.scrollStep : reorder.scrollStep
+            const top = issueList.originY
+            const bottom = Math.max(top, issueList.originY + issueList.contentHeight - issueList.height)
+            const next = Math.max(top, Math.min(bottom, issueList.contentY + step))
+            if (next === issueList.contentY)
+                return
+            issueList.contentY = next
+            root.hitTestReorder()
         }
     }
 
-    // The row that is sliding out of the dragged row's way, while it slides.
-    property string displacedIssueId
-    Timer {
-        id: displacedTimer
-        interval: 250
-        onTriggered: root.displacedIssueId = ""
+    // The lifted row, following the pointer above the list.
+    Rectangle {
+        objectName: "issue_reorder_lifted"
+        visible: reorder.active
+        x: 0
+        // Within the list's bounds, where the pointer holds it.
+        y: issueList.y + Math.max(0, Math.min(issueList.height - height, reorder.pointerY - reorder.grabOffset))
+        z: 10
+        width: issueList.width
+        height: liftedRow.height + 1
+        color: "white"
+        border.color: Qt.rgba(0, 0, 0, 0.12)
+
+        Loader {
+            id: liftedRow
+            x: 16
+            width: parent.width - 32
+            active: reorder.active
+            sourceComponent: IssueListItemView {
+                issue: reorder.liftedIssue
+                backdropColor: "white"
+            }
+        }
     }
 
     PullToRefresh {

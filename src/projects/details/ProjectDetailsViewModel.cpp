@@ -1,5 +1,6 @@
 #include "projects/details/ProjectDetailsViewModel.h"
 
+#include "foundation/images/ImageProcessing.h"
 #include "foundation/ui/FutureHelpers.h"
 #include "foundation/wiring/AppContainer.h"
 #include "issues/CustomDropDelegate.h"
@@ -8,7 +9,10 @@
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
+#include <QMap>
 #include <QPointer>
+
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcProjectDetails, "plumbrook.projects.details")
 
@@ -62,7 +66,7 @@ void ProjectDetailsViewModel::loadProjectDetails()
                          for (const IssueListItemModel &issue : std::as_const(m_projectDetails->issues))
                              images.append(issue.images);
                          m_imagesList = std::move(images);
-                         m_issues.setIssues(m_projectDetails->issues);
+                         showIssues(m_projectDetails->issues);
                          Q_EMIT projectDetailsChanged();
                          Q_EMIT imagesListChanged();
                      }
@@ -76,11 +80,17 @@ void ProjectDetailsViewModel::createIssues(const PickedImages &picked)
     if (total == 0)
         return; // nothing was picked
     if (picked.isEmpty()) {
+        if (picked.failureMessage() == images::photographTooLargeMessage()) {
+            showErrorToast(picked.failureMessage());
+            return;
+        }
         showErrorToast(total == 1 ? QStringLiteral("Unable to create issue")
                                   : QStringLiteral("%1 of %1 photographs could not be imported").arg(total));
         return;
     }
     const int unreadable = picked.failedCount();
+    // A task that never answered made no issue: each picture counts as failed.
+    const QList<TaskResult<ImageListItemModel>> abandoned(picked.count(), TaskResult<ImageListItemModel>::failure());
     whenFinished(m_repository->addIssuesWithImages(m_projectId, picked.images()), this,
                  [this, total, unreadable](const QList<TaskResult<ImageListItemModel>> &results) {
                      int failed = unreadable;
@@ -101,13 +111,43 @@ void ProjectDetailsViewModel::createIssues(const PickedImages &picked)
                          showErrorToast(QStringLiteral("%1 of %2 photographs could not be imported").arg(failed).arg(total));
                      }
                      loadProjectDetails();
-                 });
+                 },
+                 abandoned);
+}
+
+void ProjectDetailsViewModel::showIssues(const QList<IssueListItemModel> &issues)
+{
+    if (m_draggedIssueId.isEmpty()) {
+        m_issues.setIssues(issues);
+        return;
+    }
+    // A load that lands during a drag brings fresh rows, not a new order: the rows stay where the
+    // user has them (new ones last), and the drop stores that order.
+    QList<IssueListItemModel> kept;
+    QList<IssueListItemModel> added;
+    QHash<QString, qsizetype> shownAt;
+    for (qsizetype i = 0; i < m_issues.issues().size(); ++i)
+        shownAt.insert(m_issues.issues().at(i).idText(), i);
+    QMap<qsizetype, IssueListItemModel> byPlace;
+    for (const IssueListItemModel &issue : issues) {
+        const auto at = shownAt.constFind(issue.idText());
+        if (at == shownAt.constEnd())
+            added.append(issue);
+        else
+            byPlace.insert(*at, issue);
+    }
+    kept = byPlace.values();
+    kept.append(added);
+    m_issues.setIssues(kept);
+    m_projectDetails->issues = kept;
 }
 
 void ProjectDetailsViewModel::beginDrag(const QString &issueId)
 {
-    if (m_issues.indexOf(issueId) >= 0)
-        setDraggedIssueId(issueId);
+    if (m_issues.indexOf(issueId) < 0)
+        return;
+    m_issuesBeforeDrag = m_issues.issues();
+    setDraggedIssueId(issueId);
 }
 
 void ProjectDetailsViewModel::dragEntered(const QString &issueId)
@@ -131,7 +171,32 @@ void ProjectDetailsViewModel::endDrag()
     if (m_draggedIssueId.isEmpty())
         return;
     setDraggedIssueId(QString());
+    m_issuesBeforeDrag.clear();
     saveIssueOrder();
+}
+
+void ProjectDetailsViewModel::cancelDrag()
+{
+    if (m_draggedIssueId.isEmpty())
+        return;
+    setDraggedIssueId(QString());
+    QList<IssueListItemModel> before = std::exchange(m_issuesBeforeDrag, {});
+    // Rows that changed meanwhile keep their new values; only the order goes back.
+    QHash<QString, IssueListItemModel> current;
+    for (const IssueListItemModel &issue : m_issues.issues())
+        current.insert(issue.idText(), issue);
+    QList<IssueListItemModel> restored;
+    for (const IssueListItemModel &issue : std::as_const(before)) {
+        if (const auto found = current.constFind(issue.idText()); found != current.constEnd())
+            restored.append(*found);
+    }
+    for (const IssueListItemModel &issue : m_issues.issues()) {
+        if (!restored.contains(issue))
+            restored.append(issue);
+    }
+    m_issues.setIssues(restored);
+    if (m_projectDetails)
+        m_projectDetails->issues = restored;
 }
 
 void ProjectDetailsViewModel::saveIssueOrder()

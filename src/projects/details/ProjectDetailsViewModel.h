@@ -75,6 +75,8 @@ public:
     Q_INVOKABLE void dragEntered(const QString &issueId);
     /** The drag ended, on a row or anywhere else: the order on screen is saved. */
     Q_INVOKABLE void endDrag();
+    /** The drag was taken away: the order from before it comes back and nothing is saved. */
+    Q_INVOKABLE void cancelDrag();
     /** Saves the positions of the issues as they stand; a failed save reloads the stored order. */
     Q_INVOKABLE void saveIssueOrder();
 
@@ -111,6 +113,7 @@ private:
     void applyThumbnail(const ImageListItemModel &updated);
     void setProcessing(bool processing);
     void setDraggedIssueId(const QString &issueId);
+    void showIssues(const QList<IssueListItemModel> &issues);
     void showErrorToast(const QString &message);
     QVariant projectDetailsVariant() const;
     QVariantList imagesListVariant() const;
@@ -126,6 +129,7 @@ private:
     IssueListModel m_issues;
     std::optional<ImageListItemModel> m_showImageEditor;
     QString m_draggedIssueId;
+    QList<IssueListItemModel> m_issuesBeforeDrag;
 };
 
 } // namespace plumbrook

@@ -6,9 +6,10 @@ import Plumbrook.Ui
 import Plumbrook.Projects
 
 // A row for an optional date: the title, the date (or "Tap here to set"), and
-// a clear button while a date is set. A tap on the date opens a calendar;
-// picking a day emits picked(year, month, day) at once and the calendar stays
-// open until dismissed; the clear button emits cleared().
+// a clear button while a date is set. A tap anywhere on the row (but the clear
+// button) opens a calendar; picking a day emits picked(year, month, day) and
+// closes it; the clear button emits cleared(). The calendar's title opens a
+// month and year chooser, as a platform calendar does.
 Item {
     id: root
 
@@ -25,6 +26,14 @@ Item {
 
     implicitHeight: row.implicitHeight + 24
     implicitWidth: row.implicitWidth + 12
+    Accessible.role: Accessible.Button
+    Accessible.name: root.title + ": " + dateText.text
+
+    MouseArea {
+        objectName: "date_picker_row"
+        anchors.fill: parent
+        onClicked: root.showDatePicker = true
+    }
 
     RowLayout {
         id: row
@@ -50,12 +59,6 @@ Item {
             text: root.hasDate ? DateStyle.abbreviatedDate(root.date) : "Tap here to set"
             color: root.hasDate ? Material.foreground : "#8E8E93"
             font.pixelSize: 17
-            Accessible.role: Accessible.Button
-            Accessible.name: root.title + ": " + text
-
-            TapHandler {
-                onTapped: root.showDatePicker = true
-            }
         }
 
         SystemImage {
@@ -68,8 +71,10 @@ Item {
             Accessible.name: "Clear"
             Accessible.ignored: false
 
-            TapHandler {
-                onTapped: root.cleared()
+            MouseArea {
+                anchors.fill: parent
+                anchors.margins: -8
+                onClicked: root.cleared()
             }
         }
     }
@@ -92,10 +97,18 @@ Item {
         height: 370
         property int shownMonth: root.shownDate.getMonth()
         property int shownYear: root.shownDate.getFullYear()
+        // The month and year chooser shows instead of the days.
+        property bool choosingMonth: false
         onAboutToShow: {
             shownMonth = root.shownDate.getMonth()
             shownYear = root.shownDate.getFullYear()
+            choosingMonth = false
             place()
+        }
+
+        function showMonth(month, year) {
+            shownMonth = month
+            shownYear = year
         }
 
         // A sheet at the bottom on a phone; below the date text, within the window, on a tablet.
@@ -124,13 +137,16 @@ Item {
             RowLayout {
                 Layout.fillWidth: true
 
+                // The title gives way first on a narrow sheet.
                 Label {
                     text: root.title
                     font.pixelSize: 15
                     opacity: 0.6
+                    elide: Text.ElideRight
                     Layout.leftMargin: 8
+                    Layout.fillWidth: true
+                    Layout.minimumWidth: 0
                 }
-                Item { Layout.fillWidth: true }
                 ToolButton {
                     objectName: "date_picker_previous_month"
                     text: "‹"
@@ -145,11 +161,16 @@ Item {
                         }
                     }
                 }
-                Label {
+                ToolButton {
                     objectName: "date_picker_month"
                     text: grid.locale.standaloneMonthName(popover.shownMonth) + " " + popover.shownYear
+                          + (popover.choosingMonth ? " ▴" : " ▾")
                     font.pixelSize: 17
                     font.weight: Font.DemiBold
+                    leftPadding: 4
+                    rightPadding: 4
+                    Accessible.name: "Choose Month and Year"
+                    onClicked: popover.choosingMonth = !popover.choosingMonth
                 }
                 ToolButton {
                     objectName: "date_picker_next_month"
@@ -167,7 +188,71 @@ Item {
                 }
             }
 
+            // Month and year, on two wheels, made when shown so that they start sized.
+            Loader {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                active: popover.choosingMonth
+                visible: active
+                sourceComponent: monthChooser
+            }
+
+            Component {
+                id: monthChooser
+
+                RowLayout {
+                    objectName: "date_picker_month_chooser"
+
+                    Tumbler {
+                        id: monthWheel
+                        objectName: "date_picker_month_wheel"
+                        Layout.fillWidth: true
+                        Layout.fillHeight: true
+                        model: 12
+                        visibleItemCount: 5
+                        currentIndex: popover.shownMonth
+                        delegate: Label {
+                            required property int index
+                            text: grid.locale.standaloneMonthName(index)
+                            font.pixelSize: 17
+                            horizontalAlignment: Text.AlignHCenter
+                            verticalAlignment: Text.AlignVCenter
+                            opacity: 1.0 - Math.abs(Tumbler.displacement) / (monthWheel.visibleItemCount / 2)
+                        }
+                        onCurrentIndexChanged: {
+                            if (popover.choosingMonth)
+                                popover.showMonth(currentIndex, popover.shownYear)
+                        }
+                    }
+
+                    Tumbler {
+                        id: yearWheel
+                        objectName: "date_picker_year_wheel"
+                        readonly property int firstYear: 1900
+                        Layout.preferredWidth: 100
+                        Layout.fillHeight: true
+                        model: 301
+                        visibleItemCount: 5
+                        wrap: false
+                        currentIndex: popover.shownYear - firstYear
+                        delegate: Label {
+                            required property int index
+                            text: yearWheel.firstYear + index
+                            font.pixelSize: 17
+                            horizontalAlignment: Text.AlignHCenter
+                            verticalAlignment: Text.AlignVCenter
+                            opacity: 1.0 - Math.abs(Tumbler.displacement) / (yearWheel.visibleItemCount / 2)
+                        }
+                        onCurrentIndexChanged: {
+                            if (popover.choosingMonth)
+                                popover.showMonth(popover.shownMonth, firstYear + currentIndex)
+                        }
+                    }
+                }
+            }
+
             DayOfWeekRow {
+                visible: !popover.choosingMonth
                 Layout.fillWidth: true
                 locale: grid.locale
                 delegate: Label {
@@ -182,6 +267,7 @@ Item {
             MonthGrid {
                 id: grid
                 objectName: "date_picker_grid"
+                visible: !popover.choosingMonth
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 month: popover.shownMonth
@@ -220,8 +306,13 @@ Item {
                         color: cell.isSelected ? "white" : (cell.today ? Material.accent : Material.foreground)
                     }
 
-                    TapHandler {
-                        onTapped: root.picked(cell.year, cell.month + 1, cell.day)
+                    MouseArea {
+                        objectName: "date_picker_day_" + cell.year + "_" + (cell.month + 1) + "_" + cell.day
+                        anchors.fill: parent
+                        onClicked: {
+                            root.picked(cell.year, cell.month + 1, cell.day)
+                            popover.close()
+                        }
                     }
                 }
             }

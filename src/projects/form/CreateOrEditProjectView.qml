@@ -25,11 +25,14 @@ Page {
     CreateOrEditProjectViewModel {
         id: viewModel
         projectId: root.projectId
-        onSaved: {
-            const stack = root.StackView.view
-            if (stack && stack.currentItem === root)
-                stack.pop()
-        }
+        onSaved: root.leave()
+        onLoadFailed: root.leave()
+    }
+
+    function leave() {
+        const stack = root.StackView.view
+        if (stack && stack.currentItem === root)
+            stack.pop()
     }
 
     background: Rectangle {

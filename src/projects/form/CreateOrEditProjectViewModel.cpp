@@ -2,6 +2,7 @@
 
 #include "foundation/ui/FutureHelpers.h"
 #include "foundation/wiring/AppContainer.h"
+#include "platform/notifications/NotificationCenter.h"
 
 #include <QLoggingCategory>
 
@@ -121,8 +122,15 @@ void CreateOrEditProjectViewModel::clearProjectDate()
 void CreateOrEditProjectViewModel::loadProject(const QString &id)
 {
     whenFinished(m_repository->getProjectDetails(id), this, [this](const TaskResult<ProjectListItemModel> &result) {
-        if (!result)
+        if (!result) {
+            // Empty fields and a disabled "Update" would be a dead end: say why and leave. The
+            // root view shows the toast, as the form closes.
+            const QString message = result.error().messageOr(QStringLiteral("Unable to load project"));
+            qCInfo(lcProjectForm) << "Loading the project failed:" << message;
+            NotificationCenter::defaultCenter().post(Notifications::showToast, AlertToastData::error(message));
+            Q_EMIT loadFailed(message);
             return;
+        }
         const ProjectListItemModel &project = result.value();
         setTitle(project.title.value_or(QString()));
         setDescription(project.description.value_or(QString()));
@@ -136,7 +144,7 @@ void CreateOrEditProjectViewModel::loadProject(const QString &id)
 
 void CreateOrEditProjectViewModel::save()
 {
-    if (m_title.isEmpty()) {
+    if (!hasTitle()) {
         presentToast(QStringLiteral("Title is required"));
         return;
     }

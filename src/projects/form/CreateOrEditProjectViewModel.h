@@ -65,8 +65,10 @@ public:
     /** Create mode: always. Edit mode: once the stored project has been applied. */
     bool loaded() const { return m_loaded; }
     bool saving() const { return m_saving; }
-    /** A title of at least one character, loaded, and no write under way. */
-    bool canSave() const { return !m_title.isEmpty() && m_loaded && !m_saving; }
+    /** A title with at least one character that is not white space. */
+    bool hasTitle() const { return !m_title.trimmed().isEmpty(); }
+    /** A title, loaded, and no write under way. */
+    bool canSave() const { return hasTitle() && m_loaded && !m_saving; }
 
     /** Sets the date to that day, keeping the time of day of the current date (or of now). */
     Q_INVOKABLE void pickDay(int year, int month, int day);
@@ -92,6 +94,8 @@ Q_SIGNALS:
     void stateChanged();
     /** The write landed; the form closes. */
     void saved();
+    /** The project to edit could not be loaded (the message is shown as a toast); the form closes. */
+    void loadFailed(const QString &message);
 
 private:
     QVariant projectIdVariant() const;

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Plumbrook.Foundation
 import Plumbrook.Ui
 import Plumbrook.Photos
 import Plumbrook.Projects
@@ -62,11 +63,12 @@ Item {
             }
 
             Label {
+                objectName: "project_list_item_description"
                 Layout.fillWidth: true
                 text: root.project.description
                 textFormat: Text.PlainText
                 font.pixelSize: 13
-                opacity: 0.6
+                color: NamedColors.secondaryLabel
                 maximumLineCount: 1
                 elide: Text.ElideRight
             }
@@ -74,7 +76,6 @@ Item {
             RowLayout {
                 Layout.fillWidth: true
                 Layout.topMargin: 6
-                opacity: 0.8
                 spacing: 8
 
                 Label {
@@ -85,7 +86,7 @@ Item {
                                                          : DateStyle.longDate(root.project.projectDate)
                     textFormat: Text.PlainText
                     font.pixelSize: 13
-                    opacity: 0.6
+                    color: NamedColors.secondaryLabel
                     maximumLineCount: 1
                     elide: Text.ElideRight
                 }
@@ -95,7 +96,7 @@ Item {
                     Layout.alignment: Qt.AlignBottom
                     text: root.project.issues.length + " Issue(s)"
                     font.pixelSize: 13
-                    color: "gray"
+                    color: NamedColors.secondaryLabel
                 }
             }
         }

@@ -1,5 +1,9 @@
 #include "projects/list/ProjectListRowsModel.h"
 
+#include "projects/common/RowUpdates.h"
+
+#include <functional>
+
 namespace plumbrook {
 
 ProjectListRowsModel::ProjectListRowsModel(QObject *parent)
@@ -38,15 +42,40 @@ QHash<int, QByteArray> ProjectListRowsModel::roleNames() const
 
 void ProjectListRowsModel::setGroups(const QList<ProjectListGroup> &groups)
 {
-    const int before = count();
-    beginResetModel();
-    m_rows.clear();
+    QList<Row> rows;
     for (const ProjectListGroup &group : groups) {
         const QString section = sectionHeader(group);
         for (const ProjectListItemModel &project : group.projects)
-            m_rows.append({project, section});
+            rows.append({project, section});
     }
-    endResetModel();
+    if (rows == m_rows)
+        return;
+    const int before = count();
+    // In place, so a refetch or a search keeps the list's scroll position.
+    struct Sink
+    {
+        ProjectListRowsModel *model;
+        void removeRows(int first, int last, const std::function<void()> &apply)
+        {
+            model->beginRemoveRows({}, first, last);
+            apply();
+            model->endRemoveRows();
+        }
+        void moveRow(int from, int to, const std::function<void()> &apply)
+        {
+            model->beginMoveRows({}, from, from, {}, to > from ? to + 1 : to);
+            apply();
+            model->endMoveRows();
+        }
+        void insertRow(int at, const std::function<void()> &apply)
+        {
+            model->beginInsertRows({}, at, at);
+            apply();
+            model->endInsertRows();
+        }
+        void rowChanged(int at) { Q_EMIT model->dataChanged(model->index(at), model->index(at)); }
+    } sink{this};
+    updateRowsInPlace(m_rows, rows, [](const Row &row) { return row.project.idText(); }, sink);
     if (count() != before)
         Q_EMIT countChanged();
 }

@@ -43,6 +43,8 @@ private:
     {
         ProjectListItemModel project;
         QString section;
+
+        friend bool operator==(const Row &, const Row &) = default;
     };
 
     QList<Row> m_rows;

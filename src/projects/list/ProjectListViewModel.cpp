@@ -49,13 +49,6 @@ void ProjectListViewModel::fetchProjects()
     whenFinished(m_repository->fetchProjects(), this, [this](const TaskResult<QList<ProjectListItemModel>> &result) {
         if (result) {
             m_projectsData = result.value();
-            // A selected project that is gone can no longer be deleted by a stale selection.
-            QSet<QString> kept;
-            for (const ProjectListItemModel &project : std::as_const(m_projectsData)) {
-                if (project.id && m_selected.contains(*project.id))
-                    kept.insert(*project.id);
-            }
-            setSelection(std::move(kept));
             applyFilterAndGrouping(currentSettings());
         } else {
             qCWarning(lcProjectList) << "Fetching projects failed:" << result.error().messageOr(QStringLiteral("no message"));
@@ -117,6 +110,16 @@ void ProjectListViewModel::applyFilterAndGrouping(const AppSettings &settings)
     m_projects = grouping::applyFilterAndGrouping(m_projectsData, m_searchQuery, settings, grouping::Context::current());
     m_showFabButton = !m_projects.isEmpty();
     m_rows.setGroups(m_projects);
+    // Only rows on screen can be selected: a project hidden by the search, or gone from the
+    // store, is never deleted by a selection the user can no longer see.
+    QSet<QString> shown;
+    for (const ProjectListGroup &group : std::as_const(m_projects)) {
+        for (const ProjectListItemModel &project : group.projects) {
+            if (project.id && m_selected.contains(*project.id))
+                shown.insert(*project.id);
+        }
+    }
+    setSelection(std::move(shown));
     Q_EMIT projectsChanged();
 }
 

@@ -1,0 +1,611 @@
+// What a new user meets on the project and issue screens, driven through the shipped app: the
+// list keeps its place, a drag reorder stores what it shows, the form refuses a blank title and
+// leaves when it cannot load, the date row, desktop keys, contrast and the narrowest phones.
+#include "AppDriver.h"
+
+#include "foundation/files/FileUtility.h"
+#include "foundation/images/ImageProcessing.h"
+#include "foundation/repositories/IssueDetailsRepository.h"
+#include "foundation/store/ProjectListDataSource.h"
+#include "foundation/wiring/AppContainer.h"
+#include "projects/details/ProjectDetailsViewModel.h"
+#include "projects/list/ProjectListViewModel.h"
+
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QQuickItem>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <cmath>
+
+namespace plumbrook {
+namespace {
+
+using test::await;
+using test::waitUntil;
+using namespace std::chrono_literals;
+
+/** WCAG relative luminance of an opaque colour. */
+double luminance(const QColor &color)
+{
+    const auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
+}
+
+/** `top`, with its alpha and `opacity`, laid over the opaque `under`. */
+QColor over(const QColor &top, double opacity, const QColor &under)
+{
+    const double a = top.alphaF() * opacity;
+    return QColor::fromRgbF(float(top.redF() * a + under.redF() * (1 - a)), float(top.greenF() * a + under.greenF() * (1 - a)),
+                            float(top.blueF() * a + under.blueF() * (1 - a)));
+}
+
+double contrast(const QColor &a, const QColor &b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+/** The opacity an item is drawn with: its own times its ancestors'. */
+double drawnOpacity(QQuickItem *item)
+{
+    double opacity = 1;
+    for (; item; item = item->parentItem())
+        opacity *= item->opacity();
+    return opacity;
+}
+
+class NewUserScreens : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        list = driver.waitForPage(QStringLiteral("projectsPage"));
+        ASSERT_NE(list, nullptr);
+        listViewModel = list->findChild<ProjectListViewModel *>();
+    }
+
+    std::shared_ptr<ProjectListDataSource> store() { return AppContainer::shared().projectListDataSource(); }
+
+    QString addProject(const QString &title, std::optional<QString> client = std::nullopt)
+    {
+        CreateProjectInfo info;
+        info.title = title;
+        info.client = client;
+        info.description = QStringLiteral("Second fix and snagging");
+        info.projectDate = QDateTime(QDate(2024, 3, 5), QTime(12, 0));
+        return await(store()->createProject(info)).value();
+    }
+
+    QStringList addIssues(const QString &projectId, int count, int withPhotos = 0)
+    {
+        QStringList ids;
+        for (int i = 0; i < count; ++i) {
+            const QString id = await(store()->createIssue(projectId, std::nullopt, std::nullopt, std::nullopt)).value();
+            if (i < withPhotos) {
+                QImage photo(480, 360, QImage::Format_RGB32);
+                photo.fill(QColor::fromHsv((i * 47) % 360, 160, 200));
+                EXPECT_TRUE(await(store()->addImageToIssue(id, photo)));
+            }
+            ids.append(id);
+        }
+        return ids;
+    }
+
+    /** The project's issue titles in their stored order. */
+    QStringList storedIssueTitles(const QString &projectId)
+    {
+        QList<IssueListItemDataModel> issues = await(store()->getProjectDetails(projectId)).value().issues;
+        std::stable_sort(issues.begin(), issues.end(),
+                         [](const IssueListItemDataModel &a, const IssueListItemDataModel &b) { return a.order < b.order; });
+        QStringList titles;
+        for (const IssueListItemDataModel &issue : std::as_const(issues))
+            titles.append(issue.title.value_or(QString()));
+        return titles;
+    }
+
+    void refetch(int expectedRows)
+    {
+        listViewModel->refresh();
+        ASSERT_TRUE(waitUntil([&] { return !listViewModel->processing() && listViewModel->rows()->count() == expectedRows; }));
+    }
+
+    QQuickItem *projectRow(const QString &title)
+    {
+        for (QQuickItem *item : driver.findAll(QStringLiteral("project_list_item_title"), list)) {
+            if (item->property("text").toString() == title)
+                return item;
+        }
+        return nullptr;
+    }
+
+    QQuickItem *header(QQuickItem *page) { return page->property("header").value<QQuickItem *>(); }
+
+    QQuickItem *openProject(const QString &title)
+    {
+        QQuickItem *row = nullptr;
+        waitUntil([&] { return (row = projectRow(title)) != nullptr; });
+        EXPECT_NE(row, nullptr) << title.toStdString();
+        if (!row)
+            return nullptr;
+        driver.tap(row);
+        QQuickItem *details = driver.waitForPage(QStringLiteral("projectDetailsPage"));
+        if (details) {
+            EXPECT_TRUE(waitUntil([&] { return details->findChild<ProjectDetailsViewModel *>()->hasProject(); }));
+        }
+        return details;
+    }
+
+    void back(QQuickItem *page)
+    {
+        driver.tap(driver.find(QStringLiteral("navigation_back_button"), header(page)));
+    }
+
+    bool popupOpen(const QString &name)
+    {
+        const auto items = test::itemsUnder(driver.window->contentItem());
+        return std::any_of(items.begin(), items.end(), [&](QQuickItem *item) {
+            return item->inherits("QQuickPopupItem") && item->parent() && item->parent()->objectName() == name
+                   && item->isVisible();
+        });
+    }
+
+    void shoot(const QString &name)
+    {
+        QTest::qWait(300);
+        test::saveScreenshot(driver.window, name);
+    }
+
+    test::AppDriver driver;
+    QQuickItem *list = nullptr;
+    ProjectListViewModel *listViewModel = nullptr;
+};
+
+TEST_F(NewUserScreens, ReturningFromAProjectKeepsTheListWhereItWas)
+{
+    for (int i = 1; i <= 30; ++i)
+        addProject(QStringLiteral("Site %1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("Client %1").arg(i));
+    refetch(30);
+    auto *view = qobject_cast<QQuickItem *>(driver.find(QStringLiteral("project_list_view"), list));
+    ASSERT_NE(view, nullptr);
+    QMetaObject::invokeMethod(view, "positionViewAtIndex", Q_ARG(int, 14), Q_ARG(int, 1 /* Beginning */));
+    QTest::qWait(100);
+    const double scrolled = view->property("contentY").toDouble();
+    ASSERT_GT(scrolled, 300);
+    const QString shownFirst = listViewModel->rows()
+                                   ->index(14)
+                                   .data(ProjectListRowsModel::ProjectRole)
+                                   .value<ProjectListItemModel>()
+                                   .titleText();
+
+    QQuickItem *details = openProject(shownFirst);
+    ASSERT_NE(details, nullptr);
+    back(details);
+    ASSERT_EQ(driver.waitForPage(QStringLiteral("projectsPage")), list);
+    ASSERT_TRUE(waitUntil([&] { return !listViewModel->processing(); }));
+    QTest::qWait(200);
+    EXPECT_NEAR(view->property("contentY").toDouble(), scrolled, 1.0) << "the refetch kept the place";
+    shoot(QStringLiteral("list-after-returning-from-a-project"));
+
+    // A search and its clearing leave the rows in place too.
+    listViewModel->setSearchQuery(QStringLiteral("Site"));
+    QTest::qWait(100);
+    EXPECT_NEAR(view->property("contentY").toDouble(), scrolled, 1.0);
+}
+
+TEST_F(NewUserScreens, DeleteRemovesOnlyTheProjectsShownAsSelected)
+{
+    const QString depot = addProject(QStringLiteral("Depot"));
+    addProject(QStringLiteral("Mill"));
+    refetch(2);
+    driver.tap(driver.find(QStringLiteral("edit_button"), header(list)));
+    ASSERT_TRUE(waitUntil([&] { return projectRow(QStringLiteral("Mill")) != nullptr; }));
+    driver.tap(projectRow(QStringLiteral("Depot")));
+    driver.tap(projectRow(QStringLiteral("Mill")));
+    ASSERT_TRUE(waitUntil([&] { return listViewModel->selectionCount() == 2; }));
+
+    driver.type(driver.find(QStringLiteral("project_search_field"), list), QStringLiteral("mil"));
+    ASSERT_TRUE(waitUntil([&] { return listViewModel->rows()->count() == 1; }));
+    driver.tap(driver.find(QStringLiteral("delete_selected_button"), header(list)));
+    ASSERT_TRUE(waitUntil([&] { return popupOpen(QStringLiteral("delete_projects_alert")); }));
+    driver.tap(driver.waitForItem(QStringLiteral("delete_alert_confirm")));
+    ASSERT_TRUE(waitUntil([&] { return await(store()->fetchProjects()).value().size() == 1; }));
+    EXPECT_EQ(await(store()->fetchProjects()).value().constFirst().projectId, depot);
+}
+
+/** The 22-issue drag: press and hold `row`, travel to `to`, hold there for `hold`, then end as told. */
+class IssueDrag : public NewUserScreens
+{
+protected:
+    void openBigProject()
+    {
+        projectId = addProject(QStringLiteral("Tower"));
+        addIssues(projectId, 22, 2);
+        refetch(1);
+        details = openProject(QStringLiteral("Tower"));
+        ASSERT_NE(details, nullptr);
+        viewModel = details->findChild<ProjectDetailsViewModel *>();
+        issueList = driver.find(QStringLiteral("issue_list"), details);
+        ASSERT_NE(issueList, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return viewModel->issues()->count() == 22; }));
+    }
+
+    QStringList shownTitles()
+    {
+        QStringList titles;
+        for (const IssueListItemModel &issue : viewModel->issues()->issues())
+            titles.append(issue.titleText());
+        return titles;
+    }
+
+    QQuickItem *rowAt(int index)
+    {
+        QQuickItem *row = nullptr;
+        waitUntil([&] {
+            row = driver.find(QStringLiteral("issue_row_%1").arg(index), details);
+            return row != nullptr;
+        });
+        return row;
+    }
+
+    /** The list's viewport in window coordinates. */
+    QRectF viewport() { return QRectF(issueList->mapToScene(QPointF()), issueList->size()); }
+
+    void pressAndHold(QQuickItem *row, QPoint &at)
+    {
+        at = driver.centre(row);
+        QTest::mousePress(driver.window, Qt::LeftButton, {}, at);
+        QTest::qWait(700);
+        ASSERT_FALSE(viewModel->draggedIssueId().isEmpty()) << "the long press lifted the row";
+    }
+
+    void moveTo(QPoint &at, QPoint to, int steps = 8)
+    {
+        const QPoint from = at;
+        for (int i = 1; i <= steps; ++i) {
+            at = from + (to - from) * i / steps;
+            QTest::mouseMove(driver.window, at);
+            QTest::qWait(20);
+        }
+    }
+
+    QString projectId;
+    QQuickItem *details = nullptr;
+    QQuickItem *issueList = nullptr;
+    ProjectDetailsViewModel *viewModel = nullptr;
+};
+
+TEST_F(IssueDrag, ADragThatAutoScrollsStoresTheOrderItShows)
+{
+    ASSERT_NO_FATAL_FAILURE(openBigProject());
+    QMetaObject::invokeMethod(issueList, "positionViewAtEnd");
+    QTest::qWait(200);
+    shoot(QStringLiteral("reorder-22-before"));
+    const QStringList before = shownTitles();
+    ASSERT_EQ(before.last(), QStringLiteral("Issue 22"));
+
+    QPoint at;
+    ASSERT_NO_FATAL_FAILURE(pressAndHold(rowAt(21), at));
+    // Up to the top edge of the list, and held there: the list scrolls under the lifted row.
+    const double startY = issueList->property("contentY").toDouble();
+    moveTo(at, QPoint(at.x(), int(viewport().top() + 20)));
+    ASSERT_TRUE(waitUntil([&] { return issueList->property("contentY").toDouble() < startY - 400; }, 8s))
+        << "holding near the top edge scrolls";
+    shoot(QStringLiteral("reorder-22-during"));
+    // Held there, it scrolls all the way up, the lifted issue passing every row on the way.
+    ASSERT_TRUE(waitUntil([&] {
+        return issueList->property("contentY").toDouble() <= issueList->property("originY").toDouble() + 1;
+    }, 15s)) << "the list reaches its top";
+    QTest::mouseRelease(driver.window, Qt::LeftButton, {}, at);
+
+    const QStringList onScreen = shownTitles();
+    EXPECT_EQ(onScreen.indexOf(QStringLiteral("Issue 22")), 0) << onScreen.join(u',').toStdString();
+    ASSERT_TRUE(waitUntil([&] { return storedIssueTitles(projectId) == onScreen; }))
+        << storedIssueTitles(projectId).join(u',').toStdString() << " stored, " << onScreen.join(u',').toStdString()
+        << " shown";
+
+    // Reopened, the project shows the order the drag left.
+    back(details);
+    ASSERT_EQ(driver.waitForPage(QStringLiteral("projectsPage")), list);
+    details = openProject(QStringLiteral("Tower"));
+    ASSERT_NE(details, nullptr);
+    viewModel = details->findChild<ProjectDetailsViewModel *>();
+    ASSERT_TRUE(waitUntil([&] { return viewModel->issues()->count() == 22; }));
+    EXPECT_EQ(shownTitles(), onScreen);
+    shoot(QStringLiteral("reorder-22-after-reopening"));
+}
+
+TEST_F(IssueDrag, ADropOutsideTheRowsStoresWhatIsShownAndACancelPutsItBack)
+{
+    ASSERT_NO_FATAL_FAILURE(openBigProject());
+    const QStringList stored = storedIssueTitles(projectId);
+
+    // Cancelled two ways: Escape, and the gesture taken away. Nothing moves, nothing is stored.
+    for (const bool byEscape : {true, false}) {
+        SCOPED_TRACE(byEscape ? "Escape" : "taken away");
+        QPoint at;
+        ASSERT_NO_FATAL_FAILURE(pressAndHold(rowAt(1), at));
+        moveTo(at, driver.centre(rowAt(3)) + QPoint(0, 4));
+        ASSERT_NE(shownTitles(), stored) << "the row moved live";
+        if (byEscape) {
+            QTest::keyClick(driver.window, Qt::Key_Escape);
+        } else {
+            QQuickItem *grabber = driver.window->mouseGrabberItem();
+            ASSERT_NE(grabber, nullptr);
+            grabber->ungrabMouse();
+        }
+        QTest::mouseRelease(driver.window, Qt::LeftButton, {}, at);
+        EXPECT_EQ(shownTitles(), stored);
+        EXPECT_EQ(driver.currentPage(), details) << "Escape undid the drag and stayed";
+        QTest::qWait(100);
+        EXPECT_EQ(storedIssueTitles(projectId), stored);
+    }
+
+    // Dropped over the header, outside every row: the order on screen is the one stored.
+    QPoint at;
+    ASSERT_NO_FATAL_FAILURE(pressAndHold(rowAt(2), at));
+    moveTo(at, driver.centre(rowAt(0)) + QPoint(0, -4));
+    const QPoint outside(at.x(), int(driver.find(QStringLiteral("project_header_card"), details)->mapToScene(QPointF(0, 10)).y()));
+    moveTo(at, outside, 4);
+    QTest::mouseRelease(driver.window, Qt::LeftButton, {}, at);
+    const QStringList onScreen = shownTitles();
+    EXPECT_EQ(onScreen.first(), QStringLiteral("Issue 3"));
+    ASSERT_TRUE(waitUntil([&] { return storedIssueTitles(projectId) == onScreen; }));
+}
+
+TEST_F(NewUserScreens, AProjectOpensAtItsTop)
+{
+    const QString id = addProject(QStringLiteral("Depot"));
+    addIssues(id, 12, 3);
+    refetch(1);
+    QQuickItem *details = openProject(QStringLiteral("Depot"));
+    ASSERT_NE(details, nullptr);
+    QQuickItem *issueList = driver.find(QStringLiteral("issue_list"), details);
+    ASSERT_TRUE(waitUntil([&] { return driver.find(QStringLiteral("photo_strip"), details) != nullptr; }));
+    QTest::qWait(500);
+    EXPECT_NEAR(issueList->property("contentY").toDouble(), issueList->property("originY").toDouble(), 0.5);
+    QQuickItem *title = driver.find(QStringLiteral("project_details_title"), details);
+    ASSERT_NE(title, nullptr);
+    EXPECT_GE(title->mapToItem(issueList, QPointF()).y(), 0) << "the title is in view";
+    EXPECT_EQ(title->property("text").toString(), QStringLiteral("Depot"));
+    shoot(QStringLiteral("details-opens-at-top"));
+}
+
+TEST_F(NewUserScreens, TheFormRefusesABlankTitleAndLeavesWhenItCannotLoad)
+{
+    driver.tap(driver.waitForItem(QStringLiteral("empty_create_project_button"), list));
+    QQuickItem *form = driver.waitForPage(QStringLiteral("createOrEditProjectPage"));
+    ASSERT_NE(form, nullptr);
+    QQuickItem *save = driver.find(QStringLiteral("project_save_btn"), header(form));
+    driver.type(driver.find(QStringLiteral("project_title"), form), QStringLiteral("   "));
+    QTest::qWait(50);
+    EXPECT_FALSE(save->isEnabled()) << "spaces are no title";
+    driver.type(driver.find(QStringLiteral("project_title"), form), QStringLiteral("Depot"));
+    ASSERT_TRUE(waitUntil([&] { return save->isEnabled(); }));
+
+    // Enter moves on to the next field.
+    QQuickItem *titleInput = driver.find(QStringLiteral("voice_input"), driver.find(QStringLiteral("project_title"), form));
+    ASSERT_TRUE(titleInput->hasActiveFocus());
+    QTest::keyClick(driver.window, Qt::Key_Return);
+    QQuickItem *description = driver.find(QStringLiteral("voice_input"), driver.find(QStringLiteral("project_description"), form));
+    EXPECT_TRUE(waitUntil([&] { return description->hasActiveFocus(); }));
+    QTest::keyClick(driver.window, Qt::Key_Escape);
+    ASSERT_EQ(driver.waitForPage(QStringLiteral("projectsPage")), list) << "Escape goes back";
+
+    // A project gone before its form could load it: the form says so and leaves.
+    const QString id = addProject(QStringLiteral("Mill"));
+    refetch(1);
+    ASSERT_TRUE(await(store()->deleteProjects({id})));
+    QQuickItem *row = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (row = projectRow(QStringLiteral("Mill"))) != nullptr; }));
+    const QPoint at = driver.centre(row);
+    QTest::mousePress(driver.window, Qt::LeftButton, {}, at);
+    QTest::qWait(800);
+    QTest::mouseRelease(driver.window, Qt::LeftButton, {}, at);
+    driver.tap(driver.waitForItem(QStringLiteral("context_edit")));
+    ASSERT_TRUE(waitUntil([&] {
+        QQuickItem *toast = driver.find(QStringLiteral("rootToast"));
+        return toast && driver.currentPage() == list
+               && driver.evaluate(toast, QStringLiteral("toast ? toast.message : ''")).toString() == QStringLiteral("Unable to load project");
+    }));
+}
+
+TEST_F(NewUserScreens, TheDateRowOpensAnywhereClosesOnAPickAndChangesMonthAndYear)
+{
+    driver.tap(driver.waitForItem(QStringLiteral("empty_create_project_button"), list));
+    QQuickItem *form = driver.waitForPage(QStringLiteral("createOrEditProjectPage"));
+    ASSERT_NE(form, nullptr);
+    QQuickItem *picker = driver.find(QStringLiteral("project_date"), form);
+    // The row's title, not the date text, opens the calendar.
+    QTest::mouseClick(driver.window, Qt::LeftButton, {}, picker->mapToScene(QPointF(30, picker->height() / 2)).toPoint());
+    ASSERT_TRUE(waitUntil([&] { return popupOpen(QStringLiteral("date_picker_popover")); }));
+
+    driver.tap(driver.waitForItem(QStringLiteral("date_picker_month")));
+    QQuickItem *years = driver.waitForItem(QStringLiteral("date_picker_year_wheel"));
+    QQuickItem *months = driver.waitForItem(QStringLiteral("date_picker_month_wheel"));
+    ASSERT_NE(years, nullptr);
+    years->setProperty("currentIndex", 2019 - 1900);
+    months->setProperty("currentIndex", 6);
+    shoot(QStringLiteral("form-month-year-chooser"));
+    QQuickItem *month = driver.find(QStringLiteral("date_picker_month"));
+    EXPECT_TRUE(month->property("text").toString().startsWith(QLocale().standaloneMonthName(7) + QStringLiteral(" 2019")))
+        << month->property("text").toString().toStdString();
+    driver.tap(month);
+    driver.tap(driver.waitForItem(QStringLiteral("date_picker_day_2019_7_14")));
+    ASSERT_TRUE(waitUntil([&] { return !popupOpen(QStringLiteral("date_picker_popover")); })) << "a pick closes it";
+    auto *formViewModel = form->property("viewModel").value<QObject *>();
+    EXPECT_EQ(formViewModel->property("projectDate").toDateTime().date(), QDate(2019, 7, 14));
+}
+
+TEST_F(NewUserScreens, EscapeClosesTheDialogFirstThenGoesBack)
+{
+    const QString id = addProject(QStringLiteral("Depot"));
+    addIssues(id, 1);
+    refetch(1);
+    QQuickItem *details = openProject(QStringLiteral("Depot"));
+    ASSERT_NE(details, nullptr);
+    driver.tap(driver.waitForItem(QStringLiteral("issue_list_item"), details));
+    QQuickItem *issue = driver.waitForPage(QStringLiteral("issueDetailsView"));
+    ASSERT_NE(issue, nullptr);
+    driver.tap(driver.find(QStringLiteral("issue_delete_button"), header(issue)));
+    ASSERT_TRUE(waitUntil([&] { return popupOpen(QStringLiteral("issue_delete_alert")); }));
+    QTest::keyClick(driver.window, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return !popupOpen(QStringLiteral("issue_delete_alert")); }));
+    EXPECT_EQ(driver.currentPage(), issue);
+    QTest::keyClick(driver.window, Qt::Key_Escape);
+    ASSERT_EQ(driver.waitForPage(QStringLiteral("projectDetailsPage")), details);
+    QTest::keyClick(driver.window, Qt::Key_Escape);
+    ASSERT_EQ(driver.waitForPage(QStringLiteral("projectsPage")), list);
+    EXPECT_EQ(await(store()->getProjectDetails(id)).value().issues.size(), 1) << "nothing was deleted";
+}
+
+TEST_F(NewUserScreens, SecondaryTextAndPhotoLabelsReadAtAA)
+{
+    const QString id = addProject(QStringLiteral("Depot"), QStringLiteral("Ada"));
+    addIssues(id, 2, 1);
+    ASSERT_TRUE(await(AppContainer::shared().issueDetailsRepository()->updateIssue(
+        await(store()->getProjectDetails(id)).value().issues.constFirst().issueId, QStringLiteral("Crack"),
+        QStringLiteral("North wall"), QStringLiteral("Pat"))));
+    refetch(1);
+    const QColor page(0xF2, 0xF2, 0xF7);
+    const auto check = [&](QQuickItem *root, const QString &name, const QColor &background) {
+        QQuickItem *label = driver.waitForItem(name, root);
+        ASSERT_NE(label, nullptr) << name.toStdString();
+        const QColor drawn = over(label->property("color").value<QColor>(), drawnOpacity(label), background);
+        EXPECT_GE(contrast(drawn, background), 4.5) << name.toStdString() << " " << drawn.name().toStdString();
+    };
+    check(list, QStringLiteral("project_list_item_subtitle"), page);
+    check(list, QStringLiteral("project_list_item_issue_count"), page);
+    check(list, QStringLiteral("project_list_item_description"), page);
+
+    QQuickItem *details = openProject(QStringLiteral("Depot"));
+    ASSERT_NE(details, nullptr);
+    check(details, QStringLiteral("issue_reorder_hint"), over(QColor(255, 255, 255, 153), 1, page));
+
+    driver.tap(driver.waitForItem(QStringLiteral("issue_list_item"), details));
+    QQuickItem *issue = driver.waitForPage(QStringLiteral("issueDetailsView"));
+    ASSERT_NE(issue, nullptr);
+    check(issue, QStringLiteral("issue_autosave_caption"), page);
+
+    // Over the brightest photograph: the bar, then each label's own backing.
+    QQuickItem *cell = driver.waitForItem(QStringLiteral("issue_photo_cell"), issue);
+    ASSERT_NE(cell, nullptr);
+    const QColor bar = over(QColor(0, 0, 0, 153), 1, Qt::white);
+    QQuickItem *backing = driver.find(QStringLiteral("issue_photo_label_backing"), cell);
+    ASSERT_NE(backing, nullptr) << "the labels stand on a backing";
+    const QColor behindLabel = over(backing->property("color").value<QColor>(), 1, bar);
+    const QColor deleteColor = cell->property("deleteColor").value<QColor>();
+    EXPECT_GE(contrast(deleteColor, behindLabel), 4.5) << deleteColor.name().toStdString();
+    EXPECT_GE(contrast(Qt::white, behindLabel), 4.5);
+    shoot(QStringLiteral("issue-photo-bar"));
+}
+
+TEST_F(NewUserScreens, AFullSizePhotographUpTo200MPIsKeptAndLargerOnesAreTold)
+{
+    QTemporaryDir photos;
+    const QString large = photos.filePath(QStringLiteral("35mp.jpeg"));
+    {
+        QImage photo(7000, 5000, QImage::Format_RGB32);
+        photo.fill(QColor(90, 140, 200));
+        QFile file(large);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(images::encodeJpeg(photo, 0.3));
+    }
+    const QString huge = photos.filePath(QStringLiteral("240mp.jpeg"));
+    {
+        QImage small(64, 48, QImage::Format_RGB32);
+        small.fill(Qt::gray);
+        QByteArray bytes = images::encodeJpeg(small, 0.5);
+        const qsizetype frame = bytes.indexOf(QByteArray("\xFF\xC0", 2));
+        ASSERT_GE(frame, 0);
+        qToBigEndian<quint16>(12000, bytes.data() + frame + 5);
+        qToBigEndian<quint16>(20000, bytes.data() + frame + 7);
+        QFile file(huge);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    const QString id = addProject(QStringLiteral("Depot"));
+    const QString issueId = addIssues(id, 1).constFirst();
+    refetch(1);
+    QQuickItem *details = openProject(QStringLiteral("Depot"));
+    ASSERT_NE(details, nullptr);
+    driver.tap(driver.waitForItem(QStringLiteral("issue_list_item"), details));
+    QQuickItem *issue = driver.waitForPage(QStringLiteral("issueDetailsView"));
+    ASSERT_NE(issue, nullptr);
+
+    const auto import = [&](const QString &file) {
+        ASSERT_TRUE(waitUntil([&] { return !popupOpen(QStringLiteral("image_picker_sheet")); }));
+        QTest::qWait(200);
+        driver.tap(driver.waitForItem(QStringLiteral("issue_import_button"), issue));
+        QObject *dialog = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            const auto dialogs = issue->findChildren<QObject *>(QStringLiteral("image_picker_dialog"));
+            for (QObject *candidate : dialogs) {
+                if (candidate->property("visible").toBool())
+                    dialog = candidate;
+            }
+            return dialog != nullptr;
+        }));
+        // The issue takes one photograph: its library dialog lets the user pick one.
+        EXPECT_EQ(dialog->property("fileMode").toInt(), 0 /* FileDialog.OpenFile */);
+        QMetaObject::invokeMethod(dialog, "close");
+        QMetaObject::invokeMethod(issue->findChild<QObject *>(QStringLiteral("image_picker_loader")), "load",
+                                  Q_ARG(QList<QUrl>, {QUrl::fromLocalFile(file)}));
+    };
+    ASSERT_NO_FATAL_FAILURE(import(large));
+    ASSERT_TRUE(waitUntil([&] { return !await(store()->getIssueDetails(issueId)).value().images.isEmpty(); }, 60s));
+    const QString stored = await(store()->getIssueDetails(issueId)).value().images.constFirst().location.value();
+    EXPECT_EQ(QImageReader(FileUtility::shared().documentPath(FileUtility::imagesFolder, stored)).size(), QSize(7000, 5000))
+        << "kept at full size";
+
+    shoot(QStringLiteral("issue-with-a-35mp-photograph"));
+    ASSERT_NO_FATAL_FAILURE(import(huge));
+    ASSERT_TRUE(waitUntil([&] {
+        return driver.evaluate(issue, QStringLiteral("viewModel.toastMessage ? viewModel.toastMessage.message : ''")).toString()
+               == QStringLiteral("The photograph is too large");
+    }, 20s));
+    EXPECT_EQ(await(store()->getIssueDetails(issueId)).value().images.size(), 1);
+}
+
+// The three sizes a new user tried; at the narrowest the title and the buttons keep their room.
+TEST_F(NewUserScreens, TheScreensFitPhoneTabletAndSmallWidths)
+{
+    const QString id = addProject(QStringLiteral("Riverside Apartments"), QStringLiteral("Jory Tennant"));
+    addIssues(id, 4, 3);
+    refetch(1);
+    QQuickItem *details = openProject(QStringLiteral("Riverside Apartments"));
+    ASSERT_NE(details, nullptr);
+    for (const QSize size : {QSize(390, 844), QSize(820, 1180), QSize(320, 568)}) {
+        SCOPED_TRACE(size.width());
+        driver.window->resize(size);
+        QTest::qWait(300);
+        QQuickItem *title = driver.find(QStringLiteral("navigation_title"), header(details));
+        EXPECT_FALSE(title->property("truncated").toBool()) << title->property("text").toString().toStdString();
+        QQuickItem *card = driver.find(QStringLiteral("create_issue_card"), details);
+        ASSERT_NE(card, nullptr);
+        const QRectF cardRect(card->mapToScene(QPointF()), card->size());
+        for (const char *name : {"camera_button", "import_button", "create_issue_button", "batch_import_button"}) {
+            QQuickItem *button = driver.find(QString::fromLatin1(name), card);
+            ASSERT_NE(button, nullptr) << name;
+            const QRectF rect(button->mapToScene(QPointF()), button->size());
+            EXPECT_GE(rect.left(), cardRect.left() + 8) << name;
+            EXPECT_LE(rect.right(), cardRect.right() - 8) << name;
+        }
+        shoot(QStringLiteral("details-%1x%2").arg(size.width()).arg(size.height()));
+    }
+    back(details);
+    ASSERT_EQ(driver.waitForPage(QStringLiteral("projectsPage")), list);
+    shoot(QStringLiteral("list-320x568"));
+    driver.window->resize(390, 844);
+    QTest::qWait(200);
+    shoot(QStringLiteral("list-390x844"));
+    driver.window->resize(820, 1180);
+    QTest::qWait(200);
+    shoot(QStringLiteral("list-820x1180"));
+}
+
+} // namespace
+} // namespace plumbrook
