@@ -24,6 +24,10 @@ PLUMBROOK_PACKAGES=(
     fonts-dejavu-core fonts-material-design-icons-iconfont
     # headless runs, screenshots and test audio
     xvfb xauth xdotool imagemagick espeak-ng sox
+    # the report's page footers are stamped onto the printed PDF
+    libqpdf-dev
+    # the report tests read the PDFs back (pdftotext, pdfinfo, pdfimages, pdftoppm)
+    poppler-utils
 )
 
 plumbrook_install_packages() {
