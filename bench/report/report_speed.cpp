@@ -6,6 +6,7 @@
 // Prints medians, their ratio and the PDF's size.
 // Usage: report_speed [--issues N] [--rounds N] [--template NAME] [--render-to FOLDER]
 // --render-to writes every template's PDF for a 1-issue and an N-issue project there instead.
+// Runs on a temporary state folder, or on $PLUMBROOK_HOME when that is set.
 #include "TestImages.h"
 
 #include "foundation/files/FileUtility.h"
@@ -257,8 +258,10 @@ int renderTemplates(const QString &folder, int issues)
 
 int main(int argc, char **argv)
 {
+    // A fresh state folder, unless one is given (to look at the projects in the app afterwards).
     QTemporaryDir home;
-    qputenv("PLUMBROOK_HOME", QFile::encodeName(home.path()));
+    if (qEnvironmentVariableIsEmpty("PLUMBROOK_HOME"))
+        qputenv("PLUMBROOK_HOME", QFile::encodeName(home.path()));
     if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

@@ -48,7 +48,9 @@ ListView {
             y: -1
             width: pageItem.pageWidth + 2
             height: pageItem.height + 2
-            color: "#D0D0D0"
+            // The paper: a printed page leaves its margins unpainted.
+            color: "white"
+            border.color: "#C8C8CC"
         }
 
         PdfPageImage {
@@ -59,8 +61,9 @@ ListView {
             document: pdf
             currentFrame: pageItem.index
             asynchronous: true
-            fillMode: Image.PreserveAspectFit
-            sourceSize.width: Math.round(pageItem.pageWidth * Screen.devicePixelRatio)
+            fillMode: Image.Stretch
+            sourceSize: Qt.size(Math.round(pageItem.pageWidth * Screen.devicePixelRatio),
+                                Math.round(pageItem.height * Screen.devicePixelRatio))
         }
     }
 
