@@ -2,8 +2,12 @@
 
 #include "foundation/files/FileUtility.h"
 #include "foundation/images/ImageProcessing.h"
+#include "photos/AnnotatedRendering.h"
 #include "report/ReportFiles.h"
 #include "report/ReportLogging.h"
+
+#include <limnery/Drawing.h>
+#include <limnery/DrawingJson.h>
 
 #include <QDir>
 #include <QFile>
@@ -56,8 +60,19 @@ std::optional<QByteArray> readDrawing(const QString &photoPath, const PictureFol
 
 AnnotationRenderer defaultAnnotationRenderer()
 {
-    // Annotated rendering is not linked in yet: every photograph goes in plain.
-    return [](const QString &, const QByteArray &) -> std::optional<QImage> { return std::nullopt; };
+    return [](const QString &photoPath, const QByteArray &drawingJson) -> std::optional<QImage> {
+        // Strict or lenient as every other reading of drawings in the process.
+        const limnery::ReadOptions options{strictShapeDecoding() ? limnery::DecodingMode::Strict
+                                                                 : limnery::DecodingMode::Lenient};
+        auto drawing = limnery::readDrawing(drawingJson, options);
+        if (!drawing)
+            return std::nullopt;
+        // Shrunk inside the decoder to no less than the annotation size, then normalised exactly.
+        const QImage photo = images::decodeImage(photoPath, annotatedImageDimension);
+        if (photo.isNull())
+            return std::nullopt;
+        return renderedWith(normalizedForAnnotation(photo), **drawing);
+    };
 }
 
 PictureFolders PictureFolders::standard()

@@ -1,5 +1,6 @@
 #include "ReportFixture.h"
 
+#include "photos/AnnotatedRendering.h"
 #include "report/ReportPictures.h"
 
 #include <QFile>
@@ -80,6 +81,32 @@ TEST(ReportPictures, AnnotatedPhotographsGoThroughTheRendererAndInvalidDrawingsF
 
     const std::optional<QUrl> b = report::processReportImage(broken, 200, folders.folders(), fakeAnnotation());
     EXPECT_EQ(sizeOf(b), QSize(200, 100)); // the plain photograph
+}
+
+TEST(ReportPictures, TheAppsRendererPaintsTheDrawingAndReadsAsStrictlyAsTheProcess)
+{
+    ReportFolders folders;
+    const QByteArray redBar = R"({"size": [100, 50], "shapes": [)"
+                              R"({"type": "Line", "id": "L", "a": [0, 25], "b": [100, 25], "strokeColor": "#ff0000ff", "strokeWidth": 12}]})";
+    const QByteArray withUnknown = R"({"size": [100, 50], "shapes": [{"type": "Blob", "id": "B"},)"
+                                   R"({"type": "Line", "id": "L", "a": [0, 25], "b": [100, 25], "strokeColor": "#ff0000ff", "strokeWidth": 12}]})";
+    const ReportIssueImage first = folders.addPhoto(1000, 500, QStringLiteral("A"), QColor(0, 0, 255));
+    writeDrawing(folders, first, redBar);
+    const ReportIssueImage second = folders.addPhoto(1000, 500, QStringLiteral("B"), QColor(0, 0, 255));
+    writeDrawing(folders, second, withUnknown);
+
+    auto centre = [](const std::optional<QUrl> &url) { return QImage(url->toLocalFile()).pixel(100, 50); };
+    const std::optional<QUrl> a = report::processReportImage(first, 200, folders.folders(), report::defaultAnnotationRenderer());
+    EXPECT_EQ(sizeOf(a), QSize(200, 100));
+    EXPECT_GT(qRed(centre(a)), 200);
+    EXPECT_LT(qBlue(centre(a)), 80);
+
+    // Lenient: the unknown shape is skipped and the line painted; strict: the plain photograph.
+    setStrictShapeDecoding(false);
+    EXPECT_GT(qRed(centre(report::processReportImage(second, 200, folders.folders(), report::defaultAnnotationRenderer()))), 200);
+    setStrictShapeDecoding(true);
+    EXPECT_GT(qBlue(centre(report::processReportImage(second, 200, folders.folders(), report::defaultAnnotationRenderer()))), 200);
+    setStrictShapeDecoding(false);
 }
 
 TEST(ReportPictures, PhotographsThatCannotBePreparedKeepOrLoseTheirLocation)
