@@ -113,9 +113,6 @@ void ReportPreviewViewModel::onPrinted(const QByteArray &pdf)
 {
     setProgress(savingProgress);
     setStage(Stage::Saving);
-    // The page is no longer needed; its process memory goes now rather than with the screen.
-    if (m_printer)
-        m_printer->deleteLater();
 
     const QString path = QDir(m_folders.temporary).filePath(report::reportPdfFileName(m_projectName));
     QFuture<SaveResult> saving = QtConcurrent::run([pdf, path] { return stampAndWrite(pdf, path); });

@@ -241,7 +241,7 @@ void ReportPrinter::onLoadFinished(bool ok)
                                              QStringLiteral("Error injecting Project Data: ") + outcome);
                                   return;
                               }
-                              qCDebug(lcReport) << "Project data injected to report";
+                              qCDebug(lcReport) << "Project data injected to report)";
                               self->m_stage = Stage::WaitingForPictures;
                               disconnect(&self->m_deadline, nullptr, self, nullptr);
                               connect(&self->m_deadline, &QTimer::timeout, self, [self] {
