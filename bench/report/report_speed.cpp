@@ -17,6 +17,7 @@
 #include "platform/keyvalue/KeyValueStore.h"
 #include "platform/paths/AppPaths.h"
 #include "projects/details/ProjectDetailsViewModel.h"
+#include "report/ReportFooters.h"
 #include "report/ReportPictures.h"
 #include "report/ReportPreviewViewModel.h"
 #include "report/ReportPrinter.h"
@@ -312,6 +313,27 @@ int main(int argc, char **argv)
         reports.append(run.ms);
         pdf = run.pdf;
         floors.append(runFloor(floorPage));
+    }
+    // Where the difference goes: the pictures alone, and the footers alone.
+    {
+        QList<double> preparing;
+        QList<double> stamping;
+        QFile printed(pdf);
+        printed.open(QIODevice::ReadOnly);
+        const QByteArray bytes = printed.readAll();
+        for (int i = 0; i < rounds; ++i) {
+            QElapsedTimer timer;
+            timer.start();
+            std::atomic<bool> cancelled = false;
+            report::prepareReportData(reportButton(project), report::PictureFolders::standard(),
+                                      report::defaultAnnotationRenderer(), {}, cancelled, nullptr);
+            preparing.append(double(timer.elapsed()));
+            timer.restart();
+            report::stampPageFooters(bytes);
+            stamping.append(double(timer.elapsed()));
+        }
+        line("  of which: preparing the pictures (median)", median(preparing), "ms");
+        line("  of which: stamping the footers (median)", median(stamping), "ms");
     }
     const double reportMedian = median(reports);
     const double floorMedian = median(floors);

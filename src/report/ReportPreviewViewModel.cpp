@@ -88,6 +88,14 @@ void ReportPreviewViewModel::start(const ReportDataModel &data)
             },
             Qt::QueuedConnection);
     };
+    // The template loads (and the web engine starts) while the pictures are being made.
+    m_printer = new ReportPrinter({m_folders.temporary}, this);
+    connect(m_printer, &ReportPrinter::printed, this, &ReportPreviewViewModel::onPrinted);
+    connect(m_printer, &ReportPrinter::failed, this, &ReportPreviewViewModel::fail);
+    m_printer->load(m_templateFilename);
+    if (m_stage == Stage::Failed)
+        return;
+
     QFuture<std::optional<ReportDataModel>> preparation = QtConcurrent::run(
         [data, folders = m_folders, annotate = m_annotate, progress, cancelled = m_cancelled] {
             return report::prepareReportData(data, folders, annotate, progress, *cancelled, picturePool());
@@ -97,16 +105,13 @@ void ReportPreviewViewModel::start(const ReportDataModel &data)
 
 void ReportPreviewViewModel::onPrepared(std::optional<ReportDataModel> prepared)
 {
-    if (!prepared)
-        return; // cancelled: nothing shows the report any more
+    if (!prepared || m_stage == Stage::Failed)
+        return; // cancelled, or the template failed: nothing shows the report any more
     m_prepared = std::move(prepared);
     if (m_progress >= 1.0f)
         setStage(Stage::Rendering);
-
-    m_printer = new ReportPrinter({m_folders.temporary}, this);
-    connect(m_printer, &ReportPrinter::printed, this, &ReportPreviewViewModel::onPrinted);
-    connect(m_printer, &ReportPrinter::failed, this, &ReportPreviewViewModel::fail);
-    m_printer->print(*m_prepared, m_templateFilename);
+    if (m_printer)
+        m_printer->print(*m_prepared);
 }
 
 void ReportPreviewViewModel::onPrinted(const QByteArray &pdf)

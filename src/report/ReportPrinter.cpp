@@ -197,9 +197,14 @@ QString ReportPrinter::pictureWaitScript(const QString &token)
 
 void ReportPrinter::print(const ReportDataModel &data, const QString &templateName)
 {
+    load(templateName);
+    print(data);
+}
+
+void ReportPrinter::load(const QString &templateName)
+{
     if (m_stage != Stage::Idle)
         return;
-    m_data = data;
     const QString path = templatePath(templateName);
     if (path.isEmpty()) {
         fail(QStringLiteral("Report template not found"),
@@ -220,6 +225,15 @@ void ReportPrinter::print(const ReportDataModel &data, const QString &templateNa
     m_page->load(m_page->templateUrl);
 }
 
+void ReportPrinter::print(const ReportDataModel &data)
+{
+    if (m_data || m_stage == Stage::Done)
+        return;
+    m_data = data;
+    if (m_stage == Stage::Loaded)
+        inject();
+}
+
 void ReportPrinter::onLoadFinished(bool ok)
 {
     // The record goes in once per load: a later navigation is refused, but be sure.
@@ -229,9 +243,17 @@ void ReportPrinter::onLoadFinished(bool ok)
         fail(QStringLiteral("Report template could not be loaded"), QStringLiteral("The report template failed to load"));
         return;
     }
+    m_stage = Stage::Loaded;
+    m_deadline.stop();
+    if (m_data)
+        inject();
+}
+
+void ReportPrinter::inject()
+{
     m_stage = Stage::Injecting;
     QPointer<ReportPrinter> self(this);
-    m_page->runJavaScript(injectionScript(report::encode(m_data)), QWebEngineScript::MainWorld,
+    m_page->runJavaScript(injectionScript(report::encode(*m_data)), QWebEngineScript::MainWorld,
                           [self](const QVariant &result) {
                               if (!self || self->m_stage != Stage::Injecting)
                                   return;

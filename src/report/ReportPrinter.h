@@ -26,7 +26,9 @@ class ReportPage;
  * pictures (or a time-out), waits a moment more, and prints A4 portrait. The page may read only
  * the resource folder and the temporary folder; every other request is refused.
  *
- * One print per object: print() once, then exactly one of printed() or failed() follows.
+ * One print per object: load() the template (early, while the pictures are still being made),
+ * then print() the record once; exactly one of printed() or failed() follows, failed() possibly
+ * already during the load.
  * UI thread only.
  */
 class ReportPrinter : public QObject
@@ -50,7 +52,11 @@ public:
 
     void setTiming(const Timing &timing) { m_timing = timing; }
 
-    /** Starts printing `data` with the template `templateName` (a base name in the resource folder). */
+    /** Starts loading the template `templateName` (a base name in the resource folder). */
+    void load(const QString &templateName);
+    /** Prints `data` once the template has loaded (at once when it has). */
+    void print(const ReportDataModel &data);
+    /** Both at once. */
     void print(const ReportDataModel &data, const QString &templateName);
 
     /** The template file for a name, or empty when there is none (a name with a path is none). */
@@ -72,9 +78,10 @@ Q_SIGNALS:
     void failed(const QString &message);
 
 private:
-    enum class Stage { Idle, Loading, Injecting, WaitingForPictures, Settling, Printing, Done };
+    enum class Stage { Idle, Loading, Loaded, Injecting, WaitingForPictures, Settling, Printing, Done };
 
     void onLoadFinished(bool ok);
+    void inject();
     void onPicturesLoaded();
     void startPrinting();
     void fail(const QString &message, const QString &diagnostic);
@@ -82,7 +89,7 @@ private:
 
     Stage m_stage = Stage::Idle;
     Timing m_timing;
-    ReportDataModel m_data;
+    std::optional<ReportDataModel> m_data;
     QString m_token;
     QTimer m_deadline;
     std::unique_ptr<ReportRequestFilter> m_filter;
