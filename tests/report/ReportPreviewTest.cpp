@@ -189,6 +189,8 @@ TEST_F(ReportPreview, AMissingTemplateEndsWithAToastNotAnEmptyReport)
     EXPECT_EQ(viewModel.failureText(), QStringLiteral("Report template not found"));
     EXPECT_TRUE(viewModel.shareLinkUrl().isEmpty());
     EXPECT_FALSE(QFile::exists(pdf));
+    // It failed before any picture was made.
+    EXPECT_TRUE(QDir(FileUtility::shared().temporaryDirectory()).entryList({QStringLiteral("webview_*.jpeg")}, QDir::Files).isEmpty());
 }
 
 TEST_F(ReportPreview, ProgressLabels)
