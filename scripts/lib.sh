@@ -26,6 +26,10 @@ PLUMBROOK_PACKAGES=(
     xvfb xauth xdotool imagemagick espeak-ng sox
     # the backup tests and benchmark check archives with unzip and compare with zip -r -6 and unzip
     zip unzip
+    # the report's page footers are stamped onto the printed PDF
+    libqpdf-dev
+    # the report tests read the PDFs back (pdftotext, pdfinfo, pdfimages, pdftoppm)
+    poppler-utils
 )
 
 plumbrook_install_packages() {

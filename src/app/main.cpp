@@ -9,6 +9,8 @@ int main(int argc, char *argv[])
 {
     // A widgets application: the photo library falls back to the Qt Widgets file dialog where
     // the desktop offers no native one, and only that dialog selects several files.
+    // The report's web engine shares OpenGL contexts with Qt Quick; set before the application.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Plumbrook"));
     QApplication::setOrganizationName(QStringLiteral("Plumbrook"));

@@ -1,12 +1,12 @@
 #include "report/ReportDataModel.h"
 
+#include "report/ReportLogging.h"
+
 #include <QLoggingCategory>
 #include <QTimeZone>
 
 #include <cmath>
 #include <limits>
-
-Q_LOGGING_CATEGORY(lcReport, "plumbrook.report")
 
 namespace plumbrook::report {
 

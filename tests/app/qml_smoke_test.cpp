@@ -198,7 +198,6 @@ TEST_F(RootWindow, EveryProjectsPageLoadsWithoutWarnings)
         {"CreateOrEditProjectView", "{speechRecognizer: speechRecognizer}"},
         {"CreateOrEditProjectView", "{projectId: 'NO-SUCH-PROJECT', speechRecognizer: speechRecognizer}"},
         {"ProjectDetailsView", "{projectId: 'NO-SUCH-PROJECT', speechRecognizer: speechRecognizer}"},
-        {"ReportPreviewViewPlaceholder", "{}"},
     };
     test::LogCapture log;
     for (const auto &[page, properties] : pages) {

@@ -15,6 +15,8 @@ int main(int argc, char **argv)
     qputenv("PLUMBROOK_HOME", QFile::encodeName(home.path()));
 
     // Widgets, as in the app: the photo library's file dialog falls back to them.
+    // As in the app: the report's web engine needs shared OpenGL contexts, set before the application.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Plumbrook"));
     QApplication::setOrganizationName(QStringLiteral("Plumbrook"));

@@ -7,6 +7,7 @@ import Plumbrook.Ui
 import Plumbrook.Photos
 import Plumbrook.Issues
 import Plumbrook.Projects
+import Plumbrook.Report
 
 // One project: its photographs in a paged strip, a header card, the buttons
 // that make issues, and its issues, reordered by long press and drag. The
@@ -538,7 +539,7 @@ Page {
     ActiveNavigationLink {
         id: reportLink
         destination: Component {
-            ReportPreviewViewPlaceholder {
+            ReportPreviewView {
                 reportData: vm.buildReportData()
             }
         }

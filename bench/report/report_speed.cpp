@@ -1,0 +1,345 @@
+// Timed harness for the report, run on a fresh state folder:
+//  - a project of 50 issues with two stored photographs each (1440 pixels), opened as the
+//    project screen opens it; then, from the report button (the record built) to the saved PDF;
+//  - the floor, in the same run: a minimal web engine page that loads the same prepared page
+//    (the finished HTML with the same prepared pictures) and prints it, nothing else.
+// Prints medians, their ratio and the PDF's size.
+// Usage: report_speed [--issues N] [--rounds N] [--template NAME] [--render-to FOLDER]
+// --render-to writes every template's PDF for a 1-issue and an N-issue project there instead.
+// Runs on a temporary state folder, or on $PLUMBROOK_HOME when that is set.
+#include "TestImages.h"
+
+#include "foundation/files/FileUtility.h"
+#include "foundation/settings/AppSettings.h"
+#include "foundation/settings/Preference.h"
+#include "foundation/store/ProjectListDataSource.h"
+#include "foundation/wiring/AppContainer.h"
+#include "platform/keyvalue/KeyValueStore.h"
+#include "platform/paths/AppPaths.h"
+#include "projects/details/ProjectDetailsViewModel.h"
+#include "report/ReportFooters.h"
+#include "report/ReportPictures.h"
+#include "report/ReportPreviewViewModel.h"
+#include "report/ReportPrinter.h"
+#include "report/ReportTemplates.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QMarginsF>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+
+#include <algorithm>
+#include <cstdio>
+#include <unistd.h>
+
+using namespace plumbrook;
+
+namespace {
+
+template <typename T>
+T wait(QFuture<T> future)
+{
+    while (!future.isFinished())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    if constexpr (!std::is_void_v<T>)
+        return future.result();
+}
+
+bool spinUntil(const std::function<bool()> &condition, int timeoutMs = 180000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+    }
+    return true;
+}
+
+void line(const char *what, double value, const char *unit)
+{
+    std::printf("%-62s %10.1f %s\n", what, value, unit);
+    std::fflush(stdout);
+}
+
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? 0 : values[values.size() / 2];
+}
+
+QString makeProject(int issues, const QString &title)
+{
+    auto dataSource = AppContainer::shared().projectListDataSource();
+    CreateProjectInfo info;
+    info.title = title;
+    info.description = QStringLiteral("Handover inspection of the ground and first floors, east wing.");
+    info.client = QStringLiteral("Marina Holdings");
+    info.location = QStringLiteral("12 Quay Street, Harbourside");
+    info.projectDate = QDateTime::currentDateTime();
+    const QString projectId = wait(dataSource->createProject(info)).value();
+    const QImage first = QImage::fromData(test::photographJpeg(1440, 1080));
+    const QImage second = QImage::fromData(test::photographJpeg(1080, 1440));
+    const auto made = wait(dataSource->addIssuesWithImages(projectId, QList<QImage>(issues, first)));
+    int n = 0;
+    for (const auto &result : made) {
+        if (!result || !result.value().issue)
+            qFatal("could not fill the project");
+        const QString issueId = result.value().issue->issueId;
+        ++n;
+        if (!wait(dataSource->updateIssue(issueId, QStringLiteral("Issue %1: cracked tile by the door").arg(n),
+                                     QStringLiteral("Hairline crack across two tiles, about 30 cm; check the screed "
+                                                    "beneath before replacing. Photographed from the doorway."),
+                                     QStringLiteral("Tiling crew"))))
+            qFatal("could not fill the project");
+        if (issues > 1 && !wait(dataSource->addImageToIssue(issueId, second)))
+            qFatal("could not fill the project");
+    }
+    return projectId;
+}
+
+/** Company details, a logo and a signature in the settings, as the settings screen stores them. */
+void storeCompanySettings()
+{
+    const QString folder = FileUtility::shared().userDocumentDirectory() + QStringLiteral("/appImages");
+    QDir().mkpath(folder);
+    QImage logo(480, 160, QImage::Format_RGB32);
+    logo.fill(Qt::white);
+    {
+        QPainter painter(&logo);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setBrush(QColor(0x1F, 0x6F, 0xD1));
+        painter.setPen(Qt::NoPen);
+        painter.drawRoundedRect(QRectF(10, 20, 120, 120), 24, 24);
+        painter.setPen(QColor(0x1C, 0x1C, 0x1E));
+        QFont font = painter.font();
+        font.setPixelSize(54);
+        font.setBold(true);
+        painter.setFont(font);
+        painter.drawText(QRectF(150, 20, 330, 120), Qt::AlignVCenter, QStringLiteral("P&L"));
+    }
+    logo.save(folder + QStringLiteral("/company_logo.png"), "JPEG", 100);
+    QImage signature(360, 140, QImage::Format_ARGB32);
+    signature.fill(Qt::transparent);
+    {
+        QPainter painter(&signature);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(QColor(20, 30, 90), 5, Qt::SolidLine, Qt::RoundCap));
+        QPainterPath path(QPointF(20, 100));
+        path.cubicTo(60, 10, 90, 130, 130, 70);
+        path.cubicTo(160, 30, 190, 120, 230, 60);
+        path.cubicTo(260, 30, 300, 110, 340, 50);
+        painter.drawPath(path);
+    }
+    signature.save(folder + QStringLiteral("/user_signature.png"), "PNG");
+
+    AppSettings settings;
+    settings.companyInfo.companyName = QStringLiteral("Plumb & Line Surveyors");
+    settings.companyInfo.auditorName = QStringLiteral("Robin Ash");
+    settings.companyInfo.logoImagePath = QStringLiteral("company_logo.png");
+    settings.companyInfo.signatureImagePath = QStringLiteral("user_signature.png");
+    KeyValueStore::standard().set(StorageKeys::appSettings, *JsonCodec<AppSettings>::encode(settings));
+}
+
+/** The record as the report button builds it, from the project screen's view model. */
+ReportDataModel reportButton(ProjectDetailsViewModel &project)
+{
+    return project.buildReportData();
+}
+
+struct Run
+{
+    double ms = 0;
+    QString pdf;
+};
+
+Run runReport(ProjectDetailsViewModel &project)
+{
+    QElapsedTimer timer;
+    timer.start();
+    ReportPreviewViewModel preview;
+    preview.start(reportButton(project));
+    if (!spinUntil([&] {
+            return preview.stage() == ReportPreviewViewModel::Stage::Ready
+                || preview.stage() == ReportPreviewViewModel::Stage::Failed;
+        }))
+        qFatal("the report did not finish");
+    if (preview.stage() != ReportPreviewViewModel::Stage::Ready)
+        qFatal("the report failed: %s", qPrintable(preview.failureText()));
+    return {double(timer.elapsed()), preview.shareLinkUrl().toLocalFile()};
+}
+
+/** The finished page of the report, with its pictures prepared into `folder`: the floor's input. */
+QString prepareFloorPage(ProjectDetailsViewModel &project, const QString &folder)
+{
+    QDir().mkpath(folder);
+    const ReportDataModel data = reportButton(project);
+    std::atomic<bool> cancelled = false;
+    const report::PictureFolders pictures{FileUtility::shared().userDocumentDirectory(), folder};
+    const std::optional<ReportDataModel> prepared =
+        report::prepareReportData(data, pictures, report::defaultAnnotationRenderer(), {}, cancelled, nullptr);
+    QString html;
+    ReportPrinter printer({folder});
+    bool done = false;
+    QObject::connect(&printer, &ReportPrinter::printed, [&](const QByteArray &) {
+        printer.page()->toHtml([&](const QString &text) {
+            html = text;
+            done = true;
+        });
+    });
+    QObject::connect(&printer, &ReportPrinter::failed, [&](const QString &message) { qFatal("%s", qPrintable(message)); });
+    printer.print(*prepared, QStringLiteral("modern"));
+    spinUntil([&] { return done; });
+    // The page as it stands, its scripts removed: the floor loads and prints it, nothing more.
+    static const QRegularExpression scripts(QStringLiteral("<script[^>]*>.*?</script>"),
+                                            QRegularExpression::DotMatchesEverythingOption);
+    html.remove(scripts);
+    const QString path = folder + QStringLiteral("/floor.html");
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        qFatal("cannot write the floor page");
+    file.write(html.toUtf8());
+    return path;
+}
+
+double runFloor(const QString &page)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QWebEngineProfile profile;
+    auto *web = new QWebEnginePage(&profile);
+    bool loaded = false;
+    bool printed = false;
+    QObject::connect(web, &QWebEnginePage::loadFinished, [&](bool ok) {
+        if (!ok)
+            qFatal("the floor page did not load");
+        loaded = true;
+    });
+    web->load(QUrl::fromLocalFile(page));
+    spinUntil([&] { return loaded; });
+    const QPageLayout layout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(32, 32, 32, 96), QPageLayout::Point);
+    web->printToPdf([&](const QByteArray &pdf) { printed = !pdf.isEmpty(); }, layout);
+    spinUntil([&] { return printed; });
+    const double ms = double(timer.elapsed());
+    delete web;
+    return ms;
+}
+
+int renderTemplates(const QString &folder, int issues)
+{
+    QDir().mkpath(folder);
+    for (const int count : {1, issues}) {
+        const QString projectId = makeProject(count, QStringLiteral("Harbour View %1").arg(count));
+        auto project = std::make_unique<ProjectDetailsViewModel>(AppContainer::shared().projectDetailsRepo(), projectId);
+        spinUntil([&] { return project->hasProject(); });
+        for (const QString &name : reportTemplateBaseNames()) {
+            KeyValueStore::standard().set(StorageKeys::reportTemplateName, name);
+            const Run run = runReport(*project);
+            const QString target = folder + QStringLiteral("/%1-%2.pdf").arg(name).arg(count);
+            QFile::remove(target);
+            QFile::copy(run.pdf, target);
+            std::printf("%s\n", qPrintable(target));
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // A fresh state folder, unless one is given (to look at the projects in the app afterwards).
+    QTemporaryDir home;
+    if (qEnvironmentVariableIsEmpty("PLUMBROOK_HOME"))
+        qputenv("PLUMBROOK_HOME", QFile::encodeName(home.path()));
+    if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Plumbrook"));
+    QApplication::setOrganizationName(QStringLiteral("Plumbrook"));
+
+    int issues = 50;
+    int rounds = 5;
+    QString renderTo;
+    QString templateName = QStringLiteral("modern");
+    const QStringList args = QCoreApplication::arguments();
+    for (int i = 1; i + 1 < args.size(); ++i) {
+        if (args[i] == QLatin1String("--issues"))
+            issues = args[++i].toInt();
+        else if (args[i] == QLatin1String("--rounds"))
+            rounds = args[++i].toInt();
+        else if (args[i] == QLatin1String("--render-to"))
+            renderTo = args[++i];
+        else if (args[i] == QLatin1String("--template"))
+            templateName = args[++i];
+    }
+    if (!AppPaths::ensureCreated())
+        qFatal("no state folder");
+    storeCompanySettings();
+    if (!renderTo.isEmpty())
+        return renderTemplates(renderTo, issues);
+
+    KeyValueStore::standard().set(StorageKeys::reportTemplateName, templateName);
+    const QString projectId = makeProject(issues, QStringLiteral("Harbour View"));
+    ProjectDetailsViewModel project(AppContainer::shared().projectDetailsRepo(), projectId);
+    spinUntil([&] { return project.hasProject(); });
+    line("issues", issues, "issues");
+    line("photographs", project.imageCount(), "photographs");
+
+    const QString floorPage = prepareFloorPage(project, FileUtility::shared().temporaryDirectory() + QStringLiteral("/floor"));
+    // One untimed round each, so both start with a warm web engine.
+    runReport(project);
+    runFloor(floorPage);
+
+    QList<double> reports;
+    QList<double> floors;
+    QString pdf;
+    for (int i = 0; i < rounds; ++i) {
+        const Run run = runReport(project);
+        reports.append(run.ms);
+        pdf = run.pdf;
+        floors.append(runFloor(floorPage));
+    }
+    // Where the difference goes: the pictures alone, and the footers alone.
+    {
+        QList<double> preparing;
+        QList<double> stamping;
+        QFile printed(pdf);
+        printed.open(QIODevice::ReadOnly);
+        const QByteArray bytes = printed.readAll();
+        for (int i = 0; i < rounds; ++i) {
+            QElapsedTimer timer;
+            timer.start();
+            std::atomic<bool> cancelled = false;
+            report::prepareReportData(reportButton(project), report::PictureFolders::standard(),
+                                      report::defaultAnnotationRenderer(), {}, cancelled, nullptr);
+            preparing.append(double(timer.elapsed()));
+            timer.restart();
+            report::stampPageFooters(bytes);
+            stamping.append(double(timer.elapsed()));
+        }
+        line("  of which: preparing the pictures (median)", median(preparing), "ms");
+        line("  of which: stamping the footers (median)", median(stamping), "ms");
+    }
+    const double reportMedian = median(reports);
+    const double floorMedian = median(floors);
+    line("report button to saved PDF (median)", reportMedian, "ms");
+    line("floor: load the prepared page and print it (median)", floorMedian, "ms");
+    line("ratio report / floor", reportMedian / floorMedian, "x");
+    line("PDF size", QFileInfo(pdf).size() / 1024.0, "KiB");
+    return 0;
+}

@@ -1,0 +1,97 @@
+// Shared by the report templates. Every text of the record is set with
+// textContent, never parsed as markup; pictures are created before
+// populateIssuesList returns, so the app's wait for them sees them all.
+'use strict';
+
+var Report = (function () {
+  function text(value) {
+    return typeof value === 'string' ? value : '';
+  }
+
+  function el(tag, className, content) {
+    var node = document.createElement(tag);
+    if (className)
+      node.className = className;
+    if (content !== undefined && content !== null)
+      node.textContent = text(content);
+    return node;
+  }
+
+  function append(parent, child) {
+    if (child)
+      parent.appendChild(child);
+    return child;
+  }
+
+  // A picture the page loads from a file URL of the record; none without one.
+  // A picture that fails to load is hidden rather than shown broken.
+  function picture(url, className, alt) {
+    if (typeof url !== 'string' || url === '')
+      return null;
+    var img = el('img', className);
+    img.alt = text(alt);
+    img.decoding = 'sync';
+    img.loading = 'eager';
+    img.addEventListener('error', function () { img.classList.add('missing'); });
+    img.src = url;
+    return img;
+  }
+
+  // A report photograph: one pixel of the prepared file is one point on paper,
+  // so a picture prepared at the report's picture size prints at that size.
+  function photo(url, className, alt) {
+    var img = picture(url, className, alt);
+    if (img) {
+      img.addEventListener('load', function () {
+        img.style.width = img.naturalWidth + 'pt';
+        img.style.aspectRatio = img.naturalWidth + ' / ' + img.naturalHeight;
+      });
+    }
+    return img;
+  }
+
+  // The longest side of a report photograph, in points.
+  function imageSize(report) {
+    var size = Number(report.imageSize);
+    return isFinite(size) && size > 0 ? size : 200;
+  }
+
+  // Label/value pairs of the project that are present, in reading order.
+  function projectDetails(report) {
+    var rows = [];
+    function add(label, value) {
+      if (text(value) !== '')
+        rows.push({ label: label, value: text(value) });
+    }
+    add(text(report.preparedForLabel) || 'Prepared for', report.clientName);
+    add('Location', report.location);
+    add('Date', report.projectDate);
+    add('Reference', report.jobReference);
+    return rows;
+  }
+
+  function issues(report) {
+    return Array.isArray(report.issues) ? report.issues : [];
+  }
+
+  function photos(issue) {
+    return Array.isArray(issue.images) ? issue.images : [];
+  }
+
+  function setTitle(report) {
+    document.title = text(report.projectName) || 'Report';
+  }
+
+  return {
+    text: text,
+    el: el,
+    append: append,
+    picture: picture,
+    photo: photo,
+    imageSize: imageSize,
+    projectDetails: projectDetails,
+    issues: issues,
+    photos: photos,
+    setTitle: setTitle,
+  };
+})();

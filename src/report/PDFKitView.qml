@@ -1,0 +1,82 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Pdf
+
+// The report's pages in one vertical scroll, fitted to the view's width. The
+// fitted size is the smallest: a pinch or Ctrl+wheel zooms in, never out below it.
+ListView {
+    id: root
+
+    required property url source
+    // Zoom relative to the fitted width; 1 is the minimum.
+    property real zoom: 1
+    readonly property real maximumZoom: 4
+    readonly property alias document: pdf
+
+    function setZoom(value) {
+        zoom = Math.max(1, Math.min(maximumZoom, value))
+    }
+
+    objectName: "report_pdf_view"
+    clip: true
+    spacing: 12
+    topMargin: 12
+    bottomMargin: 12
+    contentWidth: width * zoom
+    flickableDirection: Flickable.AutoFlickIfNeeded
+    boundsBehavior: Flickable.StopAtBounds
+    model: pdf.status === PdfDocument.Ready ? pdf.pageCount : 0
+    ScrollBar.vertical: ScrollBar {}
+
+    PdfDocument {
+        id: pdf
+        source: root.source
+    }
+
+    delegate: Item {
+        id: pageItem
+
+        required property int index
+        readonly property size pointSize: pdf.pagePointSize(index)
+        readonly property real pageWidth: (root.width - 24) * root.zoom
+
+        width: pageWidth + 24
+        height: pointSize.width > 0 ? pageWidth * pointSize.height / pointSize.width : 0
+
+        Rectangle {
+            x: 11
+            y: -1
+            width: pageItem.pageWidth + 2
+            height: pageItem.height + 2
+            // The paper: a printed page leaves its margins unpainted.
+            color: "white"
+            border.color: "#C8C8CC"
+        }
+
+        PdfPageImage {
+            objectName: "report_pdf_page"
+            x: 12
+            width: pageItem.pageWidth
+            height: pageItem.height
+            document: pdf
+            currentFrame: pageItem.index
+            asynchronous: true
+            fillMode: Image.Stretch
+            sourceSize: Qt.size(Math.round(pageItem.pageWidth * Screen.devicePixelRatio),
+                                Math.round(pageItem.height * Screen.devicePixelRatio))
+        }
+    }
+
+    PinchHandler {
+        id: pinch
+        target: null
+        property real startZoom: 1
+        onActiveChanged: if (active) startZoom = root.zoom
+        onActiveScaleChanged: root.setZoom(startZoom * activeScale)
+    }
+
+    WheelHandler {
+        acceptedModifiers: Qt.ControlModifier
+        onWheel: (event) => root.setZoom(root.zoom * (event.angleDelta.y > 0 ? 1.1 : 1 / 1.1))
+    }
+}

@@ -1,0 +1,7 @@
+#include "report/ReportLogging.h"
+
+namespace plumbrook {
+
+Q_LOGGING_CATEGORY(lcReport, "plumbrook.report")
+
+} // namespace plumbrook

@@ -1,0 +1,225 @@
+#include "report/ReportPictures.h"
+
+#include "foundation/files/FileUtility.h"
+#include "foundation/images/ImageProcessing.h"
+#include "photos/AnnotatedRendering.h"
+#include "report/ReportFiles.h"
+#include "report/ReportLogging.h"
+
+#include <limnery/Drawing.h>
+#include <limnery/DrawingJson.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QThreadPool>
+#include <QUuid>
+#include <QtConcurrent/QtConcurrentMap>
+
+#include <limits>
+#include <vector>
+
+namespace plumbrook::report {
+
+namespace {
+
+int maxDimensionOf(qint64 imageSize)
+{
+    if (imageSize <= 0)
+        return 0; // no limit: resized() leaves the image as it is
+    return int(std::min<qint64>(imageSize, std::numeric_limits<int>::max()));
+}
+
+/** The photograph's id as a file name part, or a fresh UUID when it has none fit for a name. */
+QString pictureName(const std::optional<QString> &id)
+{
+    if (id && FileUtility::isPlainFileName(*id) && !id->contains(QChar(0)))
+        return *id;
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+QString photoPathFor(const QUrl &location, const PictureFolders &folders)
+{
+    const QString fileName = location.fileName(QUrl::FullyDecoded);
+    if (!FileUtility::isPlainFileName(fileName))
+        return {};
+    return folders.documents + QLatin1Char('/') + QLatin1String(FileUtility::imagesFolder) + QLatin1Char('/') + fileName;
+}
+
+std::optional<QByteArray> readDrawing(const QString &photoPath, const PictureFolders &folders)
+{
+    const QString base = FileUtility::baseName(QFileInfo(photoPath).fileName());
+    QFile file(folders.documents + QLatin1Char('/') + QLatin1String(FileUtility::annotationsFolder) + QLatin1Char('/')
+               + base + QLatin1String(FileUtility::annotationExtension));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return file.readAll();
+}
+
+} // namespace
+
+AnnotationRenderer defaultAnnotationRenderer()
+{
+    return [](const QString &photoPath, const QByteArray &drawingJson) -> std::optional<QImage> {
+        // Strict or lenient as every other reading of drawings in the process.
+        const limnery::ReadOptions options{strictShapeDecoding() ? limnery::DecodingMode::Strict
+                                                                 : limnery::DecodingMode::Lenient};
+        auto drawing = limnery::readDrawing(drawingJson, options);
+        if (!drawing)
+            return std::nullopt;
+        // Shrunk inside the decoder to no less than the annotation size, then normalised exactly.
+        const QImage photo = images::decodeImage(photoPath, annotatedImageDimension);
+        if (photo.isNull())
+            return std::nullopt;
+        return renderedWith(normalizedForAnnotation(photo), **drawing);
+    };
+}
+
+PictureFolders PictureFolders::standard()
+{
+    return {FileUtility::shared().userDocumentDirectory(), FileUtility::shared().temporaryDirectory()};
+}
+
+std::optional<QUrl> saveReportImage(const QImage &image, const QString &name, qint64 imageSize,
+                                    const PictureFolders &folders)
+{
+    const QByteArray jpeg = images::encodeJpeg(images::resized(image, maxDimensionOf(imageSize)), 1.0);
+    if (jpeg.isEmpty())
+        return std::nullopt;
+    const QString path = folders.temporary + QLatin1Char('/') + pictureFilePrefix + name + QLatin1Char('.')
+        + pictureFileExtension;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(jpeg) != jpeg.size()) {
+        qCWarning(lcReport).noquote() << QStringLiteral("Failed to generate annotated image: ") + file.errorString();
+        return std::nullopt;
+    }
+    return QUrl::fromLocalFile(path);
+}
+
+std::optional<QUrl> processReportImage(const ReportIssueImage &image, qint64 imageSize, const PictureFolders &folders,
+                                       const AnnotationRenderer &annotate)
+{
+    if (!image.location)
+        return std::nullopt;
+    const QString name = pictureName(image.id);
+    const QString photoPath = photoPathFor(*image.location, folders);
+    if (photoPath.isEmpty())
+        return image.location;
+
+    if (const std::optional<QByteArray> drawing = readDrawing(photoPath, folders); drawing && annotate) {
+        if (const std::optional<QImage> annotated = annotate(photoPath, *drawing); annotated && !annotated->isNull()) {
+            if (std::optional<QUrl> written = saveReportImage(*annotated, name, imageSize, folders))
+                return written;
+            return image.location;
+        }
+    }
+
+    // Decoded straight at the picture size: the decoder shrinks large JPEGs on load.
+    const QImage photo = images::decodeImage(photoPath, maxDimensionOf(imageSize) > 0
+                                                 ? std::optional<int>(maxDimensionOf(imageSize))
+                                                 : std::nullopt);
+    if (photo.isNull())
+        return image.location;
+    return saveReportImage(photo, name, imageSize, folders);
+}
+
+std::optional<QUrl> resizeAndSaveReportImage(const std::optional<QUrl> &url, qint64 imageSize, const QString &name,
+                                             const PictureFolders &folders)
+{
+    if (!url)
+        return std::nullopt;
+    if (!url->isLocalFile())
+        return url;
+    const QImage image = images::decodeImage(url->toLocalFile(), logoMaxDimension);
+    if (image.isNull())
+        return url;
+    return saveReportImage(image, name, imageSize, folders);
+}
+
+std::optional<ReportDataModel> prepareReportData(const ReportDataModel &data, const PictureFolders &folders,
+                                                 const AnnotationRenderer &annotate, const PictureProgress &progress,
+                                                 const std::atomic<bool> &cancelled, QThreadPool *pool)
+{
+    struct Job
+    {
+        int issue = -1; // -1: the logo or the signature
+        int image = -1;
+        bool isSignature = false;
+        std::optional<QUrl> result;
+        bool done = false;
+    };
+
+    std::vector<Job> jobs;
+    for (int i = 0; i < data.issues.size(); ++i) {
+        for (int j = 0; j < data.issues[i].images.size(); ++j)
+            jobs.push_back({i, j, false, std::nullopt, false});
+    }
+    const int total = int(jobs.size());
+    jobs.push_back({-1, -1, true, std::nullopt, false});
+    jobs.push_back({-1, -1, false, std::nullopt, false});
+
+    std::atomic<int> finished = 0;
+    auto work = [&](Job &job) {
+        if (cancelled.load())
+            return;
+        if (job.issue >= 0) {
+            job.result = processReportImage(data.issues[job.issue].images[job.image], data.imageSize, folders, annotate);
+            job.done = true;
+            const int count = finished.fetch_add(1) + 1;
+            if (progress)
+                progress(count, total);
+        } else if (job.isSignature) {
+            job.result = resizeAndSaveReportImage(data.userSignature, data.imageSize, QStringLiteral("signature"), folders);
+            job.done = true;
+        } else {
+            job.result = resizeAndSaveReportImage(data.companyLogo, data.imageSize, QStringLiteral("companyLogo"), folders);
+            job.done = true;
+        }
+    };
+    QtConcurrent::blockingMap(pool ? pool : QThreadPool::globalInstance(), jobs, work);
+
+    if (cancelled.load()) {
+        // Nothing will show these pictures: remove the ones this run wrote.
+        for (const Job &job : jobs) {
+            if (job.done && job.result && job.result->isLocalFile()
+                && QFileInfo(job.result->toLocalFile()).fileName().startsWith(pictureFilePrefix)
+                && QDir::cleanPath(QFileInfo(job.result->toLocalFile()).absolutePath()) == QDir::cleanPath(folders.temporary))
+                QFile::remove(job.result->toLocalFile());
+        }
+        return std::nullopt;
+    }
+
+    ReportDataModel prepared = data;
+    for (const Job &job : jobs) {
+        if (job.issue >= 0)
+            prepared.issues[job.issue].images[job.image].location = job.result;
+        else if (job.isSignature)
+            prepared.userSignature = job.result;
+        else
+            prepared.companyLogo = job.result;
+    }
+    return prepared;
+}
+
+QStringList preparedPictureFiles(const ReportDataModel &data, const QString &temporary)
+{
+    QStringList files;
+    const QString folder = QDir::cleanPath(temporary);
+    auto add = [&](const std::optional<QUrl> &url) {
+        if (!url || !url->isLocalFile())
+            return;
+        const QFileInfo info(url->toLocalFile());
+        if (QDir::cleanPath(info.absolutePath()) == folder && info.fileName().startsWith(pictureFilePrefix)
+            && info.suffix() == pictureFileExtension)
+            files.append(info.absoluteFilePath());
+    };
+    for (const ReportIssueModel &issue : data.issues) {
+        for (const ReportIssueImage &image : issue.images)
+            add(image.location);
+    }
+    add(data.companyLogo);
+    add(data.userSignature);
+    return files;
+}
+
+} // namespace plumbrook::report

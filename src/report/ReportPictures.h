@@ -1,0 +1,74 @@
+#pragma once
+
+#include "report/ReportDataModel.h"
+
+#include <QImage>
+#include <QString>
+#include <QUrl>
+
+#include <atomic>
+#include <functional>
+#include <optional>
+
+class QThreadPool;
+
+namespace plumbrook::report {
+
+/**
+ * Paints a photograph's drawing over it as the report shows it: the photograph at `photoPath`
+ * normalised for annotation with the drawing `drawingJson` painted on. None when the photograph
+ * does not load or the drawing cannot be read; the plain photograph is used then.
+ */
+using AnnotationRenderer = std::function<std::optional<QImage>(const QString &photoPath, const QByteArray &drawingJson)>;
+
+/** The renderer the app uses. */
+AnnotationRenderer defaultAnnotationRenderer();
+
+/** Where the pictures are read (Documents) and written (the private temporary folder). */
+struct PictureFolders
+{
+    QString documents;
+    QString temporary;
+
+    static PictureFolders standard();
+};
+
+/** Called from any thread with the number of photographs finished so far and their total. */
+using PictureProgress = std::function<void(int finished, int total)>;
+
+/** Longest side of the logo and the signature before they are fitted to the picture size. */
+inline constexpr int logoMaxDimension = 300;
+
+/**
+ * Writes `image`, fitted within `imageSize`, as JPEG at the highest quality to
+ * <temporary>/webview_<name>.jpeg. The file URL, or none when encoding or writing failed.
+ */
+std::optional<QUrl> saveReportImage(const QImage &image, const QString &name, qint64 imageSize,
+                                    const PictureFolders &folders);
+
+/**
+ * One photograph prepared for the report: annotated when it has a readable drawing, fitted
+ * within `imageSize`. What its `location` becomes: the written file, the old location when the
+ * photograph does not load (or an annotated one cannot be saved), none when a plain one cannot.
+ */
+std::optional<QUrl> processReportImage(const ReportIssueImage &image, qint64 imageSize, const PictureFolders &folders,
+                                       const AnnotationRenderer &annotate);
+
+/** The logo or signature at `url` prepared as webview_<name>.jpeg; the old URL when it does not load. */
+std::optional<QUrl> resizeAndSaveReportImage(const std::optional<QUrl> &url, qint64 imageSize, const QString &name,
+                                             const PictureFolders &folders);
+
+/**
+ * The record with every photograph, the logo and the signature replaced by prepared copies.
+ * The pictures are prepared in parallel on `pool`; the calling thread waits (never call it on
+ * the UI thread). When `cancelled` is set, the pictures not yet started are skipped and the
+ * result is none.
+ */
+std::optional<ReportDataModel> prepareReportData(const ReportDataModel &data, const PictureFolders &folders,
+                                                 const AnnotationRenderer &annotate, const PictureProgress &progress,
+                                                 const std::atomic<bool> &cancelled, QThreadPool *pool);
+
+/** The file names a prepared record refers to in `temporary` (its pictures). */
+QStringList preparedPictureFiles(const ReportDataModel &data, const QString &temporary);
+
+} // namespace plumbrook::report

@@ -1,0 +1,97 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Plumbrook.Foundation
+import Plumbrook.Ui
+import Plumbrook.Report
+
+// The report of one project: its pictures are prepared and the report is
+// printed and saved while a spinner tells how far it got; then the pages show
+// and the share button offers the PDF. `reportData` is the record the project
+// screen built (every Item already has a `data` property).
+Page {
+    id: root
+
+    required property var reportData
+    readonly property alias viewModel: vm
+
+    objectName: "report_preview"
+    title: "Report"
+    font.capitalization: Font.MixedCase
+
+    ReportPreviewViewModel {
+        id: vm
+    }
+
+    Component.onCompleted: vm.start(root.reportData)
+
+    background: Rectangle {
+        color: NamedColors.windowBackground
+    }
+
+    header: NavigationBar {
+        title: "Report"
+
+        ToolButton {
+            id: shareButton
+            objectName: "share_button"
+            Accessible.name: "Share"
+            enabled: vm.shareLinkUrl.toString() !== ""
+            opacity: enabled ? 1 : 0.35
+            contentItem: SystemImage {
+                name: "square.and.arrow.up"
+                color: NamedColors.accentColor
+            }
+            onClicked: {
+                if (vm.shareLinkUrl.toString() !== "")
+                    shareSheet.popup(shareButton, 0, shareButton.height)
+            }
+        }
+    }
+
+    Loader {
+        objectName: "pdf_loader"
+        anchors.fill: parent
+        active: vm.stage === ReportPreviewViewModel.Ready
+        sourceComponent: PDFKitView {
+            source: vm.shareLinkUrl
+        }
+    }
+
+    ColumnLayout {
+        objectName: "report_progress"
+        anchors.centerIn: parent
+        width: Math.min(parent.width - 48, 360)
+        spacing: 16
+        visible: vm.stage !== ReportPreviewViewModel.Ready
+
+        BusyIndicator {
+            Layout.alignment: Qt.AlignHCenter
+            running: vm.stage !== ReportPreviewViewModel.Failed
+            visible: running
+        }
+        Label {
+            objectName: "report_progress_label"
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            text: vm.stage === ReportPreviewViewModel.Failed ? vm.failureText : vm.progressText
+        }
+    }
+
+    ShareSheet {
+        id: shareSheet
+        url: vm.shareLinkUrl
+        fileName: vm.fileName
+        onShown: vm.markShared()
+        onSaveCopyRequested: (target) => vm.saveCopy(target)
+        onOpenRequested: vm.openReport()
+        onShowInFolderRequested: vm.showInFolder()
+    }
+
+    AlertToastModifier {
+        anchors.fill: parent
+        toast: vm.toastMessage
+        onFinished: vm.clearToast()
+    }
+}

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "foundation/settings/UserDefaultField.h"
+#include "foundation/ui/BaseViewModel.h"
+#include "report/ReportDataModel.h"
+#include "report/ReportPictures.h"
+
+#include <QFuture>
+#include <QPointer>
+#include <QUrl>
+#include <QtQmlIntegration>
+
+#include <atomic>
+#include <memory>
+
+namespace plumbrook {
+
+class ReportPrinter;
+
+/**
+ * The report preview's view model: prepares the report's pictures off the UI thread, prints the
+ * prepared record through the chosen template, stamps the page footers and saves
+ * "<project name> Report.pdf" in the private temporary folder, then offers the file.
+ *
+ * Made by the screen with start(record). UI thread; the pictures, the stamping and the file
+ * write run on the thread pool. Leaving the screen (destruction) cancels the preparation and
+ * deletes the prepared pictures.
+ */
+class ReportPreviewViewModel : public BaseViewModel
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString templateFilename READ templateFilename CONSTANT)
+    /** Share of the photographs prepared, 0…1; 2 while the printed report is saved. */
+    Q_PROPERTY(float progress READ progress NOTIFY progressChanged)
+    Q_PROPERTY(QString progressText READ progressText NOTIFY progressChanged)
+    Q_PROPERTY(plumbrook::ReportPreviewViewModel::Stage stage READ stage NOTIFY stageChanged)
+    /** The saved report; empty until it is written. */
+    Q_PROPERTY(QUrl shareLinkUrl READ shareLinkUrl NOTIFY stageChanged)
+    Q_PROPERTY(QString fileName READ fileName NOTIFY stageChanged)
+    /** Why the report could not be made, for the screen; empty otherwise. */
+    Q_PROPERTY(QString failureText READ failureText NOTIFY stageChanged)
+
+public:
+    enum class Stage { Preparing, Rendering, Saving, Ready, Failed };
+    Q_ENUM(Stage)
+
+    /** The progress value that stands for saving. */
+    static constexpr float savingProgress = 2.0f;
+
+    explicit ReportPreviewViewModel(QObject *parent = nullptr);
+    ~ReportPreviewViewModel() override;
+
+    /** For tests: where pictures are read and written, and how annotated ones are drawn. */
+    void setPictureFolders(report::PictureFolders folders) { m_folders = std::move(folders); }
+    void setAnnotationRenderer(report::AnnotationRenderer renderer) { m_annotate = std::move(renderer); }
+
+    /** Starts making the report of `data`; only the first call counts. */
+    Q_INVOKABLE void start(const plumbrook::ReportDataModel &data);
+
+    QString templateFilename() const { return m_templateFilename; }
+    float progress() const { return m_progress; }
+    QString progressText() const;
+    Stage stage() const { return m_stage; }
+    QUrl shareLinkUrl() const { return m_shareLinkUrl; }
+    QString fileName() const;
+    QString failureText() const { return m_failureText; }
+    /** The prepared record, once the pictures are done. */
+    const std::optional<ReportDataModel> &preparedData() const { return m_prepared; }
+
+    /** The label under the spinner for a progress value. */
+    static QString progressLabel(float progress);
+
+    /** The share sheet is shown: remembered for the review prompt. */
+    Q_INVOKABLE void markShared();
+    /** Copies the report to `target` (a file the user chose); true on success, else a toast. */
+    Q_INVOKABLE bool saveCopy(const QUrl &target);
+    /** Opens the report with the desktop's default PDF application. */
+    Q_INVOKABLE bool openReport();
+    /** Opens the folder that holds the report. */
+    Q_INVOKABLE bool showInFolder();
+    /** Deletes the prepared pictures; the screen calls it when it is left. */
+    Q_INVOKABLE void clearTemporaryImages();
+
+Q_SIGNALS:
+    void progressChanged();
+    void stageChanged();
+
+private:
+    void setProgress(float progress);
+    void setStage(Stage stage);
+    void onPrepared(std::optional<ReportDataModel> prepared);
+    void onPrinted(const QByteArray &pdf);
+    void onSaved(bool saved, const QString &path);
+    void fail(const QString &message);
+
+    UserDefaultField<QString> m_htmTemplateFileName;
+    QString m_templateFilename;
+    report::PictureFolders m_folders;
+    report::AnnotationRenderer m_annotate;
+    std::shared_ptr<std::atomic<bool>> m_cancelled = std::make_shared<std::atomic<bool>>(false);
+    bool m_started = false;
+    QString m_projectName;
+    float m_progress = 0;
+    Stage m_stage = Stage::Preparing;
+    std::optional<ReportDataModel> m_prepared;
+    QPointer<ReportPrinter> m_printer;
+    QUrl m_shareLinkUrl;
+    QString m_failureText;
+};
+
+} // namespace plumbrook

@@ -1,0 +1,61 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Window
+import Qt.labs.platform as Platform
+import Plumbrook.Ui
+
+// Sharing one file as the desktop offers it: save a copy where the user picks,
+// open it with the default application, or show it in its folder. `shown` is
+// signalled each time the sheet opens.
+Menu {
+    id: root
+
+    required property url url
+    property string fileName
+    signal shown()
+    signal saveCopyRequested(url target)
+    signal openRequested()
+    signal showInFolderRequested()
+
+    objectName: "share_sheet"
+    font.capitalization: Font.MixedCase
+    onOpened: root.shown()
+
+    MenuItem {
+        objectName: "share_save_copy"
+        text: "Save a Copy…"
+        onTriggered: {
+            const dialog = saveDialog.createObject(root, { parentWindow: root.Window.window })
+            dialog.open()
+        }
+    }
+    MenuItem {
+        objectName: "share_open"
+        text: "Open"
+        onTriggered: root.openRequested()
+    }
+    MenuItem {
+        objectName: "share_show_in_folder"
+        text: "Show in Folder"
+        onTriggered: root.showInFolderRequested()
+    }
+
+    Component {
+        id: saveDialog
+
+        Platform.FileDialog {
+            objectName: "share_save_dialog"
+            title: "Save Report"
+            fileMode: Platform.FileDialog.SaveFile
+            nameFilters: ["PDF documents (*.pdf)"]
+            defaultSuffix: "pdf"
+            folder: Platform.StandardPaths.writableLocation(Platform.StandardPaths.DocumentsLocation)
+            currentFile: folder + "/" + root.fileName
+            onAccepted: {
+                root.saveCopyRequested(file)
+                destroy()
+            }
+            onRejected: destroy()
+        }
+    }
+}

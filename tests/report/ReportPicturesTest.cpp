@@ -1,0 +1,230 @@
+#include "ReportFixture.h"
+
+#include "photos/AnnotatedRendering.h"
+#include "report/ReportPictures.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QThreadPool>
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+namespace plumbrook {
+namespace {
+
+using test::ReportFolders;
+
+QSize sizeOf(const std::optional<QUrl> &url)
+{
+    if (!url || !url->isLocalFile())
+        return {};
+    return QImageReader(url->toLocalFile()).size();
+}
+
+report::AnnotationRenderer plainOnly()
+{
+    return [](const QString &, const QByteArray &) -> std::optional<QImage> { return std::nullopt; };
+}
+
+/** Stands in for annotated rendering: a 720-point picture, red, whenever the drawing reads "ok". */
+report::AnnotationRenderer fakeAnnotation()
+{
+    return [](const QString &photoPath, const QByteArray &drawing) -> std::optional<QImage> {
+        if (drawing != "ok" || QImage(photoPath).isNull())
+            return std::nullopt;
+        QImage image(720, 540, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        return image;
+    };
+}
+
+void writeDrawing(const ReportFolders &folders, const ReportIssueImage &image, const QByteArray &content)
+{
+    const QString base = QFileInfo(image.location->toLocalFile()).completeBaseName();
+    QFile file(folders.documents() + QStringLiteral("/annotations/") + base + QStringLiteral(".annot"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+TEST(ReportPictures, PhotographsAreFittedToThePictureSize)
+{
+    ReportFolders folders;
+    const ReportIssueImage photo = folders.addPhoto(4000, 3000, QStringLiteral("P1"));
+    const struct
+    {
+        qint64 imageSize;
+        QSize expected;
+    } cases[] = {{200, {200, 150}}, {1000, {1000, 750}}, {5000, {4000, 3000}}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.imageSize);
+        const std::optional<QUrl> url = report::processReportImage(photo, c.imageSize, folders.folders(), plainOnly());
+        ASSERT_TRUE(url);
+        EXPECT_EQ(url->toLocalFile(), folders.temporary() + QStringLiteral("/webview_P1.jpeg"));
+        EXPECT_EQ(sizeOf(url), c.expected);
+    }
+}
+
+TEST(ReportPictures, AnnotatedPhotographsGoThroughTheRendererAndInvalidDrawingsFallBack)
+{
+    ReportFolders folders;
+    const ReportIssueImage annotated = folders.addPhoto(1000, 500, QStringLiteral("A"));
+    writeDrawing(folders, annotated, "ok");
+    const ReportIssueImage broken = folders.addPhoto(1000, 500, QStringLiteral("B"), QColor(10, 200, 10));
+    writeDrawing(folders, broken, "{not json");
+
+    const std::optional<QUrl> a = report::processReportImage(annotated, 200, folders.folders(), fakeAnnotation());
+    EXPECT_EQ(sizeOf(a), QSize(200, 150)); // the 720 × 540 rendering, fitted
+    EXPECT_GT(qRed(QImage(a->toLocalFile()).pixel(100, 75)), 200);
+
+    const std::optional<QUrl> b = report::processReportImage(broken, 200, folders.folders(), fakeAnnotation());
+    EXPECT_EQ(sizeOf(b), QSize(200, 100)); // the plain photograph
+}
+
+TEST(ReportPictures, TheAppsRendererPaintsTheDrawingAndReadsAsStrictlyAsTheProcess)
+{
+    ReportFolders folders;
+    const QByteArray redBar = R"({"size": [100, 50], "shapes": [)"
+                              R"({"type": "Line", "id": "L", "a": [0, 25], "b": [100, 25], "strokeColor": "#ff0000ff", "strokeWidth": 12}]})";
+    const QByteArray withUnknown = R"({"size": [100, 50], "shapes": [{"type": "Blob", "id": "B"},)"
+                                   R"({"type": "Line", "id": "L", "a": [0, 25], "b": [100, 25], "strokeColor": "#ff0000ff", "strokeWidth": 12}]})";
+    const ReportIssueImage first = folders.addPhoto(1000, 500, QStringLiteral("A"), QColor(0, 0, 255));
+    writeDrawing(folders, first, redBar);
+    const ReportIssueImage second = folders.addPhoto(1000, 500, QStringLiteral("B"), QColor(0, 0, 255));
+    writeDrawing(folders, second, withUnknown);
+
+    auto centre = [](const std::optional<QUrl> &url) { return QImage(url->toLocalFile()).pixel(100, 50); };
+    const std::optional<QUrl> a = report::processReportImage(first, 200, folders.folders(), report::defaultAnnotationRenderer());
+    EXPECT_EQ(sizeOf(a), QSize(200, 100));
+    EXPECT_GT(qRed(centre(a)), 200);
+    EXPECT_LT(qBlue(centre(a)), 80);
+
+    // Lenient: the unknown shape is skipped and the line painted; strict: the plain photograph.
+    setStrictShapeDecoding(false);
+    EXPECT_GT(qRed(centre(report::processReportImage(second, 200, folders.folders(), report::defaultAnnotationRenderer()))), 200);
+    setStrictShapeDecoding(true);
+    EXPECT_GT(qBlue(centre(report::processReportImage(second, 200, folders.folders(), report::defaultAnnotationRenderer()))), 200);
+    setStrictShapeDecoding(false);
+}
+
+TEST(ReportPictures, PhotographsThatCannotBePreparedKeepOrLoseTheirLocation)
+{
+    ReportFolders folders;
+    const ReportIssueImage missing = folders.missingPhoto();
+    EXPECT_EQ(report::processReportImage(missing, 200, folders.folders(), plainOnly()), missing.location);
+
+    ReportIssueImage noLocation = missing;
+    noLocation.location.reset();
+    EXPECT_FALSE(report::processReportImage(noLocation, 200, folders.folders(), plainOnly()));
+}
+
+TEST(ReportPictures, PhotographsWithoutAUsableIdGetFreshNames)
+{
+    ReportFolders folders;
+    ReportIssueImage first = folders.addPhoto(300, 200);
+    ReportIssueImage second = folders.addPhoto(300, 200);
+    first.id.reset();
+    second.id = QStringLiteral("../escape");
+    const std::optional<QUrl> a = report::processReportImage(first, 200, folders.folders(), plainOnly());
+    const std::optional<QUrl> b = report::processReportImage(second, 200, folders.folders(), plainOnly());
+    ASSERT_TRUE(a && b);
+    EXPECT_NE(*a, *b);
+    for (const QUrl &url : {*a, *b})
+        EXPECT_EQ(QFileInfo(url.toLocalFile()).absolutePath(), folders.temporary());
+}
+
+TEST(ReportPictures, LogoAndSignatureAreAtMostTheSmallerOf300AndThePictureSize)
+{
+    ReportFolders folders;
+    const QString logo = folders.documents() + QStringLiteral("/appImages/company_logo.png");
+    const QString signature = folders.documents() + QStringLiteral("/appImages/user_signature.png");
+    ASSERT_TRUE(ReportFolders::writePicture(logo, 250, 100));
+    ASSERT_TRUE(ReportFolders::writePicture(signature, 120, 60));
+    const QString bigLogo = folders.documents() + QStringLiteral("/appImages/big.png");
+    ASSERT_TRUE(ReportFolders::writePicture(bigLogo, 1200, 600));
+
+    EXPECT_EQ(sizeOf(report::resizeAndSaveReportImage(QUrl::fromLocalFile(logo), 200, QStringLiteral("companyLogo"),
+                                                      folders.folders())),
+              QSize(200, 80));
+    EXPECT_EQ(sizeOf(report::resizeAndSaveReportImage(QUrl::fromLocalFile(signature), 200, QStringLiteral("signature"),
+                                                      folders.folders())),
+              QSize(120, 60));
+    EXPECT_EQ(sizeOf(report::resizeAndSaveReportImage(QUrl::fromLocalFile(bigLogo), 1000, QStringLiteral("companyLogo"),
+                                                      folders.folders())),
+              QSize(300, 150));
+    const QUrl gone = QUrl::fromLocalFile(folders.documents() + QStringLiteral("/appImages/gone.png"));
+    EXPECT_EQ(report::resizeAndSaveReportImage(gone, 200, QStringLiteral("signature"), folders.folders()), gone);
+}
+
+ReportDataModel recordWith(ReportFolders &folders, int issues, int photosPerIssue)
+{
+    ReportDataModel data;
+    data.projectName = QStringLiteral("Site A");
+    data.imageSize = 200;
+    for (int i = 0; i < issues; ++i) {
+        ReportIssueModel issue;
+        issue.title = QStringLiteral("Issue %1").arg(i + 1);
+        for (int j = 0; j < photosPerIssue; ++j)
+            issue.images.append(folders.addPhoto(640, 480));
+        data.issues.append(issue);
+    }
+    return data;
+}
+
+TEST(PrepareReportData, ReplacesEveryPictureInOrderAndCountsProgress)
+{
+    ReportFolders folders;
+    ReportDataModel data = recordWith(folders, 3, 2);
+    data.issues[1].images.append(folders.missingPhoto());
+    const QString signature = folders.documents() + QStringLiteral("/appImages/user_signature.png");
+    ASSERT_TRUE(ReportFolders::writePicture(signature, 120, 60));
+    data.userSignature = QUrl::fromLocalFile(signature);
+
+    std::mutex mutex;
+    QList<int> counts;
+    int totals = 0;
+    const std::atomic<bool> cancelled = false;
+    const std::optional<ReportDataModel> prepared = report::prepareReportData(
+        data, folders.folders(), plainOnly(),
+        [&](int finished, int total) {
+            std::lock_guard lock(mutex);
+            counts.append(finished);
+            totals = total;
+        },
+        cancelled, QThreadPool::globalInstance());
+    ASSERT_TRUE(prepared);
+
+    std::sort(counts.begin(), counts.end());
+    EXPECT_EQ(counts, (QList<int>{1, 2, 3, 4, 5, 6, 7}));
+    EXPECT_EQ(totals, 7);
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 2; ++j) {
+            const ReportIssueImage &image = prepared->issues[i].images[j];
+            EXPECT_EQ(image.location->toLocalFile(),
+                      folders.temporary() + QStringLiteral("/webview_") + *data.issues[i].images[j].id + QStringLiteral(".jpeg"));
+            EXPECT_EQ(image.id, data.issues[i].images[j].id);
+        }
+    }
+    EXPECT_EQ(prepared->issues[1].images[2].location, data.issues[1].images[2].location); // the missing one
+    EXPECT_EQ(prepared->userSignature, QUrl::fromLocalFile(folders.temporary() + QStringLiteral("/webview_signature.jpeg")));
+    EXPECT_FALSE(prepared->companyLogo);
+}
+
+TEST(PrepareReportData, ACancelledPreparationGivesNothingAndLeavesNoPictures)
+{
+    ReportFolders folders;
+    const ReportDataModel data = recordWith(folders, 4, 2);
+    std::atomic<bool> cancelled = false;
+    QThreadPool pool;
+    pool.setMaxThreadCount(1);
+    const std::optional<ReportDataModel> prepared = report::prepareReportData(
+        data, folders.folders(), plainOnly(), [&](int finished, int) { if (finished == 2) cancelled = true; }, cancelled,
+        &pool);
+    EXPECT_FALSE(prepared);
+    EXPECT_TRUE(QDir(folders.temporary()).entryList(QDir::Files).isEmpty());
+}
+
+} // namespace
+} // namespace plumbrook
