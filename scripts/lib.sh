@@ -24,6 +24,10 @@ PLUMBROOK_PACKAGES=(
     fonts-dejavu-core fonts-material-design-icons-iconfont
     # headless runs, screenshots and test audio
     xvfb xauth xdotool imagemagick espeak-ng sox
+    # the annotated thumbnail benchmark's anchor (vipsthumbnail)
+    libvips-tools
+    # an installed font family for the tests of text in a named font
+    fonts-dancingscript
 )
 
 plumbrook_install_packages() {

@@ -35,7 +35,6 @@ Item {
     }
 
     Component.onCompleted: {
-        // The photos subsystem brings its thumbnail worker into being here, before the cleanup.
         viewModel.rootAppeared()
     }
 }

@@ -8,9 +8,11 @@
 #include <limnery/DrawingJson.h>
 #include <limnery/PenShape.h>
 #include <limnery/RectShape.h>
+#include <limnery/TextShape.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFontDatabase>
 
 namespace plumbrook {
 namespace {
@@ -95,6 +97,31 @@ TEST(RenderedWith, ADrawingWithoutAreaPaintsNothing)
         EXPECT_EQ(out.size(), photo.size());
         EXPECT_EQ(out.convertToFormat(QImage::Format_RGB32), photo);
     }
+}
+
+QImage renderedText(const QString &fontName)
+{
+    limnery::Drawing drawing(QSizeF(300, 100));
+    auto text = std::make_shared<limnery::TextShape>();
+    text->setText(QStringLiteral("Water damage"));
+    text->setFontName(fontName);
+    text->setFontSize(36);
+    text->setBoundingRect(QRectF(10, 10, 280, 80));
+    drawing.add(text);
+    return renderedWith(solid(300, 100, Qt::white), drawing);
+}
+
+TEST(RenderedWith, TextInAnInstalledFontAndInAnUnknownOne)
+{
+    ASSERT_TRUE(QFontDatabase::hasFamily(QStringLiteral("Dancing Script"))) << "fonts-dancingscript is installed";
+    const QImage installed = renderedText(QStringLiteral("Dancing Script"));
+    const QImage unknown = renderedText(QStringLiteral("No Such Font Anywhere"));
+    const QImage bundled = renderedText(QStringLiteral("DejaVu Sans"));
+    const QImage blank = solid(300, 100, Qt::white);
+    EXPECT_NE(installed, blank);
+    EXPECT_NE(unknown, blank) << "an unknown font still draws, in the bundled one";
+    EXPECT_EQ(unknown, bundled);
+    EXPECT_NE(installed, unknown) << "the installed family is used";
 }
 
 /** The repository over files in a fresh Documents folder. */
