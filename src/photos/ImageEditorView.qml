@@ -81,13 +81,12 @@ Page {
             id: photograph
             objectName: "editor_photograph"
             anchors.fill: parent
-            source: viewModel.photoUrl
+            // Decoded (off the UI thread) while the stored drawing is read.
+            source: root.value && root.value.location ? root.value.location : ""
             fillMode: Image.PreserveAspectFit
             asynchronous: true
             autoTransform: true
-            // Decoded no larger than the screen needs.
-            sourceSize: Qt.size(Math.ceil(Math.max(width, height) * Screen.devicePixelRatio),
-                                Math.ceil(Math.max(width, height) * Screen.devicePixelRatio))
+            smooth: true
         }
 
         // Over exactly the part of the item where the photograph is shown.
@@ -175,35 +174,48 @@ Page {
         }
     }
 
-    ToolPickerView {
+    // The pickers are made on first use: the editor's first frame does not wait for them.
+    Loader {
         id: toolPicker
-        anchorItem: toolButton
-        tools: canvas.toolNames
-        onToolPicked: (name) => {
-            viewModel.toolPicked(name)
-            toolPicker.close()
+        active: false
+        function open() { active = true; item.open() }
+        sourceComponent: ToolPickerView {
+            anchorItem: toolButton
+            tools: canvas.toolNames
+            onToolPicked: (name) => {
+                viewModel.toolPicked(name)
+                close()
+            }
         }
     }
 
-    ColorPickerView {
+    Loader {
         id: strokePicker
-        anchorItem: strokeButton
-        identifier: "strokeColorKey"
-        colors: viewModel.annotationColors
-        onColorPicked: (index, identifier) => {
-            viewModel.colorPicked(index, identifier)
-            strokePicker.close()
+        active: false
+        function open() { active = true; item.open() }
+        sourceComponent: ColorPickerView {
+            anchorItem: strokeButton
+            identifier: "strokeColorKey"
+            colors: viewModel.annotationColors
+            onColorPicked: (index, identifier) => {
+                viewModel.colorPicked(index, identifier)
+                close()
+            }
         }
     }
 
-    ColorPickerView {
+    Loader {
         id: fillPicker
-        anchorItem: fillButton
-        identifier: "fillColorKey"
-        colors: viewModel.annotationColors
-        onColorPicked: (index, identifier) => {
-            viewModel.colorPicked(index, identifier)
-            fillPicker.close()
+        active: false
+        function open() { active = true; item.open() }
+        sourceComponent: ColorPickerView {
+            anchorItem: fillButton
+            identifier: "fillColorKey"
+            colors: viewModel.annotationColors
+            onColorPicked: (index, identifier) => {
+                viewModel.colorPicked(index, identifier)
+                close()
+            }
         }
     }
 
