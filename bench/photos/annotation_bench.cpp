@@ -250,6 +250,7 @@ void editorFirstFrame(const ImageListItemModel &record, int runs)
         page = scene.push(record);
         const double pushed = double(timer.nsecsElapsed()) / 1e6;
         double photoReady = 0;
+        double installed = 0;
         QQuickItem *photo = page->findChild<QQuickItem *>(QStringLiteral("editor_photograph"));
         QElapsedTimer limit;
         limit.start();
@@ -257,13 +258,17 @@ void editorFirstFrame(const ImageListItemModel &record, int runs)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             if (!photoReady && photo && photo->property("status").toInt() == 1)
                 photoReady = double(timer.nsecsElapsed()) / 1e6;
+            auto *canvas = canvasOf(page);
+            if (!installed && canvas && canvas->hasShapes())
+                installed = double(timer.nsecsElapsed()) / 1e6;
             scene.window.update();
         }
         if (!ready)
             qFatal("the editor never showed its drawing");
         firstFrames.push_back(at);
         if (qEnvironmentVariableIsSet("BENCH_DETAIL"))
-            std::printf("  pushed %.1f ms, photograph decoded %.1f ms, first frame %.1f ms\n", pushed, photoReady, at);
+            std::printf("  pushed %.1f ms, photograph decoded %.1f ms, drawing installed %.1f ms, first frame %.1f ms\n",
+                        pushed, photoReady, installed, at);
     }
     std::printf("editor first frame with the photograph and its 200 shapes, after the push: median %.1f ms\n",
                 median(firstFrames));

@@ -6,7 +6,6 @@
 #include "platform/keyvalue/KeyValueStore.h"
 
 #include <LimneryView.h>
-#include <limnery/DrawingJson.h>
 
 #include <QFile>
 #include <QFileInfo>
@@ -183,11 +182,11 @@ void ImageEditorViewModel::load()
             return loaded;
         }
         QByteArray bytes = file.readAll();
-        if (file.error() != QFileDevice::NoError
-            || !limnery::readDrawing(bytes, {limnery::DecodingMode::Strict}).hasValue()) {
+        if (file.error() != QFileDevice::NoError) {
             loaded.unreadable = true;
             return loaded;
         }
+        // Read strictly once, when it is installed in the canvas.
         loaded.annotation = std::move(bytes);
         return loaded;
     }));
@@ -198,15 +197,20 @@ void ImageEditorViewModel::loadFinished(const Loaded &loaded)
     if (!loaded.photoExists)
         return; // A photograph that cannot be read leaves the spinner.
     m_annotationData = loaded.annotation;
-    m_readOnly = loaded.unreadable;
-    if (m_readOnly) {
-        m_notice = QStringLiteral("The stored drawing could not be read. It is kept as it is and cannot be saved over.");
-        qCWarning(lcImages) << "The stored drawing of" << m_imageModel.idText() << "does not read; not saving over it";
-    }
     m_photoUrl = *m_imageModel.location;
     m_loaded = true;
+    if (loaded.unreadable)
+        markUnreadable();
     Q_EMIT loadedChanged();
     installDrawing();
+}
+
+void ImageEditorViewModel::markUnreadable()
+{
+    m_readOnly = true;
+    m_notice = QStringLiteral("The stored drawing could not be read. It is kept as it is and cannot be saved over.");
+    qCWarning(lcImages) << "The stored drawing of" << m_imageModel.idText() << "does not read; not saving over it";
+    Q_EMIT loadedChanged();
 }
 
 void ImageEditorViewModel::setUpCanvas()
@@ -247,9 +251,8 @@ void ImageEditorViewModel::installDrawing()
     if (!m_canvas || !m_canvasReady || !m_loaded || m_installed)
         return;
     if (m_annotationData && !m_canvas->loadDrawing(*m_annotationData, true)) {
-        // Read strictly moments ago; a failure now still must not lead to saving over it.
-        m_readOnly = true;
-        Q_EMIT loadedChanged();
+        // A document that fails a strict read is never saved over.
+        markUnreadable();
     }
     m_installed = true;
     Q_EMIT canSaveChanged();

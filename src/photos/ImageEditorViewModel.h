@@ -110,6 +110,7 @@ private:
     };
 
     void loadFinished(const Loaded &loaded);
+    void markUnreadable();
     void setUpCanvas();
     void restoreSettings();
     void installDrawing();
