@@ -30,6 +30,10 @@ PLUMBROOK_PACKAGES=(
     libqpdf-dev
     # the report tests read the PDFs back (pdftotext, pdfinfo, pdfimages, pdftoppm)
     poppler-utils
+    # the annotated thumbnail benchmark's anchor (vipsthumbnail)
+    libvips-tools
+    # an installed font family for the tests of text in a named font
+    fonts-dancingscript
 )
 
 plumbrook_install_packages() {

@@ -51,7 +51,6 @@ Item {
     }
 
     Component.onCompleted: {
-        // The photos subsystem brings its thumbnail worker into being here, before the cleanup.
         viewModel.rootAppeared()
     }
 }

@@ -4,6 +4,8 @@
 #include "foundation/Logging.h"
 #include "foundation/store/PersistenceController.h"
 #include "foundation/wiring/AppContainer.h"
+#include "photos/AnnotatedRendering.h"
+#include "photos/ImageThumbGeneratorWorker.h"
 #include "platform/paths/AppPaths.h"
 
 #include <QThreadPool>
@@ -14,6 +16,9 @@ namespace {
 
 PersistenceController &openStateAndStore()
 {
+    // Wired before anything resolves it: the annotated rendering needs the drawing engine, which
+    // the foundation does not link.
+    AppContainer::shared().provideImageEditingRepository([] { return std::make_shared<ImageEditingRepositoryImpl>(); });
     if (!AppPaths::ensureCreated())
         qCWarning(lcApp) << "Could not create the state folders under" << AppPaths::root();
     // A restore that a crash interrupted is undone or finished before the store opens.
@@ -43,6 +48,9 @@ TarnwickApp::~TarnwickApp()
 
 bool TarnwickApp::showRootWindow()
 {
+    // The thumbnail worker observes annotation saves from the first screen on.
+    ImageThumbGeneratorWorker::shared();
+    qCDebug(lcApp).noquote() << "Thumb Generator Initialized";
     m_engine->load(QUrl(QLatin1String(rootWindowUrl)));
     return !m_engine->rootObjects().isEmpty();
 }

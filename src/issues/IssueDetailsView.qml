@@ -218,12 +218,12 @@ Page {
 
     CustomNavigationLink {
         id: viewerLink
-        destination: Component { FullScreenImageViewerPlaceholder {} }
+        destination: Component { FullScreenImageViewer {} }
     }
 
     CustomNavigationLink {
         id: editorLink
-        destination: Component { ImageEditorPlaceholder {} }
+        destination: Component { ImageEditorView {} }
     }
 
     // A drawing handed back by the viewer or the editor is stored for its photograph.

@@ -1,5 +1,7 @@
 #include "photos/ImageSources.h"
 
+#include "platform/paths/AppPaths.h"
+
 #include <QDir>
 #include <QGuiApplication>
 #include <QImageReader>
@@ -55,7 +57,8 @@ QUrl ImageSources::libraryFolder()
 QString ImageSources::newCaptureFile() const
 {
     const QString name = QStringLiteral("camera-%1.jpeg").arg(QUuid::createUuid().toString(QUuid::WithoutBraces));
-    return QDir::temp().filePath(name);
+    // The app's private folder (owner only), never the shared system one.
+    return QDir(AppPaths::temporary()).filePath(name);
 }
 
 void ImageSources::updateCameraAvailable()

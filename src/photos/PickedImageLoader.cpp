@@ -1,8 +1,11 @@
 #include "photos/PickedImageLoader.h"
 
 #include "foundation/images/ImageProcessing.h"
+#include "platform/paths/AppPaths.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QThread>
 #include <QThreadPool>
@@ -83,7 +86,10 @@ void PickedImageLoader::load(const QList<QUrl> &urls)
 
 void PickedImageLoader::loadCapture(const QString &path)
 {
-    start({{path, true}}, 0);
+    // Only a shot in our private folder is ours to remove once read.
+    const QString folder = QDir(AppPaths::temporary()).canonicalPath();
+    const QString parent = QFileInfo(path).canonicalPath();
+    start({{path, !folder.isEmpty() && parent == folder}}, 0);
 }
 
 void PickedImageLoader::cancel()

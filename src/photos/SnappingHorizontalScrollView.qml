@@ -19,7 +19,7 @@ Item {
     // Solid colour behind the strip, used to round the pictures' corners.
     property color backdropColor: "white"
     // Page pushed for a tapped record: gets `value`, emits saveDrawing(data).
-    property Component viewer: Component { FullScreenImageViewerPlaceholder {} }
+    property Component viewer: Component { FullScreenImageViewer {} }
     // The record whose viewer is open, absent otherwise.
     property alias showImageViewer: viewerLink.value
     readonly property alias currentIndex: pageList.currentIndex

@@ -275,7 +275,9 @@ ApplicationWindow {
                 RoundedCornerMask { width: 20; height: 20 }
                 CameraCapturePane { width: 100; height: 100 }
             }
-            CustomNavigationLink { destination: Component { FullScreenImageViewerPlaceholder {} } }
+            CustomNavigationLink { destination: Component { FullScreenImageViewer {} } }
+            ImageEditorView {}
+            ImageViewerRemote { width: 100; height: 100; imageURL: "not a url" }
             ActiveNavigationLink { destination: Component { Page {} } }
         }
     }

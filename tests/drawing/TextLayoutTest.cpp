@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include <QFontDatabase>
 #include <QPainter>
 
 #include <thread>
@@ -7,15 +8,23 @@
 namespace limnery::test {
 namespace {
 
-TEST(FontResolver, EveryNameResolvesToTheBundledFont)
+TEST(FontResolver, UnknownNamesResolveToTheBundledFontAndInstalledOnesToThemselves)
 {
     EXPECT_TRUE(FontResolver::isAvailable());
     EXPECT_EQ(FontResolver::bundledFamily(), QStringLiteral("DejaVu Sans"));
-    for (const QString &name : {QStringLiteral("Helvetica Neue"), QStringLiteral("Marker Felt"), QString()}) {
+    for (const QString &name : {QStringLiteral("No Such Font Anywhere"), QStringLiteral("Marker Felt"), QString()}) {
+        if (!name.isEmpty() && QFontDatabase::hasFamily(name))
+            continue;
         const QFont font = FontResolver::font(name, 24);
-        EXPECT_EQ(font.family(), QStringLiteral("DejaVu Sans"));
+        EXPECT_EQ(font.family(), QStringLiteral("DejaVu Sans")) << name.toStdString();
         EXPECT_EQ(font.pointSizeF(), 24);
     }
+    // fonts-dancingscript is one of the build's packages.
+    ASSERT_TRUE(QFontDatabase::hasFamily(QStringLiteral("Dancing Script")));
+    EXPECT_EQ(FontResolver::font(QStringLiteral("Dancing Script"), 24).family(), QStringLiteral("Dancing Script"));
+    EXPECT_NE(TextLayout(QStringLiteral("water damage"), QStringLiteral("Dancing Script"), 24, 1000).size(),
+              TextLayout(QStringLiteral("water damage"), QString(), 24, 1000).size())
+        << "measured in the family it is drawn in";
 }
 
 TEST(TextLayout, WrapsWithinTheWidth)

@@ -248,7 +248,7 @@ TEST_F(IssueDetailsScreen, DrawOpensTheEditorAndATapElsewhereTheViewer)
     ASSERT_NE(page, nullptr);
     ASSERT_TRUE(waitUntil([&] { return cells(page).size() == 1; }));
     scene.click(test::QmlScene::centreOf(part(cells(page).constFirst(), "issue_photo_draw")));
-    ASSERT_NE(pageNamed("image_editor_placeholder"), nullptr);
+    ASSERT_NE(pageNamed("image_editor"), nullptr);
     EXPECT_TRUE(log->contains(QStringLiteral("CLICK_ISSUEDETAILS_DRAW")));
     QMetaObject::invokeMethod(part(current(), "navigation_back_button"), "clicked");
     ASSERT_NE(screen(), nullptr);
@@ -257,7 +257,7 @@ TEST_F(IssueDetailsScreen, DrawOpensTheEditorAndATapElsewhereTheViewer)
     QQuickItem *cell = cells(page).constFirst();
     QQuickItem *bar = part(cell, "issue_photo_actions");
     scene.click(bar->mapToScene(QPointF(bar->width() / 2, bar->height() / 2)).toPoint());
-    ASSERT_NE(pageNamed("full_screen_image_viewer_placeholder"), nullptr);
+    ASSERT_NE(pageNamed("full_screen_image_viewer"), nullptr);
     EXPECT_EQ(current()->property("value").value<ImageListItemModel>(), viewModelOf(page)->images().constFirst());
     QMetaObject::invokeMethod(part(current(), "navigation_back_button"), "clicked");
     ASSERT_NE(screen(), nullptr);

@@ -2,12 +2,16 @@
 #include "TestPhotoRecord.h"
 
 #include "photos/ImageSource.h"
+#include "photos/ImageSources.h"
+#include "platform/paths/AppPaths.h"
 #include "photos/ImageStripModel.h"
 #include "photos/PickedImageLoader.h"
 #include "photos/RecordFields.h"
 
 #include <QAbstractItemModelTester>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QVariant>
@@ -189,14 +193,29 @@ TEST_F(PickedFiles, NewerRequestSupersedesTheRunningOne)
 
 TEST_F(PickedFiles, CameraShotIsRemovedOnceRead)
 {
+    // Shots go to the app's private folder, readable by the owner only.
+    const ImageSources sources;
+    const QString shotPath = sources.newCaptureFile();
+    EXPECT_EQ(QFileInfo(shotPath).absolutePath(), QDir(AppPaths::temporary()).absolutePath());
+    EXPECT_EQ(QFileInfo(AppPaths::temporary()).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther
+                                                                 | QFileDevice::WriteGroup | QFileDevice::WriteOther),
+              QFileDevice::Permissions());
+
     struct Case
     {
         const char *name;
         bool decodable;
+        bool ours;
     };
-    for (const Case &c : {Case{"shot.jpeg", true}, Case{"broken-shot.jpeg", false}}) {
-        const QString shot = c.decodable ? writeSolid(QString::fromLatin1(c.name), 16, 9)
-                                         : write(QString::fromLatin1(c.name), QByteArray("truncated"));
+    for (const Case &c : {Case{"shot.jpeg", true, true}, Case{"broken-shot.jpeg", false, true},
+                          Case{"elsewhere.jpeg", true, false}}) {
+        QString shot = c.decodable ? writeSolid(QString::fromLatin1(c.name), 16, 9)
+                                   : write(QString::fromLatin1(c.name), QByteArray("truncated"));
+        if (c.ours) {
+            const QString moved = QDir(AppPaths::temporary()).filePath(QString::fromLatin1(c.name));
+            ASSERT_TRUE(QFile::rename(shot, moved));
+            shot = moved;
+        }
         PickedImageLoader loader;
         QSignalSpy finished(&loader, &PickedImageLoader::finished);
         loader.loadCapture(shot);
@@ -207,7 +226,8 @@ TEST_F(PickedFiles, CameraShotIsRemovedOnceRead)
         if (c.decodable) {
             EXPECT_EQ(result.images().constFirst().size(), QSize(16, 9));
         }
-        EXPECT_FALSE(QFile::exists(shot)) << c.name;
+        // Only a file in our own folder is ours to remove.
+        EXPECT_EQ(QFile::exists(shot), !c.ours) << c.name;
     }
 }
 

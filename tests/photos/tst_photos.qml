@@ -228,7 +228,7 @@ Item {
             mouseClick(strip, strip.width / 2, strip.height / 2)
             compare(stack.depth, 2)
             const viewer = stack.currentItem
-            compare(viewer.objectName, "full_screen_image_viewer_placeholder")
+            compare(viewer.objectName, "full_screen_image_viewer")
             compare(viewer.value.id, "b")
             compare(strip.showImageViewer.id, "b")
 

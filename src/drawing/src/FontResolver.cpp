@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QHash>
+#include <QMutex>
 
 #include <mutex>
 
@@ -55,12 +57,27 @@ QString FontResolver::bundledFamily()
     return family;
 }
 
+QString FontResolver::family(const QString &name)
+{
+    const QString bundled = bundledFamily();
+    if (name.isEmpty() || !isAvailable())
+        return bundled;
+    // Asked for every text shape painted: the answer is kept per name.
+    static QMutex mutex;
+    static QHash<QString, QString> resolved;
+    QMutexLocker locker(&mutex);
+    const auto known = resolved.constFind(name);
+    if (known != resolved.cend())
+        return *known;
+    const QString family = QFontDatabase::hasFamily(name) ? name : bundled;
+    resolved.insert(name, family);
+    return family;
+}
+
 QFont FontResolver::font(const QString &name, double size)
 {
-    // Every name maps to the bundled family: the same text must lay out alike
-    // on the canvas, in thumbnails and in reports, on any machine.
-    Q_UNUSED(name);
-    QFont font(bundledFamily());
+    // Layout and painting both come here, so text is measured in the font it is drawn in.
+    QFont font(family(name));
     if (size > 0)
         font.setPointSizeF(size);
     font.setHintingPreference(QFont::PreferNoHinting);

@@ -7,6 +7,23 @@
 
 namespace plumbrook {
 
+namespace {
+
+/** One thread: annotation writes and deletes land on disk in the order they were asked for. */
+QThreadPool &annotationWriter()
+{
+    static QThreadPool pool;
+    static const bool configured = [] {
+        pool.setMaxThreadCount(1);
+        pool.setObjectName(QStringLiteral("AnnotationWriter"));
+        return true;
+    }();
+    Q_UNUSED(configured);
+    return pool;
+}
+
+} // namespace
+
 IssueDetailsRepositoryimpl::IssueDetailsRepositoryimpl(std::shared_ptr<ProjectListDataSource> dataSource)
     : m_dataSource(std::move(dataSource))
 {
@@ -62,7 +79,7 @@ QFuture<TaskResult<void>> IssueDetailsRepositoryimpl::saveAnnotation(const Image
     if (!record.location)
         return QtFuture::makeReadyFuture(TaskResult<void>::success());
     const QString name = FileUtility::baseName(record.location->fileName());
-    return QtConcurrent::run([name, data] {
+    return QtConcurrent::run(&annotationWriter(), [name, data] {
         qCInfo(lcRepository).noquote() << QStringLiteral("File name ") + name;
         return saveAnnotationFile(name, data);
     });

@@ -1,5 +1,6 @@
 #include "foundation/wiring/AppContainer.h"
 
+#include "foundation/Logging.h"
 #include "foundation/repositories/CreateEditProjectRepository.h"
 #include "foundation/repositories/ImageEditingRepository.h"
 #include "foundation/repositories/IssueDetailsRepository.h"
@@ -9,11 +10,25 @@
 #include "foundation/settings/LocalStorage.h"
 #include "foundation/store/PersistenceController.h"
 #include "foundation/store/ProjectListDataSourceImpl.h"
-#include "foundation/wiring/ImageEditingRegistration.h"
 #include "foundation/wiring/Logger.h"
 #include "foundation/workers/ResourceCleanupWorker.h"
 
 namespace plumbrook {
+
+namespace {
+
+/** Until the app supplies the annotated rendering: no annotated image. */
+class UnavailableImageEditingRepository : public ImageEditingRepository
+{
+public:
+    std::optional<QImage> annotatedImage(const ImageListItemModel &) const override
+    {
+        qCWarning(lcApp) << "Annotated images are not available in this build";
+        return std::nullopt;
+    }
+};
+
+} // namespace
 
 AppContainer &AppContainer::shared()
 {
@@ -50,7 +65,9 @@ AppContainer::AppContainer()
     , m_issueDetailsRepository(m_lock, QStringLiteral("issueDetailsRepository"), Scope::Unique,
                                [this] { return std::make_shared<IssueDetailsRepositoryimpl>(projectListDataSource()); })
     , m_imageEditingRepository(m_lock, QStringLiteral("imageEditingRepository"), Scope::Unique,
-                               [] { return makeImageEditingRepository(); })
+                               []() -> std::shared_ptr<ImageEditingRepository> {
+                                   return std::make_shared<UnavailableImageEditingRepository>();
+                               })
     , m_logger(m_lock, QStringLiteral("logger"), Scope::Shared, [] { return std::make_shared<AnalyticLoggerImpl>(); })
     , m_resourceCleanupWorker(m_lock, QStringLiteral("resourceCleanupWorker"), Scope::Shared,
                               [this] {
@@ -59,6 +76,11 @@ AppContainer::AppContainer()
                                                                                      settingsRepository());
                               })
 {
+}
+
+void AppContainer::provideImageEditingRepository(std::function<std::shared_ptr<ImageEditingRepository>()> constructor)
+{
+    m_imageEditingRepository.setConstructor(std::move(constructor));
 }
 
 QStringList AppContainer::keys()

@@ -4,6 +4,7 @@
 
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 namespace plumbrook {
@@ -22,7 +23,9 @@ class SettingRepository;
 
 /**
  * The app's dependency container: the one place where collaborators are wired. Each key is a
- * fixed member with its scope; nothing is registered, replaced or reset at run time.
+ * fixed member with its scope. The one implementation this library cannot make, the annotated
+ * rendering behind "imageEditingRepository", is supplied by the app before the first resolution;
+ * nothing else is registered, replaced or reset at run time.
  *
  * Owners (view models, workers) resolve their keys once, when they are made, and keep the
  * objects. Resolution is thread-safe. The "coreDataContext" key opens the app's store on first
@@ -52,8 +55,10 @@ public:
     std::shared_ptr<ProjectDetailsRepository> projectDetailsRepo() { return m_projectDetailsRepo.resolve(); }
     /** Unique: IssueDetailsRepositoryimpl over a new data source. */
     std::shared_ptr<IssueDetailsRepository> issueDetailsRepository() { return m_issueDetailsRepository.resolve(); }
-    /** Unique: the photos subsystem's implementation (see ImageEditingRegistration.h). */
+    /** Unique: what provideImageEditingRepository() supplied; until then one that renders nothing. */
     std::shared_ptr<ImageEditingRepository> imageEditingRepository() { return m_imageEditingRepository.resolve(); }
+    /** The app supplies the annotated rendering (it needs the drawing engine) before it starts. */
+    void provideImageEditingRepository(std::function<std::shared_ptr<ImageEditingRepository>()> constructor);
     /** Shared: AnalyticLoggerImpl. */
     std::shared_ptr<AnalyticLogger> logger() { return m_logger.resolve(); }
     /** Shared: ResourceCleanupWorkerImpl over the context and a settings repository. */

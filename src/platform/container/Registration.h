@@ -46,6 +46,15 @@ public:
     const QString &key() const { return m_key; }
     Scope scope() const { return m_scope; }
 
+    /** Replaces the constructor; for a key whose implementation the app supplies at start-up. */
+    void setConstructor(Constructor constructor)
+    {
+        QMutexLocker locker(&m_lock);
+        m_constructor = std::move(constructor);
+        m_shared.reset();
+        m_singleton.reset();
+    }
+
     std::shared_ptr<T> resolve()
     {
         QMutexLocker locker(&m_lock);

@@ -1,0 +1,33 @@
+import QtQuick
+import QtQuick.Controls
+
+// One control of the annotation editor's toolbar: a title in white, or a
+// colour swatch, with a thin white border; half transparent when disabled.
+AbstractButton {
+    id: root
+
+    property color swatch: "transparent"
+    property bool bordered: true
+
+    implicitWidth: Math.max(36, label.implicitWidth + 12)
+    implicitHeight: 36
+    anchors.verticalCenter: parent ? parent.verticalCenter : undefined
+    focusPolicy: Qt.NoFocus
+    opacity: enabled ? 1.0 : 0.5
+
+    background: Rectangle {
+        color: root.swatch
+        border.color: "white"
+        border.width: root.bordered ? 0.5 : 0
+        opacity: root.down ? 0.6 : 1.0
+    }
+    contentItem: Label {
+        id: label
+        text: root.text
+        color: root.down ? "#A0C8FF" : "white"
+        font.pixelSize: 16
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+        elide: Text.ElideRight
+    }
+}

@@ -1,0 +1,58 @@
+import QtQuick
+import QtQuick.Controls
+import Plumbrook.Ui
+import Plumbrook.Photos
+
+// One photograph full screen on black in the zoomable viewer: its annotated
+// thumbnail when it has one, else the photograph, following every redrawn
+// thumbnail. "Draw" (when drawings can be saved) opens the annotation editor
+// and hands its drawing back through saveDrawing(data).
+Page {
+    id: root
+
+    // The photograph's record.
+    property var value
+    property bool canDraw: true
+    signal saveDrawing(var data)
+
+    objectName: "full_screen_image_viewer"
+    font.capitalization: Font.MixedCase
+    background: Rectangle { color: "black" }
+
+    header: NavigationBar {
+        title: ""
+
+        SymbolButton {
+            objectName: "viewer_draw"
+            visible: root.canDraw
+            flat: true
+            symbol: "pencil.line"
+            text: "Draw"
+            onClicked: {
+                viewModel.logDrawTapped()
+                editorLink.value = viewModel.imageModel
+            }
+        }
+    }
+
+    FullScreenImageViewerModel {
+        id: viewModel
+        imageModel: root.value
+    }
+
+    ImageViewerRemote {
+        anchors.fill: parent
+        imageURL: viewModel.imageURL
+    }
+
+    CustomNavigationLink {
+        id: editorLink
+        destination: Component { ImageEditorView {} }
+    }
+
+    Connections {
+        target: editorLink.page
+        ignoreUnknownSignals: true
+        function onSaveDrawing(data) { root.saveDrawing(data) }
+    }
+}

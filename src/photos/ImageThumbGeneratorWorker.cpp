@@ -1,0 +1,153 @@
+#include "photos/ImageThumbGeneratorWorker.h"
+
+#include "foundation/Logging.h"
+#include "foundation/files/FileUtility.h"
+#include "foundation/images/ImageProcessing.h"
+#include "foundation/repositories/ImageEditingRepository.h"
+#include "foundation/store/ProjectListDataSource.h"
+#include "foundation/wiring/AppContainer.h"
+#include "platform/notifications/NotificationCenter.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QUrlQuery>
+#include <QUuid>
+#include <QtConcurrent>
+
+namespace plumbrook {
+
+namespace {
+
+constexpr double thumbnailQuality = 0.8;
+
+QString fileNameOf(const ImageListItemModel &record)
+{
+    if (!record.location)
+        return {};
+    const QString name = QFileInfo(record.location->path()).fileName();
+    return FileUtility::isPlainFileName(name) ? name : QString();
+}
+
+QString describe(const TaskResult<void> &result)
+{
+    return result ? QStringLiteral("success") : QStringLiteral("failure(%1)").arg(result.error().messageOr(QString()));
+}
+
+} // namespace
+
+ImageThumbGeneratorWorker::ImageThumbGeneratorWorker(std::shared_ptr<ImageEditingRepository> imageEditorRepository,
+                                                     std::shared_ptr<ProjectListDataSource> projectDataSource,
+                                                     NotificationCenter &center, QObject *parent)
+    : QObject(parent)
+    , m_imageEditorRepository(std::move(imageEditorRepository))
+    , m_projectDataSource(std::move(projectDataSource))
+    , m_center(center)
+{
+    m_queue.setObjectName(QStringLiteral("ImageThumbGeneratorWorkerQueue"));
+    m_center.observe(Notifications::imageAnnotationUpdated, this,
+                     [this](const QVariant &object) { handleNotification(object); });
+}
+
+ImageThumbGeneratorWorker::~ImageThumbGeneratorWorker()
+{
+    waitForDone();
+}
+
+ImageThumbGeneratorWorker &ImageThumbGeneratorWorker::shared()
+{
+    // Never released: requests may still be running when the process ends.
+    static auto *worker = new ImageThumbGeneratorWorker(AppContainer::shared().imageEditingRepository(),
+                                                        AppContainer::shared().projectListDataSource(),
+                                                        NotificationCenter::defaultCenter());
+    return *worker;
+}
+
+void ImageThumbGeneratorWorker::handleNotification(const QVariant &object)
+{
+    qCInfo(lcImages).noquote() << "Received thumbnail generation request";
+    if (object.metaType() != QMetaType::fromType<ImageListItemModel>())
+        return;
+    qCInfo(lcImages).noquote() << "Generating thumnail ";
+    generateThumbnail(object.value<ImageListItemModel>());
+}
+
+QFuture<void> ImageThumbGeneratorWorker::generateThumbnail(const ImageListItemModel &record)
+{
+    if (!record.id)
+        return QtFuture::makeReadyFuture();
+    const QString id = *record.id;
+    auto job = [this, record] { generateNow(record); };
+    QFuture<void> &tail = m_tails[id];
+    if (!tail.isValid() || tail.isFinished())
+        tail = QtConcurrent::run(&m_queue, job);
+    else
+        tail = tail.then(&m_queue, job);
+    return tail;
+}
+
+void ImageThumbGeneratorWorker::generateNow(const ImageListItemModel &record)
+{
+    ImageListItemModel posted = record;
+    posted.thumbLocation = std::nullopt;
+
+    const std::optional<QImage> image = m_imageEditorRepository->annotatedImage(record);
+    const std::optional<QString> file = image ? saveThumbnail(*image, record) : std::nullopt;
+    if (file) {
+        TaskResult<void> result = m_projectDataSource->updateThumbLocation(*record.id, QFileInfo(*file).fileName()).result();
+        QUrl url = QUrl::fromLocalFile(*file);
+        QUrlQuery query;
+        query.addQueryItem(QStringLiteral("v"), QUuid::createUuid().toString(QUuid::WithoutBraces));
+        url.setQuery(query);
+        posted.thumbLocation = url;
+        postThumbnailUpdated(posted);
+        qCInfo(lcImages).noquote() << QStringLiteral("Updating thumbnail field to db ") + describe(result);
+        return;
+    }
+
+    // No new thumbnail: the drawing is gone, unusable or could not be drawn. Clear the row and remove
+    // the old thumbnail, so that a later load never brings back a drawing the file no longer holds.
+    const QString name = fileNameOf(record);
+    if (!name.isEmpty()) {
+        const TaskResult<void> cleared = m_projectDataSource->updateThumbLocation(*record.id, std::nullopt).result();
+        if (!cleared)
+            qCWarning(lcImages) << "Could not clear the thumbnail of" << *record.id << cleared.error().messageOr(QString());
+        const QString path = FileUtility::shared().documentPath(FileUtility::thumbFolder, name);
+        if (const auto removed = FileUtility::removeItemIfExists(path); !removed)
+            qCWarning(lcImages) << "Could not remove the thumbnail" << name;
+    }
+    postThumbnailUpdated(posted);
+}
+
+std::optional<QString> ImageThumbGeneratorWorker::saveThumbnail(const QImage &image, const ImageListItemModel &record)
+{
+    const QByteArray data = images::encodeJpeg(image, thumbnailQuality);
+    const QString name = fileNameOf(record);
+    if (data.isEmpty() || name.isEmpty()) {
+        qCInfo(lcImages).noquote() << "Failed to generate thumbnail data";
+        return std::nullopt;
+    }
+    const QString path = FileUtility::shared().documentPath(FileUtility::thumbFolder, name);
+    if (!FileUtility::createParentDirectoryIfNeeded(path))
+        return std::nullopt;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
+        qCWarning(lcImages) << "Could not write the thumbnail" << name << file.errorString();
+        return std::nullopt;
+    }
+    qCInfo(lcImages).noquote() << QStringLiteral("Thumbnail saved successfully at ") + name;
+    return path;
+}
+
+void ImageThumbGeneratorWorker::postThumbnailUpdated(const ImageListItemModel &record)
+{
+    // The center delivers on each observer's thread: the screens get it on the main thread.
+    m_center.post(Notifications::onThumbnailUpdated, record);
+}
+
+void ImageThumbGeneratorWorker::waitForDone()
+{
+    m_queue.waitForDone();
+}
+
+} // namespace plumbrook

@@ -1,0 +1,184 @@
+#include "../foundation/StoreFixture.h"
+
+#include "foundation/repositories/IssueDetailsRepository.h"
+#include "photos/AnnotatedRendering.h"
+#include "photos/ImageThumbGeneratorWorker.h"
+#include "platform/notifications/NotificationCenter.h"
+
+#include <limnery/Drawing.h>
+#include <limnery/DrawingJson.h>
+#include <limnery/RectShape.h>
+
+#include <QUrlQuery>
+
+namespace plumbrook {
+namespace {
+
+QByteArray squareDrawing(limnery::Color color)
+{
+    limnery::Drawing drawing(QSizeF(100, 100));
+    auto rect = std::make_shared<limnery::RectShape>();
+    rect->setA({20, 20});
+    rect->setB({80, 80});
+    rect->setStrokeColor(color);
+    rect->setFillColor(color);
+    drawing.add(rect);
+    return limnery::writeDrawing(drawing).value();
+}
+
+class ThumbnailWorker : public test::StoreFixture
+{
+protected:
+    void SetUp() override
+    {
+        StoreFixture::SetUp();
+        worker = std::make_unique<ImageThumbGeneratorWorker>(std::make_shared<ImageEditingRepositoryImpl>(), dataSource,
+                                                             NotificationCenter::defaultCenter());
+        NotificationCenter::defaultCenter().observe(Notifications::onThumbnailUpdated, &receiver,
+                                                    [this](const QVariant &object) { posted.append(object); });
+        const QString projectId = createProject();
+        const IssueImageDataModel row = test::await(dataSource->addIssueWithImage(projectId, photo(1440, 1080))).value();
+        record = ImageListItemModel(row);
+        issueId = row.issue->issueId;
+    }
+
+    void writeAnnotation(const QByteArray &data)
+    {
+        ASSERT_TRUE(test::await(repository().saveAnnotation(record, data)));
+    }
+
+    IssueDetailsRepositoryimpl &repository()
+    {
+        if (!m_repository)
+            m_repository = std::make_unique<IssueDetailsRepositoryimpl>(dataSource);
+        return *m_repository;
+    }
+
+    IssueImageDataModel row()
+    {
+        const auto issue = test::await(dataSource->getIssueDetails(issueId)).value();
+        return issue.images.constFirst();
+    }
+
+    /** Runs the worker's queue dry and lets the posts arrive. */
+    void drain()
+    {
+        worker->waitForDone();
+        test::waitUntil([] { return false; }, std::chrono::milliseconds(50));
+    }
+
+    QString thumbPath() const { return documentPath(FileUtility::thumbFolder, record.location->fileName()); }
+
+    std::unique_ptr<ImageThumbGeneratorWorker> worker;
+    QObject receiver;
+    QVariantList posted;
+    ImageListItemModel record;
+    QString issueId;
+
+private:
+    std::unique_ptr<IssueDetailsRepositoryimpl> m_repository;
+};
+
+TEST_F(ThumbnailWorker, WritesTheThumbnailRecordsItAndPostsItsUrl)
+{
+    writeAnnotation(squareDrawing(limnery::colors::blue));
+    ASSERT_FALSE(QFile::exists(thumbPath())) << "the thumb folder is made by the first thumbnail";
+    NotificationCenter::defaultCenter().post(Notifications::imageAnnotationUpdated, record);
+    ASSERT_TRUE(test::waitUntil([&] { return posted.size() == 1; }));
+
+    QImage thumbnail(thumbPath());
+    ASSERT_FALSE(thumbnail.isNull());
+    EXPECT_EQ(thumbnail.size(), QSize(720, 540));
+    const QColor centre = thumbnail.pixelColor(360, 270);
+    EXPECT_GT(centre.blue(), 220);
+    EXPECT_LT(centre.red(), 40);
+
+    const IssueImageDataModel stored = row();
+    EXPECT_EQ(stored.thumbLocation, record.location->fileName());
+    EXPECT_EQ(stored.thumbRevision, 1);
+
+    const auto sent = posted.constFirst().value<ImageListItemModel>();
+    ASSERT_TRUE(sent.thumbLocation);
+    EXPECT_EQ(sent.thumbLocation->toLocalFile(), thumbPath());
+    EXPECT_FALSE(QUuid::fromString(QUrlQuery(*sent.thumbLocation).queryItemValue(QStringLiteral("v"))).isNull());
+    ImageListItemModel withoutThumb = sent;
+    withoutThumb.thumbLocation = record.thumbLocation;
+    EXPECT_EQ(withoutThumb, record) << "only the thumbnail location differs";
+}
+
+TEST_F(ThumbnailWorker, IgnoresObjectsThatAreNoPhotographRecord)
+{
+    test::LogCapture log;
+    NotificationCenter::defaultCenter().post(Notifications::imageAnnotationUpdated, QStringLiteral("nothing"));
+    ImageListItemModel withoutId = record;
+    withoutId.id = std::nullopt;
+    worker->generateThumbnail(withoutId);
+    drain();
+    EXPECT_TRUE(posted.isEmpty());
+    EXPECT_TRUE(log.contains(QStringLiteral("Received thumbnail generation request")));
+    EXPECT_FALSE(log.contains(QStringLiteral("Generating thumnail ")));
+}
+
+TEST_F(ThumbnailWorker, AMissingPhotographPostsNoThumbnailAndWritesNothing)
+{
+    writeAnnotation(squareDrawing(limnery::colors::red));
+    ASSERT_TRUE(QFile::remove(record.location->toLocalFile()));
+    worker->generateThumbnail(record);
+    drain();
+    ASSERT_EQ(posted.size(), 1);
+    EXPECT_FALSE(posted.constFirst().value<ImageListItemModel>().thumbLocation);
+    EXPECT_FALSE(QFile::exists(thumbPath()));
+}
+
+TEST_F(ThumbnailWorker, ClearingTheDrawingClearsTheThumbnail)
+{
+    writeAnnotation(squareDrawing(limnery::colors::red));
+    worker->generateThumbnail(record);
+    drain();
+    ASSERT_TRUE(QFile::exists(thumbPath()));
+
+    writeAnnotation({}); // no data: the drawing is deleted
+    worker->generateThumbnail(record);
+    drain();
+    ASSERT_EQ(posted.size(), 2);
+    EXPECT_FALSE(posted.last().value<ImageListItemModel>().thumbLocation);
+    const IssueImageDataModel stored = row();
+    EXPECT_FALSE(stored.thumbLocation) << "a later load must not bring the old thumbnail back";
+    EXPECT_EQ(stored.thumbRevision, 2);
+    EXPECT_FALSE(QFile::exists(thumbPath()));
+}
+
+TEST_F(ThumbnailWorker, TwoQuickSavesEndWithTheNewestDrawing)
+{
+    // Saved and announced back to back, as the screens do: each announcement once its write is done.
+    for (int round = 0; round < 5; ++round) {
+        const limnery::Color first = limnery::colors::red;
+        const limnery::Color second = round % 2 ? limnery::colors::green : limnery::colors::blue;
+        QList<QFuture<TaskResult<void>>> saves;
+        for (const limnery::Color color : {first, second}) {
+            saves.append(repository().saveAnnotation(record, squareDrawing(color)).then(&receiver, [this](TaskResult<void> r) {
+                NotificationCenter::defaultCenter().post(Notifications::imageAnnotationUpdated, record);
+                return r;
+            }));
+        }
+        for (auto &save : saves)
+            ASSERT_TRUE(test::await(save));
+        ASSERT_TRUE(test::waitUntil([&] { return posted.size() == 2 * (round + 1); }));
+        drain();
+
+        const QColor centre = QImage(thumbPath()).pixelColor(360, 270);
+        SCOPED_TRACE(round);
+        if (round % 2) {
+            EXPECT_GT(centre.green(), 220);
+            EXPECT_LT(centre.blue(), 40);
+        } else {
+            EXPECT_GT(centre.blue(), 220);
+            EXPECT_LT(centre.green(), 40);
+        }
+        EXPECT_LT(centre.red(), 40);
+        EXPECT_EQ(row().thumbRevision, 2 * (round + 1));
+    }
+}
+
+} // namespace
+} // namespace plumbrook
