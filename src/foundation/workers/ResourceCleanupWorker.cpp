@@ -192,7 +192,12 @@ CleanupStatistics cleanFiles(const CleanupEnvironment &environment, bool storeCr
     statistics.skipped = unusable.isEmpty() ? reasonToSkip(environment, storeCreated, snapshot, images)
                                             : QStringLiteral("%1 is a link or not a folder").arg(unusable);
     if (!statistics.skipped.isEmpty()) {
-        qCWarning(lcCleanup).noquote() << QStringLiteral("Files left alone: %1").arg(statistics.skipped);
+        const QString message = QStringLiteral("Files left alone: %1").arg(statistics.skipped);
+        // A first launch is the usual case; every other reason is worth a look.
+        if (unusable.isEmpty() && environment.ownHome && storeCreated)
+            qCInfo(lcCleanup).noquote() << message;
+        else
+            qCWarning(lcCleanup).noquote() << message;
         return statistics;
     }
 
