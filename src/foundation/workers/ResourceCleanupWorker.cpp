@@ -72,8 +72,10 @@ struct Folder
         while (it.hasNext()) {
             it.next();
             entries.append(it.fileName());
+            if (!isOwnFileName(it.fileName(), extension))
+                continue;
             const QFileInfo info = it.fileInfo();
-            if (!info.isSymLink() && info.isFile() && isOwnFileName(it.fileName(), extension))
+            if (!info.isSymLink() && info.isFile())
                 ownFiles.append(it.fileName());
         }
     }
