@@ -8,6 +8,7 @@
 #include "photos/ImageThumbGeneratorWorker.h"
 #include "platform/paths/AppPaths.h"
 
+#include <QQuickWindow>
 #include <QThreadPool>
 
 namespace plumbrook {
@@ -53,6 +54,21 @@ bool TarnwickApp::showRootWindow()
     qCDebug(lcApp).noquote() << "Thumb Generator Initialized";
     m_engine->load(QUrl(QLatin1String(rootWindowUrl)));
     return !m_engine->rootObjects().isEmpty();
+}
+
+void TarnwickApp::raiseWindow()
+{
+    qCInfo(lcApp) << "Another copy of the app asked for this window";
+    const auto roots = m_engine->rootObjects();
+    for (QObject *root : roots) {
+        if (auto *window = qobject_cast<QQuickWindow *>(root)) {
+            if (window->windowState() & Qt::WindowMinimized)
+                window->showNormal();
+            window->show();
+            window->raise();
+            window->requestActivate();
+        }
+    }
 }
 
 } // namespace plumbrook

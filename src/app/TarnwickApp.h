@@ -30,6 +30,8 @@ public:
 
     /** Loads the root window; false when QML failed to load. */
     bool showRootWindow();
+    /** Brings the root window to the front (a later copy of the app asked for it). */
+    void raiseWindow();
     QQmlApplicationEngine &engine() { return *m_engine; }
 
     static constexpr const char *rootWindowUrl = "qrc:/Plumbrook/App/Main.qml";

@@ -1,7 +1,11 @@
 #include "TarnwickApp.h"
+#include "platform/instance/SingleInstance.h"
+#include "platform/paths/AppPaths.h"
 
 #include <QApplication>
 #include <QQuickStyle>
+
+#include <cstdio>
 
 #include "AppQmlModules.h"
 
@@ -17,7 +21,19 @@ int main(int argc, char *argv[])
     QApplication::setApplicationVersion(QStringLiteral(PLUMBROOK_VERSION));
     QQuickStyle::setStyle(QStringLiteral("Material"));
 
+    // Before anything reads or writes the state: a second copy on it leaves it alone.
+    plumbrook::SingleInstance instance(plumbrook::AppPaths::rootLocation());
+    if (instance.claim() == plumbrook::SingleInstance::Claim::HeldByAnother) {
+        const bool shown = instance.activateRunning();
+        std::fprintf(stderr, "Plumbrook is already running on this state (%s)%s\n",
+                     qPrintable(plumbrook::AppPaths::rootLocation()),
+                     shown ? ": its window was brought to the front." : ".");
+        return shown ? 0 : 1;
+    }
+
     plumbrook::TarnwickApp tarnwick;
+    QObject::connect(&instance, &plumbrook::SingleInstance::activationRequested, &app,
+                     [&tarnwick] { tarnwick.raiseWindow(); });
     if (!tarnwick.showRootWindow())
         return 1;
     return QApplication::exec();

@@ -1,8 +1,10 @@
 import QtQuick
 import QtQuick.Controls
+import Plumbrook.Ui
 
 // A stored picture by optional URL: a grey "N/A" box without one, a grey box
-// with a spinner while it loads (and when it cannot be loaded), else the
+// with a spinner while it loads, a grey box with a broken-photo icon when the
+// file is missing or cannot be decoded (never an endless spinner), else the
 // picture, stretched to the frame unless the caller sets fillMode. Pictures are
 // decoded off the UI thread and cached under the URL's full text, so a new "v"
 // query value reloads a rewritten file.
@@ -39,7 +41,7 @@ Item {
     Rectangle {
         objectName: "image_placeholder"
         anchors.fill: parent
-        visible: root.hasUrl && image.status !== Image.Ready
+        visible: root.hasUrl && image.status !== Image.Ready && image.status !== Image.Error
         color: Qt.rgba(0.5, 0.5, 0.5, 0.2)
 
         BusyIndicator {
@@ -47,6 +49,23 @@ Item {
             width: Math.min(48, root.width * 0.6, root.height * 0.6)
             height: width
             running: parent.visible
+        }
+    }
+
+    Rectangle {
+        objectName: "image_unavailable"
+        anchors.fill: parent
+        visible: root.hasUrl && image.status === Image.Error
+        color: Qt.rgba(0.5, 0.5, 0.5, 0.2)
+        Accessible.role: Accessible.Graphic
+        Accessible.name: "Photo unavailable"
+
+        SystemImage {
+            anchors.centerIn: parent
+            name: "photo.badge.exclamationmark"
+            size: Math.min(32, root.width * 0.5, root.height * 0.5)
+            color: "gray"
+            opacity: 0.6
         }
     }
 

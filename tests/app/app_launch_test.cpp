@@ -2,11 +2,17 @@
 
 #include "TarnwickApp.h"
 #include "foundation/app/RootContentViewModel.h"
+#include "foundation/store/PersistenceController.h"
+#include "foundation/store/ProjectListDataSourceImpl.h"
+#include "platform/instance/SingleInstance.h"
 #include "platform/paths/AppPaths.h"
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QQuickWindow>
@@ -57,31 +63,149 @@ TEST(AppLaunch, StartsShowsProjectsRunsCleanupAndClosesCleanly)
     EXPECT_FALSE(QFile::exists(AppPaths::storeFile() + QStringLiteral("-wal")));
 }
 
-TEST(AppLaunch, AStoreThatCannotBeOpenedStopsTheAppAndIsLeftAsItWas)
+/** The app binary on `home`, offscreen; its output merged. */
+void startApp(QProcess &app, const QString &home)
 {
-    QTemporaryDir home;
-    const QString store = home.path() + QStringLiteral("/Tarnwick.sqlite");
-    {
-        QFile corrupt(store);
-        ASSERT_TRUE(corrupt.open(QIODevice::WriteOnly));
-        corrupt.write(QByteArray(4096, 'x'));
-    }
-    const QByteArray before = fileHash(store);
-
-    QProcess app;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("PLUMBROOK_HOME"), home.path());
+    environment.insert(QStringLiteral("PLUMBROOK_HOME"), home);
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("plumbrook.*.info=true"));
     app.setProcessEnvironment(environment);
     app.setProcessChannelMode(QProcess::MergedChannels);
     app.start(QStringLiteral(PLUMBROOK_APP_BINARY), {});
-    ASSERT_TRUE(app.waitForFinished(30000));
-    const QString output = QString::fromLocal8Bit(app.readAll());
+}
 
-    EXPECT_TRUE(app.exitStatus() == QProcess::CrashExit || app.exitCode() != 0);
-    EXPECT_TRUE(output.contains(QStringLiteral("Unresolved error "))) << output.toStdString();
-    EXPECT_EQ(fileHash(store), before);
-    EXPECT_FALSE(QFile::exists(store + QStringLiteral("-wal")));
+/** A store of the app's schema at `path` with many projects, closed. */
+void writeStore(const QString &path)
+{
+    auto store = PersistenceController::openStore(path);
+    ASSERT_NE(store, nullptr);
+    ProjectListDataSourceImpl dataSource(store);
+    for (int i = 0; i < 300; ++i) {
+        CreateProjectInfo info;
+        info.title = QStringLiteral("Project %1").arg(i);
+        info.description = QStringLiteral("A long description ").repeated(20);
+        ASSERT_TRUE(await(dataSource.createProject(info)));
+    }
+}
+
+TEST(AppLaunch, AStoreThatCannotBeOpenedStopsTheAppAndIsLeftAsItWas)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(const QString &)> prepare;
+    };
+    const QList<Case> cases = {
+        {"not a database",
+         [](const QString &store) {
+             QFile corrupt(store);
+             ASSERT_TRUE(corrupt.open(QIODevice::WriteOnly));
+             corrupt.write(QByteArray(4096, 'x'));
+         }},
+        {"one damaged page",
+         [](const QString &store) {
+             writeStore(store);
+             QFile file(store);
+             ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+             ASSERT_GT(file.size(), 40 * 4096);
+             file.seek(20 * 4096);
+             file.write(QByteArray(4096, '\x5a'));
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir home;
+        const QString store = home.path() + QStringLiteral("/Tarnwick.sqlite");
+        c.prepare(store);
+        const QByteArray before = fileHash(store);
+
+        QProcess app;
+        startApp(app, home.path());
+        ASSERT_TRUE(app.waitForFinished(30000));
+        const QString output = QString::fromLocal8Bit(app.readAll());
+
+        EXPECT_TRUE(app.exitStatus() == QProcess::CrashExit || app.exitCode() != 0);
+        EXPECT_TRUE(output.contains(QStringLiteral("Unresolved error "))) << output.toStdString();
+        EXPECT_FALSE(output.contains(QStringLiteral("NEW_LAUNCH"))) << "nothing ran over the damaged store";
+        EXPECT_EQ(fileHash(store), before);
+        EXPECT_FALSE(QFile::exists(store + QStringLiteral("-wal")));
+    }
+}
+
+TEST(AppLaunch, ASecondCopyOnTheSameStateBringsTheFirstForwardAndLeavesTheStateAlone)
+{
+    // This process is the first copy: it holds the state and saves to it.
+    SingleInstance first(AppPaths::rootLocation());
+    ASSERT_EQ(first.claim(), SingleInstance::Claim::Acquired);
+    ASSERT_TRUE(AppPaths::ensureCreated());
+    auto store = PersistenceController::openStore(AppPaths::storeFile());
+    ProjectListDataSourceImpl dataSource(store);
+    CreateProjectInfo info;
+    info.title = QStringLiteral("Before");
+    ASSERT_TRUE(await(dataSource.createProject(info)));
+    const auto entries = [] {
+        QStringList names;
+        QDirIterator it(AppPaths::root(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            names.append(it.next() + QLatin1Char(' ') + QString::number(QFileInfo(it.filePath()).size()));
+        names.sort();
+        return names;
+    };
+    const QStringList before = entries();
+    const QByteArray storeBefore = fileHash(AppPaths::storeFile());
+
+    QSignalSpy asked(&first, &SingleInstance::activationRequested);
+    QProcess second;
+    startApp(second, AppPaths::root());
+    ASSERT_TRUE(waitUntil([&second] { return second.state() == QProcess::NotRunning; }, 30s));
+    const QString output = QString::fromLocal8Bit(second.readAll());
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("Plumbrook is already running on this state"))) << output.toStdString();
+    EXPECT_EQ(asked.count(), 1);
+    EXPECT_EQ(entries(), before);
+    EXPECT_EQ(fileHash(AppPaths::storeFile()), storeBefore);
+
+    info.title = QStringLiteral("After");
+    EXPECT_TRUE(await(dataSource.createProject(info))) << "the first copy keeps saving";
+    EXPECT_EQ(await(dataSource.fetchProjects()).value().size(), 2);
+}
+
+TEST(AppLaunch, AFolderThatIsNotTheAppsKeepsItsFilesAndItsMode)
+{
+    QTemporaryDir foreign;
+    const QFile::Permissions mode = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser
+        | QFile::WriteUser | QFile::ExeUser | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+    ASSERT_TRUE(QFile::setPermissions(foreign.path(), mode));
+    const QStringList pictures = {QStringLiteral("holiday.jpg"),
+                                  QStringLiteral("Documents/images/") + newUuidString() + QStringLiteral(".jpeg")};
+    for (const QString &name : pictures) {
+        QDir().mkpath(QFileInfo(foreign.filePath(name)).absolutePath());
+        QFile file(foreign.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("the user's");
+        file.setFileTime(QDateTime::currentDateTime().addDays(-1), QFileDevice::FileModificationTime);
+    }
+
+    // Twice: the second launch finds a store it did not create.
+    for (int launch = 0; launch < 2; ++launch) {
+        QProcess app;
+        startApp(app, foreign.path());
+        QByteArray output;
+        const bool cleaned = waitUntil([&] {
+            output += app.readAll();
+            return output.contains("Cleanup Complete") || app.state() == QProcess::NotRunning;
+        }, 30s);
+        app.kill();
+        app.waitForFinished();
+        ASSERT_TRUE(cleaned && output.contains("Cleanup Complete")) << output.toStdString();
+        EXPECT_TRUE(output.contains("Files left alone")) << output.toStdString();
+    }
+    for (const QString &name : pictures)
+        EXPECT_TRUE(QFile::exists(foreign.filePath(name))) << name.toStdString();
+    EXPECT_EQ(QFileInfo(foreign.path()).permissions(), mode);
+    EXPECT_FALSE(QFile::exists(foreign.filePath(QStringLiteral(".plumbrook-home"))));
 }
 
 } // namespace

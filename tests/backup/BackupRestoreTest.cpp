@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QUuid>
 #include <QSignalSpy>
 
 #include <sqlite3.h>
@@ -273,10 +274,17 @@ TEST_F(BackupRestore, theLaunchCleanupAfterARestoreRemovesNoRestoredFile)
     QString error;
     auto store = PersistenceController::openStore(AppPaths::storeFile(), &error);
     ASSERT_TRUE(store) << error.toStdString();
-    BackupService service(store, BackupLocations::app());
-    ASSERT_TRUE(service.restoreBackup(good.path));
+    {
+        BackupService service(store, BackupLocations::app());
+        ASSERT_TRUE(service.restoreBackup(good.path));
+    }
+    // The cleanup runs at the next launch: a store made at this launch is never trusted to know its files.
+    store->shutdown();
+    store = PersistenceController::openStore(AppPaths::storeFile(), &error);
+    ASSERT_TRUE(store) << error.toStdString();
     // Aged, so that only the rows keep them; one file no row names.
-    BackupTestHome::writeFile(AppPaths::documents() + QStringLiteral("/images/orphan.jpeg"), "orphan");
+    const QString orphan = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".jpeg");
+    BackupTestHome::writeFile(AppPaths::documents() + QStringLiteral("/images/") + orphan, "orphan");
     const QDateTime dayAgo = QDateTime::currentDateTime().addDays(-1);
     for (const QString &folder : {QStringLiteral("/images/"), QStringLiteral("/thumb/")}) {
         for (const QString &name : QDir(AppPaths::documents() + folder).entryList(QDir::Files)) {
@@ -291,6 +299,7 @@ TEST_F(BackupRestore, theLaunchCleanupAfterARestoreRemovesNoRestoredFile)
     ASSERT_TRUE(statistics);
     EXPECT_EQ(statistics.value().deletedImages, 1);
     EXPECT_EQ(statistics.value().deletedThumbs, 0);
+    EXPECT_FALSE(QFileInfo::exists(AppPaths::documents() + QStringLiteral("/images/") + orphan));
     EXPECT_TRUE(QFileInfo::exists(AppPaths::documents() + QStringLiteral("/images/") + photoName(QStringLiteral("A"))));
     EXPECT_TRUE(QFileInfo::exists(AppPaths::documents() + QStringLiteral("/thumb/") + photoName(QStringLiteral("A"))));
     store->shutdown();

@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include <algorithm>
+#include <chrono>
 #include <limits>
 #include <thread>
 
@@ -67,6 +68,23 @@ TEST(DrawingJson, ElementsKeepTheirStoredOrderAndKinds)
     EXPECT_EQ(idsOf(*drawing), (std::vector<QString>{QStringLiteral("L"), QStringLiteral("E"), QStringLiteral("P"), QStringLiteral("L")}));
 }
 
+/** A valid document whose pen element holds a value nested `levels` deep under a key no kind reads. */
+QByteArray nested(int levels)
+{
+    const std::string deep = std::string(std::size_t(levels), '[') + std::string(std::size_t(levels), ']');
+    std::string element = pen;
+    element.insert(element.size() - 1, R"(, "extra": )" + deep);
+    return document({element});
+}
+
+/** A valid document of one ellipse, padded with spaces to `bytes`. */
+QByteArray padded(qsizetype bytes)
+{
+    QByteArray json = document({ellipse});
+    json.insert(1, QByteArray(bytes - json.size(), ' '));
+    return json;
+}
+
 struct DocumentCase
 {
     const char *name;
@@ -108,13 +126,34 @@ INSTANTIATE_TEST_SUITE_P(
                     DocumentCase{"element null", document({ellipse, "null"}), Kind::ValueNotFound},
                     DocumentCase{"element without type", document({R"({"id": "X"})"}), Kind::KeyNotFound},
                     DocumentCase{"type not a string", document({R"({"type": 4})"}), Kind::TypeMismatch},
-                    DocumentCase{"type null", document({R"({"type": null})"}), Kind::ValueNotFound}),
+                    DocumentCase{"type null", document({R"({"type": null})"}), Kind::ValueNotFound},
+                    DocumentCase{"nested 100000 deep", nested(100000), Kind::DataCorrupted},
+                    DocumentCase{"one level too deep", nested(maxNestingDepth - 2), Kind::DataCorrupted},
+                    DocumentCase{"over the size cap", padded(maxDocumentBytes + 1), Kind::DataCorrupted}),
     [](const testing::TestParamInfo<DocumentCase> &info) {
         std::string name = info.param.name;
         std::replace(name.begin(), name.end(), ' ', '_');
         std::replace(name.begin(), name.end(), '-', '_');
         return name;
     });
+
+TEST(DrawingJson, DocumentsAtTheLimitsRead)
+{
+    // root, shapes, the element and its key's arrays: exactly the limit.
+    EXPECT_EQ(readOrFail(nested(maxNestingDepth - 3), DecodingMode::Strict)->shapes().size(), 1u);
+    EXPECT_EQ(readOrFail(padded(maxDocumentBytes), DecodingMode::Strict)->shapes().size(), 1u);
+}
+
+TEST(DrawingJson, DeepAndHugeDocumentsAreRefusedWithinASecond)
+{
+    for (const QByteArray &json : {nested(100000), padded(73 * 1024 * 1024)}) {
+        const auto started = std::chrono::steady_clock::now();
+        const auto result = readDrawing(json, {DecodingMode::Strict});
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+        ASSERT_FALSE(result.hasValue());
+        EXPECT_EQ(result.error().kind, Kind::DataCorrupted) << result.error().message().toStdString();
+    }
+}
 
 TEST(DrawingJson, UnknownKindIsDroppedLenientAndNamedStrict)
 {

@@ -2,24 +2,68 @@
 
 #include "foundation/workers/ResourceCleanupWorker.h"
 
+#include <QDirIterator>
+#include <QTemporaryDir>
+#include <QTimeZone>
+
 namespace plumbrook {
 namespace {
 
 using test::await;
 
+/** A photograph-like file name, as the app makes them. */
+QString uuidName(const char *extension = ".jpeg")
+{
+    return newUuidString() + QLatin1String(extension);
+}
+
+QStringList filesUnder(const QString &folder)
+{
+    QStringList names;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        names.append(QDir(folder).relativeFilePath(it.next()));
+    names.sort();
+    return names;
+}
+
+/**
+ * The cleanup over a store file that an earlier launch created (as in normal use), on the
+ * test's own home, with a clock the test sets.
+ */
 class CleanupWorker : public test::StoreFixture
 {
 protected:
     void SetUp() override
     {
         StoreFixture::SetUp();
-        worker = std::make_shared<ResourceCleanupWorkerImpl>(store, nullptr);
+        const QString path = storeFolder.filePath(QStringLiteral("cleanup-%1.sqlite").arg(newUuidString()));
+        PersistenceController::openStore(path)->shutdown();
+        store = PersistenceController::openStore(path);
+        ASSERT_EQ(store->openedAtVersion(), PersistenceController::schemaVersion);
+        dataSource = std::make_shared<ProjectListDataSourceImpl>(store);
+        environment = CleanupEnvironment::standard();
+        ASSERT_TRUE(environment.ownHome);
+        environment.now = [this] { return now; };
+        QDir(environment.quarantine).removeRecursively();
     }
 
-    /** A file written an hour ago: long before any run of the worker. */
-    void writeOldFile(const char *folder, const QString &name)
+    std::shared_ptr<ResourceCleanupWorkerImpl> worker(std::shared_ptr<ObjectStore> over = nullptr)
     {
-        const QString path = folder == nullptr ? FileUtility::shared().annotationPath(name) : documentPath(folder, name);
+        return std::make_shared<ResourceCleanupWorkerImpl>(over ? over : store, nullptr, environment);
+    }
+
+    TaskResult<CleanupStatistics> run(std::shared_ptr<ObjectStore> over = nullptr)
+    {
+        return await(worker(std::move(over))->cleanupObsoleteResources());
+    }
+
+    static QString annotationsPath() { return FileUtility::shared().userDocumentDirectory() + QStringLiteral("/annotations"); }
+
+    /** A file written an hour ago: long before any run of the worker. */
+    static void writeOldFile(const char *folder, const QString &name)
+    {
+        const QString path = documentPath(folder, name);
         writeFile(path);
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::ReadWrite));
@@ -40,6 +84,21 @@ protected:
         return issueId;
     }
 
+    /** `count` old photograph files, the first `named` of them with rows. */
+    QStringList photographs(int count, int named)
+    {
+        const QString projectId = createProject();
+        QStringList names;
+        for (int i = 0; i < count; ++i) {
+            names.append(uuidName());
+            writeOldFile(FileUtility::imagesFolder, names.last());
+            if (i < named)
+                addPhotographRow(projectId, names.last());
+        }
+        names.sort();
+        return names;
+    }
+
     int rows(const char *table)
     {
         return await(store->perform([table](StoreConnection &connection) {
@@ -51,85 +110,240 @@ protected:
         }));
     }
 
-    std::shared_ptr<ResourceCleanupWorkerImpl> worker;
+    QTemporaryDir storeFolder;
+    CleanupEnvironment environment;
+    QDateTime now = QDateTime(QDate(2026, 3, 1), QTime(12, 0), QTimeZone::utc());
 };
 
-TEST_F(CleanupWorker, RowsAndFilesThatLostTheirOwnerGo)
+TEST_F(CleanupWorker, RowsThatLostTheirOwnerGoAndTheirFilesMoveToTheQuarantine)
 {
     const QString kept = createProject(QStringLiteral("Kept"));
     const QString gone = createProject(QStringLiteral("Gone"));
-    addPhotographRow(kept, QStringLiteral("KEPT.jpeg"));
-    addPhotographRow(gone, QStringLiteral("GONE.jpeg"));
-    writeOldFile(FileUtility::imagesFolder, QStringLiteral("KEPT.jpeg"));
-    writeOldFile(FileUtility::imagesFolder, QStringLiteral("GONE.jpeg"));
+    const QString keptName = uuidName();
+    const QString goneName = uuidName();
+    addPhotographRow(kept, keptName);
+    addPhotographRow(gone, goneName);
+    writeOldFile(FileUtility::imagesFolder, keptName);
+    writeOldFile(FileUtility::imagesFolder, goneName);
     ASSERT_TRUE(await(dataSource->deleteProjects({gone})));
 
     test::LogCapture log;
-    const TaskResult<CleanupStatistics> result = await(worker->cleanupObsoleteResources());
+    const TaskResult<CleanupStatistics> result = run();
     ASSERT_TRUE(result);
-    EXPECT_EQ(result.value(), (CleanupStatistics{1, 2, 0, 1, 0}));
+    EXPECT_EQ(result.value(), (CleanupStatistics{1, 2, 0, 1, 0, 0, {}}));
     EXPECT_EQ(rows("issues"), 1);
     EXPECT_EQ(rows("images"), 1);
-    EXPECT_EQ(filesIn(FileUtility::imagesFolder), QStringList({QStringLiteral("KEPT.jpeg")}));
+    EXPECT_EQ(filesIn(FileUtility::imagesFolder), QStringList({keptName}));
+    EXPECT_EQ(filesUnder(environment.quarantine), QStringList({QStringLiteral("20260301-120000/images/") + goneName}));
     EXPECT_EQ(log.messages().mid(log.messages().indexOf(QStringLiteral("Cleanup Complete - Statistics:"))),
               QStringList({QStringLiteral("Cleanup Complete - Statistics:"), QStringLiteral("Total images in CoreData: 1"),
                            QStringLiteral("Total images in images folder: 2"),
                            QStringLiteral("Total thumb images in thumb folder: 0"), QStringLiteral("Deleted images count: 1"),
                            QStringLiteral("Deleted thumb images count: 0")}));
     EXPECT_EQ(log.count(QStringLiteral("Cleaning up obsolete resources")), 1);
+    EXPECT_TRUE(log.contains(QStringLiteral("Moved 1 unreferenced files to ")));
 }
 
-TEST_F(CleanupWorker, ThumbnailsGoWithTheirDrawingOnlyWhenThePhotographIsUnreferenced)
+TEST_F(CleanupWorker, ADrawingGoesWhenNoRowNamesItsPhotographAndStaysWhileOneDoes)
 {
     const QString projectId = createProject();
-    addPhotographRow(projectId, QStringLiteral("LIVE.jpeg"), QStringLiteral("LIVE.jpeg"));
-    addPhotographRow(projectId, QStringLiteral("STALE.jpeg")); // its thumbnail update never reached the store
-    for (const char *name : {"LIVE.jpeg", "STALE.jpeg"}) {
-        writeOldFile(FileUtility::imagesFolder, QLatin1String(name));
-        writeOldFile(FileUtility::thumbFolder, QLatin1String(name));
+    const QString live = uuidName(), stale = uuidName(), dead = uuidName(), lone = uuidName(), removed = uuidName();
+    addPhotographRow(projectId, live, live);
+    addPhotographRow(projectId, stale); // its thumbnail update never reached the store
+    for (const QString &name : {live, stale}) {
+        writeOldFile(FileUtility::imagesFolder, name);
+        writeOldFile(FileUtility::thumbFolder, name);
     }
-    writeOldFile(FileUtility::thumbFolder, QStringLiteral("DEAD.jpeg"));
-    writeOldFile(FileUtility::imagesFolder, QStringLiteral("LONE.jpeg"));
-    for (const char *base : {"LIVE", "STALE", "DEAD", "LONE"})
-        writeOldFile(nullptr, QLatin1String(base));
+    writeOldFile(FileUtility::thumbFolder, dead);
+    writeOldFile(FileUtility::imagesFolder, lone);
+    for (const QString &name : {live, stale, dead, lone, removed})
+        writeOldFile(FileUtility::annotationsFolder, FileUtility::baseName(name) + QStringLiteral(".annot"));
     writeOldFile(FileUtility::imagesFolder, QStringLiteral(".hidden"));
 
-    const CleanupStatistics statistics = await(worker->cleanupObsoleteResources()).value();
-    EXPECT_EQ(statistics, (CleanupStatistics{2, 3, 3, 1, 2}));
-    EXPECT_EQ(filesIn(FileUtility::imagesFolder),
-              QStringList({QStringLiteral(".hidden"), QStringLiteral("LIVE.jpeg"), QStringLiteral("STALE.jpeg")}));
-    EXPECT_EQ(filesIn(FileUtility::thumbFolder), QStringList({QStringLiteral("LIVE.jpeg")}));
-    EXPECT_EQ(filesIn(FileUtility::annotationsFolder),
-              QStringList({QStringLiteral("LIVE.annot"), QStringLiteral("LONE.annot"), QStringLiteral("STALE.annot")}))
-        << "a drawing stays while its photograph is named, and a lone photograph's drawing is not looked at";
+    const CleanupStatistics statistics = run().value();
+    EXPECT_EQ(statistics, (CleanupStatistics{2, 3, 3, 1, 2, 3, {}}));
+    const auto drawing = [](const QString &name) { return FileUtility::baseName(name) + QStringLiteral(".annot"); };
+    const auto sorted = [](QStringList names) {
+        names.sort();
+        return names;
+    };
+    EXPECT_EQ(filesIn(FileUtility::imagesFolder), sorted({QStringLiteral(".hidden"), live, stale}));
+    EXPECT_EQ(filesIn(FileUtility::thumbFolder), QStringList({live}));
+    EXPECT_EQ(filesIn(FileUtility::annotationsFolder), sorted({drawing(live), drawing(stale)}));
+    const QString batch = QStringLiteral("20260301-120000/");
+    EXPECT_EQ(filesUnder(environment.quarantine),
+              sorted({batch + QStringLiteral("images/") + lone, batch + QStringLiteral("thumb/") + stale,
+                      batch + QStringLiteral("thumb/") + dead, batch + QStringLiteral("annotations/") + drawing(dead),
+                      batch + QStringLiteral("annotations/") + drawing(lone), batch + QStringLiteral("annotations/") + drawing(removed)}));
+}
+
+TEST_F(CleanupWorker, AStoreThatCannotKnowItsFilesKeepsEveryPhotograph)
+{
+    struct Case
+    {
+        const char *name;
+        int files;
+        int named;
+        bool newStore;
+        const char *reason;
+    };
+    const QList<Case> cases = {
+        {"created at this launch", 7, 0, true, "the store was created at this launch"},
+        {"emptied", 7, 0, false, "the store names no photograph while images holds 7"},
+        {"an older copy", 21, 7, false, "14 of 21 photographs would go"},
+        {"half of them gone", 10, 5, false, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        const QStringList names = photographs(c.files, c.named);
+        std::shared_ptr<ObjectStore> over = c.newStore ? PersistenceController::openInMemoryStore() : store;
+        test::LogCapture log;
+        const CleanupStatistics statistics = run(over).value();
+        if (c.reason) {
+            EXPECT_EQ(statistics.skipped, QLatin1String(c.reason));
+            EXPECT_TRUE(log.contains(QStringLiteral("Files left alone: ") + QLatin1String(c.reason)));
+            EXPECT_EQ(filesIn(FileUtility::imagesFolder), names);
+            EXPECT_EQ(statistics.deletedImages, 0);
+        } else {
+            EXPECT_TRUE(statistics.skipped.isEmpty()) << statistics.skipped.toStdString();
+            EXPECT_EQ(filesIn(FileUtility::imagesFolder).size(), c.named);
+        }
+        EXPECT_EQ(filesIn(FileUtility::imagesFolder).size() + filesUnder(environment.quarantine).size(), c.files)
+            << "nothing is ever deleted outright";
+    }
+}
+
+TEST_F(CleanupWorker, ARowThatNamesItsFileByAPathNeverLosesIt)
+{
+    for (const bool absolute : {false, true}) {
+        SCOPED_TRACE(absolute ? "absolute path" : "relative path");
+        SetUp();
+        const QString projectId = createProject();
+        const QString name = uuidName();
+        writeOldFile(FileUtility::imagesFolder, name);
+        const QString location = absolute ? documentPath(FileUtility::imagesFolder, name) : QStringLiteral("images/") + name;
+        addPhotographRow(projectId, location);
+        const QString other = uuidName();
+        writeOldFile(FileUtility::imagesFolder, other);
+        addPhotographRow(projectId, other);
+
+        const CleanupStatistics statistics = run().value();
+        EXPECT_TRUE(statistics.skipped.contains(location)) << statistics.skipped.toStdString();
+        EXPECT_TRUE(QFile::exists(documentPath(FileUtility::imagesFolder, name)));
+        EXPECT_TRUE(filesUnder(environment.quarantine).isEmpty());
+    }
+}
+
+TEST_F(CleanupWorker, OnlyTheAppsOwnRegularFilesMoveNeverFoldersLinksOrWhatLiesBehindThem)
+{
+    QTemporaryDir outside;
+    const QString outsideFile = outside.filePath(uuidName());
+    writeFile(outsideFile, "the user's");
+    const QString images = FileUtility::shared().userDocumentDirectory() + QStringLiteral("/images");
+    const QString folderName = newUuidString() + QStringLiteral(".jpeg"); // a folder named like a photograph
+    writeFile(images + QLatin1Char('/') + folderName + QStringLiteral("/inside.jpeg"));
+    writeFile(images + QLatin1Char('/') + QStringLiteral("holiday.jpg"));
+    const QString link = uuidName();
+    ASSERT_TRUE(QFile::link(outsideFile, images + QLatin1Char('/') + link));
+    const QString orphan = uuidName();
+    writeOldFile(FileUtility::imagesFolder, orphan);
+    for (const QString &name : {folderName + QStringLiteral("/inside.jpeg"), QStringLiteral("holiday.jpg")}) {
+        QFile file(images + QLatin1Char('/') + name);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime);
+    }
+    addPhotographRow(createProject(), uuidName());
+
+    const CleanupStatistics statistics = run().value();
+    EXPECT_TRUE(statistics.skipped.isEmpty()) << statistics.skipped.toStdString();
+    EXPECT_EQ(statistics.deletedImages, 1);
+    EXPECT_EQ(filesUnder(environment.quarantine), QStringList({QStringLiteral("20260301-120000/images/") + orphan}));
+    EXPECT_TRUE(QFile::exists(images + QLatin1Char('/') + folderName + QStringLiteral("/inside.jpeg")));
+    EXPECT_TRUE(QFile::exists(images + QStringLiteral("/holiday.jpg")));
+    EXPECT_TRUE(QFileInfo(images + QLatin1Char('/') + link).isSymLink());
+    EXPECT_TRUE(QFile::exists(outsideFile));
+}
+
+TEST_F(CleanupWorker, AFolderThatIsALinkOrAHomeThatIsNotTheAppsIsLeftAlone)
+{
+    QTemporaryDir outside;
+    const QString outsideFile = outside.filePath(uuidName());
+    writeFile(outsideFile, "the user's");
+    addPhotographRow(createProject(), uuidName());
+    const QString thumbs = FileUtility::shared().userDocumentDirectory() + QStringLiteral("/thumb");
+    ASSERT_TRUE(QFile::link(outside.path(), thumbs));
+    const QString orphan = uuidName();
+    writeOldFile(FileUtility::imagesFolder, orphan);
+    {
+        QFile file(outsideFile);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime);
+    }
+
+    const CleanupStatistics linked = run().value();
+    EXPECT_EQ(linked.skipped, thumbs + QStringLiteral(" is a link or not a folder"));
+    EXPECT_TRUE(QFile::exists(outsideFile));
+    EXPECT_EQ(filesIn(FileUtility::imagesFolder), QStringList({orphan}));
+
+    QFile::remove(thumbs);
+    environment.ownHome = false;
+    EXPECT_EQ(run().value().skipped, QStringLiteral("the state folder does not carry the app's marker"));
+    EXPECT_EQ(filesIn(FileUtility::imagesFolder), QStringList({orphan}));
+}
+
+TEST_F(CleanupWorker, TheQuarantineKeepsARunForThirtyDays)
+{
+    addPhotographRow(createProject(), uuidName());
+    const QString orphan = uuidName();
+    writeOldFile(FileUtility::imagesFolder, orphan);
+    QTemporaryDir outside;
+    const QString outsideFile = outside.filePath(QStringLiteral("kept"));
+    writeFile(outsideFile);
+    ASSERT_TRUE(run().value().skipped.isEmpty());
+    const QString batch = environment.quarantine + QStringLiteral("/20260301-120000");
+    ASSERT_TRUE(QFile::link(outsideFile, batch + QStringLiteral("/images/link")));
+
+    now = now.addDays(29);
+    ASSERT_TRUE(run());
+    EXPECT_EQ(filesUnder(environment.quarantine).size(), 2) << "29 days on, the run is still there";
+
+    now = now.addDays(2);
+    test::LogCapture log;
+    ASSERT_TRUE(run());
+    EXPECT_FALSE(QFileInfo::exists(batch));
+    EXPECT_TRUE(QFile::exists(outsideFile)) << "a link in the quarantine is removed, never followed";
+    EXPECT_TRUE(log.contains(QStringLiteral("Purged the quarantine of")));
 }
 
 TEST_F(CleanupWorker, FilesNewerThanTheRowsItReadAreLeftAlone)
 {
-    writeFile(documentPath(FileUtility::imagesFolder, QStringLiteral("JUST-WRITTEN.jpeg")));
-    writeFile(documentPath(FileUtility::thumbFolder, QStringLiteral("JUST-WRITTEN.jpeg")));
-    const CleanupStatistics statistics = await(worker->cleanupObsoleteResources()).value();
-    EXPECT_EQ(statistics, (CleanupStatistics{0, 1, 1, 0, 0}));
+    addPhotographRow(createProject(), uuidName());
+    writeFile(documentPath(FileUtility::imagesFolder, uuidName()));
+    writeFile(documentPath(FileUtility::thumbFolder, uuidName()));
+    const CleanupStatistics statistics = run().value();
+    EXPECT_EQ(statistics, (CleanupStatistics{1, 1, 1, 0, 0, 0, {}}));
     EXPECT_EQ(filesIn(FileUtility::imagesFolder).size(), 1);
     EXPECT_EQ(filesIn(FileUtility::thumbFolder).size(), 1);
 }
 
 TEST_F(CleanupWorker, MissingFoldersCountAsEmpty)
 {
-    EXPECT_EQ(await(worker->cleanupObsoleteResources()).value(), CleanupStatistics{});
+    EXPECT_EQ(run().value(), CleanupStatistics{});
 }
 
 TEST_F(CleanupWorker, AFailedOrphanPassTouchesNoFile)
 {
     const QString gone = createProject();
-    addPhotographRow(gone, QStringLiteral("GONE.jpeg"));
-    writeOldFile(FileUtility::imagesFolder, QStringLiteral("UNNAMED.jpeg"));
+    addPhotographRow(gone, uuidName());
+    const QString unnamed = uuidName();
+    writeOldFile(FileUtility::imagesFolder, unnamed);
     ASSERT_TRUE(await(dataSource->deleteProjects({gone})));
     execute("CREATE TRIGGER locked BEFORE DELETE ON IssueListItemDataModel BEGIN SELECT RAISE(ABORT, 'locked'); END");
 
     test::LogCapture log;
-    EXPECT_FALSE(await(worker->cleanupObsoleteResources()));
-    EXPECT_EQ(filesIn(FileUtility::imagesFolder), QStringList({QStringLiteral("UNNAMED.jpeg")}));
+    EXPECT_FALSE(run());
+    EXPECT_EQ(filesIn(FileUtility::imagesFolder), QStringList({unnamed}));
     EXPECT_EQ(rows("images"), 1);
     EXPECT_FALSE(log.contains(QStringLiteral("Cleanup Complete")));
 }

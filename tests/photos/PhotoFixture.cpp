@@ -19,6 +19,16 @@ QUrl PhotoFixture::writeSolid(const QString &name, const QColor &color, int widt
     return writeSolidImage(path, color, width, height) ? QUrl::fromLocalFile(path) : QUrl();
 }
 
+QUrl PhotoFixture::writeBytes(const QString &name, const QString &text)
+{
+    const QString path = m_dir.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    file.write(text.toUtf8());
+    return QUrl::fromLocalFile(path);
+}
+
 QUrl PhotoFixture::writePhoto(const QString &name, int width, int height)
 {
     const QString path = m_dir.filePath(name);

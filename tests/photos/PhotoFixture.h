@@ -20,6 +20,8 @@ public:
     Q_INVOKABLE QUrl writeSolid(const QString &name, const QColor &color, int width, int height);
     /** Writes a photograph-like JPEG; returns its file URL. */
     Q_INVOKABLE QUrl writePhoto(const QString &name, int width, int height);
+    /** Writes `text` as the whole file (a picture file that does not decode); returns its file URL. */
+    Q_INVOKABLE QUrl writeBytes(const QString &name, const QString &text);
     Q_INVOKABLE QUrl fileUrl(const QString &name) const;
     /** The URL with the query item "v" set to `version`. */
     Q_INVOKABLE QUrl withVersion(const QUrl &url, const QString &version) const;

@@ -101,15 +101,30 @@ Item {
             compare(view.status, Image.Null)
         }
 
-        function test_missingFileKeepsTheSpinningPlaceholder() {
-            ignoreWarning(/Cannot open/)
-            const view = makeView(Fixture.fileUrl("missing.png"))
-            const placeholder = findChild(view, "image_placeholder")
-            verify(placeholder.visible)
+        function test_aPictureThatCannotBeShownSaysSoInsteadOfSpinning_data() {
+            return [
+                { tag: "missing file", file: () => Fixture.fileUrl("missing.png"), warning: /Cannot open/ },
+                { tag: "not a picture", file: () => Fixture.writeBytes("broken.jpeg", "not a jpeg at all"), warning: /.*/ }
+            ]
+        }
+
+        function test_aPictureThatCannotBeShownSaysSoInsteadOfSpinning(data) {
+            ignoreWarning(data.warning)
+            const view = makeView(data.file())
             tryCompare(view, "status", Image.Error)
-            verify(placeholder.visible)
-            verify(placeholder.children[0].running)
+            const unavailable = findChild(view, "image_unavailable")
+            verify(unavailable.visible)
+            compare(unavailable.Accessible.name, "Photo unavailable")
+            const placeholder = findChild(view, "image_placeholder")
+            verify(!placeholder.visible)
+            verify(!placeholder.children[0].running)
             verify(!findChild(view, "image_not_available").visible)
+        }
+
+        function test_theSpinnerShowsOnlyWhileLoading() {
+            const view = loaded(Fixture.writeSolid("shown.png", "red", 8, 8))
+            verify(!findChild(view, "image_placeholder").visible)
+            verify(!findChild(view, "image_unavailable").visible)
         }
 
         function test_versionQueryReloadsWhileTheSameUrlShowsTheCachedPicture() {

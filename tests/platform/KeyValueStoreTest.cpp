@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -43,6 +44,45 @@ TEST(KeyValueStore, RemovingAKeyIsWrittenThrough)
     store.set(QStringLiteral("name"), QStringLiteral("modern"));
     store.remove(QStringLiteral("name"));
     EXPECT_EQ(KeyValueStore(path).object(QStringLiteral("name")), std::nullopt);
+}
+
+TEST(KeyValueStore, EntriesItCannotReadSurviveASaveUntilTheirKeyIsWritten)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("defaults.json"));
+    const QJsonObject unknownKind{{QStringLiteral("type"), QStringLiteral("date")}, {QStringLiteral("value"), 1.5e12}};
+    const QJsonObject wrongValue{{QStringLiteral("type"), QStringLiteral("bool")}, {QStringLiteral("value"), QStringLiteral("yes")}};
+    const QJsonObject notAnEntry{{QStringLiteral("colour"), QStringLiteral("#ff0000ff")}};
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QJsonDocument(QJsonObject{{QStringLiteral("lastOpened"), unknownKind},
+                                             {QStringLiteral("flag"), wrongValue},
+                                             {QStringLiteral("odd"), notAnEntry},
+                                             {QStringLiteral("gone"), notAnEntry}})
+                       .toJson());
+    }
+    const auto stored = [&path] {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
+    };
+    {
+        KeyValueStore store(path);
+        EXPECT_EQ(store.object(QStringLiteral("lastOpened")), std::nullopt);
+        EXPECT_EQ(store.boolValue(QStringLiteral("flag")), std::nullopt);
+        ASSERT_TRUE(store.set(QStringLiteral("name"), QStringLiteral("modern")));
+        ASSERT_TRUE(store.remove(QStringLiteral("gone")));
+    }
+    QJsonObject after = stored();
+    EXPECT_EQ(after.value(QStringLiteral("lastOpened")), unknownKind);
+    EXPECT_EQ(after.value(QStringLiteral("flag")), wrongValue);
+    EXPECT_EQ(after.value(QStringLiteral("odd")), notAnEntry);
+    EXPECT_FALSE(after.contains(QStringLiteral("gone"))) << "removing a key removes what it held";
+
+    KeyValueStore reloaded(path);
+    ASSERT_TRUE(reloaded.set(QStringLiteral("flag"), true));
+    EXPECT_EQ(KeyValueStore(path).boolValue(QStringLiteral("flag")), true);
+    EXPECT_EQ(stored().value(QStringLiteral("lastOpened")), unknownKind);
 }
 
 TEST(KeyValueStore, AnUnreadableFileStartsEmptyAndIsKeptAside)

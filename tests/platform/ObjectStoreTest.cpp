@@ -52,6 +52,19 @@ QByteArray sha256(const QString &path)
     return file.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256) : QByteArray();
 }
 
+/** A closed store at `path` holding `count` notes of some length, over many pages. */
+void writeNotes(const QString &path, int count)
+{
+    auto store = ObjectStore::open(notesSchema(path));
+    ASSERT_NE(store, nullptr);
+    await(store->perform([count](StoreConnection &connection) {
+        Transaction transaction(connection);
+        for (int i = 0; i < count; ++i)
+            addNote(connection, QStringLiteral("note %1 ").arg(i).repeated(40));
+        transaction.commit();
+    }));
+}
+
 TEST(ObjectStore, WorkRunsOnTheStoreThreadInPostingOrderAndNestedWorkRunsInline)
 {
     auto store = ObjectStore::open(notesSchema(QString(), 2));
@@ -114,6 +127,7 @@ TEST(ObjectStore, AStoreSurvivesReopeningAndMigratesOnlyWhatIsNew)
     {
         auto store = ObjectStore::open(notesSchema(path, 1, &migrations));
         EXPECT_EQ(await(store->perform(notes)), QStringList({QStringLiteral("kept")}));
+        EXPECT_EQ(store->openedAtVersion(), 1);
     }
     EXPECT_EQ(migrations, QList<int>({0})) << "an up-to-date store is not migrated again";
     {
@@ -145,6 +159,17 @@ TEST(ObjectStore, AFileThatCannotBeOpenedIsReportedAndLeftAsItWas)
         {"written by a newer version",
          [](const QString &path) { ObjectStore::open(notesSchema(path, 2)); },
          "newer version"},
+        {"with a damaged page",
+         [](const QString &path) {
+             writeNotes(path, 400);
+             // One leaf page of the notes in the middle of the file turns to noise.
+             QFile file(path);
+             ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+             ASSERT_GT(file.size(), 20 * 4096);
+             file.seek(10 * 4096);
+             file.write(QByteArray(4096, '\x5a'));
+         },
+         "damaged"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -157,6 +182,50 @@ TEST(ObjectStore, AFileThatCannotBeOpenedIsReportedAndLeftAsItWas)
         EXPECT_EQ(sha256(path), before);
     }
     EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("not a database-wal"))));
+}
+
+TEST(ObjectStore, AStoreThisOpenCreatedSaysSo)
+{
+    QTemporaryDir folder;
+    const QString empty = folder.filePath(QStringLiteral("empty.sqlite"));
+    QFile(empty).open(QIODevice::WriteOnly);
+    for (const QString &path : {folder.filePath(QStringLiteral("missing.sqlite")), empty, QString()}) {
+        auto store = ObjectStore::open(notesSchema(path));
+        ASSERT_NE(store, nullptr);
+        EXPECT_EQ(store->openedAtVersion(), 0) << path.toStdString();
+    }
+}
+
+TEST(ObjectStore, AWriterWaitsForAnotherConnectionsWriteLock)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("shared.sqlite"));
+    auto first = ObjectStore::open(notesSchema(path));
+    auto second = ObjectStore::open(notesSchema(path));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+
+    std::atomic<bool> locked = false;
+    QFuture<void> holder = first->perform([&locked](StoreConnection &connection) {
+        Transaction transaction(connection);
+        addNote(connection, QStringLiteral("first"));
+        locked = true;
+        QThread::msleep(700);
+        transaction.commit();
+    });
+    ASSERT_TRUE(test::waitUntil([&locked] { return locked.load(); }));
+    const bool saved = await(second->perform([](StoreConnection &connection) {
+        try {
+            addNote(connection, QStringLiteral("second"));
+            return true;
+        } catch (const StoreError &error) {
+            ADD_FAILURE() << error.message().toStdString();
+            return false;
+        }
+    }));
+    await(holder);
+    EXPECT_TRUE(saved);
+    EXPECT_EQ(await(first->perform(notes)), QStringList({QStringLiteral("first"), QStringLiteral("second")}));
 }
 
 TEST(ObjectStore, TransactionsCommitWholeOrRollBackWithTheirFileActions)

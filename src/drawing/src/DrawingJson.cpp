@@ -81,7 +81,12 @@ ShapePtr readElement(const Json &element, const JsonPath &path, DecodingMode mod
 Result<std::shared_ptr<Drawing>, DecodingError> readDrawing(QByteArrayView bytes, ReadOptions options)
 {
     try {
+        // Bounded before parsing: a document over the limits costs neither time nor stack.
+        if (bytes.size() > maxDocumentBytes)
+            return DecodingError{Kind::DataCorrupted, {}, {}, QStringLiteral("larger than %1 bytes").arg(maxDocumentBytes)};
         const std::string_view text(bytes.data(), std::size_t(bytes.size()));
+        if (detail::nestsDeeperThan(text, maxNestingDepth))
+            return DecodingError{Kind::DataCorrupted, {}, {}, QStringLiteral("nested deeper than %1 levels").arg(maxNestingDepth)};
         const std::optional<std::string> marked = detail::markOverflowingNumbers(text);
         const Json root = marked ? Json::parse(*marked, nullptr, false) : Json::parse(text, nullptr, false);
         if (root.is_discarded())

@@ -50,6 +50,9 @@ struct ReadFailure
  * that only the element holding it is malformed. None when there is none.
  */
 std::optional<std::string> markOverflowingNumbers(std::string_view text);
+
+/** Whether arrays and objects nest deeper than `limit` anywhere in the text (strings skipped). */
+bool nestsDeeperThan(std::string_view text, int limit);
 bool isNonFiniteMarker(const Json &value);
 
 double readNumber(const Json &value, const JsonPath &path);
@@ -76,8 +79,10 @@ public:
     /** Missing or null: nullptr. */
     const Json *optional(const char *key) const;
 
+    // decltype(auto): an array or object read is handed on by reference, never copied (a copy
+    // of a JSON tree recurses as deep as the tree).
     template <typename Reader>
-    auto get(const char *key, Reader reader) const
+    decltype(auto) get(const char *key, Reader reader) const
     {
         const JsonPath path = m_path.child(key);
         return reader(required(key), path);

@@ -2,11 +2,15 @@
 
 #include "foundation/Logging.h"
 #include "foundation/files/FileUtility.h"
+#include "platform/paths/AppPaths.h"
 
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSet>
+#include <QTimeZone>
 #include <QtConcurrent>
 
 namespace plumbrook {
@@ -18,6 +22,10 @@ struct RowSnapshot
 {
     QSet<QString> photographs;
     QSet<QString> thumbnails;
+    /** The photographs' names without extension: the names of their drawings. */
+    QSet<QString> drawingBases;
+    /** Names that are not plain file names (a path, an absolute path). */
+    QStringList pathLikeNames;
     qsizetype rows = 0;
     QDateTime takenAt;
 };
@@ -26,24 +34,52 @@ struct RowSnapshot
 // than the clock.
 constexpr qint64 snapshotMarginMs = 1000;
 
-/** Direct entries of a folder, hidden ones skipped; a folder that cannot be listed has none. */
-QStringList listEntries(const QString &folder)
+const QString batchFormat = QStringLiteral("yyyyMMdd-HHmmss");
+
+/** A file name as the app makes them: a UUID followed by `extension`. */
+bool isOwnFileName(const QString &name, QLatin1String extension)
 {
-    QStringList names;
-    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
-    while (it.hasNext()) {
-        it.next();
-        names.append(it.fileName());
-    }
-    return names;
+    static const QRegularExpression uuid(QStringLiteral(
+        "^[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}$"));
+    return name.endsWith(extension) && uuid.match(name.left(name.size() - extension.size())).hasMatch();
 }
 
-/** Removal failures are counted like removals and only logged. */
-void removeQuietly(const QString &path)
+/** A real folder, or nothing there; never a link, never a file. */
+bool isUsableFolder(const QString &path)
 {
-    if (!FileUtility::removeItemIfExists(path))
-        qCDebug(lcCleanup) << "Could not remove" << path;
+    const QFileInfo info(path);
+    if (info.isSymLink())
+        return false;
+    return !info.exists() || info.isDir();
 }
+
+/** One of the three folders: what it holds, and which of its files the app could have written. */
+struct Folder
+{
+    const char *name;
+    QLatin1String extension;
+    QString path;
+    /** Direct entries, hidden ones skipped (the statistics count these). */
+    QStringList entries;
+    /** Regular files among them named as the app names its files. */
+    QStringList ownFiles;
+    /** Own files that no row names: the ones to move. */
+    QStringList unreferenced;
+
+    void list()
+    {
+        QDirIterator it(path, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+        while (it.hasNext()) {
+            it.next();
+            entries.append(it.fileName());
+            if (!isOwnFileName(it.fileName(), extension))
+                continue;
+            const QFileInfo info = it.fileInfo();
+            if (!info.isSymLink() && info.isFile())
+                ownFiles.append(it.fileName());
+        }
+    }
+};
 
 bool isNewerThan(const QString &path, const QDateTime &snapshot)
 {
@@ -51,35 +87,132 @@ bool isNewerThan(const QString &path, const QDateTime &snapshot)
     return modified.isValid() && modified.msecsTo(snapshot) < snapshotMarginMs;
 }
 
-CleanupStatistics removeUnreferencedFiles(const RowSnapshot &snapshot)
+/** Why the store cannot be trusted to know which files are orphans; empty when it can. */
+QString reasonToSkip(const CleanupEnvironment &environment, bool storeCreated, const RowSnapshot &snapshot,
+                     const Folder &images)
 {
-    const FileUtility &files = FileUtility::shared();
-    const QString images = files.userDocumentDirectory() + QLatin1Char('/') + QLatin1String(FileUtility::imagesFolder);
-    const QString thumbs = files.userDocumentDirectory() + QLatin1Char('/') + QLatin1String(FileUtility::thumbFolder);
-    const QStringList imageEntries = listEntries(images);
-    const QStringList thumbEntries = listEntries(thumbs);
+    if (!environment.ownHome)
+        return QStringLiteral("the state folder does not carry the app's marker");
+    if (storeCreated)
+        return QStringLiteral("the store was created at this launch");
+    if (!snapshot.pathLikeNames.isEmpty())
+        return QStringLiteral("a photograph row holds a path, not a file name: %1").arg(snapshot.pathLikeNames.constFirst());
+    if (snapshot.photographs.isEmpty() && !images.ownFiles.isEmpty())
+        return QStringLiteral("the store names no photograph while images holds %1").arg(images.ownFiles.size());
+    const qsizetype total = images.ownFiles.size();
+    const qsizetype going = images.unreferenced.size();
+    if (total >= ResourceCleanupWorkerImpl::minimumFilesForShare && going * 2 > total)
+        return QStringLiteral("%1 of %2 photographs would go").arg(going).arg(total);
+    return {};
+}
+
+/** Moves each file to <batch>/<folder>/; a file that cannot be moved stays where it is. */
+qsizetype moveToQuarantine(const Folder &folder, const QString &batch)
+{
+    qsizetype moved = 0;
+    const QString target = batch + QLatin1Char('/') + QLatin1String(folder.name);
+    for (const QString &name : folder.unreferenced) {
+        const QString from = folder.path + QLatin1Char('/') + name;
+        if (!QDir().mkpath(target) || !QFile::rename(from, target + QLatin1Char('/') + name)) {
+            qCWarning(lcCleanup) << "Could not move" << from << "to the quarantine";
+            continue;
+        }
+        ++moved;
+    }
+    return moved;
+}
+
+/** Deletes quarantine runs older than the allowed days: their files, then their empty folders. */
+void purgeQuarantine(const QString &quarantine, const QDateTime &now)
+{
+    if (!QFileInfo(quarantine).isDir() || !isUsableFolder(quarantine))
+        return;
+    const QFileInfoList batches = QDir(quarantine).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+    for (const QFileInfo &batch : batches) {
+        QDateTime taken = QDateTime::fromString(batch.fileName(), batchFormat);
+        taken.setTimeZone(QTimeZone::utc());
+        if (!taken.isValid() || taken.addDays(ResourceCleanupWorkerImpl::quarantineDays) > now)
+            continue;
+        const QFileInfoList folders = QDir(batch.filePath()).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+        for (const QFileInfo &folder : folders) {
+            // Files and links only: a link is removed, never followed.
+            const QFileInfoList files = QDir(folder.filePath()).entryInfoList(QDir::Files | QDir::System | QDir::Hidden);
+            for (const QFileInfo &file : files)
+                QFile::remove(file.filePath());
+            QDir(batch.filePath()).rmdir(folder.fileName());
+        }
+        if (QDir(quarantine).rmdir(batch.fileName()))
+            qCInfo(lcCleanup) << "Purged the quarantine of" << batch.fileName();
+        else
+            qCWarning(lcCleanup) << "Could not purge the quarantine of" << batch.fileName();
+    }
+}
+
+CleanupStatistics cleanFiles(const CleanupEnvironment &environment, bool storeCreated, const RowSnapshot &snapshot)
+{
+    const QDateTime now = environment.now();
+    purgeQuarantine(environment.quarantine, now);
+
+    Folder images{FileUtility::imagesFolder, QLatin1String(".jpeg"), {}, {}, {}, {}};
+    Folder thumbs{FileUtility::thumbFolder, QLatin1String(".jpeg"), {}, {}, {}, {}};
+    Folder drawings{FileUtility::annotationsFolder, QLatin1String(FileUtility::annotationExtension), {}, {}, {}, {}};
+    Folder *folders[] = {&images, &thumbs, &drawings};
 
     CleanupStatistics statistics;
     statistics.imageRows = snapshot.rows;
-    statistics.imagesInFolder = imageEntries.size();
-    statistics.thumbsInFolder = thumbEntries.size();
 
-    for (const QString &name : imageEntries) {
-        const QString path = images + QLatin1Char('/') + name;
-        if (snapshot.photographs.contains(name) || isNewerThan(path, snapshot.takenAt))
-            continue;
-        removeQuietly(path);
-        ++statistics.deletedImages;
+    // Never through a link: a linked or misplaced folder stops the whole pass.
+    QString unusable;
+    for (const QString &path : {environment.documents, QFileInfo(environment.quarantine).absolutePath(), environment.quarantine}) {
+        if (!isUsableFolder(path))
+            unusable = path;
     }
-    for (const QString &name : thumbEntries) {
-        const QString path = thumbs + QLatin1Char('/') + name;
-        if (snapshot.thumbnails.contains(name) || isNewerThan(path, snapshot.takenAt))
-            continue;
-        removeQuietly(path);
-        // A thumbnail carries its photograph's name; that photograph's drawing stays while it is named.
-        if (!snapshot.photographs.contains(name))
-            removeQuietly(files.annotationPath(FileUtility::baseName(name)));
-        ++statistics.deletedThumbs;
+    for (Folder *folder : folders) {
+        folder->path = environment.documents + QLatin1Char('/') + QLatin1String(folder->name);
+        if (!isUsableFolder(folder->path))
+            unusable = folder->path;
+    }
+    if (unusable.isEmpty()) {
+        for (Folder *folder : folders)
+            folder->list();
+    }
+    statistics.imagesInFolder = images.entries.size();
+    statistics.thumbsInFolder = thumbs.entries.size();
+
+    const auto unreferenced = [&snapshot](Folder &folder, const auto &isNamed) {
+        for (const QString &name : std::as_const(folder.ownFiles)) {
+            if (!isNamed(name) && !isNewerThan(folder.path + QLatin1Char('/') + name, snapshot.takenAt))
+                folder.unreferenced.append(name);
+        }
+    };
+    unreferenced(images, [&snapshot](const QString &name) { return snapshot.photographs.contains(name); });
+    unreferenced(thumbs, [&snapshot](const QString &name) { return snapshot.thumbnails.contains(name); });
+    unreferenced(drawings, [&snapshot](const QString &name) {
+        return snapshot.drawingBases.contains(FileUtility::baseName(name));
+    });
+
+    statistics.skipped = unusable.isEmpty() ? reasonToSkip(environment, storeCreated, snapshot, images)
+                                            : QStringLiteral("%1 is a link or not a folder").arg(unusable);
+    if (!statistics.skipped.isEmpty()) {
+        const QString message = QStringLiteral("Files left alone: %1").arg(statistics.skipped);
+        // A first launch is the usual case; every other reason is worth a look.
+        if (unusable.isEmpty() && environment.ownHome && storeCreated)
+            qCInfo(lcCleanup).noquote() << message;
+        else
+            qCWarning(lcCleanup).noquote() << message;
+        return statistics;
+    }
+
+    const QString batch = environment.quarantine + QLatin1Char('/') + now.toUTC().toString(batchFormat);
+    statistics.deletedImages = moveToQuarantine(images, batch);
+    statistics.deletedThumbs = moveToQuarantine(thumbs, batch);
+    statistics.deletedDrawings = moveToQuarantine(drawings, batch);
+    const qsizetype moved = statistics.deletedImages + statistics.deletedThumbs + statistics.deletedDrawings;
+    if (moved > 0) {
+        qCInfo(lcCleanup).noquote() << QStringLiteral("Moved %1 unreferenced files to %2; they are deleted after %3 days")
+                                           .arg(moved)
+                                           .arg(batch)
+                                           .arg(ResourceCleanupWorkerImpl::quarantineDays);
     }
     return statistics;
 }
@@ -96,10 +229,21 @@ void logStatistics(const CleanupStatistics &statistics)
 
 } // namespace
 
+CleanupEnvironment CleanupEnvironment::standard()
+{
+    CleanupEnvironment environment;
+    environment.documents = FileUtility::shared().userDocumentDirectory();
+    environment.quarantine = FileUtility::shared().temporaryDirectory() + QStringLiteral("/quarantine");
+    environment.ownHome = AppPaths::isOwnHome();
+    return environment;
+}
+
 ResourceCleanupWorkerImpl::ResourceCleanupWorkerImpl(std::shared_ptr<ObjectStore> context,
-                                                     std::shared_ptr<SettingRepository> settingRepositor)
+                                                     std::shared_ptr<SettingRepository> settingRepositor,
+                                                     CleanupEnvironment environment)
     : m_context(std::move(context))
     , m_settingRepositor(std::move(settingRepositor))
+    , m_environment(std::move(environment))
 {
 }
 
@@ -126,6 +270,7 @@ QFuture<TaskResult<CleanupStatistics>> ResourceCleanupWorkerImpl::cleanupObsolet
     using Result = TaskResult<CleanupStatistics>;
     qCInfo(lcCleanup).noquote() << "Cleaning up obsolete resources";
     auto context = m_context;
+    const bool storeCreated = m_context->openedAtVersion() == 0;
     return deleteOrphanRecords()
         .then([context](const TaskResult<void> &orphans) -> QFuture<TaskResult<RowSnapshot>> {
             if (!orphans)
@@ -135,13 +280,24 @@ QFuture<TaskResult<CleanupStatistics>> ResourceCleanupWorkerImpl::cleanupObsolet
                     RowSnapshot snapshot;
                     snapshot.takenAt = QDateTime::currentDateTime();
                     Statement rows = connection.prepare("SELECT location, thumb_location FROM IssueImageDataModel");
+                    const auto take = [&snapshot](const std::optional<QString> &name, QSet<QString> &names) {
+                        if (!name || name->isEmpty())
+                            return;
+                        if (!FileUtility::isPlainFileName(*name)) {
+                            // Still names its file by the last part; the pass is skipped anyway.
+                            snapshot.pathLikeNames.append(*name);
+                            names.insert(QFileInfo(*name).fileName());
+                            return;
+                        }
+                        names.insert(*name);
+                    };
                     while (rows.step()) {
                         ++snapshot.rows;
-                        if (auto location = rows.text(0))
-                            snapshot.photographs.insert(*location);
-                        if (auto thumbnail = rows.text(1))
-                            snapshot.thumbnails.insert(*thumbnail);
+                        take(rows.text(0), snapshot.photographs);
+                        take(rows.text(1), snapshot.thumbnails);
                     }
+                    for (const QString &photograph : std::as_const(snapshot.photographs))
+                        snapshot.drawingBases.insert(FileUtility::baseName(photograph));
                     return TaskResult<RowSnapshot>::success(std::move(snapshot));
                 } catch (const StoreError &error) {
                     qCWarning(lcCleanup) << "Photograph rows not read:" << error.message();
@@ -150,11 +306,11 @@ QFuture<TaskResult<CleanupStatistics>> ResourceCleanupWorkerImpl::cleanupObsolet
             });
         })
         .unwrap()
-        .then([](const TaskResult<RowSnapshot> &snapshot) -> QFuture<Result> {
+        .then([environment = m_environment, storeCreated](const TaskResult<RowSnapshot> &snapshot) -> QFuture<Result> {
             if (!snapshot)
                 return QtFuture::makeReadyFuture(Result::failure(snapshot.error()));
-            return QtConcurrent::run([snapshot = snapshot.value()] {
-                const CleanupStatistics statistics = removeUnreferencedFiles(snapshot);
+            return QtConcurrent::run([environment, storeCreated, snapshot = snapshot.value()] {
+                const CleanupStatistics statistics = cleanFiles(environment, storeCreated, snapshot);
                 logStatistics(statistics);
                 return Result::success(statistics);
             });

@@ -7,21 +7,43 @@
 #include <QDateTime>
 #include <QFuture>
 
+#include <functional>
 #include <memory>
 
 namespace plumbrook {
 
-/** What one cleanup run found and removed. */
+/** What one cleanup run found and moved aside. */
 struct CleanupStatistics
 {
     /** Photograph rows left after the orphan pass. */
     qsizetype imageRows = 0;
     qsizetype imagesInFolder = 0;
     qsizetype thumbsInFolder = 0;
+    /** Photographs moved to the quarantine. */
     qsizetype deletedImages = 0;
+    /** Thumbnails moved to the quarantine. */
     qsizetype deletedThumbs = 0;
+    /** Drawings moved to the quarantine. */
+    qsizetype deletedDrawings = 0;
+    /** Why the file pass left every file alone; empty when it ran. */
+    QString skipped;
 
     friend bool operator==(const CleanupStatistics &, const CleanupStatistics &) = default;
+};
+
+/** Where the cleanup works, and its clock. */
+struct CleanupEnvironment
+{
+    /** The Documents folder. */
+    QString documents;
+    /** Where unreferenced files are moved: one folder per run, named by its UTC time. */
+    QString quarantine;
+    /** Whether the state folder carries the app's marker (AppPaths::isOwnHome()). */
+    bool ownHome = false;
+    std::function<QDateTime()> now = [] { return QDateTime::currentDateTimeUtc(); };
+
+    /** The app's own folders: Documents and tmp/quarantine under the state folder. */
+    static CleanupEnvironment standard();
 };
 
 /** Removes rows and files that lost their owner. */
@@ -34,18 +56,36 @@ public:
 
 /**
  * The launch cleanup. First the rows: issues without a project, then photographs without an
- * issue. Then the files: photographs in Documents/images and thumbnails in Documents/thumb that
- * no row names, each removed thumbnail with its annotation document. Logs its statistics.
+ * issue. Then the files that no row names, which are moved to the quarantine (never deleted):
+ * photographs in Documents/images, thumbnails in Documents/thumb, and drawings in
+ * Documents/annotations whose photograph no row names. Quarantine runs older than
+ * quarantineDays are purged. Logs its statistics, and why it left files alone.
  *
- * Safe beside other store work: a file modified after the rows were read is never removed (it
- * may belong to a row written since), and an annotation stays while its photograph is named by
- * a row. Rows are read on the store thread; folders are listed and files removed on the pool.
- * Keeps no state between runs.
+ * "The store does not name this file" only means "orphan" when the store can be trusted to
+ * know. The file pass is skipped as a whole (and says why) when:
+ *  - the state folder does not carry the app's marker (a folder the app did not make);
+ *  - the store was created at this launch (a new, empty or missing file);
+ *  - a row names a photograph or thumbnail by something other than a plain file name;
+ *  - Documents, images, thumb or annotations is a symbolic link or not a folder;
+ *  - the rows name no photograph while images holds some;
+ *  - more than half of the photographs would go, out of at least minimumFilesForShare.
+ * A restored older store or an emptied one therefore keeps every photograph.
+ *
+ * Even then only a regular file directly inside one of the three folders, named as the app
+ * names its files (a UUID with ".jpeg", or ".annot" for drawings), and older than the rows it
+ * was compared with, is moved: never a folder, a link, a hidden file or anything else.
+ *
+ * Rows are read on the store thread; folders are listed and files moved on the pool. Keeps no
+ * state between runs.
  */
 class ResourceCleanupWorkerImpl : public ResourceCleanupWorker
 {
 public:
-    ResourceCleanupWorkerImpl(std::shared_ptr<ObjectStore> context, std::shared_ptr<SettingRepository> settingRepositor);
+    static constexpr int quarantineDays = 30;
+    static constexpr qsizetype minimumFilesForShare = 10;
+
+    ResourceCleanupWorkerImpl(std::shared_ptr<ObjectStore> context, std::shared_ptr<SettingRepository> settingRepositor,
+                              CleanupEnvironment environment = CleanupEnvironment::standard());
 
     /** Deletes issue rows without a project, then photograph rows without an issue. */
     virtual QFuture<TaskResult<void>> deleteOrphanRecords();
@@ -56,6 +96,7 @@ public:
 private:
     std::shared_ptr<ObjectStore> m_context;
     std::shared_ptr<SettingRepository> m_settingRepositor;
+    CleanupEnvironment m_environment;
 };
 
 } // namespace plumbrook

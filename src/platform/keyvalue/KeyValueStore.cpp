@@ -100,12 +100,14 @@ void KeyValueStore::load()
     for (auto it = root.begin(); it != root.end(); ++it) {
         if (auto value = decodeEntry(it.value()))
             m_values.insert(it.key(), *value);
+        else
+            m_unreadable.insert(it.key(), it.value()); // a newer version's kind, or a hand edit
     }
 }
 
 bool KeyValueStore::save() const
 {
-    QJsonObject root;
+    QJsonObject root = m_unreadable;
     for (auto it = m_values.cbegin(); it != m_values.cend(); ++it)
         root.insert(it.key(), encodeEntry(it.value()));
     QDir().mkpath(QFileInfo(m_filePath).absolutePath());
@@ -154,6 +156,7 @@ std::optional<QByteArray> KeyValueStore::dataValue(const QString &key) const
 bool KeyValueStore::set(const QString &key, const Value &value)
 {
     QMutexLocker locker(&m_mutex);
+    m_unreadable.remove(key);
     m_values.insert(key, value);
     return save();
 }
@@ -161,7 +164,9 @@ bool KeyValueStore::set(const QString &key, const Value &value)
 bool KeyValueStore::remove(const QString &key)
 {
     QMutexLocker locker(&m_mutex);
-    if (!m_values.remove(key))
+    const bool hadValue = m_values.remove(key) > 0;
+    const bool hadUnreadable = !m_unreadable.take(key).isUndefined();
+    if (!hadValue && !hadUnreadable)
         return true;
     return save();
 }

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QJsonObject>
 #include <QMutex>
 #include <QString>
 
@@ -14,6 +15,9 @@ namespace plumbrook {
  * Our stand-in for the platform's user defaults: typed values under text keys, kept in one JSON
  * file that is rewritten atomically (QSaveFile) on every change. Each value keeps its kind, so a
  * Boolean comes back a Boolean and a text is never read as data.
+ *
+ * An entry this build cannot read (an unknown kind, a value of the wrong kind) reads as absent
+ * and is written back as it was found, until the key is set or removed.
  *
  * Thread-safe: any thread may read and write.
  */
@@ -47,6 +51,7 @@ private:
     QString m_filePath;
     mutable QMutex m_mutex;
     QHash<QString, Value> m_values;
+    QJsonObject m_unreadable;
 };
 
 /** Typed access to the store for the kinds it holds (bool, qint64, QString, QByteArray). */

@@ -4,6 +4,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSet>
 #include <QStandardPaths>
 
 namespace plumbrook {
@@ -21,10 +23,12 @@ QString resolveRoot()
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
 }
 
+/** Makes a missing folder private to the user; an existing one keeps its mode. */
 bool makePrivateDirectory(const QString &path)
 {
-    QDir dir(path);
-    if (!dir.exists() && !dir.mkpath(QStringLiteral("."))) {
+    if (QFileInfo(path).isDir())
+        return true;
+    if (!QDir().mkpath(path)) {
         qCWarning(lcPaths) << "Cannot create" << path;
         return false;
     }
@@ -35,16 +39,102 @@ bool makePrivateDirectory(const QString &path)
     return true;
 }
 
+/** Whether every entry of `path` (hidden ones included) has one of `names`. */
+bool holdsOnly(const QString &path, const QSet<QString> &names)
+{
+    const QStringList entries = QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        if (!names.contains(entry))
+            return false;
+    }
+    return true;
+}
+
+/** A state written before the marker existed: nothing but the app's own entries. */
+bool looksLikeOwnState(const QString &path)
+{
+    static const QSet<QString> rootNames = {
+        QStringLiteral("Documents"),        QStringLiteral("tmp"),
+        QStringLiteral("Tarnwick.sqlite"),  QStringLiteral("Tarnwick.sqlite-wal"),
+        QStringLiteral("Tarnwick.sqlite-shm"), QStringLiteral("Tarnwick.sqlite-journal"),
+        QStringLiteral("preferences.json"), QStringLiteral("preferences.json.unreadable"),
+        QLatin1String(AppPaths::lockName),
+    };
+    static const QSet<QString> documentNames = {
+        QStringLiteral("images"), QStringLiteral("thumb"), QStringLiteral("annotations"),
+        QStringLiteral("appImages"), QStringLiteral("database"),
+    };
+    if (!holdsOnly(path, rootNames))
+        return false;
+    const QFileInfo documents(path + QStringLiteral("/Documents"));
+    if (!documents.exists())
+        return true;
+    return documents.isDir() && !documents.isSymLink() && holdsOnly(documents.filePath(), documentNames);
+}
+
+bool writeMarker(const QString &markerPath)
+{
+    QFile marker(markerPath);
+    if (!marker.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        qCWarning(lcPaths) << "Cannot mark the state folder:" << marker.errorString();
+        return false;
+    }
+    marker.write("Plumbrook keeps its state in this folder.\n");
+    return true;
+}
+
+struct Root
+{
+    QString path;
+    bool own = false;
+};
+
+const Root &preparedRoot()
+{
+    static const Root root = [] {
+        Root prepared{resolveRoot(), false};
+        prepared.own = AppPaths::prepareRoot(prepared.path);
+        return prepared;
+    }();
+    return root;
+}
+
 } // namespace
+
+bool AppPaths::prepareRoot(const QString &path)
+{
+    const QString markerPath = path + QLatin1Char('/') + QLatin1String(markerName);
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        if (!makePrivateDirectory(path))
+            return false;
+        return writeMarker(markerPath);
+    }
+    if (!info.isDir())
+        return false;
+    const QFileInfo marker(markerPath);
+    if (marker.isFile() && !marker.isSymLink())
+        return true;
+    if (looksLikeOwnState(path))
+        return writeMarker(markerPath);
+    qCWarning(lcPaths) << "The state folder" << path
+                       << "holds files that are not the app's: the launch cleanup will leave its files alone";
+    return false;
+}
+
+QString AppPaths::rootLocation()
+{
+    return resolveRoot();
+}
 
 QString AppPaths::root()
 {
-    static const QString path = [] {
-        const QString resolved = resolveRoot();
-        makePrivateDirectory(resolved);
-        return resolved;
-    }();
-    return path;
+    return preparedRoot().path;
+}
+
+bool AppPaths::isOwnHome()
+{
+    return preparedRoot().own;
 }
 
 QString AppPaths::documents()

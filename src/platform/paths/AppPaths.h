@@ -10,17 +10,30 @@ namespace plumbrook {
  *
  * The root is resolved once, on first use, so tests set PLUMBROOK_HOME before touching
  * anything. All functions are thread-safe.
+ *
+ * A root is the app's own when it carries the marker file. The marker is written when the app
+ * makes the root (or finds it empty), or finds only its own entries there (a state from before
+ * the marker). A folder that holds anything else, such as an existing folder that
+ * PLUMBROOK_HOME points at, is never marked: the app still keeps its state there, but the
+ * launch cleanup leaves its files alone. The mode of a folder the app did not make is left as
+ * it was.
  */
 class AppPaths
 {
 public:
     static constexpr const char *homeVariable = "PLUMBROOK_HOME";
+    static constexpr const char *markerName = ".plumbrook-home";
+    static constexpr const char *lockName = "Plumbrook.lock";
 
-    /** The state root, created with mode 0700 when missing. */
+    /** Where the root is, without creating or marking anything. */
+    static QString rootLocation();
+    /** The state root, prepared (created with mode 0700 when missing, marked) on first use. */
     static QString root();
+    /** Whether the root carries the app's marker. */
+    static bool isOwnHome();
     /** root/Documents: photographs, thumbnails, annotations, logo and signature. */
     static QString documents();
-    /** root/tmp, private to the app (mode 0700): report files and backups. */
+    /** root/tmp, private to the app (mode 0700 when the app makes it): report files and backups. */
     static QString temporary();
     /** The object store's file. */
     static QString storeFile();
@@ -29,6 +42,12 @@ public:
 
     /** Creates the root, Documents and the temporary folder; false when one cannot be made. */
     static bool ensureCreated();
+
+    /**
+     * Prepares `path` as a state root by the rules above and returns whether it is the app's
+     * own. Used once for the root; open to tests for any folder.
+     */
+    static bool prepareRoot(const QString &path);
 };
 
 } // namespace plumbrook

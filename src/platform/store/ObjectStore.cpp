@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QMutexLocker>
+#include <QStringList>
 
 #include <sqlite3.h>
 
@@ -18,8 +19,36 @@ QString describe(sqlite3 *handle, int rc)
     return handle ? QString::fromUtf8(sqlite3_errmsg(handle)) : QString::fromUtf8(sqlite3_errstr(rc));
 }
 
-/** Opens and prepares the connection; throws StoreError. Leaves a file it cannot read as it was. */
-std::unique_ptr<StoreConnection> openConnection(const StoreOptions &options)
+// Another connection on the same file (a copy of the app on the same state, a backup) holds the
+// write lock for a moment; wait for it rather than fail the save.
+constexpr int busyTimeoutMs = 5000;
+
+/**
+ * Refuses a damaged store before anything reads rows from it or writes to it: a corrupt page
+ * would otherwise read as missing rows and take new ones.
+ */
+void checkIntegrity(StoreConnection &connection)
+{
+    QStringList problems;
+    try {
+        Statement check = connection.prepare("PRAGMA quick_check(3)");
+        while (check.step()) {
+            const QString line = check.requiredText(0);
+            if (line != QLatin1String("ok"))
+                problems.append(line);
+        }
+    } catch (const StoreError &error) {
+        problems.append(error.message());
+    }
+    if (!problems.isEmpty())
+        throw StoreError(SQLITE_CORRUPT, QStringLiteral("The store is damaged (%1)").arg(problems.join(QStringLiteral("; "))));
+}
+
+/**
+ * Opens and prepares the connection; throws StoreError. Leaves a file it cannot read, a damaged
+ * one or one of a newer schema as it was. `openedAt` receives the schema version found.
+ */
+std::unique_ptr<StoreConnection> openConnection(const StoreOptions &options, int *openedAt)
 {
     const bool inMemory = options.filePath.isEmpty();
     const QByteArray path = inMemory ? QByteArray(":memory:") : QFile::encodeName(options.filePath);
@@ -33,6 +62,7 @@ std::unique_ptr<StoreConnection> openConnection(const StoreOptions &options)
         throw StoreError(rc, message);
     }
     sqlite3_extended_result_codes(handle, 1);
+    sqlite3_busy_timeout(handle, busyTimeoutMs);
     auto connection = std::make_unique<StoreConnection>(handle);
 
     // Reading the schema first: a file that is not a database fails here, before anything writes.
@@ -41,6 +71,7 @@ std::unique_ptr<StoreConnection> openConnection(const StoreOptions &options)
         probe.step();
     }
     const int version = connection->userVersion();
+    *openedAt = version;
     if (version > options.schemaVersion) {
         throw StoreError(SQLITE_CANTOPEN,
                          QStringLiteral("The store was written by a newer version of the app "
@@ -48,6 +79,7 @@ std::unique_ptr<StoreConnection> openConnection(const StoreOptions &options)
                              .arg(version)
                              .arg(options.schemaVersion));
     }
+    checkIntegrity(*connection);
     if (!inMemory)
         connection->execute("PRAGMA journal_mode = WAL");
     connection->execute("PRAGMA foreign_keys = ON");
@@ -113,9 +145,9 @@ std::shared_ptr<ObjectStore> ObjectStore::open(const StoreOptions &options, QStr
 
     std::promise<QString> opened;
     std::future<QString> result = opened.get_future();
-    store->m_core->enqueue([core = store->m_core.get(), &options, &opened] {
+    store->m_core->enqueue([core = store->m_core.get(), store = store.get(), &options, &opened] {
         try {
-            core->connection = openConnection(options);
+            core->connection = openConnection(options, &store->m_openedAtVersion);
             opened.set_value(QString());
         } catch (const StoreError &e) {
             opened.set_value(e.message().isEmpty() ? QStringLiteral("unknown error") : e.message());

@@ -63,6 +63,11 @@ public:
     bool isInMemory() const { return m_filePath.isEmpty(); }
     /** The database file, empty for an in-memory store. */
     QString filePath() const { return m_filePath; }
+    /**
+     * The schema version the store had when it was opened: 0 when this open created it (a new,
+     * empty or missing file, or memory), so it cannot know about files written before.
+     */
+    int openedAtVersion() const { return m_openedAtVersion; }
 
     void shutdown();
 
@@ -84,6 +89,7 @@ private:
     explicit ObjectStore(QString filePath);
 
     QString m_filePath;
+    int m_openedAtVersion = 0;
     std::shared_ptr<Core> m_core;
     std::thread m_thread;
 };

@@ -42,6 +42,7 @@ constexpr std::array kSymbols{
     SymbolEntry{u"pencil.and.outline", 0xe746},         // draw
     SymbolEntry{u"pencil.line", 0xe22b},                // border_color
     SymbolEntry{u"photo", 0xe410},                      // photo
+    SymbolEntry{u"photo.badge.exclamationmark", 0xe3ad}, // broken_image
     SymbolEntry{u"photo.fill", 0xe410},                 // photo
     SymbolEntry{u"photo.on.rectangle", 0xe413},         // photo_library
     SymbolEntry{u"photo.on.rectangle.angled", 0xe3b6},  // collections

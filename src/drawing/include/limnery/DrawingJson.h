@@ -69,10 +69,17 @@ struct WriteOptions
     bool sortedKeys = false;
 };
 
+/** The largest document a read takes (32 MiB): a host may check a file's size before loading it. */
+inline constexpr qsizetype maxDocumentBytes = qsizetype(32) * 1024 * 1024;
+/** How deep arrays and objects may nest; the deepest of a written document is 6. */
+inline constexpr int maxNestingDepth = 64;
+
 /**
  * Reads a document from its JSON form. Pure and reentrant: safe on any thread
  * and concurrently. Elements are read in stored order; a number that is not
  * finite, or a polygon's sides outside 3...1000, makes its element malformed.
+ * A document larger than maxDocumentBytes or nested deeper than maxNestingDepth
+ * is data corrupted as a whole, in either mode.
  */
 Result<std::shared_ptr<Drawing>, DecodingError> readDrawing(QByteArrayView json, ReadOptions options = {});
 

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <chrono>
+#include <memory>
+
+class QLocalServer;
+class QLockFile;
+
+namespace plumbrook {
+
+/**
+ * One copy of the app per state folder. The copy that starts first holds a lock file in the
+ * folder for as long as it runs, and listens on a local socket named after the folder. A later
+ * copy finds the lock held, asks the running one to come to the front, and leaves without
+ * touching the state: two copies on one store would fail each other's saves.
+ *
+ * A lock left by a copy that died is taken over. UI thread only.
+ */
+class SingleInstance : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class Claim {
+        /** This copy holds the state. */
+        Acquired,
+        /** Another running copy holds it. */
+        HeldByAnother,
+        /** The lock file could not be made (a read-only folder, say); nothing else stops this copy. */
+        Unavailable,
+    };
+
+    static constexpr const char *lockName = "Plumbrook.lock";
+
+    explicit SingleInstance(QString home, QObject *parent = nullptr);
+    ~SingleInstance() override;
+
+    /**
+     * Takes the lock, creating the state folder (private to the user) when it is missing, and
+     * listens for later copies. Touches nothing when another copy holds the lock.
+     */
+    Claim claim();
+
+    /** For a copy that did not get the lock: asks the running one to show its window; true when it did. */
+    bool activateRunning(std::chrono::milliseconds timeout = std::chrono::milliseconds(3000));
+
+    /** The local socket of the copy that holds `home`. */
+    static QString serverName(const QString &home);
+
+Q_SIGNALS:
+    /** A later copy asked this one to show its window. */
+    void activationRequested();
+
+private:
+    void listen();
+
+    QString m_home;
+    std::unique_ptr<QLockFile> m_lock;
+    QLocalServer *m_server = nullptr;
+};
+
+} // namespace plumbrook

@@ -1,0 +1,72 @@
+#include "TestSupport.h"
+
+#include "platform/instance/SingleInstance.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLockFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtConcurrent>
+
+#include <gtest/gtest.h>
+
+namespace plumbrook {
+namespace {
+
+using Claim = SingleInstance::Claim;
+
+TEST(SingleInstance, ALaterCopyFindsTheStateHeldAndBringsTheFirstToTheFront)
+{
+    QTemporaryDir folder;
+    const QString home = folder.filePath(QStringLiteral("state"));
+    SingleInstance first(home);
+    ASSERT_EQ(first.claim(), Claim::Acquired);
+    EXPECT_TRUE(QFile::exists(home + QStringLiteral("/Plumbrook.lock")));
+    const QStringList heldEntries = QDir(home).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+
+    SingleInstance second(home);
+    EXPECT_EQ(second.claim(), Claim::HeldByAnother);
+    QSignalSpy asked(&first, &SingleInstance::activationRequested);
+    // The later copy blocks on its socket; the first answers on this thread's event loop.
+    QFuture<bool> shown = QtConcurrent::run([home] { return SingleInstance(home).activateRunning(); });
+    EXPECT_TRUE(test::await(shown));
+    EXPECT_EQ(asked.count(), 1);
+    EXPECT_EQ(QDir(home).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), heldEntries);
+
+    SingleInstance elsewhere(folder.filePath(QStringLiteral("other")));
+    EXPECT_EQ(elsewhere.claim(), Claim::Acquired) << "another state folder is another copy's";
+}
+
+TEST(SingleInstance, NoRunningCopyToAskIsReportedAndALockLeftByADeadCopyIsTakenOver)
+{
+    QTemporaryDir folder;
+    const QString home = folder.path();
+    EXPECT_FALSE(SingleInstance(home).activateRunning(std::chrono::milliseconds(500)));
+
+    {
+        // What a copy that was killed leaves: a lock naming a process that is gone.
+        QProcess gone;
+        gone.start(QStringLiteral("sleep"), {QStringLiteral("0.1")});
+        ASSERT_TRUE(gone.waitForStarted());
+        const QByteArray pid = QByteArray::number(gone.processId());
+        ASSERT_TRUE(gone.waitForFinished());
+        const QString path = home + QStringLiteral("/Plumbrook.lock");
+        QLockFile held(path);
+        ASSERT_TRUE(held.tryLock());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QByteArray content = file.readAll();
+        file.close();
+        held.unlock();
+        content = pid + content.mid(content.indexOf('\n'));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    SingleInstance next(home);
+    EXPECT_EQ(next.claim(), Claim::Acquired);
+}
+
+} // namespace
+} // namespace plumbrook
