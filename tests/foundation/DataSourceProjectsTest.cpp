@@ -211,3 +211,91 @@ TEST_F(DataSourceProjects, DeletingIssuesLeavesGapsAndReorderingTouchesOnlyGiven
 
 } // namespace
 } // namespace plumbrook
+
+namespace plumbrook {
+namespace {
+
+/** The records the list reads in one pass must be the records built from the rows, field for field. */
+TEST_F(DataSourceProjects, ProjectRecordsReadInOnePassMatchRecordsBuiltFromTheRows)
+{
+    execute("PRAGMA foreign_keys = OFF"); // for rows whose owner is gone
+    execute("INSERT INTO ProjectListItemDataModel (project_id, title, short_description, project_date, reference, location, client, created_at) VALUES "
+            "('P1', '', '', 1714550400000, 'R-7', ' ', NULL, 1714550000000), "
+            "('P2', 'Empty', 'Flats', NULL, '', NULL, 'Ada', NULL), "
+            "('P3', 'Thumbless', NULL, NULL, NULL, NULL, NULL, 5)");
+    // Orders out of turn, a tie broken by creation time and one by identifier, empty texts.
+    execute("INSERT INTO IssueListItemDataModel (issue_id, project_id, title, comment, assigned_to, \"order\", created_at) VALUES "
+            "('I-B', 'P1', 'Leak', '', 'Kim', 2, 100), "
+            "('I-A', 'P1', '', 'Crack', '', -1, 100), "
+            "('I-D', 'P1', NULL, NULL, NULL, 0, 300), "
+            "('I-C', 'P1', 'Tie', NULL, NULL, 0, 300), "
+            "('I-E', 'P1', 'Early', NULL, NULL, 0, 200), "
+            "('I-F', 'P3', 'No file', NULL, NULL, 0, 1), "
+            "('I-G', 'P3', 'Later', NULL, NULL, 1, 1), "
+            "('I-X', 'GONE', 'Orphan', NULL, NULL, 0, 1)");
+    execute("INSERT INTO IssueImageDataModel (image_id, issue_id, location, thumb_location, thumb_revision, created_at) VALUES "
+            "('M-3', 'I-B', 'c.jpeg', 'c.jpeg', 3, 1100), "
+            "('M-1', 'I-B', 'a.jpeg', NULL, 0, 900), "
+            "('M-2', 'I-B', 'b.jpeg', 'b.jpeg', 0, 900), "
+            "('M-4', 'I-A', '../escape.jpeg', 'x.jpeg', -2, 50), "
+            "('M-5', 'I-A', 'e.jpeg', '', 7, 60), "
+            "('M-6', 'I-D', 'f.jpeg', 'f.jpeg', 12, 70), "
+            "('M-7', 'I-F', NULL, 'g.jpeg', 1, 10), "
+            "('M-8', 'I-G', 'h.jpeg', NULL, 0, 20), "
+            "('M-9', 'I-X', 'orphan.jpeg', NULL, 0, 1), "
+            "('M-0', 'NONE', 'lost.jpeg', NULL, 0, 1)");
+    execute("PRAGMA foreign_keys = ON");
+
+    QList<ProjectListItemModel> expected;
+    for (const ProjectListItemDataModel &project : await(dataSource->fetchProjects()).value())
+        expected.append(ProjectListItemModel(project));
+    const QList<ProjectListItemModel> records = await(dataSource->fetchProjectRecords()).value();
+    ASSERT_EQ(records.size(), 3);
+    EXPECT_EQ(records, expected);
+    EXPECT_EQ(qHash(records[0]), qHash(expected[0]));
+
+    // Spot checks of what the comparison stands on.
+    const ProjectListItemModel &site = records[0];
+    EXPECT_EQ(site.title, QString());
+    EXPECT_EQ(site.description, std::nullopt);
+    EXPECT_EQ(site.location, QStringLiteral(" "));
+    QStringList order;
+    for (const IssueListItemModel &issue : site.issues)
+        order.append(*issue.id);
+    EXPECT_EQ(order, (QStringList{QStringLiteral("I-A"), QStringLiteral("I-E"), QStringLiteral("I-C"), QStringLiteral("I-D"),
+                                  QStringLiteral("I-B")}));
+    EXPECT_EQ(site.issues[0].title, std::nullopt);
+    ASSERT_EQ(site.issues[0].images.size(), 2);
+    EXPECT_EQ(site.issues[0].images[0].issueTitle, QString(QLatin1String("")));
+    EXPECT_EQ(site.issues[0].images[0].location, std::nullopt); // not a plain file name
+    EXPECT_EQ(site.issues[0].images[0].thumbLocation->query(), QStringLiteral("v=-2"));
+    EXPECT_EQ(site.thumbImage, std::nullopt); // the first issue with photographs has no file for its oldest
+    const IssueListItemModel &leak = site.issues[4];
+    ASSERT_EQ(leak.images.size(), 3);
+    EXPECT_EQ(leak.images[0].id, QStringLiteral("M-1"));
+    EXPECT_EQ(leak.images[2].thumbLocation,
+              ImageListItemModel::thumbnailUrl(QStringLiteral("c.jpeg"), QStringLiteral("3")));
+    EXPECT_EQ(leak.thumbImage, leak.images[0].location);
+    EXPECT_TRUE(records[1].issues.isEmpty());
+    EXPECT_EQ(records[1].createdAt, std::nullopt);
+    EXPECT_EQ(records[2].thumbImage, std::nullopt);
+}
+
+TEST_F(DataSourceProjects, APhotographWithoutATimeTakesTheTimeOfReading)
+{
+    const QString projectId = createProject();
+    const QString issueId = createIssue(projectId);
+    ASSERT_TRUE(await(dataSource->addImageToIssue(issueId, photo(8, 8))));
+    execute("UPDATE IssueImageDataModel SET created_at = NULL");
+    const QDateTime before = QDateTime::currentDateTime();
+    const QList<ProjectListItemModel> records = await(dataSource->fetchProjectRecords()).value();
+    ASSERT_EQ(records.size(), 1);
+    ASSERT_EQ(records[0].issues.size(), 1);
+    ASSERT_EQ(records[0].issues[0].images.size(), 1);
+    const QDateTime read = records[0].issues[0].images[0].createdAt;
+    EXPECT_GE(read, before);
+    EXPECT_LE(read, QDateTime::currentDateTime());
+}
+
+} // namespace
+} // namespace plumbrook

@@ -2,7 +2,6 @@
 
 #include "DrawingRenderer_p.h"
 #include "limnery/Drawing.h"
-#include "limnery/PenShape.h"
 
 #include <QPainter>
 #include <QThread>
@@ -11,10 +10,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <memory>
 #include <condition_variable>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <mutex>
+#include <vector>
 
 namespace limnery {
 
@@ -23,9 +24,8 @@ namespace {
 // Refuse images beyond 2^28 pixels (1 GiB); a stored size is not checked on
 // reading, and an image that cannot be made is simply no image.
 constexpr double maxPixelCount = double(1 << 28);
-// Below these, one pass on the calling thread costs less than layers.
-constexpr std::size_t minShapesForLayers = 32;
-constexpr qint64 minPixelsForLayers = 256 * 256;
+// Below this, one pass on the calling thread costs less than bands.
+constexpr std::size_t minShapesForBands = 32;
 
 bool hasArea(QSizeF size)
 {
@@ -37,8 +37,86 @@ double effectiveScale(double scale)
     return scale > 0 && std::isfinite(scale) ? scale : 1.0;
 }
 
-// Device pixels, not yet cleared, device pixel ratio 1 while painting.
-std::optional<QImage> makeImage(QSizeF size, double scale)
+/**
+ * Pixel memory for rendered images, handed back when the last copy of an
+ * image goes: the next image of the same size reuses it rather than mapping
+ * fresh pages (and faulting each one in). Keeps at most a few blocks.
+ */
+class ImageMemory
+{
+public:
+    static ImageMemory &shared()
+    {
+        // Never destroyed: an image may outlive every other static.
+        static auto *memory = new ImageMemory;
+        return *memory;
+    }
+
+    /** A block with room for `bytes` of pixels, and whether they are all zero already. */
+    std::pair<uchar *, bool> take(std::size_t bytes)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            for (auto it = m_free.begin(); it != m_free.end(); ++it) {
+                if (sizeOf(*it) == bytes) {
+                    uchar *block = *it;
+                    m_free.erase(it);
+                    m_kept -= bytes;
+                    return {block, false};
+                }
+            }
+        }
+        // Fresh memory comes zeroed: transparent with no clearing pass of our own.
+        auto *block = static_cast<uchar *>(std::calloc(bytes + header, 1));
+        if (block)
+            std::memcpy(block, &bytes, sizeof bytes);
+        return {block, true};
+    }
+
+    static uchar *pixels(uchar *block) { return block + header; }
+
+    /** The cleanup of an image made on a block. */
+    static void release(void *block) { shared().give(static_cast<uchar *>(block)); }
+
+private:
+    static constexpr std::size_t header = 64; // the block's size, and alignment for the pixels
+    static constexpr std::size_t maxBlocks = 2;
+    static constexpr std::size_t maxKept = std::size_t(48) << 20;
+
+    static std::size_t sizeOf(const uchar *block)
+    {
+        std::size_t bytes = 0;
+        std::memcpy(&bytes, block, sizeof bytes);
+        return bytes;
+    }
+
+    void give(uchar *block)
+    {
+        const std::size_t bytes = sizeOf(block);
+        {
+            std::lock_guard lock(m_mutex);
+            if (bytes <= maxKept) {
+                while (!m_free.empty() && (m_free.size() >= maxBlocks || m_kept + bytes > maxKept)) {
+                    m_kept -= sizeOf(m_free.front());
+                    std::free(m_free.front());
+                    m_free.erase(m_free.begin());
+                }
+                m_free.push_back(block);
+                m_kept += bytes;
+                return;
+            }
+        }
+        std::free(block);
+    }
+
+    std::mutex m_mutex;
+    std::vector<uchar *> m_free; // oldest first
+    std::size_t m_kept = 0;
+};
+
+// Device pixels, device pixel ratio 1 while painting; `cleared` tells whether
+// they are all transparent already.
+std::optional<QImage> makeImage(QSizeF size, double scale, bool *cleared)
 {
     if (!hasArea(size))
         return std::nullopt;
@@ -46,292 +124,133 @@ std::optional<QImage> makeImage(QSizeF size, double scale)
     const double height = std::ceil(size.height() * scale);
     if (!(width >= 1 && height >= 1) || width * height > maxPixelCount)
         return std::nullopt;
-    QImage image(int(width), int(height), QImage::Format_ARGB32_Premultiplied);
-    if (image.isNull())
+    const qsizetype bytesPerLine = qsizetype(width) * 4;
+    const auto [block, zero] = ImageMemory::shared().take(std::size_t(bytesPerLine) * std::size_t(height));
+    if (!block)
         return std::nullopt;
+    QImage image(ImageMemory::pixels(block), int(width), int(height), bytesPerLine, QImage::Format_ARGB32_Premultiplied,
+                 ImageMemory::release, block);
+    if (image.isNull()) {
+        ImageMemory::release(block);
+        return std::nullopt;
+    }
+    *cleared = zero;
     return image;
 }
 
-bool isErasing(const Shape &shape)
+/** A shape that may paint into the image, with the rows of the image it may touch. */
+struct PlacedShape
 {
-    return shape.kind() == ShapeKind::Pen && static_cast<const PenShape &>(shape).isEraser();
-}
-
-/** Layer memory that the compositor hands back, so that layers skip the allocator (and the kernel). */
-class PixelStore
-{
-public:
-    struct Block
-    {
-        std::unique_ptr<uchar[]> bytes;
-        std::size_t capacity = 0;
-    };
-
-    Block take(std::size_t size)
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            auto best = m_free.end();
-            for (auto it = m_free.begin(); it != m_free.end(); ++it) {
-                if (it->capacity >= size && (best == m_free.end() || it->capacity < best->capacity))
-                    best = it;
-            }
-            if (best != m_free.end()) {
-                Block block = std::move(*best);
-                m_free.erase(best);
-                return block;
-            }
-        }
-        return {std::make_unique_for_overwrite<uchar[]>(size), size};
-    }
-
-    void give(Block block)
-    {
-        if (!block.bytes)
-            return;
-        std::lock_guard lock(m_mutex);
-        m_free.push_back(std::move(block));
-    }
-
-private:
-    std::mutex m_mutex;
-    std::vector<Block> m_free;
+    const Shape *shape;
+    int top;
+    int bottom; // exclusive
+    double cost;
 };
+
+// Rough cost of a shape in pixels' worth of work: building and stroking its
+// path costs about as much as filling this many pixels.
+constexpr double shapeSetupCost = 4000;
+// Below this much work in all, a second thread costs more than it saves.
+constexpr double minCostForBands = 2e6;
+// Each band gets at least this much work: about a quarter of the cost of 1,000 shapes at 1440x1080.
+constexpr double minCostPerBand = 6e6;
 
 /**
- * Paints many shapes on several threads with the result of one thread: each
- * shape is rasterized into a layer of its own (the costly part, done by any
- * free pool thread), and compositors lay the layers onto the image in drawing
- * order, each over a band of rows of its own. Erasers clear what lies below
- * them, so the compositors paint them in place. Neither which thread
- * rasterized a layer nor the number of bands changes the pixels.
- *
- * Finished layers wait for the compositors within a memory budget; the layer
- * that the slowest compositor needs next is always let through, so nothing
- * deadlocks.
+ * The shapes that may paint into a width x height image, in drawing order,
+ * with the rows each may touch; shapes wholly outside are left out. A box
+ * that cannot be trusted (not finite) counts as touching every row.
  */
-class LayeredPainter
+void placeShapes(std::vector<PlacedShape> &placed, const std::vector<ShapePtr> &shapes, const QTransform &toDevice,
+                 int width, int height)
 {
-public:
-    LayeredPainter(QImage &image, const std::vector<ShapePtr> &shapes, const QTransform &toDevice)
-        : m_data(image.bits())
-        , m_width(image.width())
-        , m_height(image.height())
-        , m_bytesPerLine(image.bytesPerLine())
-        , m_shapes(shapes)
-        , m_toDevice(toDevice)
-        , m_layers(shapes.size())
-        , m_budget(std::size_t(image.sizeInBytes()) * 2 + minBudget)
-    {
-    }
-
-    /** Before any compositor starts: how many bands the rows are split into. */
-    void setBands(int bands)
-    {
-        m_bands = bands;
-        m_positions.assign(std::size_t(bands), 0);
-        for (Layer &layer : m_layers)
-            layer.bandsLeft = bands;
-    }
-
-    // A pool thread's share: rasterize the shapes that no one has taken.
-    void work()
-    {
-        for (std::size_t i = m_next++; i < m_layers.size(); i = m_next++) {
-            if (claim(i))
-                rasterize(i, Budget::Wait);
+    placed.clear();
+    placed.reserve(shapes.size());
+    for (const ShapePtr &shape : shapes) {
+        // A pixel's worth of margin for antialiasing at the box's edge.
+        const QRectF box = toDevice.mapRect(shape->paintedBounds()).adjusted(-1, -1, 1, 1);
+        const bool finite = std::isfinite(box.left()) && std::isfinite(box.top()) && std::isfinite(box.right())
+            && std::isfinite(box.bottom());
+        if (!finite) {
+            placed.push_back({shape.get(), 0, height, shapeSetupCost + double(width) * height});
+            continue;
         }
+        if (box.right() < 0 || box.bottom() < 0 || box.left() > width || box.top() > height)
+            continue;
+        const int top = int(std::clamp(std::floor(box.top()), 0.0, double(height)));
+        const int bottom = int(std::clamp(std::ceil(box.bottom()), 0.0, double(height)));
+        const double columns = std::clamp(box.right(), 0.0, double(width)) - std::clamp(box.left(), 0.0, double(width));
+        placed.push_back({shape.get(), top, bottom, shapeSetupCost + columns * (bottom - top)});
     }
+}
 
-    // One band's compositor: each layer in order over the band's rows,
-    // rasterizing itself the shapes that no one has taken yet.
-    void composite(int band)
-    {
-        const int top = int(qint64(m_height) * band / m_bands);
-        const int bottom = int(qint64(m_height) * (band + 1) / m_bands);
-        QImage view(m_data, m_width, m_height, m_bytesPerLine, QImage::Format_ARGB32_Premultiplied);
-        QPainter painter(&view);
-        painter.setClipRect(QRect(0, top, m_width, bottom - top));
-        for (std::size_t i = 0; i < m_layers.size(); ++i) {
-            Layer &layer = m_layers[i];
-            if (claim(i))
-                rasterize(i, Budget::Exceed);
-            while (layer.state != Ready) {
-                // Rather than sleep until a helper finishes this layer, take
-                // on a later shape that no one has started, while memory allows.
-                const std::size_t next = m_outstanding < m_budget ? m_next++ : m_layers.size();
-                if (next >= m_layers.size()) {
-                    waitUntilReady(layer);
-                    break;
-                }
-                if (claim(next))
-                    rasterize(next, Budget::Exceed);
-            }
-            if (layer.inPlace) {
-                painter.setTransform(m_toDevice);
-                m_shapes[i]->render(painter);
-                painter.resetTransform();
-            } else if (layer.pixels.bytes && layer.box.bottom() >= top && layer.box.top() < bottom) {
-                const QImage pixels(layer.pixels.bytes.get(), layer.box.width(), layer.box.height(),
-                                    qsizetype(layer.box.width()) * 4, QImage::Format_ARGB32_Premultiplied);
-                painter.drawImage(layer.box.topLeft(), pixels);
-            }
-            passed(band, i);
-        }
-    }
-
-private:
-    enum State : int { Pending, Claimed, Ready };
-
-    struct Layer
-    {
-        std::atomic<int> state{Pending};
-        bool inPlace = false;
-        QRect box;
-        PixelStore::Block pixels;
-        std::size_t reserved = 0; // counted against the budget
-        std::atomic<int> bandsLeft{0};
-    };
-
-    enum class Budget {
-        Wait,
-        /** For a compositor, which frees memory and so must never wait for it. */
-        Exceed,
-    };
-
-    static constexpr std::size_t minBudget = 16 << 20;
-
-    bool claim(std::size_t i)
-    {
-        int expected = Pending;
-        return m_layers[i].state.compare_exchange_strong(expected, Claimed);
-    }
-
-    void waitUntilReady(Layer &layer)
-    {
-        std::unique_lock lock(m_mutex);
-        ++m_waitingCompositors;
-        m_changed.wait(lock, [&] { return layer.state == Ready; });
-        --m_waitingCompositors;
-    }
-
-    std::size_t slowestPosition() const // under m_mutex
-    {
-        return *std::min_element(m_positions.begin(), m_positions.end());
-    }
-
-    // The band is done with layer i; the last band to be frees its memory.
-    void passed(int band, std::size_t i)
-    {
-        Layer &layer = m_layers[i];
-        std::size_t freed = 0;
-        if (--layer.bandsLeft == 0) {
-            freed = layer.reserved;
-            m_store.give(std::move(layer.pixels));
-        }
-        std::lock_guard lock(m_mutex);
-        m_outstanding -= freed;
-        m_positions[std::size_t(band)] = i + 1;
-        if (m_waitingWorkers > 0)
-            m_changed.notify_all();
-    }
-
-    // Counts the layer's memory against the budget, waiting while it is spent,
-    // unless the slowest compositor needs this layer next.
-    void reserve(std::size_t i, std::size_t bytes, Budget budget)
-    {
-        std::unique_lock lock(m_mutex);
-        if (budget == Budget::Wait && i != slowestPosition() && m_outstanding + bytes > m_budget) {
-            ++m_waitingWorkers;
-            m_changed.wait(lock, [&] { return i == slowestPosition() || m_outstanding + bytes <= m_budget; });
-            --m_waitingWorkers;
-        }
-        m_outstanding += bytes;
-    }
-
-    void rasterize(std::size_t i, Budget budget)
-    {
-        Layer &layer = m_layers[i];
-        const Shape &shape = *m_shapes[i];
-        const QRectF bounds = m_toDevice.mapRect(shape.paintedBounds());
-        const bool finite = std::isfinite(bounds.left()) && std::isfinite(bounds.top())
-            && std::isfinite(bounds.right()) && std::isfinite(bounds.bottom());
-        if (isErasing(shape) || !finite) {
-            layer.inPlace = true; // also a box that cannot be trusted: paint the shape where it lies
-        } else {
-            layer.box = bounds.toAlignedRect() & QRect(0, 0, m_width, m_height);
-            if (!layer.box.isEmpty()) {
-                const qsizetype bytesPerLine = qsizetype(layer.box.width()) * 4;
-                const std::size_t bytes = std::size_t(bytesPerLine) * std::size_t(layer.box.height());
-                reserve(i, bytes, budget);
-                layer.reserved = bytes;
-                layer.pixels = m_store.take(bytes);
-                QImage image(layer.pixels.bytes.get(), layer.box.width(), layer.box.height(), bytesPerLine,
-                             QImage::Format_ARGB32_Premultiplied);
-                image.fill(Qt::transparent);
-                QPainter painter(&image);
-                painter.setTransform(m_toDevice * QTransform::fromTranslate(-layer.box.x(), -layer.box.y()));
-                shape.render(painter);
-            }
-        }
-        layer.state = Ready;
-        // Both are sequentially consistent: either a compositor sees the layer
-        // ready before it sleeps, or this sees it waiting and wakes it.
-        if (m_waitingCompositors > 0) {
-            std::lock_guard lock(m_mutex);
-            m_changed.notify_all();
-        }
-    }
-
-    uchar *m_data;
-    int m_width;
-    int m_height;
-    qsizetype m_bytesPerLine;
-    const std::vector<ShapePtr> &m_shapes;
-    QTransform m_toDevice;
-    std::vector<Layer> m_layers;
-    PixelStore m_store;
-    const std::size_t m_budget;
-    int m_bands = 1;
-    std::atomic<std::size_t> m_next{0};
-    std::atomic<int> m_waitingCompositors{0};
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    // Changed under m_mutex; read without it only as a hint.
-    std::atomic<std::size_t> m_outstanding{0};
-    std::vector<std::size_t> m_positions; // per band, guarded by m_mutex
-    int m_waitingWorkers = 0;             // guarded by m_mutex
-};
-
-/** Holds tasks back until it opens. */
-class Gate
+/**
+ * Row boundaries for `bands` bands: each about the same share of the work
+ * (a shape's cost spread evenly over its rows), each cut moved to the row
+ * near there that the fewest shapes cross, since a shape that crosses a cut
+ * is set up once in each band. bounds[0] = 0 and bounds[bands] = height.
+ */
+std::vector<int> bandBounds(const std::vector<PlacedShape> &placed, int height, int bands)
 {
-public:
-    void open()
-    {
-        std::lock_guard lock(m_mutex);
-        m_open = true;
-        m_opened.notify_all();
+    // Per row: the change in work density, and the change in the cost of shapes crossing the cut above it.
+    std::vector<double> density(std::size_t(height) + 1, 0.0);
+    std::vector<double> crossing(std::size_t(height) + 1, 0.0);
+    double total = 0;
+    for (const PlacedShape &p : placed) {
+        const int top = std::min(p.top, height - 1);
+        const int bottom = std::max(top + 1, std::min(p.bottom, height));
+        const double share = p.cost / (bottom - top);
+        density[std::size_t(top)] += share;
+        density[std::size_t(bottom)] -= share;
+        crossing[std::size_t(top) + 1] += p.cost;
+        crossing[std::size_t(bottom)] -= p.cost;
+        total += p.cost;
     }
-
-    void wait()
-    {
-        std::unique_lock lock(m_mutex);
-        m_opened.wait(lock, [&] { return m_open; });
+    std::vector<double> doneBefore(std::size_t(height) + 1, 0.0); // work in the rows above each row
+    std::vector<double> crossedAt(std::size_t(height) + 1, 0.0);  // cost of the shapes a cut above each row splits
+    double rate = 0;
+    double crossed = 0;
+    for (int row = 0; row < height; ++row) {
+        rate += density[std::size_t(row)];
+        crossed += crossing[std::size_t(row)];
+        crossedAt[std::size_t(row)] = crossed;
+        doneBefore[std::size_t(row) + 1] = doneBefore[std::size_t(row)] + rate;
     }
+    std::vector<int> bounds{0};
+    const int reach = std::max(1, height / (bands * 6));
+    for (int k = 1; k < bands; ++k) {
+        const double target = total * k / bands;
+        const int balanced = int(std::lower_bound(doneBefore.begin(), doneBefore.end(), target) - doneBefore.begin());
+        int best = std::clamp(balanced, bounds.back(), height);
+        for (int row = std::max(bounds.back() + 1, balanced - reach); row <= std::min(height - 1, balanced + reach); ++row) {
+            if (crossedAt[std::size_t(row)] < crossedAt[std::size_t(best)])
+                best = row;
+        }
+        bounds.push_back(std::max(best, bounds.back()));
+    }
+    bounds.push_back(height);
+    return bounds;
+}
 
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_opened;
-    bool m_open = false;
-};
-
-void paintDirect(QImage &image, const std::vector<ShapePtr> &shapes, const QTransform &toDevice)
+/** Paints the shapes that touch rows [top, bottom) into those rows only, after clearing them. */
+void paintBand(uchar *bits, int width, int height, qsizetype bytesPerLine, bool cleared,
+               const std::vector<PlacedShape> &placed, const QTransform &toDevice, int top, int bottom)
 {
-    QPainter painter(&image);
+    if (top >= bottom)
+        return;
+    if (!cleared)
+        std::memset(bits + bytesPerLine * top, 0, std::size_t(bytesPerLine) * std::size_t(bottom - top));
+    // A view of the whole image (each thread its own painter), clipped to
+    // the band: the shapes land on exactly the pixels they would land on in
+    // one pass over the whole image.
+    QImage view(bits, width, height, bytesPerLine, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&view);
+    if (top > 0 || bottom < height)
+        painter.setClipRect(QRect(0, top, width, bottom - top));
     painter.setTransform(toDevice);
-    for (const ShapePtr &shape : shapes)
-        shape->render(painter);
+    for (const PlacedShape &p : placed) {
+        if (p.bottom > top && p.top < bottom)
+            p.shape->render(painter);
+    }
 }
 
 /**
@@ -376,40 +295,71 @@ private:
     int m_running = 0;
 };
 
-// Qt hands large fills of a thread outside the global pool to that pool and
-// waits for them. So whenever helpers rasterize, every compositor must itself
-// be a pool thread: outside it, it could wait on fills queued behind helpers
-// that wait on it.
-void paintLayered(QImage &image, const std::vector<ShapePtr> &shapes, const QTransform &toDevice)
+/** Holds helpers back until the bands are known. */
+class Gate
 {
-    LayeredPainter layered(image, shapes, toDevice);
-    QThreadPool *pool = QThreadPool::globalInstance();
-    const bool onPoolThread = pool->contains(QThread::currentThread());
-    // Compositing costs about a fifth of rasterizing: a band for every few threads.
-    const int wantedBands = std::clamp(pool->maxThreadCount() / 3, 1, 4);
-    Gate bandsKnown;
-    std::atomic<int> nextBand{0};
-    PoolTasks tasks; // destroyed first: waits for every task before the painter goes
-    int bands = onPoolThread ? 1 : 0;
-    while (bands < wantedBands && tasks.tryStart([&] {
-        bandsKnown.wait();
-        layered.composite(nextBand++);
-    }))
-        ++bands;
-    if (bands == 0) {
-        // No pool thread to spare: everything on this thread.
-        layered.setBands(1);
-        layered.composite(0);
+public:
+    void open()
+    {
+        std::lock_guard lock(m_mutex);
+        m_open = true;
+        m_opened.notify_all();
+    }
+
+    void wait()
+    {
+        std::unique_lock lock(m_mutex);
+        m_opened.wait(lock, [&] { return m_open; });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_opened;
+    bool m_open = false;
+};
+
+/** How many threads may paint at once: the cores this process may run on, capped by the pool. */
+int usableThreads()
+{
+    return std::max(1, std::min(QThread::idealThreadCount(), QThreadPool::globalInstance()->maxThreadCount() + 1));
+}
+
+/**
+ * Paints the placed shapes in bands of rows, one band per thread that is
+ * free right now (the calling thread included); one band, on the calling
+ * thread, when no other is free. A band repeats the setup of the shapes that
+ * cross its edges, so the rows are cut where the work splits evenly.
+ */
+void paintInBands(QImage &image, bool cleared, const std::vector<PlacedShape> &placed, const QTransform &toDevice,
+                  int wantedBands)
+{
+    uchar *bits = image.bits();
+    const int width = image.width();
+    const int height = image.height();
+    const qsizetype bytesPerLine = image.bytesPerLine();
+    if (wantedBands <= 1) {
+        paintBand(bits, width, height, bytesPerLine, cleared, placed, toDevice, 0, height);
         return;
     }
-    layered.setBands(bands);
-    bandsKnown.open();
-    for (int helper = 0; helper < pool->maxThreadCount(); ++helper) {
-        if (!tasks.tryStart([&layered] { layered.work(); }))
-            break;
-    }
-    if (onPoolThread)
-        layered.composite(nextBand++);
+
+    Gate boundsKnown;
+    std::vector<int> bounds;
+    std::atomic<int> nextBand{0};
+    int bands = 1;
+    const auto paintBands = [&] {
+        for (int band = nextBand++; band < bands; band = nextBand++)
+            paintBand(bits, width, height, bytesPerLine, cleared, placed, toDevice, bounds[std::size_t(band)],
+                      bounds[std::size_t(band) + 1]);
+    };
+    PoolTasks helpers; // destroyed first: waits for every helper
+    while (bands < wantedBands && helpers.tryStart([&] {
+        boundsKnown.wait();
+        paintBands();
+    }))
+        ++bands;
+    bounds = bandBounds(placed, height, bands);
+    boundsKnown.open();
+    paintBands();
 }
 
 } // namespace
@@ -418,24 +368,32 @@ namespace detail {
 
 void paintShapes(QImage &image, const Drawing &drawing, QSizeF target, double scale, PaintMethod method)
 {
-    image.fill(Qt::transparent);
+    paintShapes(image, drawing, target, scale, method, false);
+}
+
+void paintShapes(QImage &image, const Drawing &drawing, QSizeF target, double scale, PaintMethod method, bool cleared)
+{
     const QSizeF size = drawing.size();
     const QTransform toDevice = QTransform::fromScale(scale * target.width() / size.width(),
                                                       scale * target.height() / size.height());
-    const std::vector<ShapePtr> &shapes = drawing.shapes();
-    if (method == PaintMethod::Automatic) {
-        const bool large = shapes.size() >= minShapesForLayers
-            && qint64(image.width()) * image.height() >= minPixelsForLayers;
-        method = large ? PaintMethod::Layered : PaintMethod::Direct;
+    // Reused by the next paint on this thread.
+    thread_local std::vector<PlacedShape> placed;
+    placeShapes(placed, drawing.shapes(), toDevice, image.width(), image.height());
+    int bands = 1;
+    if (method == PaintMethod::Banded) {
+        bands = usableThreads();
+    } else if (method == PaintMethod::Automatic && placed.size() >= minShapesForBands) {
+        double total = 0;
+        for (const PlacedShape &p : placed)
+            total += p.cost;
+        if (total >= minCostForBands)
+            bands = std::clamp(int(total / minCostPerBand), 1, usableThreads());
     }
-    if (method == PaintMethod::Layered)
-        paintLayered(image, shapes, toDevice);
-    else
-        paintDirect(image, shapes, toDevice);
+    paintInBands(image, cleared, placed, toDevice, bands);
+    placed.clear();
 }
 
 } // namespace detail
-
 void drawShapes(QPainter &painter, const Drawing &drawing, QSizeF targetSize)
 {
     const QSizeF size = drawing.size();
@@ -454,10 +412,11 @@ std::optional<QImage> render(const Drawing &drawing, std::optional<QSizeF> size,
         return std::nullopt;
     const QSizeF target = size.value_or(drawing.size());
     const double s = effectiveScale(scale);
-    std::optional<QImage> image = makeImage(target, s);
+    bool cleared = false;
+    std::optional<QImage> image = makeImage(target, s, &cleared);
     if (!image)
         return std::nullopt;
-    detail::paintShapes(*image, drawing, target, s);
+    detail::paintShapes(*image, drawing, target, s, detail::PaintMethod::Automatic, cleared);
     image->setDevicePixelRatio(s);
     return image;
 }
@@ -472,10 +431,12 @@ std::optional<QImage> renderOver(const Drawing &drawing, const QImage &image, do
     const std::optional<QImage> shapes = render(drawing, target, scale);
     if (!shapes)
         return std::nullopt;
-    std::optional<QImage> result = makeImage(target, effectiveScale(scale));
+    bool cleared = false;
+    std::optional<QImage> result = makeImage(target, effectiveScale(scale), &cleared);
     if (!result)
         return std::nullopt;
-    result->fill(Qt::transparent);
+    if (!cleared)
+        result->fill(Qt::transparent);
     result->setDevicePixelRatio(effectiveScale(scale));
     QPainter painter(&*result);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);

@@ -1,22 +1,28 @@
 #include "foundation/records/ProjectListItemModel.h"
 
 #include "foundation/files/FileUtility.h"
+#include "foundation/records/RecordBuilding.h"
 
 #include <QHashFunctions>
 #include <QUrlQuery>
 
 #include <algorithm>
+#include <charconv>
 
 namespace plumbrook {
 
 namespace {
 
-/** Screens show an empty stored text as absent. */
-std::optional<QString> nonEmpty(const std::optional<QString> &text)
+using records::nonEmpty;
+
+/** Documents/thumb/<name>?v=<revision>, the query written directly: digits need no encoding. */
+QUrl revisionedThumbnailUrl(const QString &fileName, qint32 revision)
 {
-    if (text && text->isEmpty())
-        return std::nullopt;
-    return text;
+    QUrl url = FileUtility::shared().documentUrl(FileUtility::thumbFolder, fileName);
+    char query[16] = {'v', '='};
+    const auto end = std::to_chars(query + 2, query + sizeof query, revision).ptr;
+    url.setQuery(QString::fromLatin1(query, end - query));
+    return url;
 }
 
 template <typename T>
@@ -47,19 +53,30 @@ QVariantList toVariantList(const QList<T> &list)
 
 } // namespace
 
-ImageListItemModel::ImageListItemModel(const IssueImageDataModel &dataModel)
-    : id(dataModel.imageId)
-    , createdAt(dataModel.createdAt.value_or(QDateTime::currentDateTime()))
+ImageListItemModel records::imageRecord(QString imageId, const std::optional<QString> &issueId,
+                                        const std::optional<QString> &issueTitle, const std::optional<QString> &location,
+                                        const std::optional<QString> &thumbLocation, qint32 thumbRevision,
+                                        const std::optional<QDateTime> &createdAt)
 {
-    const FileUtility &files = FileUtility::shared();
-    if (dataModel.issue) {
-        issueId = dataModel.issue->issueId;
-        issueTitle = dataModel.issue->title;
-    }
-    if (dataModel.location && FileUtility::isPlainFileName(*dataModel.location))
-        location = files.documentUrl(FileUtility::imagesFolder, *dataModel.location);
-    if (dataModel.thumbLocation && FileUtility::isPlainFileName(*dataModel.thumbLocation))
-        thumbLocation = thumbnailUrl(*dataModel.thumbLocation, QString::number(dataModel.thumbRevision));
+    ImageListItemModel record;
+    record.id = std::move(imageId);
+    record.issueId = issueId;
+    record.issueTitle = issueTitle;
+    if (location && FileUtility::isPlainFileName(*location))
+        record.location = FileUtility::shared().documentUrl(FileUtility::imagesFolder, *location);
+    if (thumbLocation && FileUtility::isPlainFileName(*thumbLocation))
+        record.thumbLocation = revisionedThumbnailUrl(*thumbLocation, thumbRevision);
+    // The clock is read only for a row without a time.
+    record.createdAt = createdAt ? *createdAt : QDateTime::currentDateTime();
+    return record;
+}
+
+ImageListItemModel::ImageListItemModel(const IssueImageDataModel &dataModel)
+{
+    const std::optional<QString> noText;
+    *this = records::imageRecord(dataModel.imageId, dataModel.issue ? std::optional(dataModel.issue->issueId) : noText,
+                                 dataModel.issue ? dataModel.issue->title : noText, dataModel.location,
+                                 dataModel.thumbLocation, dataModel.thumbRevision, dataModel.createdAt);
 }
 
 QUrl ImageListItemModel::thumbnailUrl(const QString &fileName, const QString &revision)
@@ -107,13 +124,19 @@ IssueListItemModel::IssueListItemModel(const IssueListItemDataModel &dataModel)
     images.reserve(dataModel.images.size());
     for (const IssueImageDataModel &image : dataModel.images)
         images.append(ImageListItemModel(image));
+    records::finishIssue(*this);
+}
+
+void records::finishIssue(IssueListItemModel &issue)
+{
+    QList<ImageListItemModel> &images = issue.images;
     std::stable_sort(images.begin(), images.end(), [](const ImageListItemModel &a, const ImageListItemModel &b) {
         if (a.createdAt != b.createdAt)
             return a.createdAt < b.createdAt;
         return a.id < b.id;
     });
     if (!images.isEmpty())
-        thumbImage = images.constFirst().location;
+        issue.thumbImage = images.constFirst().location;
 }
 
 QVariantList IssueListItemModel::imageList() const
@@ -157,11 +180,16 @@ ProjectListItemModel::ProjectListItemModel(const ProjectListItemDataModel &dataM
     issues.reserve(dataModel.issues.size());
     for (const IssueListItemDataModel &issue : dataModel.issues)
         issues.append(IssueListItemModel(issue));
-    sortIssues(issues);
-    const auto withPhotograph = std::find_if(issues.cbegin(), issues.cend(),
+    records::finishProject(*this);
+}
+
+void records::finishProject(ProjectListItemModel &project)
+{
+    sortIssues(project.issues);
+    const auto withPhotograph = std::find_if(project.issues.cbegin(), project.issues.cend(),
                                              [](const IssueListItemModel &issue) { return !issue.images.isEmpty(); });
-    if (withPhotograph != issues.cend())
-        thumbImage = withPhotograph->images.constFirst().location;
+    if (withPhotograph != project.issues.cend())
+        project.thumbImage = withPhotograph->images.constFirst().location;
 }
 
 QVariantList ProjectListItemModel::issueList() const

@@ -13,15 +13,8 @@ ProjectListRepositoryImpl::ProjectListRepositoryImpl(std::shared_ptr<ProjectList
 
 QFuture<TaskResult<QList<ProjectListItemModel>>> ProjectListRepositoryImpl::fetchProjects()
 {
-    return m_coredataContext->perform([dataSource = m_dataSource](StoreConnection &) {
-        return dataSource->fetchProjects().result().map([](const QList<ProjectListItemDataModel> &projects) {
-            QList<ProjectListItemModel> records;
-            records.reserve(projects.size());
-            for (const ProjectListItemDataModel &project : projects)
-                records.append(ProjectListItemModel(project));
-            return records;
-        });
-    });
+    // The data source builds the records in the same store turn that reads the rows.
+    return m_dataSource->fetchProjectRecords();
 }
 
 QFuture<TaskResult<void>> ProjectListRepositoryImpl::deleteProjects(const QStringList &ids)

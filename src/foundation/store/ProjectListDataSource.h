@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/records/ProjectListItemModel.h"
 #include "foundation/store/Entities.h"
 #include "foundation/ui/TaskResult.h"
 #include "platform/store/ObjectStore.h"
@@ -35,6 +36,11 @@ public:
 
     /** Every project in the store's order, with its issues and their photographs. */
     virtual QFuture<TaskResult<QList<ProjectListItemDataModel>>> fetchProjects() = 0;
+    /**
+     * The same projects as records, read straight from the rows into the records: what the
+     * project list shows, without the rows' own copy. Fails as fetchProjects() does.
+     */
+    virtual QFuture<TaskResult<QList<ProjectListItemModel>>> fetchProjectRecords() = 0;
     /** Inserts a project; the new project's identifier. */
     virtual QFuture<TaskResult<QString>> createProject(const CreateProjectInfo &info) = 0;
     /** Overwrites a project's six fields; "Project not found" when there is none. */

@@ -3,12 +3,15 @@
 #include "foundation/Logging.h"
 #include "foundation/files/FileUtility.h"
 #include "foundation/images/ImageProcessing.h"
+#include "foundation/records/RecordBuilding.h"
 
 #include <QFile>
 #include <QSaveFile>
 #include <QtConcurrent>
 
+#include <algorithm>
 #include <limits>
+#include <vector>
 
 namespace plumbrook {
 
@@ -126,6 +129,88 @@ QList<ProjectListItemDataModel> loadAllProjects(StoreConnection &connection)
     while (images.step())
         assembler.addImage(readImage(images), images.integer(6));
     return assembler.take();
+}
+
+/** Where `rowId` sits in ascending `rowIds`, or -1. */
+qsizetype findRow(const std::vector<qint64> &rowIds, qint64 rowId)
+{
+    const auto it = std::lower_bound(rowIds.begin(), rowIds.end(), rowId);
+    return it != rowIds.end() && *it == rowId ? qsizetype(it - rowIds.begin()) : -1;
+}
+
+/**
+ * Every project as a record, each row turned into its record as it is stepped: no copy of the
+ * rows is kept. Rows come in row id order, so an owner is found by a binary search over the
+ * owners' row ids.
+ */
+QList<ProjectListItemModel> loadAllProjectRecords(StoreConnection &connection)
+{
+    using records::nonEmpty;
+    QList<ProjectListItemModel> projects;
+    std::vector<qint64> projectRows;
+    Statement projectRow = connection.prepare("SELECT " PROJECT_COLUMNS ", rowid FROM ProjectListItemDataModel ORDER BY rowid");
+    while (projectRow.step()) {
+        ProjectListItemModel &project = projects.emplace_back();
+        project.id = projectRow.requiredText(0);
+        project.title = projectRow.text(1);
+        project.description = nonEmpty(projectRow.text(2));
+        project.projectDate = projectRow.dateTime(3);
+        project.reference = nonEmpty(projectRow.text(4));
+        project.location = nonEmpty(projectRow.text(5));
+        project.client = nonEmpty(projectRow.text(6));
+        project.createdAt = projectRow.dateTime(7);
+        projectRows.push_back(projectRow.integer(8));
+    }
+
+    struct IssuePlace
+    {
+        qsizetype project;
+        qsizetype index;
+        bool emptyTitle; // the photographs carry the title as stored
+    };
+    std::vector<qint64> issueRows;
+    std::vector<IssuePlace> issuePlaces;
+    Statement issueRow = connection.prepare("SELECT " ISSUE_COLUMNS("i.") ", i.rowid, p.rowid FROM IssueListItemDataModel i "
+                                            "JOIN ProjectListItemDataModel p USING (project_id) ORDER BY i.rowid");
+    while (issueRow.step()) {
+        const qsizetype owner = findRow(projectRows, issueRow.integer(8));
+        if (owner < 0)
+            continue;
+        QList<IssueListItemModel> &issues = projects[owner].issues;
+        IssueListItemModel &issue = issues.emplace_back();
+        issue.id = issueRow.requiredText(0);
+        issue.title = issueRow.text(1);
+        const bool emptyTitle = issue.title && issue.title->isEmpty();
+        if (emptyTitle)
+            issue.title.reset();
+        issue.comment = nonEmpty(issueRow.text(2));
+        issue.assignee = nonEmpty(issueRow.text(3));
+        issue.order = qint32(issueRow.integer(4));
+        issue.createdAt = issueRow.dateTime(5);
+        issueRows.push_back(issueRow.integer(7));
+        issuePlaces.push_back({owner, issues.size() - 1, emptyTitle});
+    }
+
+    const std::optional<QString> emptyText(QLatin1String(""));
+    Statement imageRow = connection.prepare("SELECT " IMAGE_COLUMNS("m.") ", i.rowid FROM IssueImageDataModel m "
+                                            "JOIN IssueListItemDataModel i USING (issue_id) ORDER BY m.rowid");
+    while (imageRow.step()) {
+        const qsizetype at = findRow(issueRows, imageRow.integer(6));
+        if (at < 0)
+            continue;
+        const IssuePlace &place = issuePlaces[std::size_t(at)];
+        IssueListItemModel &issue = projects[place.project].issues[place.index];
+        issue.images.append(records::imageRecord(imageRow.requiredText(0), issue.id,
+                                                 place.emptyTitle ? emptyText : issue.title, imageRow.text(1),
+                                                 imageRow.text(2), qint32(imageRow.integer(3)), imageRow.dateTime(4)));
+    }
+
+    for (ProjectListItemModel &project : projects) {
+        for (IssueListItemModel &issue : project.issues)
+            records::finishIssue(issue);
+        records::finishProject(project);
+    }
+    return projects;
 }
 
 std::optional<ProjectListItemDataModel> loadProject(StoreConnection &connection, const QString &projectId)
@@ -351,6 +436,19 @@ QFuture<TaskResult<QList<ProjectListItemDataModel>>> ProjectListDataSourceImpl::
         using Result = TaskResult<QList<ProjectListItemDataModel>>;
         try {
             return Result::success(loadAllProjects(connection));
+        } catch (const StoreError &error) {
+            qCWarning(lcDataSource).noquote() << QStringLiteral("Failed to fetch projects: ") + error.message();
+            return Result::failure();
+        }
+    });
+}
+
+QFuture<TaskResult<QList<ProjectListItemModel>>> ProjectListDataSourceImpl::fetchProjectRecords()
+{
+    return m_context->perform([](StoreConnection &connection) {
+        using Result = TaskResult<QList<ProjectListItemModel>>;
+        try {
+            return Result::success(loadAllProjectRecords(connection));
         } catch (const StoreError &error) {
             qCWarning(lcDataSource).noquote() << QStringLiteral("Failed to fetch projects: ") + error.message();
             return Result::failure();

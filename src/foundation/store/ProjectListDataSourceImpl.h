@@ -11,6 +11,7 @@ public:
     explicit ProjectListDataSourceImpl(std::shared_ptr<ObjectStore> context);
 
     QFuture<TaskResult<QList<ProjectListItemDataModel>>> fetchProjects() override;
+    QFuture<TaskResult<QList<ProjectListItemModel>>> fetchProjectRecords() override;
     QFuture<TaskResult<QString>> createProject(const CreateProjectInfo &info) override;
     QFuture<TaskResult<void>> updateProject(const QString &id, const UpdateProjectInfo &info) override;
     QFuture<TaskResult<void>> deleteProjects(const QStringList &ids) override;

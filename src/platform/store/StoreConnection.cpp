@@ -2,8 +2,6 @@
 
 #include "platform/Logging.h"
 
-#include <QTimeZone>
-
 #include <sqlite3.h>
 
 namespace plumbrook {
@@ -131,8 +129,9 @@ std::optional<QDateTime> Statement::dateTime(int column) const
 {
     if (isNull(column))
         return std::nullopt;
-    // UTC: cheap to build (local time consults the time zone database per value).
-    return QDateTime::fromMSecsSinceEpoch(integer(column), QTimeZone::utc());
+    // Qt::UTC, not a QTimeZone: the value fits in the QDateTime itself, with no allocation
+    // (local time would consult the time zone database per value).
+    return QDateTime::fromMSecsSinceEpoch(integer(column), Qt::UTC);
 }
 
 StoreConnection::StoreConnection(sqlite3 *handle)

@@ -26,9 +26,12 @@ void drawShapes(QPainter &painter, const Drawing &drawing, QSizeF targetSize);
  * no area or the image cannot be made.
  *
  * Reentrant, callable from any thread; the drawing must not change during the
- * call. Many shapes on a large image are rasterized on free threads of
- * QThreadPool::globalInstance() (never waiting for one); the pixels depend on
- * the drawing and the size only, not on how many threads were free.
+ * call. Shapes outside the image are skipped. Much work on a large image is
+ * split into bands of rows painted on the threads of
+ * QThreadPool::globalInstance() that are free at the time (never waiting for
+ * one); with none free it is one pass on the calling thread. The bands give
+ * the pixels of one pass but for rounding in straight strokes that cross a
+ * band's edge (a few levels at most).
  */
 std::optional<QImage> render(const Drawing &drawing, std::optional<QSizeF> size = std::nullopt, double scale = 1.0);
 
