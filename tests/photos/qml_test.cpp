@@ -1,14 +1,18 @@
 #include "PhotoFixture.h"
+#include "QuickTestRunner.h"
+#include "TestSupport.h"
 
-#include <QApplication>
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
-#include <QtQuickTest>
+
+#include <gtest/gtest.h>
 
 Q_IMPORT_QML_PLUGIN(Plumbrook_UiPlugin)
 Q_IMPORT_QML_PLUGIN(Plumbrook_PhotosPlugin)
 
-class Setup : public QObject
+namespace {
+
+class QmlSetup : public QObject
 {
     Q_OBJECT
 
@@ -23,13 +27,14 @@ private:
     plumbrook::test::PhotoFixture m_fixture;
 };
 
-// The picker's file dialog falls back to a widget: the tests run on a QApplication, as the app.
-int main(int argc, char **argv)
+// Photo view, strip and picker (tst_photos.qml) in a real window, in the app's style.
+TEST(PhotosQml, ViewStripAndPicker)
 {
-    QApplication app(argc, argv);
-    QTEST_SET_MAIN_SOURCE_PATH
-    Setup setup;
-    return quick_test_main_with_setup(argc, argv, "photos_qml_test", QUICK_TEST_SOURCE_DIR, &setup);
+    plumbrook::test::useAppStyle();
+    QmlSetup setup;
+    EXPECT_EQ(plumbrook::test::runQuickTests("photos_qml_test", QUICK_TEST_SOURCE_DIR, &setup), 0);
 }
 
-#include "qml_test_main.moc"
+} // namespace
+
+#include "qml_test.moc"
