@@ -24,6 +24,8 @@ PLUMBROOK_PACKAGES=(
     fonts-dejavu-core fonts-material-design-icons-iconfont
     # headless runs, screenshots and test audio
     xvfb xauth xdotool imagemagick espeak-ng sox
+    # desktop-file-validate: the install test checks the installed desktop entry
+    desktop-file-utils
 )
 
 plumbrook_install_packages() {

@@ -1,6 +1,7 @@
 #include "TarnwickApp.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QQuickStyle>
 
 #include "AppQmlModules.h"
@@ -13,6 +14,9 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Plumbrook"));
     QApplication::setOrganizationName(QStringLiteral("Plumbrook"));
     QApplication::setApplicationVersion(QStringLiteral(PLUMBROOK_VERSION));
+    // Ties the windows to the installed desktop entry (plumbrook.desktop) and its icon.
+    QApplication::setDesktopFileName(QStringLiteral("plumbrook"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/plumbrook.svg")));
     QQuickStyle::setStyle(QStringLiteral("Material"));
 
     plumbrook::TarnwickApp tarnwick;
