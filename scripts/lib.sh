@@ -34,6 +34,8 @@ PLUMBROOK_PACKAGES=(
     libvips-tools
     # an installed font family for the tests of text in a named font
     fonts-dancingscript
+    # desktop-file-validate: the install test checks the installed desktop entry
+    desktop-file-utils
 )
 
 plumbrook_install_packages() {
@@ -62,6 +64,10 @@ plumbrook_webengine_env() {
         export QTWEBENGINE_CHROMIUM_FLAGS="${QTWEBENGINE_CHROMIUM_FLAGS:---no-sandbox}"
     fi
 }
+
+# Compiler-cache keys relative to the checkout, so a fresh clone elsewhere reuses the cache.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PLUMBROOK_ROOT}"
+export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 
 plumbrook_build() {
     local preset="$1"

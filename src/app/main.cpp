@@ -3,6 +3,7 @@
 #include "platform/paths/AppPaths.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QQuickStyle>
 
 #include <cstdio>
@@ -19,6 +20,9 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Plumbrook"));
     QApplication::setOrganizationName(QStringLiteral("Plumbrook"));
     QApplication::setApplicationVersion(QStringLiteral(PLUMBROOK_VERSION));
+    // Ties the windows to the installed desktop entry (plumbrook.desktop) and its icon.
+    QApplication::setDesktopFileName(QStringLiteral("plumbrook"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/plumbrook.svg")));
     QQuickStyle::setStyle(QStringLiteral("Material"));
 
     // Before anything reads or writes the state: a second copy on it leaves it alone.

@@ -107,11 +107,3 @@ TEST_F(SpeechToTextEnabled, PageMovedUnderTheWindowReadsTheWindowsSetting)
 
 } // namespace
 } // namespace plumbrook
-
-int main(int argc, char **argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -1,6 +1,6 @@
 #include "issues/SpeechToTextEnabledKey.h"
 
-#include <QGuiApplication>
+#include <QCoreApplication>
 #include <QQmlApplicationEngine>
 #include <QQmlEngine>
 #include <QQuickStyle>
@@ -38,6 +38,9 @@ ApplicationWindow {
     }
 }
 )";
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    qmlRegisterUncreatableType<SpeechToTextEnabledKey>("Probe", 1, 0, "SpeechToTextEnabledKey",
+                                                       QStringLiteral("attached only"));
     QQmlApplicationEngine engine;
     engine.loadData(QByteArray(scene));
     ASSERT_EQ(engine.rootObjects().size(), 1);
@@ -50,14 +53,3 @@ ApplicationWindow {
 
 } // namespace
 } // namespace plumbrook
-
-int main(int argc, char **argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    QQuickStyle::setStyle(QStringLiteral("Basic"));
-    qmlRegisterUncreatableType<plumbrook::SpeechToTextEnabledKey>("Probe", 1, 0, "SpeechToTextEnabledKey",
-                                                                   QStringLiteral("attached only"));
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -11,10 +11,11 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFile>
-#include <QModelIndex>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QModelIndex>
+#include <QPointer>
 #include <QPushButton>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -154,8 +155,9 @@ protected:
         QSignalSpy picked(picker, SIGNAL(imagePicked(QVariant)));
         picker->setProperty("imageSource", QVariant::fromValue(ImageSource::photos(isMultiple)));
 
-        QFileDialog *dialog = openDialog();
-        ASSERT_NE(dialog, nullptr) << "the library opens a file dialog";
+        // The dialog belongs to the platform's dialog helper, which may free it once it closes.
+        QPointer<QFileDialog> dialog = openDialog();
+        ASSERT_TRUE(dialog) << "the library opens a file dialog";
         EXPECT_EQ(dialog->fileMode(), isMultiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
         EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Choose Photos"));
 
@@ -181,7 +183,7 @@ protected:
         EXPECT_EQ(result.failedCount(), 0);
         for (const QImage &image : result.images())
             widths.append(image.width());
-        EXPECT_FALSE(dialog->isVisible());
+        EXPECT_TRUE(!dialog || !dialog->isVisible());
         EXPECT_TRUE(waitUntil([this] { return !picker->property("imageSource").isValid(); }))
             << "the sheet clears its source";
     }

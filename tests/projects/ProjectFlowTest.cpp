@@ -5,9 +5,7 @@
 
 #include "projects/details/ProjectDetailsViewModel.h"
 
-#include <QApplication>
 #include <QImage>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -18,8 +16,6 @@ namespace {
 
 using test::waitUntil;
 using namespace std::chrono_literals;
-
-constexpr char restartedHomeVariable[] = "PLUMBROOK_FLOW_HOME";
 
 /** Opens the first project of the list and returns its details page. */
 QQuickItem *openFirstProject(test::AppDriver &driver)
@@ -45,8 +41,22 @@ void shoot(test::AppDriver &driver, const QString &name)
     test::saveScreenshot(driver.window, name);
 }
 
+/** The second process of the flow: the app started anew on the state the first one left. */
+void checkTheOrderSavedBeforeTheRestart()
+{
+    test::AppDriver driver;
+    QQuickItem *details = openFirstProject(driver);
+    ASSERT_NE(details, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return shownIssues(driver, details).size() == 2; }));
+    EXPECT_EQ(shownIssues(driver, details), QStringList({QStringLiteral("Issue 2"), QStringLiteral("Issue 1")}));
+}
+
 TEST(ProjectFlow, CreateImportReorderAndTheOrderSurvivesARestart)
 {
+    if (test::isRerun()) {
+        checkTheOrderSavedBeforeTheRestart();
+        return;
+    }
     QTemporaryDir photos;
     const QList<QUrl> files = {QUrl::fromLocalFile(photos.filePath(QStringLiteral("wide.jpeg"))),
                                QUrl::fromLocalFile(photos.filePath(QStringLiteral("tall.jpeg")))};
@@ -160,46 +170,8 @@ TEST(ProjectFlow, CreateImportReorderAndTheOrderSurvivesARestart)
     }
 
     // Start the app anew on the same state and look at the project again.
-    QProcess restarted;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QString::fromLatin1(restartedHomeVariable), test::home());
-    restarted.setProcessEnvironment(environment);
-    restarted.setProcessChannelMode(QProcess::ForwardedChannels);
-    restarted.start(QCoreApplication::applicationFilePath(), {});
-    ASSERT_TRUE(restarted.waitForFinished(60000));
-    EXPECT_EQ(restarted.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(restarted.exitCode(), 0) << "the restarted app did not show the saved order";
-}
-
-// Run only as the second process of the flow above.
-TEST(ProjectFlowRestarted, ShowsTheOrderSavedBeforeTheRestart)
-{
-    test::AppDriver driver;
-    QQuickItem *details = openFirstProject(driver);
-    ASSERT_NE(details, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return shownIssues(driver, details).size() == 2; }));
-    EXPECT_EQ(shownIssues(driver, details), QStringList({QStringLiteral("Issue 2"), QStringLiteral("Issue 1")}));
+    EXPECT_EQ(test::rerunOnSameHome(), 0) << "the restarted app did not show the saved order";
 }
 
 } // namespace
 } // namespace plumbrook
-
-// The flow's own main: the first process runs the flow on a fresh state folder; the process it
-// starts (PLUMBROOK_FLOW_HOME set) reopens that folder and checks what the first one saved.
-int main(int argc, char **argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    const bool restarted = qEnvironmentVariableIsSet(plumbrook::restartedHomeVariable);
-    QTemporaryDir fresh;
-    if (!restarted && !fresh.isValid())
-        return 2;
-    qputenv("PLUMBROOK_HOME", restarted ? qgetenv(plumbrook::restartedHomeVariable) : QFile::encodeName(fresh.path()));
-
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Plumbrook"));
-    QApplication::setOrganizationName(QStringLiteral("Plumbrook"));
-    ::testing::InitGoogleTest(&argc, argv);
-    GTEST_FLAG_SET(filter, restarted ? "ProjectFlowRestarted.*" : "-ProjectFlowRestarted.*");
-    return RUN_ALL_TESTS();
-}

@@ -3,16 +3,25 @@
 
 #include <gtest/gtest.h>
 
-// Every test process runs offscreen on a fresh, private PLUMBROOK_HOME that is removed at exit,
-// so test discovery works without a display and no test sees another's state.
+#include <optional>
+
+// The one main of every test executable. Each test process runs offscreen on a fresh, private
+// PLUMBROOK_HOME that is removed at exit, so test discovery works without a display and no test
+// sees another's state. A test that restarts itself (test::rerunOnSameHome) hands its home to the
+// second process in PLUMBROOK_TEST_HOME, and that one is kept.
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir home;
-    if (!home.isValid())
-        return 2;
-    qputenv("PLUMBROOK_HOME", QFile::encodeName(home.path()));
+    std::optional<QTemporaryDir> fresh;
+    if (qEnvironmentVariableIsEmpty("PLUMBROOK_TEST_HOME")) {
+        fresh.emplace();
+        if (!fresh->isValid())
+            return 2;
+        qputenv("PLUMBROOK_HOME", QFile::encodeName(fresh->path()));
+    } else {
+        qputenv("PLUMBROOK_HOME", qgetenv("PLUMBROOK_TEST_HOME"));
+    }
 
     // Widgets, as in the app: the photo library's file dialog falls back to them.
     // As in the app: the report's web engine needs shared OpenGL contexts, set before the application.

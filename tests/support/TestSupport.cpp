@@ -7,6 +7,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QPointer>
+#include <QProcess>
 #include <QThread>
 #include <QTimer>
 
@@ -60,6 +61,35 @@ void screenshotAndQuit(QQuickWindow *window, const QString &path, std::chrono::m
         const bool saved = window && window->grabWindow().save(path);
         QCoreApplication::exit(saved ? 0 : 1);
     });
+}
+
+// Read by the shared test main, which then keeps this home instead of making a fresh one.
+constexpr char rerunHomeVariable[] = "PLUMBROOK_TEST_HOME";
+
+bool isRerun()
+{
+    return qEnvironmentVariableIsSet(rerunHomeVariable);
+}
+
+int rerunOnSameHome(std::chrono::milliseconds timeout)
+{
+    const ::testing::TestInfo *current = ::testing::UnitTest::GetInstance()->current_test_info();
+    if (!current)
+        return -1;
+    const QString filter = QStringLiteral("--gtest_filter=%1.%2")
+                               .arg(QString::fromUtf8(current->test_suite_name()), QString::fromUtf8(current->name()));
+    QProcess second;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(rerunHomeVariable), home());
+    second.setProcessEnvironment(environment);
+    second.setProcessChannelMode(QProcess::ForwardedChannels);
+    second.start(QCoreApplication::applicationFilePath(), {filter});
+    if (!second.waitForFinished(int(timeout.count()))) {
+        second.kill();
+        second.waitForFinished();
+        return -1;
+    }
+    return second.exitStatus() == QProcess::NormalExit ? second.exitCode() : -1;
 }
 
 bool waitUntil(const std::function<bool()> &condition, std::chrono::milliseconds timeout)

@@ -48,6 +48,16 @@ QList<QQuickItem *> itemsUnder(QQuickItem *root);
  */
 void screenshotAndQuit(QQuickWindow *window, const QString &path, std::chrono::milliseconds delay);
 
+/** True in the second process that rerunOnSameHome() started. */
+bool isRerun();
+
+/**
+ * Runs the current test again in a new process of this executable on this process's
+ * PLUMBROOK_HOME, as the app started anew on the same state; there isRerun() is true. Returns the
+ * second process's exit code, or -1 when it crashed or did not end within `timeout`.
+ */
+int rerunOnSameHome(std::chrono::milliseconds timeout = 60s);
+
 /** Runs the event loop until `condition` holds; false on timeout. */
 bool waitUntil(const std::function<bool()> &condition, std::chrono::milliseconds timeout = 10s);
 

@@ -1,0 +1,134 @@
+// `cmake --install` into a temporary prefix gives an app that starts from the desktop's menu:
+// the executable, the report templates where the report looks for them, a valid desktop entry
+// that starts the installed executable, and its icon.
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace plumbrook {
+namespace {
+
+struct ProcessResult
+{
+    int exitCode = -1;
+    QString output;
+};
+
+ProcessResult run(const QString &program, const QStringList &arguments, int timeoutMs = 120000)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    if (!process.waitForFinished(timeoutMs) || process.exitStatus() != QProcess::NormalExit)
+        return {};
+    return {process.exitCode(), QString::fromLocal8Bit(process.readAll())};
+}
+
+void expectTheUsualPlaces(const QTemporaryDir &prefix)
+{
+    const QFileInfo binary(prefix.filePath(QStringLiteral("bin/plumbrook")));
+    EXPECT_TRUE(binary.isFile() && binary.isExecutable());
+    EXPECT_TRUE(QFileInfo(prefix.filePath(QStringLiteral("share/icons/hicolor/scalable/apps/plumbrook.svg"))).isFile());
+
+    // Every template of the tree, where the report looks next to bin/.
+    const QString source = QStringLiteral(PLUMBROOK_SOURCE_DIR "/resources/report");
+    QStringList shipped;
+    QDirIterator templates(source, QDir::Files, QDirIterator::Subdirectories);
+    while (templates.hasNext())
+        shipped.append(QDir(source).relativeFilePath(templates.next()));
+    ASSERT_FALSE(shipped.isEmpty());
+    for (const QString &relative : shipped)
+        EXPECT_TRUE(QFileInfo(prefix.filePath(QStringLiteral("share/plumbrook/report/") + relative)).isFile())
+            << relative.toStdString();
+}
+
+void expectAValidEntryForTheInstalledApp(const QTemporaryDir &prefix)
+{
+    const QString entry = prefix.filePath(QStringLiteral("share/applications/plumbrook.desktop"));
+    ASSERT_TRUE(QFileInfo(entry).isFile());
+
+    const QString validator = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
+    ASSERT_FALSE(validator.isEmpty()) << "desktop-file-validate is missing (package desktop-file-utils)";
+    const ProcessResult validation = run(validator, {entry});
+    EXPECT_EQ(validation.exitCode, 0);
+    EXPECT_EQ(validation.output.trimmed().toStdString(), "");
+
+    QSettings desktop(entry, QSettings::IniFormat);
+    desktop.beginGroup(QStringLiteral("Desktop Entry"));
+    EXPECT_EQ(desktop.value(QStringLiteral("Exec")).toString().toStdString(),
+              prefix.filePath(QStringLiteral("bin/plumbrook")).toStdString());
+    EXPECT_EQ(desktop.value(QStringLiteral("Icon")).toString().toStdString(), "plumbrook");
+    EXPECT_EQ(desktop.value(QStringLiteral("Type")).toString().toStdString(), "Application");
+}
+
+// Started from elsewhere, on a fresh home, the installed app loads its QML modules and its first
+// screen: the launch cleanup that the root screen starts runs to its end.
+void expectTheInstalledAppToStart(const QTemporaryDir &prefix)
+{
+    QTemporaryDir home;
+    QTemporaryDir elsewhere;
+    QProcess app;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PLUMBROOK_HOME"), home.path());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    for (const char *variable : {"PLUMBROOK_REPORT_RESOURCES", "QML_IMPORT_PATH", "QML2_IMPORT_PATH"})
+        environment.remove(QString::fromLatin1(variable));
+    app.setProcessEnvironment(environment);
+    app.setWorkingDirectory(elsewhere.path());
+    app.setProcessChannelMode(QProcess::MergedChannels);
+    app.start(prefix.filePath(QStringLiteral("bin/plumbrook")), {});
+    ASSERT_TRUE(app.waitForStarted());
+
+    const QString started = QStringLiteral("Cleanup Complete - Statistics:");
+    QString output;
+    QDeadlineTimer deadline(60000);
+    while (app.state() == QProcess::Running && !output.contains(started) && !deadline.hasExpired()) {
+        app.waitForReadyRead(200);
+        output += QString::fromLocal8Bit(app.readAll());
+    }
+    const bool running = app.state() == QProcess::Running;
+    app.terminate();
+    if (!app.waitForFinished(10000)) {
+        app.kill();
+        app.waitForFinished();
+    }
+    output += QString::fromLocal8Bit(app.readAll());
+
+    EXPECT_TRUE(running) << "the installed app stopped:\n" << output.toStdString();
+    EXPECT_TRUE(output.contains(started)) << output.toStdString();
+    EXPECT_FALSE(output.contains(QStringLiteral("is not installed"))) << output.toStdString();
+    EXPECT_FALSE(output.contains(QStringLiteral("qrc:/"))) << "QML errors:\n" << output.toStdString();
+}
+
+TEST(AppInstall, IntoATemporaryPrefixGivesAnAppThatStartsFromTheMenu)
+{
+    QTemporaryDir prefix;
+    ASSERT_TRUE(prefix.isValid());
+    const ProcessResult install = run(QStringLiteral(PLUMBROOK_CMAKE_COMMAND),
+                            {QStringLiteral("--install"), QStringLiteral(PLUMBROOK_BINARY_DIR), QStringLiteral("--prefix"),
+                             prefix.path()});
+    ASSERT_EQ(install.exitCode, 0) << install.output.toStdString();
+
+    {
+        SCOPED_TRACE("the usual places");
+        expectTheUsualPlaces(prefix);
+    }
+    {
+        SCOPED_TRACE("the desktop entry");
+        expectAValidEntryForTheInstalledApp(prefix);
+    }
+    {
+        SCOPED_TRACE("the installed app");
+        expectTheInstalledAppToStart(prefix);
+    }
+}
+
+} // namespace
+} // namespace plumbrook

@@ -1,0 +1,104 @@
+// The test build itself: the shared main, the rerun of a test on the same home, Q_ASSERTs that
+// are checked, and CTest properties that reach every test as they were given.
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+namespace plumbrook {
+namespace {
+
+TEST(TestMain, EachProcessHasAFreshHomeThatARerunShares)
+{
+    const QString marker = test::home() + QStringLiteral("/first-process");
+    if (test::isRerun()) {
+        EXPECT_TRUE(QFile::exists(marker)) << "the rerun did not get the first process's home";
+        return;
+    }
+    ASSERT_FALSE(test::home().isEmpty());
+    EXPECT_TRUE(QDir(test::home()).isEmpty()) << "the home was not fresh";
+    QFile file(marker);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    EXPECT_EQ(test::rerunOnSameHome(), 0);
+}
+
+TEST(TestMainDeathTest, QAssertIsChecked)
+{
+    // Not a constant, so that the check cannot be folded away.
+    const qsizetype two = QCoreApplication::arguments().size() + 2 - QCoreApplication::arguments().size();
+    EXPECT_DEATH(Q_ASSERT(two == 3), "ASSERT");
+}
+
+/** Name -> properties (name -> value) of every test CTest knows in this build. */
+QHash<QString, QJsonObject> ctestProperties()
+{
+    QProcess ctest;
+    ctest.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    ctest.start(QStringLiteral(PLUMBROOK_CTEST_COMMAND),
+                {QStringLiteral("--test-dir"), QStringLiteral(PLUMBROOK_BINARY_DIR), QStringLiteral("--show-only=json-v1")});
+    if (!ctest.waitForFinished(60000) || ctest.exitCode() != 0)
+        return {};
+    const QJsonArray tests = QJsonDocument::fromJson(ctest.readAllStandardOutput()).object().value(QStringLiteral("tests")).toArray();
+    QHash<QString, QJsonObject> byName;
+    for (const QJsonValue &test : tests) {
+        QJsonObject properties;
+        for (const QJsonValue &property : test.toObject().value(QStringLiteral("properties")).toArray())
+            properties.insert(property[QStringLiteral("name")].toString(), property[QStringLiteral("value")]);
+        byName.insert(test[QStringLiteral("name")].toString(), properties);
+    }
+    return byName;
+}
+
+QStringList strings(const QJsonValue &value)
+{
+    QStringList list;
+    for (const QJsonValue &item : value.toArray())
+        list.append(item.toString());
+    return list;
+}
+
+bool hasVariable(const QStringList &environment, const QString &name)
+{
+    return std::any_of(environment.begin(), environment.end(),
+                       [&name](const QString &entry) { return entry.startsWith(name + QLatin1Char('=')); });
+}
+
+TEST(CTestProperties, EveryTestHasItsLabelsTimeoutAndEnvironment)
+{
+    const QHash<QString, QJsonObject> tests = ctestProperties();
+    ASSERT_TRUE(tests.contains(QStringLiteral("TestMain.EachProcessHasAFreshHomeThatARerunShares")))
+        << "ctest did not list this build's tests";
+
+    const QStringList kinds = {QStringLiteral("unit"), QStringLiteral("ui"), QStringLiteral("integration")};
+    int sanitizedEngineTests = 0;
+    for (auto it = tests.cbegin(); it != tests.cend(); ++it) {
+        SCOPED_TRACE(it.key().toStdString());
+        const QStringList labels = strings(it->value(QStringLiteral("LABELS")));
+        const QStringList environment = strings(it->value(QStringLiteral("ENVIRONMENT")));
+        EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [&kinds](const QString &l) { return kinds.contains(l); }))
+            << labels.join(QLatin1Char(',')).toStdString();
+        EXPECT_GT(it->value(QStringLiteral("TIMEOUT")).toDouble(), 0);
+        EXPECT_TRUE(environment.contains(QStringLiteral("QT_QPA_PLATFORM=offscreen")));
+        if (labels.contains(QStringLiteral("sanitized"))) {
+            for (const char *variable : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
+                EXPECT_TRUE(hasVariable(environment, QString::fromLatin1(variable))) << variable;
+            if (it.key().startsWith(QStringLiteral("sanitized.")))
+                ++sanitizedEngineTests;
+        } else {
+            EXPECT_FALSE(it.key().startsWith(QStringLiteral("sanitized."))) << "a sanitized engine test without its label";
+        }
+    }
+#ifdef PLUMBROOK_SANITIZED_ENGINE_TESTS
+    EXPECT_GT(sanitizedEngineTests, 100);
+#endif
+}
+
+} // namespace
+} // namespace plumbrook
