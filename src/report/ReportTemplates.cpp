@@ -25,7 +25,7 @@ QStringList reportTemplateBaseNames()
 {
     const QDir folder(reportResourceFolder());
     QStringList names;
-    const QFileInfoList files = folder.entryInfoList({QStringLiteral("*.html")}, QDir::Files, QDir::Unsorted);
+    const QFileInfoList files = folder.entryInfoList({QStringLiteral("*.html")}, QDir::Files | QDir::CaseSensitive, QDir::Unsorted);
     for (const QFileInfo &file : files)
         names.append(file.completeBaseName());
     return names;

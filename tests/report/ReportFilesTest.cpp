@@ -1,4 +1,5 @@
 #include "report/ReportFiles.h"
+#include "report/ReportTemplates.h"
 
 #include <QDir>
 #include <QFile>
@@ -42,6 +43,22 @@ TEST(ReportPdfFileName, StaysWithinTheFileSystemsNameLimit)
     const QString name = report::reportPdfFileName(QString(300, QChar(0x00E9)));
     EXPECT_LE(name.toUtf8().size(), 255);
     EXPECT_TRUE(name.endsWith(QLatin1String(" Report.pdf")));
+}
+
+TEST(ReportTemplates, AreTheHtmlFilesOfTheResourceFolderByTheirExactBaseName)
+{
+    QTemporaryDir resources;
+    for (const QString &name : {QStringLiteral("modern.html"), QStringLiteral("Classic.html"), QStringLiteral("shouting.HTML"),
+                                QStringLiteral("report.js"), QStringLiteral("notes.html.txt")}) {
+        QFile file(resources.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(QDir(resources.path()).mkdir(QStringLiteral("folder.html")));
+    qputenv("PLUMBROOK_REPORT_RESOURCES", QFile::encodeName(resources.path()));
+    QStringList names = reportTemplateBaseNames();
+    qunsetenv("PLUMBROOK_REPORT_RESOURCES");
+    names.sort();
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Classic"), QStringLiteral("modern")}));
 }
 
 TEST(ClearTemporaryImages, DeletesOnlyPreparedPicturesDirectlyInTheFolder)
