@@ -1,6 +1,7 @@
 #include "backup/ExportImportViewModel.h"
 
 #include "backup/BackupLogging.h"
+#include "foundation/files/FileUtility.h"
 #include "foundation/ui/FutureHelpers.h"
 #include "foundation/wiring/AppContainer.h"
 
@@ -125,16 +126,7 @@ void ExportImportViewModel::saveBackupCopy(const QUrl &destination)
     if (m_backupFileUrl.isEmpty() || !destination.isLocalFile())
         return;
     auto future = QtConcurrent::run([source = m_backupFileUrl.toLocalFile(), target = destination.toLocalFile()] {
-        // Written beside the target and renamed over it, so a failed copy leaves nothing half-made.
-        const QString partial = target + QStringLiteral(".part");
-        QFile::remove(partial);
-        if (!QFile::copy(source, partial))
-            return false;
-        if (QFileInfo::exists(target) && !QFile::remove(target)) {
-            QFile::remove(partial);
-            return false;
-        }
-        return QFile::rename(partial, target);
+        return FileUtility::copyFileReplacing(source, target);
     });
     whenFinished(future, this, [this](bool saved) {
         if (saved)

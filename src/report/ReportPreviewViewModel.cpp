@@ -1,5 +1,6 @@
 #include "report/ReportPreviewViewModel.h"
 
+#include "foundation/files/FileUtility.h"
 #include "foundation/settings/Preference.h"
 #include "foundation/ui/FutureHelpers.h"
 #include "report/ReportFiles.h"
@@ -198,15 +199,7 @@ bool ReportPreviewViewModel::saveCopy(const QUrl &target)
         presentToast(QStringLiteral("Unable to save a copy"));
         return false;
     }
-    QFile source(m_shareLinkUrl.toLocalFile());
-    // Written whole or not at all: a failure leaves a file already at the target as it was.
-    QSaveFile copy(target.toLocalFile());
-    if (!source.open(QIODevice::ReadOnly) || !copy.open(QIODevice::WriteOnly)) {
-        presentToast(QStringLiteral("Unable to save a copy"));
-        return false;
-    }
-    const QByteArray bytes = source.readAll();
-    if (copy.write(bytes) != bytes.size() || !copy.commit()) {
+    if (!FileUtility::copyFileReplacing(m_shareLinkUrl.toLocalFile(), target.toLocalFile())) {
         presentToast(QStringLiteral("Unable to save a copy"));
         return false;
     }

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -45,6 +46,36 @@ TEST(FileUtility, RemovingSomethingMissingSucceeds)
     QDir().mkpath(folder + QStringLiteral("/inner"));
     EXPECT_TRUE(FileUtility::removeItemIfExists(folder).isSuccess());
     EXPECT_FALSE(QFileInfo::exists(folder));
+}
+
+TEST(FileUtility, ACopyReplacesTheTargetOnlyWhenItIsWholeAndLeavesNothingBeside)
+{
+    QTemporaryDir folder;
+    const auto write = [&](const QString &name, const QByteArray &bytes) {
+        QFile file(folder.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    const auto read = [&](const QString &name) {
+        QFile file(folder.filePath(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray large(3 * (1 << 20) + 17, 'x');
+    write(QStringLiteral("source.zip"), large);
+    write(QStringLiteral("kept.zip"), "the user's own file");
+    // A file named as a partial copy would be is the user's too.
+    write(QStringLiteral("kept.zip.part"), "also the user's");
+
+    EXPECT_FALSE(FileUtility::copyFileReplacing(folder.filePath(QStringLiteral("missing.zip")), folder.filePath(QStringLiteral("kept.zip"))));
+    EXPECT_EQ(read(QStringLiteral("kept.zip")), QByteArray("the user's own file"));
+
+    EXPECT_TRUE(FileUtility::copyFileReplacing(folder.filePath(QStringLiteral("source.zip")), folder.filePath(QStringLiteral("kept.zip"))));
+    EXPECT_EQ(read(QStringLiteral("kept.zip")), large);
+    EXPECT_EQ(read(QStringLiteral("kept.zip.part")), QByteArray("also the user's"));
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 3);
+
+    // A target folder that cannot be written into keeps its file.
+    EXPECT_FALSE(FileUtility::copyFileReplacing(folder.filePath(QStringLiteral("source.zip")), folder.filePath(QStringLiteral("no-such-folder/copy.zip"))));
 }
 
 TEST(FileUtility, OnlyPlainFileNamesAreAccepted)

@@ -4,7 +4,9 @@
 #include "platform/paths/AppPaths.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 namespace plumbrook {
 
@@ -46,6 +48,32 @@ bool FileUtility::createParentDirectoryIfNeeded(const QString &filePath)
     if (QFileInfo::exists(parent))
         return true;
     return QDir().mkpath(parent);
+}
+
+bool FileUtility::copyFileReplacing(const QString &source, const QString &target)
+{
+    QFile input(source);
+    if (!input.open(QIODevice::ReadOnly))
+        return false;
+    // QSaveFile writes to a temporary file of its own and renames it over the target on commit.
+    QSaveFile output(target);
+    if (!output.open(QIODevice::WriteOnly))
+        return false;
+    QByteArray chunk(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const qint64 read = input.read(chunk.data(), chunk.size());
+        if (read < 0) {
+            output.cancelWriting();
+            break;
+        }
+        if (read == 0)
+            break;
+        if (output.write(chunk.constData(), read) != read) {
+            output.cancelWriting();
+            break;
+        }
+    }
+    return output.commit();
 }
 
 TaskResult<void> FileUtility::removeItemIfExists(const QString &path)

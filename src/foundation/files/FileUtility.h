@@ -42,6 +42,12 @@ public:
      */
     static bool createParentDirectoryIfNeeded(const QString &filePath);
 
+    /**
+     * Copies `source` to `target`, replacing what is there only once the whole copy is written:
+     * a failure leaves an existing target as it was and leaves no partial file behind.
+     */
+    static bool copyFileReplacing(const QString &source, const QString &target);
+
     /** Removes a file or folder when something is there; missing is success. */
     static TaskResult<void> removeItemIfExists(const QString &path);
 
