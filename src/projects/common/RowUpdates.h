@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QAbstractListModel>
 #include <QHash>
 #include <QList>
 #include <QString>
+
+#include <functional>
 
 namespace plumbrook {
 
@@ -71,5 +74,42 @@ void updateRowsInPlace(QList<Row> &rows, const QList<Row> &target, KeyOf keyOf, 
         sink.removeRows(int(first), int(rows.size() - 1), [&] { rows.remove(first, rows.size() - first); });
     }
 }
+
+/** A list model whose rows are replaced in place, announcing each removal, move, insert and change. */
+class InPlaceListModel : public QAbstractListModel
+{
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+protected:
+    template <typename Row, typename KeyOf>
+    void replaceRowsInPlace(QList<Row> &rows, const QList<Row> &target, KeyOf keyOf)
+    {
+        struct Sink
+        {
+            InPlaceListModel *model;
+            void removeRows(int first, int last, const std::function<void()> &apply)
+            {
+                model->beginRemoveRows({}, first, last);
+                apply();
+                model->endRemoveRows();
+            }
+            void moveRow(int from, int to, const std::function<void()> &apply)
+            {
+                model->beginMoveRows({}, from, from, {}, to > from ? to + 1 : to);
+                apply();
+                model->endMoveRows();
+            }
+            void insertRow(int at, const std::function<void()> &apply)
+            {
+                model->beginInsertRows({}, at, at);
+                apply();
+                model->endInsertRows();
+            }
+            void rowChanged(int at) { Q_EMIT model->dataChanged(model->index(at), model->index(at)); }
+        } sink{this};
+        updateRowsInPlace(rows, target, keyOf, sink);
+    }
+};
 
 } // namespace plumbrook

@@ -1,13 +1,9 @@
 #include "projects/details/IssueListModel.h"
 
-#include "projects/common/RowUpdates.h"
-
-#include <functional>
-
 namespace plumbrook {
 
 IssueListModel::IssueListModel(QObject *parent)
-    : QAbstractListModel(parent)
+    : InPlaceListModel(parent)
 {
 }
 
@@ -42,30 +38,7 @@ void IssueListModel::setIssues(const QList<IssueListItemModel> &issues)
         return;
     const int before = count();
     // In place, so a reload keeps the list's scroll position.
-    struct Sink
-    {
-        IssueListModel *model;
-        void removeRows(int first, int last, const std::function<void()> &apply)
-        {
-            model->beginRemoveRows({}, first, last);
-            apply();
-            model->endRemoveRows();
-        }
-        void moveRow(int from, int to, const std::function<void()> &apply)
-        {
-            model->beginMoveRows({}, from, from, {}, to > from ? to + 1 : to);
-            apply();
-            model->endMoveRows();
-        }
-        void insertRow(int at, const std::function<void()> &apply)
-        {
-            model->beginInsertRows({}, at, at);
-            apply();
-            model->endInsertRows();
-        }
-        void rowChanged(int at) { Q_EMIT model->dataChanged(model->index(at), model->index(at)); }
-    } sink{this};
-    updateRowsInPlace(m_issues, issues, [](const IssueListItemModel &issue) { return issue.idText(); }, sink);
+    replaceRowsInPlace(m_issues, issues, [](const IssueListItemModel &issue) { return issue.idText(); });
     if (before != count())
         Q_EMIT countChanged();
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "foundation/records/IssueListItemModel.h"
+#include "projects/common/RowUpdates.h"
 
-#include <QAbstractListModel>
 #include <QtQmlIntegration>
 
 namespace plumbrook {
@@ -11,7 +11,7 @@ namespace plumbrook {
  * The project's issues as rows, in the order on screen. A move is announced as a row move, so a
  * ListView animates the live reorder instead of rebuilding. UI thread only.
  */
-class IssueListModel : public QAbstractListModel
+class IssueListModel : public InPlaceListModel
 {
     Q_OBJECT
     QML_ELEMENT

@@ -1,13 +1,9 @@
 #include "projects/list/ProjectListRowsModel.h"
 
-#include "projects/common/RowUpdates.h"
-
-#include <functional>
-
 namespace plumbrook {
 
 ProjectListRowsModel::ProjectListRowsModel(QObject *parent)
-    : QAbstractListModel(parent)
+    : InPlaceListModel(parent)
 {
 }
 
@@ -52,30 +48,7 @@ void ProjectListRowsModel::setGroups(const QList<ProjectListGroup> &groups)
         return;
     const int before = count();
     // In place, so a refetch or a search keeps the list's scroll position.
-    struct Sink
-    {
-        ProjectListRowsModel *model;
-        void removeRows(int first, int last, const std::function<void()> &apply)
-        {
-            model->beginRemoveRows({}, first, last);
-            apply();
-            model->endRemoveRows();
-        }
-        void moveRow(int from, int to, const std::function<void()> &apply)
-        {
-            model->beginMoveRows({}, from, from, {}, to > from ? to + 1 : to);
-            apply();
-            model->endMoveRows();
-        }
-        void insertRow(int at, const std::function<void()> &apply)
-        {
-            model->beginInsertRows({}, at, at);
-            apply();
-            model->endInsertRows();
-        }
-        void rowChanged(int at) { Q_EMIT model->dataChanged(model->index(at), model->index(at)); }
-    } sink{this};
-    updateRowsInPlace(m_rows, rows, [](const Row &row) { return row.project.idText(); }, sink);
+    replaceRowsInPlace(m_rows, rows, [](const Row &row) { return row.project.idText(); });
     if (count() != before)
         Q_EMIT countChanged();
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "projects/list/ProjectGrouping.h"
+#include "projects/common/RowUpdates.h"
 
-#include <QAbstractListModel>
 #include <QSet>
 
 namespace plumbrook {
@@ -12,7 +12,7 @@ namespace plumbrook {
  * project with its section header text ("<title> - <n> Projects", empty for an untitled group)
  * and whether it is selected. UI thread only.
  */
-class ProjectListRowsModel : public QAbstractListModel
+class ProjectListRowsModel : public InPlaceListModel
 {
     Q_OBJECT
     QML_ELEMENT
