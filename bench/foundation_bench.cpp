@@ -164,7 +164,7 @@ BENCHMARK(BM_FetchProjectListRowsOnly)->Unit(benchmark::kMillisecond)->UseRealTi
 void BM_CleanupWorkerOverLargeStore(benchmark::State &state)
 {
     auto store = largeStore();
-    ResourceCleanupWorkerImpl worker(store, nullptr);
+    ResourceCleanupWorkerImpl worker(store, nullptr, CleanupEnvironment::of(FileUtility::shared()));
     for (auto _ : state) {
         const auto result = worker.cleanupObsoleteResources().result();
         if (!result || result.value().imageRows != projectCount * issuesPerProject * photographsPerIssue)

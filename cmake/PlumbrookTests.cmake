@@ -9,10 +9,12 @@
 #     [TEST_PREFIX <prefix>]
 #     [SANITIZED])                   the executable's own sources under ASan and UBSan,
 #                                    labelled "sanitized", with the sanitizers' options
+#                                    (every test of the sanitized tree is)
 #
 # A GoogleTest executable on the shared test main (tests/support/TestMain.cpp: a QApplication,
 # offscreen, on a fresh PLUMBROOK_HOME). Every test case is a CTest test of its own, so each runs
-# in a process and a home of its own.
+# in a process and a home of its own. With PLUMBROOK_TEST_LABELS, a test with none of those labels
+# is left out of the build and of CTest.
 #
 # gtest_discover_tests(... PROPERTIES ...) flattens list values (two labels, two variables) into
 # separate arguments and loses them silently, so the properties are set here instead, by a CTest
@@ -20,9 +22,10 @@
 
 include(GoogleTest)
 
-# Leaks are checked against the suppressions for what Qt and the system libraries keep until exit.
+# Leaks are checked against the suppressions for what Qt and the system libraries keep until exit;
+# full stacks on allocation, since the frames that tell Qt's own from ours lie deep inside Qt.
 set(PLUMBROOK_SANITIZER_ENVIRONMENT
-    "ASAN_OPTIONS=detect_leaks=1"
+    "ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0"
     "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/sanitizers/lsan.supp:print_suppressions=0"
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 
@@ -39,9 +42,25 @@ function(plumbrook_add_test name)
         set(ARG_TIMEOUT 120)
     endif()
 
+    set(selected FALSE)
+    foreach(label IN LISTS ARG_LABELS)
+        if(NOT PLUMBROOK_TEST_LABELS OR label IN_LIST PLUMBROOK_TEST_LABELS)
+            set(selected TRUE)
+        endif()
+    endforeach()
+    if(PLUMBROOK_SANITIZED_SUBSYSTEMS)
+        set(ARG_SANITIZED TRUE)
+    endif()
+
     add_executable(${name} ${ARG_SOURCES})
     plumbrook_set_defaults(${name})
     target_link_libraries(${name} PRIVATE plumbrook_test_main ${ARG_LIBRARIES})
+    if(NOT selected)
+        # Still a target, for what its folder sets on it, but built only on request.
+        set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
+        return()
+    endif()
+    set_property(GLOBAL APPEND PROPERTY PLUMBROOK_TEST_TARGETS ${name})
 
     set(labels ${ARG_LABELS})
     set(environment QT_QPA_PLATFORM=offscreen ${ARG_ENVIRONMENT})

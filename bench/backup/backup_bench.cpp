@@ -9,6 +9,7 @@
 
 #include "backup/BackupService.h"
 #include "foundation/store/PersistenceController.h"
+#include "platform/notifications/NotificationCenter.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -115,12 +116,13 @@ int main(int argc, char *argv[])
 
     QString error;
     auto sourceStore = PersistenceController::openStore(source.storeFile, &error);
-    BackupService backup(sourceStore, source);
+    NotificationCenter notifications;
+    BackupService backup(sourceStore, source, notifications);
     backup.setThreads(parser.value(threadsOption).toInt());
 
     const BackupLocations target = locationsUnder(work.filePath(QStringLiteral("target")));
     auto targetStore = PersistenceController::openStore(target.storeFile, &error);
-    BackupService restore(targetStore, target);
+    BackupService restore(targetStore, target, notifications);
     restore.setThreads(parser.value(threadsOption).toInt());
     const QString zipOut = work.filePath(QStringLiteral("zip-r.zip"));
     const QString unzipDir = work.filePath(QStringLiteral("unzipped"));

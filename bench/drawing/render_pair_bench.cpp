@@ -1,8 +1,11 @@
 // render() of 1,000 mixed shapes at 1440x1080 side by side with a plain one-thread QPainter
 // loop over the same shapes (a new image, cleared, every shape painted in order). Rounds are
 // interleaved, the order alternating; it prints the medians of wall time and of the process's
-// CPU time (every thread that helped), and the medians of the per-round ratios.
-// Run it also pinned to two cores: taskset -c 0,1 render_pair_bench
+// CPU time (every thread that helped), and the medians of the per-round ratios. The same
+// document is rendered every round, as a canvas redraws an unchanged drawing.
+// Run it pinned, on two and on four cores, holding the benchmark lock:
+//   flock /tmp/bench.lock taskset -c 6,7 render_pair_bench
+//   flock /tmp/bench.lock taskset -c 4-7 render_pair_bench
 // Usage: render_pair_bench [--rounds N]
 #include "MixedShapes.h"
 

@@ -133,7 +133,7 @@ ImageListItemModel fixture(const QString &name, int shapes)
 
 void thumbnailAgainstVips(const ImageListItemModel &record, int runs)
 {
-    ImageEditingRepositoryImpl repository;
+    ImageEditingRepositoryImpl repository(FileUtility::shared());
     const QString out = QDir::temp().filePath(QStringLiteral("plumbrook-bench-thumb.jpeg"));
     std::vector<double> ours, vips;
     for (int i = 0; i < runs; ++i) {

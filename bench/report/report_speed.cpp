@@ -241,7 +241,8 @@ int renderTemplates(const QString &folder, int issues)
     QDir().mkpath(folder);
     for (const int count : {1, issues}) {
         const QString projectId = makeProject(count, QStringLiteral("Harbour View %1").arg(count));
-        auto project = std::make_unique<ProjectDetailsViewModel>(AppContainer::shared().projectDetailsRepo(), projectId);
+        auto project = std::make_unique<ProjectDetailsViewModel>(AppContainer::shared().projectDetailsRepo(),
+            AppContainer::shared().notificationCenter(), AppContainer::shared().fileUtility(), projectId);
         spinUntil([&] { return project->hasProject(); });
         for (const QString &name : reportTemplateBaseNames()) {
             KeyValueStore::standard().set(StorageKeys::reportTemplateName, name);
@@ -295,7 +296,8 @@ int main(int argc, char **argv)
 
     KeyValueStore::standard().set(StorageKeys::reportTemplateName, templateName);
     const QString projectId = makeProject(issues, QStringLiteral("Harbour View"));
-    ProjectDetailsViewModel project(AppContainer::shared().projectDetailsRepo(), projectId);
+    ProjectDetailsViewModel project(AppContainer::shared().projectDetailsRepo(), AppContainer::shared().notificationCenter(),
+                                    AppContainer::shared().fileUtility(), projectId);
     spinUntil([&] { return project.hasProject(); });
     line("issues", issues, "issues");
     line("photographs", project.imageCount(), "photographs");
@@ -325,7 +327,7 @@ int main(int argc, char **argv)
             QElapsedTimer timer;
             timer.start();
             std::atomic<bool> cancelled = false;
-            report::prepareReportData(reportButton(project), report::PictureFolders::standard(),
+            report::prepareReportData(reportButton(project), report::PictureFolders::of(FileUtility::shared()),
                                       report::defaultAnnotationRenderer(), {}, cancelled, nullptr);
             preparing.append(double(timer.elapsed()));
             timer.restart();

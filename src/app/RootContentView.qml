@@ -30,7 +30,8 @@ Item {
     // Escape closes the open dialog or menu, else goes back as the back arrow does. A page may
     // take it first (return true from its escapePressed()).
     Shortcut {
-        sequences: [StandardKey.Cancel]
+        // Escape, the Cancel key here; qmllint cannot resolve StandardKey in Qt 6.4.
+        sequence: "Esc"
         context: Qt.WindowShortcut
         onActivated: {
             if (Presentation.dismissTopPopup(root.Overlay.overlay))

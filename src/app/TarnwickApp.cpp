@@ -1,10 +1,11 @@
 #include "TarnwickApp.h"
 
+#include "AppAssembly.h"
+
 #include "backup/RestoreSwap.h"
 #include "foundation/Logging.h"
 #include "foundation/store/PersistenceController.h"
 #include "foundation/wiring/AppContainer.h"
-#include "photos/AnnotatedRendering.h"
 #include "photos/ImageThumbGeneratorWorker.h"
 #include "platform/paths/AppPaths.h"
 
@@ -17,9 +18,8 @@ namespace {
 
 PersistenceController &openStateAndStore()
 {
-    // Wired before anything resolves it: the annotated rendering needs the drawing engine, which
-    // the foundation does not link.
-    AppContainer::shared().provideImageEditingRepository([] { return std::make_shared<ImageEditingRepositoryImpl>(); });
+    // Before anything resolves from the container.
+    assembleAppContainer();
     if (!AppPaths::ensureCreated())
         qCWarning(lcApp) << "Could not create the state folders under" << AppPaths::root();
     // A restore that a crash interrupted is undone or finished before the store opens.

@@ -1,10 +1,13 @@
+#include "StartupTiming.h"
 #include "TarnwickApp.h"
 #include "platform/instance/SingleInstance.h"
 #include "platform/paths/AppPaths.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QIcon>
 #include <QQuickStyle>
+#include <QQuickWindow>
 
 #include <cstdio>
 
@@ -12,6 +15,8 @@
 
 int main(int argc, char *argv[])
 {
+    QElapsedTimer sinceMain;
+    sinceMain.start();
     // A widgets application: the photo library falls back to the Qt Widgets file dialog where
     // the desktop offers no native one, and only that dialog selects several files.
     // The report's web engine shares OpenGL contexts with Qt Quick; set before the application.
@@ -40,5 +45,6 @@ int main(int argc, char *argv[])
                      [&tarnwick] { tarnwick.raiseWindow(); });
     if (!tarnwick.showRootWindow())
         return 1;
+    plumbrook::exitAfterFirstFrameIfAsked(qobject_cast<QQuickWindow *>(tarnwick.engine().rootObjects().constFirst()), sinceMain);
     return QApplication::exec();
 }

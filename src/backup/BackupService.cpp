@@ -33,9 +33,10 @@ qint64 fileSystemFreeSpace(const QString &path)
 
 } // namespace
 
-BackupService::BackupService(std::shared_ptr<ObjectStore> store, BackupLocations locations)
+BackupService::BackupService(std::shared_ptr<ObjectStore> store, BackupLocations locations, NotificationCenter &center)
     : m_store(std::move(store))
     , m_locations(std::move(locations))
+    , m_center(center)
     , m_freeSpace(fileSystemFreeSpace)
 {
 }
@@ -126,7 +127,7 @@ TaskResult<void> BackupService::restoreBackup(const QString &archivePath)
     TaskResult<void> result = stageAndSwap(archivePath, stagingName);
     if (result) {
         RestoreSwap::finish(m_locations, stagingName);
-        NotificationCenter::defaultCenter().post(Notifications::persistentStoreReplaced);
+        m_center.post(Notifications::persistentStoreReplaced);
         qCInfo(lcBackup).noquote() << "Database import completed successfully";
     } else if (!QFileInfo::exists(m_locations.journalFile)) {
         // Nothing of the live state is in the staging folder: it holds only what the archive gave.

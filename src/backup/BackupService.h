@@ -11,6 +11,8 @@
 
 namespace plumbrook {
 
+class NotificationCenter;
+
 /**
  * The backup and the restore of all data. A backup copies the store into a private folder,
  * zips Documents with the copy under Documents/database/ into temporary/backup/
@@ -24,7 +26,8 @@ namespace plumbrook {
 class BackupService
 {
 public:
-    BackupService(std::shared_ptr<ObjectStore> store, BackupLocations locations);
+    /** A finished restore is announced on `center`. */
+    BackupService(std::shared_ptr<ObjectStore> store, BackupLocations locations, NotificationCenter &center);
 
     /** The archive's path. */
     TaskResult<QString> generateBackup(const ZipArchiveWriter::Progress &progress = {});
@@ -53,6 +56,7 @@ private:
 
     std::shared_ptr<ObjectStore> m_store;
     BackupLocations m_locations;
+    NotificationCenter &m_center;
     std::function<qint64(const QString &)> m_freeSpace;
     RestoreSwap::StepHook m_swapHook;
     int m_threads = 0;

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Qt.labs.platform as Platform
+import Plumbrook.Foundation
 import Plumbrook.Ui
 import Plumbrook.Backup
 
@@ -14,7 +15,7 @@ Dialog {
 
     required property ExportImportViewModel viewModel
     readonly property url archive: viewModel.backupFileUrl
-    readonly property bool hasArchive: archive.toString().length > 0
+    readonly property bool hasArchive: String(archive).length > 0
 
     parent: Overlay.overlay
     anchors.centerIn: parent
@@ -35,11 +36,11 @@ Dialog {
             SystemImage {
                 name: "square.and.arrow.up"
                 size: 32
-                color: "#5C5C60"
+                color: NamedColors.secondaryLabel
             }
             Label {
                 Layout.fillWidth: true
-                text: root.hasArchive ? root.archive.toString().split("/").pop() : ""
+                text: root.hasArchive ? String(root.archive).split("/").pop() : ""
                 elide: Text.ElideMiddle
                 font.weight: Font.DemiBold
             }
@@ -73,7 +74,7 @@ Dialog {
             objectName: "shareDone"
             text: "Done"
             flat: true
-            DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            DialogButtonBox.buttonRole: Dialog.RejectRole
         }
     }
 

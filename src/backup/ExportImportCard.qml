@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Plumbrook.Foundation
 import Plumbrook.Ui
 
 // One card of the export/import page: a symbol, a title and a description on a
@@ -51,7 +52,7 @@ AbstractButton {
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
                 text: root.description
-                color: "#5C5C60"
+                color: NamedColors.secondaryLabel
                 font.pixelSize: 11
             }
         }

@@ -23,7 +23,9 @@ enum class ImportOutcome {
 } // namespace
 
 ExportImportViewModel::ExportImportViewModel(QObject *parent)
-    : ExportImportViewModel(std::make_shared<BackupService>(AppContainer::shared().coreDataContext(), BackupLocations::app()), parent)
+    : ExportImportViewModel(std::make_shared<BackupService>(AppContainer::shared().coreDataContext(), BackupLocations::app(),
+                                                            AppContainer::shared().notificationCenter()),
+                            parent)
 {
 }
 

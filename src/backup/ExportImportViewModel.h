@@ -17,7 +17,8 @@ namespace plumbrook {
  * screen is disabled meanwhile, so one backup or restore runs at a time. Work outlives the view
  * model; its outcome is then dropped.
  */
-class ExportImportViewModel : public BaseViewModel
+// Base named in full: the QML type registrar resolves another module's class only by its full name.
+class ExportImportViewModel : public plumbrook::BaseViewModel
 {
     Q_OBJECT
     QML_ELEMENT

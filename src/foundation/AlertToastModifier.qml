@@ -34,7 +34,7 @@ Item {
     // The owner's value changed: present or hide on the next turn.
     onToastChanged: {
         root.pending = true
-        Qt.callLater(root.applyToast)
+        applyLater.restart()
     }
 
     function applyToast() {
@@ -75,6 +75,19 @@ Item {
         onTriggered: root.show = false
     }
 
+    // The next turns of the event loop, where the toast is applied and completion reported.
+    Timer {
+        id: applyLater
+        interval: 0
+        onTriggered: root.applyToast()
+    }
+
+    Timer {
+        id: completeLater
+        interval: 0
+        onTriggered: root.complete()
+    }
+
     Rectangle {
         id: banner
 
@@ -88,8 +101,8 @@ Item {
         x: (root.width - width) / 2
         y: root.show || root.displayMode !== ToastStyle.BannerSlide ? restingY : -height - 12
         radius: centred ? 16 : height / 2
-        color: "#FFFFFF"
-        border.color: "#1F000000"
+        color: "white"
+        border.color: SystemColors.border
         opacity: root.show ? 1 : 0
         scale: root.show || root.displayMode !== ToastStyle.BannerPop ? 1 : 0.8
         visible: opacity > 0
@@ -103,7 +116,7 @@ Item {
                 wasShown = true
             if (opacity === 0 && wasShown) {
                 wasShown = false
-                Qt.callLater(root.complete)
+                completeLater.restart()
             }
         }
 
@@ -125,7 +138,7 @@ Item {
                 visible: name !== ""
                 name: root.symbol()
                 size: 22
-                color: root.displayed && root.displayed.color.a > 0 ? root.displayed.color : "#3C3C43"
+                color: root.displayed && root.displayed.color.a > 0 ? root.displayed.color : SystemColors.secondaryLabel
                 anchors.verticalCenter: parent.verticalCenter
             }
 
@@ -135,7 +148,7 @@ Item {
                 text: root.displayed ? root.displayed.message : ""
                 font.pixelSize: 15
                 font.weight: Font.DemiBold
-                color: "#1C1C1E"
+                color: SystemColors.label
                 wrapMode: Text.Wrap
                 width: Math.min(implicitWidth, root.width - 100)
                 anchors.verticalCenter: parent.verticalCenter

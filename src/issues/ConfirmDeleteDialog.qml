@@ -30,14 +30,14 @@ Dialog {
             objectName: "confirm_delete_cancel"
             text: "Cancel"
             flat: true
-            DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            DialogButtonBox.buttonRole: Dialog.RejectRole
         }
         Button {
             objectName: "confirm_delete_delete"
             text: "Delete"
             flat: true
             Material.foreground: "red"
-            DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+            DialogButtonBox.buttonRole: Dialog.AcceptRole
         }
     }
 

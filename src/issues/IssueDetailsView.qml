@@ -40,7 +40,7 @@ Page {
 
         ToolButton {
             objectName: "issue_delete_button"
-            Accessible.name: "Delete"
+            Accessible.name: "Delete issue"
             contentItem: SystemImage {
                 name: "trash"
                 // A light red that still reads on the bar's dark fill.
@@ -74,8 +74,15 @@ Page {
         target: viewModel
         function onIssueDeletedChanged() {
             if (viewModel.issueDeleted)
-                Qt.callLater(root.leave)
+                leaveLater.start()
         }
+    }
+
+    // Leaves once the deletion's signal has been handled, not from inside it.
+    Timer {
+        id: leaveLater
+        interval: 0
+        onTriggered: root.leave()
     }
 
     GridView {

@@ -3,9 +3,9 @@
 #include "foundation/images/ImageProcessing.h"
 #include "foundation/repositories/IssueDetailsRepository.h"
 #include "foundation/ui/FutureHelpers.h"
+#include "foundation/ui/AppNotifications.h"
 #include "foundation/wiring/AppContainer.h"
 #include "foundation/wiring/Logger.h"
-#include "platform/notifications/NotificationCenter.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
@@ -21,12 +21,12 @@ Q_LOGGING_CATEGORY(lcIssueDetails, "plumbrook.issues.details")
  * Tells the user of a failure of work that may outlive its screen: through the view model while
  * it is there, else through the root view's toast.
  */
-void reportFailure(const QPointer<IssueDetailsViewModel> &viewModel, const QString &message)
+void reportFailure(const QPointer<IssueDetailsViewModel> &viewModel, NotificationCenter &center, const QString &message)
 {
     if (viewModel)
         viewModel->presentToast(message);
     else
-        NotificationCenter::defaultCenter().post(Notifications::showToast, AlertToastData::error(message));
+        postShowToast(center, AlertToastData::error(message));
 }
 
 } // namespace
@@ -35,16 +35,19 @@ IssueDetailsViewModel::IssueDetailsViewModel(QObject *parent)
     : BaseViewModel(parent)
     , m_repository(AppContainer::shared().issueDetailsRepository())
     , m_clock(Clock::system())
+    , m_center(AppContainer::shared().notificationCenter())
 {
     init(); // QML sets the inputs, then componentComplete() starts
 }
 
 IssueDetailsViewModel::IssueDetailsViewModel(const QString &projectId, const std::optional<QString> &issueId,
                                              std::shared_ptr<IssueDetailsRepository> repository,
-                                             std::shared_ptr<Clock> clock, QObject *parent)
+                                             std::shared_ptr<Clock> clock, NotificationCenter &center,
+                                             QObject *parent)
     : BaseViewModel(parent)
     , m_repository(std::move(repository))
     , m_clock(std::move(clock))
+    , m_center(center)
     , m_projectId(projectId)
     , m_issueId(issueId)
 {
@@ -56,9 +59,8 @@ IssueDetailsViewModel::IssueDetailsViewModel(const QString &projectId, const std
 void IssueDetailsViewModel::init()
 {
     m_autosave = m_clock->makeTimer(this, [this] { saveIssue(); });
-    NotificationCenter::defaultCenter().observe(Notifications::onThumbnailUpdated, this, [this](const QVariant &object) {
-        if (object.metaType() == QMetaType::fromType<ImageListItemModel>())
-            setImages(replaceUpdatedImage(m_images, object.value<ImageListItemModel>()));
+    observeThumbnailUpdated(m_center, this, [this](const ImageListItemModel &updated) {
+        setImages(replaceUpdatedImage(m_images, updated));
     });
 }
 
@@ -235,9 +237,9 @@ void IssueDetailsViewModel::saveIssue()
     // Runs on the store thread to its end, also when the screen and this view model are gone.
     const auto saved = m_repository->updateIssue(*m_issueId, m_title, m_comment, m_assignee);
     whenFinished(saved, QCoreApplication::instance(),
-                 [self = QPointer<IssueDetailsViewModel>(this)](const TaskResult<IssueListItemModel> &result) {
+                 [self = QPointer<IssueDetailsViewModel>(this), &center = m_center](const TaskResult<IssueListItemModel> &result) {
                      if (!result)
-                         reportFailure(self, result.error().messageOr(QStringLiteral("Unable to save issue")));
+                         reportFailure(self, center, result.error().messageOr(QStringLiteral("Unable to save issue")));
                  });
 }
 
@@ -299,12 +301,12 @@ void IssueDetailsViewModel::saveAnnotation(const ImageListItemModel &record, con
 {
     // Finishes and announces the drawing also when the screen is gone.
     whenFinished(m_repository->saveAnnotation(record, data), QCoreApplication::instance(),
-                 [self = QPointer<IssueDetailsViewModel>(this), record](const TaskResult<void> &result) {
+                 [self = QPointer<IssueDetailsViewModel>(this), &center = m_center, record](const TaskResult<void> &result) {
                      if (!result) {
-                         reportFailure(self, result.error().messageOr(QStringLiteral("Unable to save annotation")));
+                         reportFailure(self, center, result.error().messageOr(QStringLiteral("Unable to save annotation")));
                          return;
                      }
-                     NotificationCenter::defaultCenter().post(Notifications::imageAnnotationUpdated, record);
+                     postImageAnnotationUpdated(center, record);
                  });
 }
 

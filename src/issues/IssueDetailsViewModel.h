@@ -3,7 +3,7 @@
 #include "foundation/records/IssueListItemModel.h"
 #include "foundation/ui/BaseViewModel.h"
 #include "foundation/ui/TaskResult.h"
-#include "issues/Clock.h"
+#include "platform/clock/Clock.h"
 #include "photos/PickedImages.h"
 
 #include <QImage>
@@ -16,6 +16,8 @@
 #include <optional>
 
 namespace plumbrook {
+
+class NotificationCenter;
 
 class IssueDetailsRepository;
 
@@ -40,7 +42,8 @@ class IssueDetailsRepository;
  * In QML it is made with `projectId` and, for an existing issue, `issueId`, both read once when
  * the object is complete; from C++ with the constructor that takes them, which starts at once.
  */
-class IssueDetailsViewModel : public BaseViewModel, public QQmlParserStatus
+// Base named in full: the QML type registrar resolves another module's class only by its full name.
+class IssueDetailsViewModel : public plumbrook::BaseViewModel, public QQmlParserStatus
 {
     Q_OBJECT
     QML_ELEMENT
@@ -66,7 +69,7 @@ public:
     /** Starts at once: creates the issue when `issueId` is none, else loads it. */
     IssueDetailsViewModel(const QString &projectId, const std::optional<QString> &issueId,
                           std::shared_ptr<IssueDetailsRepository> repository, std::shared_ptr<Clock> clock,
-                          QObject *parent = nullptr);
+                          NotificationCenter &center, QObject *parent = nullptr);
     /** Saves a change that is still waiting for its pause. */
     ~IssueDetailsViewModel() override;
 
@@ -140,6 +143,7 @@ private:
 
     std::shared_ptr<IssueDetailsRepository> m_repository;
     std::shared_ptr<Clock> m_clock;
+    NotificationCenter &m_center;
     std::unique_ptr<ClockTimer> m_autosave;
 
     QString m_projectId;

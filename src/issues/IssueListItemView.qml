@@ -32,7 +32,8 @@ Item {
             url: root.issue.thumbImage
             fillMode: Image.PreserveAspectCrop
             // A row needs no more than a small decode of the photograph.
-            sourceSize: Qt.size(120, 140)
+            sourceSize.width: 120
+            sourceSize.height: 140
         }
 
         RoundedCornerMask {
@@ -92,6 +93,6 @@ Item {
         y: 6
         name: "chevron.right"
         size: 20
-        color: "gray"
+        color: NamedColors.secondaryLabel
     }
 }

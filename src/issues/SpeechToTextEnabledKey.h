@@ -18,7 +18,7 @@ class SpeechToTextEnabledKey : public QObject
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("SpeechToTextEnabledKey is only used as an attached property")
-    QML_ATTACHED(SpeechToTextEnabledKey)
+    QML_ATTACHED(plumbrook::SpeechToTextEnabledKey)
     Q_PROPERTY(bool value READ value WRITE setValue RESET resetValue NOTIFY valueChanged)
 
 public:

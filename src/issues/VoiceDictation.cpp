@@ -1,13 +1,20 @@
 #include "issues/VoiceDictation.h"
 
-#include "foundation/ui/AlertToastData.h"
-#include "platform/notifications/NotificationCenter.h"
+#include "foundation/ui/AppNotifications.h"
+#include "foundation/wiring/AppContainer.h"
 
 namespace plumbrook {
 
 VoiceDictation::VoiceDictation(QObject *parent)
-    : QObject(parent)
+    : VoiceDictation(AppContainer::shared().notificationCenter(), parent)
 {
+}
+
+VoiceDictation::VoiceDictation(NotificationCenter &center, QObject *parent)
+    : QObject(parent)
+    , m_center(center)
+{
+    setClock(Clock::system());
 }
 
 VoiceDictation::~VoiceDictation()
@@ -18,6 +25,12 @@ VoiceDictation::~VoiceDictation()
         m_speechRecognizer->setOnStopped(nullptr);
         m_speechRecognizer->stopRecording();
     }
+}
+
+void VoiceDictation::setClock(std::shared_ptr<Clock> clock)
+{
+    m_clock = std::move(clock);
+    m_tapTime = m_clock->makeTimer(this, [] {});
 }
 
 void VoiceDictation::setSpeechRecognizer(SpeechRecognizer *recognizer)
@@ -42,7 +55,7 @@ bool VoiceDictation::press(const QString &currentText)
     if (const std::optional<QString> reason = m_speechRecognizer->unavailableReason()) {
         m_refused = true;
         Q_EMIT refusedChanged();
-        NotificationCenter::defaultCenter().post(Notifications::showToast, AlertToastData::error(*reason));
+        postShowToast(m_center, AlertToastData::error(*reason));
         return false;
     }
 
@@ -83,6 +96,20 @@ void VoiceDictation::release()
     m_speechRecognizer->stopRecording();
 }
 
+void VoiceDictation::beginPress()
+{
+    m_tapTime->start(tapInterval);
+}
+
+void VoiceDictation::endPress(bool moved)
+{
+    const bool tap = !moved && !m_refused && m_tapTime->isActive();
+    m_tapTime->stop();
+    release();
+    if (tap)
+        showPressAndHoldToast();
+}
+
 bool VoiceDictation::ownsRecognizer() const
 {
     return m_speechRecognizer && m_dictation != 0 && m_speechRecognizer->handlersGeneration() == m_handlersGeneration;
@@ -98,10 +125,8 @@ void VoiceDictation::setRecording(bool recording)
 
 void VoiceDictation::showPressAndHoldToast()
 {
-    NotificationCenter::defaultCenter().post(
-        Notifications::showToast,
-        AlertToastData::systemImage(QStringLiteral("Press and hold to speak."), QStringLiteral("info.circle"),
-                                    AlertToastData::standardOrange()));
+    postShowToast(m_center, AlertToastData::systemImage(QStringLiteral("Press and hold to speak."),
+                                                        QStringLiteral("info.circle"), AlertToastData::standardOrange()));
 }
 
 } // namespace plumbrook

@@ -1,13 +1,19 @@
 #pragma once
 
 #include "issues/SpeechRecognizer.h"
+#include "platform/clock/Clock.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
+#include <chrono>
+#include <memory>
+
 namespace plumbrook {
+
+class NotificationCenter;
 
 /**
  * The dictation state of one voice field: what a press of its microphone starts and its end
@@ -17,7 +23,10 @@ namespace plumbrook {
  * A dictation's text ends with its press: after release(), after the recognizer stops by itself,
  * or once another field has taken the recognizer over, no transcription reaches this field, so
  * a late result never overwrites what the user typed since. A release never stops a dictation
- * that another field started. UI thread only.
+ * that another field started.
+ *
+ * It also tells a tap on the microphone from a hold: a press lifted within tapInterval, without
+ * moving, is a tap, which shows the "Press and hold to speak." hint. UI thread only.
  */
 class VoiceDictation : public QObject
 {
@@ -31,8 +40,15 @@ class VoiceDictation : public QObject
     Q_PROPERTY(bool refused READ refused NOTIFY refusedChanged)
 
 public:
+    static constexpr std::chrono::milliseconds tapInterval{500};
+
+    /** For QML: the app's notification centre, from the container. */
     explicit VoiceDictation(QObject *parent = nullptr);
+    explicit VoiceDictation(NotificationCenter &center, QObject *parent = nullptr);
     ~VoiceDictation() override;
+
+    /** Where the tap's time runs out: the system clock unless a test moves time by hand. */
+    void setClock(std::shared_ptr<Clock> clock);
 
     SpeechRecognizer *speechRecognizer() const { return m_speechRecognizer; }
     void setSpeechRecognizer(SpeechRecognizer *recognizer);
@@ -54,8 +70,16 @@ public:
     /** The press ended: the field stops listening, and the recognizer stops if it is still ours. */
     Q_INVOKABLE void release();
 
+    /** The finger went down on the microphone: a tap's time starts. */
+    Q_INVOKABLE void beginPress();
+    /**
+     * The finger lifted: release(), and a tap (`moved` false, within tapInterval) shows the hint,
+     * unless the press was refused, whose reason the hint would hide.
+     */
+    Q_INVOKABLE void endPress(bool moved);
+
     /** Posts the "Press and hold to speak." hint that the root view shows. */
-    Q_INVOKABLE static void showPressAndHoldToast();
+    Q_INVOKABLE void showPressAndHoldToast();
 
 Q_SIGNALS:
     void speechRecognizerChanged();
@@ -69,6 +93,9 @@ private:
     bool ownsRecognizer() const;
     void setRecording(bool recording);
 
+    std::shared_ptr<Clock> m_clock;
+    std::unique_ptr<ClockTimer> m_tapTime; // running while a press would still be a tap
+    NotificationCenter &m_center;
     QPointer<SpeechRecognizer> m_speechRecognizer;
     bool m_isRecording = false;
     bool m_refused = false;

@@ -14,8 +14,6 @@ Item {
     property string currentText
     // Gets the keyboard focus when a dictation starts.
     property Item focusTarget
-    // A press released sooner than this, without moving, is a tap (milliseconds).
-    property int tapInterval: 500
     readonly property bool pressed: area.pressed
 
     implicitWidth: 25
@@ -50,7 +48,6 @@ Item {
     MouseArea {
         id: area
 
-        property double pressedAt: 0
         property point pressedPoint
         property bool moved: false
 
@@ -61,7 +58,7 @@ Item {
         preventStealing: true
 
         onPressed: (mouse) => {
-            pressedAt = Date.now()
+            root.dictation.beginPress()
             pressedPoint = Qt.point(mouse.x, mouse.y)
             moved = false
             root.pressStep()
@@ -71,13 +68,7 @@ Item {
                 moved = true
             root.pressStep()
         }
-        onReleased: {
-            // A press that could not dictate has said why; the hint would hide it.
-            const refused = root.dictation.refused
-            root.dictation.release()
-            if (!refused && !moved && Date.now() - pressedAt < root.tapInterval)
-                root.dictation.showPressAndHoldToast()
-        }
+        onReleased: root.dictation.endPress(moved)
         onCanceled: root.dictation.release()
     }
 }

@@ -77,7 +77,7 @@ std::optional<QImage> ImageEditingRepositoryImpl::annotatedImage(const ImageList
     const QString fileName = QFileInfo(record.location->path()).fileName();
     if (!FileUtility::isPlainFileName(fileName))
         return std::nullopt;
-    const FileUtility &files = FileUtility::shared();
+    const FileUtility &files = m_files;
     // Decoding shrinks a large JPEG inside the decoder; normalising then sets the exact size.
     const QImage photograph = images::decodeImage(files.documentPath(FileUtility::imagesFolder, fileName),
                                                   annotatedImageDimension);

@@ -10,6 +10,8 @@ class Drawing;
 
 namespace plumbrook {
 
+class FileUtility;
+
 /** The length, in pixels, of an annotated image's longer side. */
 inline constexpr int annotatedImageDimension = 720;
 
@@ -38,13 +40,21 @@ void setStrictShapeDecoding(bool strict);
 
 /**
  * The annotated image of a photograph: Documents/images/<file name> at 720 on its longer side
- * with Documents/annotations/<base name>.annot painted over it. Only the file name of the
- * record's location is used. Stateless; call it off the UI thread.
+ * with Documents/annotations/<base name>.annot painted over it, in `files`' folders. Only the
+ * file name of the record's location is used. Stateless; call it off the UI thread.
  */
 class ImageEditingRepositoryImpl : public ImageEditingRepository
 {
 public:
+    explicit ImageEditingRepositoryImpl(const FileUtility &files)
+        : m_files(files)
+    {
+    }
+
     std::optional<QImage> annotatedImage(const ImageListItemModel &record) const override;
+
+private:
+    const FileUtility &m_files;
 };
 
 } // namespace plumbrook

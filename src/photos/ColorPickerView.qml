@@ -41,7 +41,7 @@ Popup {
         border.color: Qt.rgba(0, 0, 0, 0.15)
     }
 
-    contentItem: Column {
+    Column {
         topPadding: 5
         bottomPadding: 5
         spacing: 10
@@ -52,7 +52,7 @@ Popup {
                 id: swatch
                 required property color modelData
                 required property int index
-                objectName: "color_picker:" + root.identifier + ":" + index
+                objectName: "color_picker:" + root.identifier + ":" + swatch.index
                 width: 44
                 height: 44
                 background: Rectangle {
@@ -66,7 +66,7 @@ Popup {
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
                 }
-                onClicked: root.colorPicked(index, root.identifier)
+                onClicked: root.colorPicked(swatch.index, root.identifier)
             }
         }
     }

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Plumbrook.Foundation
 import Plumbrook.Ui
 
 // A stored picture by optional URL: a grey "N/A" box without one, a grey box
@@ -33,7 +34,7 @@ Item {
             anchors.centerIn: parent
             text: "N/A"
             font.pixelSize: 15
-            color: "gray"
+            color: NamedColors.secondaryLabel
             opacity: 0.6
         }
     }
@@ -64,7 +65,7 @@ Item {
             anchors.centerIn: parent
             name: "photo.badge.exclamationmark"
             size: Math.min(32, root.width * 0.5, root.height * 0.5)
-            color: "gray"
+            color: NamedColors.secondaryLabel
             opacity: 0.6
         }
     }

@@ -9,7 +9,7 @@ AbstractButton {
     property color swatch: "transparent"
     property bool bordered: true
 
-    implicitWidth: Math.max(36, label.implicitWidth + 12)
+    implicitWidth: Math.max(36, implicitContentWidth + 12)
     implicitHeight: 36
     anchors.verticalCenter: parent ? parent.verticalCenter : undefined
     focusPolicy: Qt.NoFocus
@@ -22,7 +22,6 @@ AbstractButton {
         opacity: root.down ? 0.6 : 1.0
     }
     contentItem: Label {
-        id: label
         text: root.text
         color: root.down ? "#A0C8FF" : "white"
         font.pixelSize: 16

@@ -162,7 +162,7 @@ Page {
             id: widthButton
             objectName: "editor_stroke_width"
             width: 36
-            text: viewModel.strokeWidths[viewModel.strokeWidthIndex].toFixed(0)
+            text: Number(viewModel.strokeWidths[viewModel.strokeWidthIndex]).toFixed(0)
             onClicked: viewModel.cycleStrokeWidth()
         }
         EditorToolButton {
@@ -178,7 +178,7 @@ Page {
     Loader {
         id: toolPicker
         active: false
-        function open() { active = true; item.open() }
+        function open() { active = true; (item as ToolPickerView).open() }
         sourceComponent: ToolPickerView {
             anchorItem: toolButton
             tools: canvas.toolNames
@@ -192,7 +192,7 @@ Page {
     Loader {
         id: strokePicker
         active: false
-        function open() { active = true; item.open() }
+        function open() { active = true; (item as ColorPickerView).open() }
         sourceComponent: ColorPickerView {
             anchorItem: strokeButton
             identifier: "strokeColorKey"
@@ -207,7 +207,7 @@ Page {
     Loader {
         id: fillPicker
         active: false
-        function open() { active = true; item.open() }
+        function open() { active = true; (item as ColorPickerView).open() }
         sourceComponent: ColorPickerView {
             anchorItem: fillButton
             identifier: "fillColorKey"

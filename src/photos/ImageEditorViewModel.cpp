@@ -2,6 +2,7 @@
 
 #include "foundation/Logging.h"
 #include "foundation/files/FileUtility.h"
+#include "foundation/wiring/AppContainer.h"
 #include "photos/AnnotatedRendering.h"
 #include "platform/keyvalue/KeyValueStore.h"
 
@@ -53,13 +54,14 @@ int component(double value)
 } // namespace
 
 ImageEditorViewModel::ImageEditorViewModel(QObject *parent)
-    : ImageEditorViewModel(KeyValueStore::standard(), parent)
+    : ImageEditorViewModel(KeyValueStore::standard(), AppContainer::shared().fileUtility(), parent)
 {
 }
 
-ImageEditorViewModel::ImageEditorViewModel(KeyValueStore &settings, QObject *parent)
+ImageEditorViewModel::ImageEditorViewModel(KeyValueStore &settings, const FileUtility &files, QObject *parent)
     : QObject(parent)
     , m_settings(settings)
+    , m_files(files)
 {
     connect(&m_loading, &QFutureWatcher<Loaded>::finished, this, [this] { loadFinished(m_loading.result()); });
 }
@@ -170,7 +172,7 @@ void ImageEditorViewModel::load()
         return; // Nothing to annotate: the spinner stays.
     const QString photoPath = m_imageModel.location->toLocalFile();
     const QString annotationPath =
-        FileUtility::shared().annotationPath(FileUtility::baseName(QFileInfo(photoPath).fileName()));
+        m_files.annotationPath(FileUtility::baseName(QFileInfo(photoPath).fileName()));
     m_loading.setFuture(QtConcurrent::run([photoPath, annotationPath] {
         Loaded loaded;
         loaded.photoExists = !photoPath.isEmpty() && QFileInfo(photoPath).isFile();

@@ -16,6 +16,8 @@
 
 namespace plumbrook {
 
+class FileUtility;
+
 class KeyValueStore;
 
 /**
@@ -52,7 +54,7 @@ public:
     static constexpr int noColorIndex = 10;
 
     explicit ImageEditorViewModel(QObject *parent = nullptr);
-    ImageEditorViewModel(KeyValueStore &settings, QObject *parent = nullptr);
+    ImageEditorViewModel(KeyValueStore &settings, const FileUtility &files, QObject *parent = nullptr);
     ~ImageEditorViewModel() override;
 
     QVariant imageModelVariant() const { return QVariant::fromValue(m_imageModel); }
@@ -117,6 +119,7 @@ private:
     void setSaveState(EditingState state);
 
     KeyValueStore &m_settings;
+    const FileUtility &m_files;
     ImageListItemModel m_imageModel;
     QPointer<limnery::quick::LimneryView> m_canvas;
     QUrl m_photoUrl;

@@ -110,7 +110,9 @@ Item {
 
         background: Rectangle { color: Qt.rgba(0, 0, 0, 0.2) }
 
-        contentItem: Item {
+        Item {
+            anchors.fill: parent
+
             // The spinner and the count on a dark card of their own: white text straight over
             // the dimmed page would stand on the list's rows and be hard to read.
             Rectangle {

@@ -5,8 +5,8 @@
 #include "foundation/images/ImageProcessing.h"
 #include "foundation/repositories/ImageEditingRepository.h"
 #include "foundation/store/ProjectListDataSource.h"
+#include "foundation/ui/AppNotifications.h"
 #include "foundation/wiring/AppContainer.h"
-#include "platform/notifications/NotificationCenter.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -38,13 +38,16 @@ QString describe(const TaskResult<void> &result)
 
 ImageThumbGeneratorWorker::ImageThumbGeneratorWorker(std::shared_ptr<ImageEditingRepository> imageEditorRepository,
                                                      std::shared_ptr<ProjectListDataSource> projectDataSource,
-                                                     NotificationCenter &center, QObject *parent)
+                                                     NotificationCenter &center, const FileUtility &files,
+                                                     QObject *parent)
     : QObject(parent)
     , m_imageEditorRepository(std::move(imageEditorRepository))
     , m_projectDataSource(std::move(projectDataSource))
     , m_center(center)
+    , m_files(files)
 {
     m_queue.setObjectName(QStringLiteral("ImageThumbGeneratorWorkerQueue"));
+    // Every request is logged as received, also one whose object is no photograph record.
     m_center.observe(Notifications::imageAnnotationUpdated, this,
                      [this](const QVariant &object) { handleNotification(object); });
 }
@@ -57,9 +60,10 @@ ImageThumbGeneratorWorker::~ImageThumbGeneratorWorker()
 ImageThumbGeneratorWorker &ImageThumbGeneratorWorker::shared()
 {
     // Never released: requests may still be running when the process ends.
-    static auto *worker = new ImageThumbGeneratorWorker(AppContainer::shared().imageEditingRepository(),
-                                                        AppContainer::shared().projectListDataSource(),
-                                                        NotificationCenter::defaultCenter());
+    AppContainer &container = AppContainer::shared();
+    static auto *worker = new ImageThumbGeneratorWorker(container.imageEditingRepository(),
+                                                        container.projectListDataSource(),
+                                                        container.notificationCenter(), container.fileUtility());
     return *worker;
 }
 
@@ -112,7 +116,7 @@ void ImageThumbGeneratorWorker::generateNow(const ImageListItemModel &record)
         const TaskResult<void> cleared = m_projectDataSource->updateThumbLocation(*record.id, std::nullopt).result();
         if (!cleared)
             qCWarning(lcImages) << "Could not clear the thumbnail of" << *record.id << cleared.error().messageOr(QString());
-        const QString path = FileUtility::shared().documentPath(FileUtility::thumbFolder, name);
+        const QString path = m_files.documentPath(FileUtility::thumbFolder, name);
         if (const auto removed = FileUtility::removeItemIfExists(path); !removed)
             qCWarning(lcImages) << "Could not remove the thumbnail" << name;
     }
@@ -127,7 +131,7 @@ std::optional<QString> ImageThumbGeneratorWorker::saveThumbnail(const QImage &im
         qCInfo(lcImages).noquote() << "Failed to generate thumbnail data";
         return std::nullopt;
     }
-    const QString path = FileUtility::shared().documentPath(FileUtility::thumbFolder, name);
+    const QString path = m_files.documentPath(FileUtility::thumbFolder, name);
     if (!FileUtility::createParentDirectoryIfNeeded(path))
         return std::nullopt;
     QSaveFile file(path);
@@ -142,7 +146,7 @@ std::optional<QString> ImageThumbGeneratorWorker::saveThumbnail(const QImage &im
 void ImageThumbGeneratorWorker::postThumbnailUpdated(const ImageListItemModel &record)
 {
     // The center delivers on each observer's thread: the screens get it on the main thread.
-    m_center.post(Notifications::onThumbnailUpdated, record);
+    plumbrook::postThumbnailUpdated(m_center, record);
 }
 
 void ImageThumbGeneratorWorker::waitForDone()

@@ -13,6 +13,7 @@
 
 namespace plumbrook {
 
+class FileUtility;
 class ImageEditingRepository;
 class NotificationCenter;
 class ProjectListDataSource;
@@ -34,7 +35,7 @@ class ImageThumbGeneratorWorker : public QObject
 public:
     ImageThumbGeneratorWorker(std::shared_ptr<ImageEditingRepository> imageEditorRepository,
                               std::shared_ptr<ProjectListDataSource> projectDataSource,
-                              NotificationCenter &center, QObject *parent = nullptr);
+                              NotificationCenter &center, const FileUtility &files, QObject *parent = nullptr);
     ~ImageThumbGeneratorWorker() override;
 
     /** The process-wide worker over the container's repositories, made on first use. */
@@ -47,7 +48,7 @@ public:
     QFuture<void> generateThumbnail(const ImageListItemModel &record);
 
     /** Writes the JPEG atomically under Documents/thumb; the written file's path, or none. */
-    static std::optional<QString> saveThumbnail(const QImage &image, const ImageListItemModel &record);
+    std::optional<QString> saveThumbnail(const QImage &image, const ImageListItemModel &record);
 
     /** Blocks until every queued request has finished (for shutdown and tests). */
     void waitForDone();
@@ -59,6 +60,7 @@ private:
     std::shared_ptr<ImageEditingRepository> m_imageEditorRepository;
     std::shared_ptr<ProjectListDataSource> m_projectDataSource;
     NotificationCenter &m_center;
+    const FileUtility &m_files;
     QThreadPool m_queue;
     /** The last queued request of each photograph; touched on the main thread only. */
     QHash<QString, QFuture<void>> m_tails;

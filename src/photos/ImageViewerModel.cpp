@@ -1,7 +1,8 @@
 #include "photos/ImageViewerModel.h"
 
+#include "foundation/ui/AppNotifications.h"
+#include "foundation/wiring/AppContainer.h"
 #include "foundation/wiring/Logger.h"
-#include "platform/notifications/NotificationCenter.h"
 
 #include <QTimer>
 
@@ -40,16 +41,16 @@ bool ImageViewerRemoteModel::isFling(QPointF offset, QPointF predicted)
 }
 
 FullScreenImageViewerModel::FullScreenImageViewerModel(QObject *parent)
-    : FullScreenImageViewerModel(NotificationCenter::defaultCenter(), parent)
+    : FullScreenImageViewerModel(AppContainer::shared().notificationCenter(), parent)
 {
 }
 
 FullScreenImageViewerModel::FullScreenImageViewerModel(NotificationCenter &center, QObject *parent)
     : QObject(parent)
 {
-    center.observe(Notifications::onThumbnailUpdated, this, [this](const QVariant &object) {
+    observeThumbnailUpdated(center, this, [this](const ImageListItemModel &record) {
         // Taken on a later turn of the event loop, as the screen does.
-        QTimer::singleShot(0, this, [this, object] { thumbnailUpdated(object); });
+        QTimer::singleShot(0, this, [this, record] { thumbnailUpdated(record); });
     });
 }
 
@@ -80,11 +81,8 @@ void FullScreenImageViewerModel::logDrawTapped()
     Logger::logEvent(QStringLiteral("CLICK_FULLSCREENIMAGEVIEWER_DRAW"));
 }
 
-void FullScreenImageViewerModel::thumbnailUpdated(const QVariant &object)
+void FullScreenImageViewerModel::thumbnailUpdated(const ImageListItemModel &received)
 {
-    if (object.metaType() != QMetaType::fromType<ImageListItemModel>())
-        return;
-    const auto received = object.value<ImageListItemModel>();
     if (received.id != m_imageModel.id)
         return;
     ImageListItemModel copy = m_imageModel;

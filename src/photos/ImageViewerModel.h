@@ -77,7 +77,7 @@ Q_SIGNALS:
     void imageModelChanged();
 
 private:
-    void thumbnailUpdated(const QVariant &object);
+    void thumbnailUpdated(const ImageListItemModel &received);
 
     ImageListItemModel m_imageModel;
 };

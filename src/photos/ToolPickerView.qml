@@ -40,7 +40,7 @@ Popup {
         border.color: Qt.rgba(0, 0, 0, 0.15)
     }
 
-    contentItem: Column {
+    Column {
         topPadding: 5
         bottomPadding: 5
         spacing: 10
@@ -48,19 +48,20 @@ Popup {
         Repeater {
             model: root.tools
             delegate: AbstractButton {
+                id: tool
                 required property string modelData
                 required property int index
                 objectName: "tool_picker:" + modelData
                 width: 90
                 height: 44
                 contentItem: Label {
-                    text: parent.modelData
-                    color: parent.down ? "#7FB5FF" : "#007AFF"
+                    text: tool.modelData
+                    color: tool.down ? "#7FB5FF" : "#007AFF"
                     font.pixelSize: 15
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
                 }
-                onClicked: root.toolPicked(modelData)
+                onClicked: root.toolPicked(tool.modelData)
             }
         }
     }

@@ -62,8 +62,8 @@ ListView {
             currentFrame: pageItem.index
             asynchronous: true
             fillMode: Image.Stretch
-            sourceSize: Qt.size(Math.round(pageItem.pageWidth * Screen.devicePixelRatio),
-                                Math.round(pageItem.height * Screen.devicePixelRatio))
+            sourceSize.width: Math.round(pageItem.pageWidth * Screen.devicePixelRatio)
+            sourceSize.height: Math.round(pageItem.height * Screen.devicePixelRatio)
         }
     }
 

@@ -75,9 +75,9 @@ AnnotationRenderer defaultAnnotationRenderer()
     };
 }
 
-PictureFolders PictureFolders::standard()
+PictureFolders PictureFolders::of(const FileUtility &files)
 {
-    return {FileUtility::shared().userDocumentDirectory(), FileUtility::shared().temporaryDirectory()};
+    return {files.userDocumentDirectory(), files.temporaryDirectory()};
 }
 
 std::optional<QUrl> saveReportImage(const QImage &image, const QString &name, qint64 imageSize,

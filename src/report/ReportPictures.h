@@ -12,6 +12,10 @@
 
 class QThreadPool;
 
+namespace plumbrook {
+class FileUtility;
+}
+
 namespace plumbrook::report {
 
 /**
@@ -30,7 +34,8 @@ struct PictureFolders
     QString documents;
     QString temporary;
 
-    static PictureFolders standard();
+    /** Documents and the temporary folder of `files`. */
+    static PictureFolders of(const FileUtility &files);
 };
 
 /** Called from any thread with the number of photographs finished so far and their total. */

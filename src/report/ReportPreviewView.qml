@@ -36,14 +36,14 @@ Page {
             id: shareButton
             objectName: "share_button"
             Accessible.name: "Share"
-            enabled: vm.shareLinkUrl.toString() !== ""
+            enabled: String(vm.shareLinkUrl) !== ""
             opacity: enabled ? 1 : 0.35
             contentItem: SystemImage {
                 name: "square.and.arrow.up"
                 color: NamedColors.accentColor
             }
             onClicked: {
-                if (vm.shareLinkUrl.toString() !== "")
+                if (String(vm.shareLinkUrl) !== "")
                     shareSheet.popup(shareButton, 0, shareButton.height)
             }
         }

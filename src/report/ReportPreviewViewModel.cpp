@@ -3,6 +3,7 @@
 #include "foundation/files/FileUtility.h"
 #include "foundation/settings/Preference.h"
 #include "foundation/ui/FutureHelpers.h"
+#include "foundation/wiring/AppContainer.h"
 #include "report/ReportFiles.h"
 #include "report/ReportFooters.h"
 #include "report/ReportLogging.h"
@@ -54,10 +55,16 @@ SaveResult stampAndWrite(const QByteArray &printed, const QString &path)
 } // namespace
 
 ReportPreviewViewModel::ReportPreviewViewModel(QObject *parent)
+    : ReportPreviewViewModel(AppContainer::shared().preference(), AppContainer::shared().fileUtility(), parent)
+{
+}
+
+ReportPreviewViewModel::ReportPreviewViewModel(Preference &preference, const FileUtility &files, QObject *parent)
     : BaseViewModel(parent)
     , m_htmTemplateFileName(StorageKeys::reportTemplateName, QStringLiteral("modern"))
     , m_templateFilename(m_htmTemplateFileName.value().value_or(QString()))
-    , m_folders(report::PictureFolders::standard())
+    , m_preference(preference)
+    , m_folders(report::PictureFolders::of(files))
     , m_annotate(report::defaultAnnotationRenderer())
 {
 }
@@ -190,7 +197,7 @@ void ReportPreviewViewModel::setStage(Stage stage)
 
 void ReportPreviewViewModel::markShared()
 {
-    Preference::shared().isPDFShared = true;
+    m_preference.isPDFShared = true;
 }
 
 bool ReportPreviewViewModel::saveCopy(const QUrl &target)

@@ -15,6 +15,9 @@
 
 namespace plumbrook {
 
+class FileUtility;
+class Preference;
+
 class ReportPrinter;
 
 /**
@@ -26,7 +29,8 @@ class ReportPrinter;
  * write run on the thread pool. Leaving the screen (destruction) cancels the preparation and
  * deletes the prepared pictures.
  */
-class ReportPreviewViewModel : public BaseViewModel
+// Base named in full: the QML type registrar resolves another module's class only by its full name.
+class ReportPreviewViewModel : public plumbrook::BaseViewModel
 {
     Q_OBJECT
     QML_ELEMENT
@@ -48,7 +52,9 @@ public:
     /** The progress value that stands for saving. */
     static constexpr float savingProgress = 2.0f;
 
+    /** For QML: the app's preferences and folders, from the container. */
     explicit ReportPreviewViewModel(QObject *parent = nullptr);
+    ReportPreviewViewModel(Preference &preference, const FileUtility &files, QObject *parent = nullptr);
     ~ReportPreviewViewModel() override;
 
     /** For tests: where pictures are read and written, and how annotated ones are drawn. */
@@ -96,6 +102,7 @@ private:
 
     UserDefaultField<QString> m_htmTemplateFileName;
     QString m_templateFilename;
+    Preference &m_preference;
     report::PictureFolders m_folders;
     report::AnnotationRenderer m_annotate;
     std::shared_ptr<std::atomic<bool>> m_cancelled = std::make_shared<std::atomic<bool>>(false);

@@ -44,18 +44,19 @@ Menu {
         id: saveDialog
 
         Platform.FileDialog {
+            id: dialog
             objectName: "share_save_dialog"
             title: "Save Report"
             fileMode: Platform.FileDialog.SaveFile
             nameFilters: ["PDF documents (*.pdf)"]
             defaultSuffix: "pdf"
             folder: Platform.StandardPaths.writableLocation(Platform.StandardPaths.DocumentsLocation)
-            currentFile: folder + "/" + root.fileName
+            currentFile: dialog.folder + "/" + root.fileName
             onAccepted: {
-                root.saveCopyRequested(file)
-                destroy()
+                root.saveCopyRequested(dialog.file)
+                dialog.destroy()
             }
-            onRejected: destroy()
+            onRejected: dialog.destroy()
         }
     }
 }

@@ -4,7 +4,7 @@ import Plumbrook.Ui
 
 // A round button with a white system symbol, 8 points inside its circle and 6
 // points of padding outside it: the pick, edit and delete buttons over the
-// logo and signature boxes.
+// logo and signature boxes. Its `text` is not drawn; a screen reader says it.
 AbstractButton {
     id: root
 
@@ -14,7 +14,6 @@ AbstractButton {
     padding: 6
     implicitWidth: 20 + 16 + 12
     implicitHeight: implicitWidth
-    Accessible.name: symbol
 
     contentItem: Item {
         Rectangle {

@@ -19,7 +19,7 @@ Page {
     property alias confirmDeleteLogo: deleteLogoAlert.visible
     property alias showCompanyNameInput: companyNameInput.isPresented
     property alias showAuditorNameInput: auditorNameInput.isPresented
-    readonly property bool hasLogo: viewModel.companyLogoUrl.toString().length > 0
+    readonly property bool hasLogo: String(viewModel.companyLogoUrl).length > 0
 
     objectName: "companyDetailsPage"
     title: "Company Details"
@@ -128,6 +128,7 @@ Page {
                                 anchors.right: parent.right
                                 anchors.bottom: parent.bottom
                                 symbol: "photo"
+                                text: "Choose logo"
                                 onClicked: root.activePicker = ImageSources.photos(false)
                             }
 
@@ -137,6 +138,7 @@ Page {
                                 anchors.top: parent.top
                                 visible: root.hasLogo
                                 symbol: "trash"
+                                text: "Delete logo"
                                 circleColor: Qt.rgba(1, 0, 0, 0.7)
                                 onClicked: root.confirmDeleteLogo = true
                             }
@@ -155,7 +157,7 @@ Page {
                 horizontalAlignment: Text.AlignLeft
                 wrapMode: Text.Wrap
                 font.pixelSize: 12
-                color: "gray"
+                color: NamedColors.secondaryLabel
             }
         }
     }

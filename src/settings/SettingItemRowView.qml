@@ -52,22 +52,21 @@ AbstractButton {
         }
 
         Item {
-            visible: !valueLabel.visible
+            visible: root.value.length === 0
             Layout.fillWidth: true
             Layout.preferredHeight: 1
         }
 
         Label {
-            id: valueLabel
             objectName: "setting_row_value"
             text: root.value
             textFormat: Text.PlainText
             font.pixelSize: 17
-            color: "gray"
+            color: NamedColors.secondaryLabel
             wrapMode: Text.Wrap
             horizontalAlignment: Text.AlignRight
             leftPadding: 8
-            visible: text.length > 0
+            visible: root.value.length > 0
             Layout.fillWidth: true
             Layout.alignment: root.alignment
         }
@@ -76,7 +75,7 @@ AbstractButton {
             objectName: "setting_row_suffix"
             name: root.suffixIcon
             size: 20
-            color: "gray"
+            color: NamedColors.secondaryLabel
             Layout.topMargin: root.alignment === Qt.AlignTop ? 3 : 0
             Layout.alignment: root.alignment
         }

@@ -36,11 +36,11 @@ std::optional<QString> &storedName(AppSettings &settings, AppImage which)
                                           : settings.companyInfo.signatureImagePath;
 }
 
-std::optional<QUrl> displayUrl(const std::optional<QString> &fileName, bool withVersion)
+std::optional<QUrl> displayUrl(const FileUtility &files, const std::optional<QString> &fileName, bool withVersion)
 {
     if (!fileName || !FileUtility::isPlainFileName(*fileName))
         return std::nullopt;
-    QUrl url = FileUtility::shared().documentUrl(FileUtility::appImagesFolder, *fileName);
+    QUrl url = files.documentUrl(FileUtility::appImagesFolder, *fileName);
     if (withVersion) {
         QUrlQuery query;
         query.addQueryItem(QStringLiteral("v"), QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
@@ -73,22 +73,23 @@ QString identifierExampleOf(const IdentifierSetting &identifiers)
 }
 
 SettingViewModel::SettingViewModel(QObject *parent)
-    : SettingViewModel(AppContainer::shared().settingsRepository(), KeyValueStore::standard(), &reportTemplateBaseNames,
-                       parent)
+    : SettingViewModel(AppContainer::shared().settingsRepository(), KeyValueStore::standard(),
+                       AppContainer::shared().fileUtility(), &reportTemplateBaseNames, parent)
 {
 }
 
 SettingViewModel::SettingViewModel(std::shared_ptr<SettingRepository> repository, KeyValueStore &preferences,
-                                   TemplateLister templates, QObject *parent)
+                                   const FileUtility &files, TemplateLister templates, QObject *parent)
     : QObject(parent)
     , m_repository(std::move(repository))
+    , m_files(files)
     , m_activeTemplateName(StorageKeys::reportTemplateName, QStringLiteral("modern"), preferences)
 {
     m_settings = m_repository->getAppSettings().value_or(AppSettings());
     // Stored back at once: a first start writes the defaults.
     saveSettings();
-    m_companyLogoUrl = displayUrl(m_settings.companyInfo.logoImagePath, false);
-    m_signatureImagePath = displayUrl(m_settings.companyInfo.signatureImagePath, true);
+    m_companyLogoUrl = displayUrl(m_files, m_settings.companyInfo.logoImagePath, false);
+    m_signatureImagePath = displayUrl(m_files, m_settings.companyInfo.signatureImagePath, true);
     setCompanyDetails(makeCompanyDetailsSummary(m_settings));
     m_outputImageSize = int(m_settings.report.imageSize);
     setupReportTemplates(templates ? templates() : QStringList());
@@ -246,7 +247,7 @@ void SettingViewModel::saveSignature(const PickedImages &captured)
 void SettingViewModel::saveImage(AppImage which, const QImage &image)
 {
     const QString fileName = appimages::fileName(which);
-    const QString path = FileUtility::shared().documentPath(FileUtility::appImagesFolder, fileName);
+    const QString path = m_files.documentPath(FileUtility::appImagesFolder, fileName);
     ++m_pendingWrites;
     QFuture<bool> written = QtConcurrent::run(appImageWriter(), [which, image, path] {
         return appimages::write(which, image, path);
@@ -269,7 +270,7 @@ void SettingViewModel::saveImage(AppImage which, const QImage &image)
 
 void SettingViewModel::refreshImageUrl(AppImage which, const QString &fileName)
 {
-    setImageUrl(which, displayUrl(fileName, true));
+    setImageUrl(which, displayUrl(m_files, fileName, true));
     if (which == AppImage::companyLogo)
         setCompanyDetails(makeCompanyDetailsSummary(m_settings));
 }

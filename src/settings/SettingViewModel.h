@@ -16,6 +16,8 @@
 
 namespace plumbrook {
 
+class FileUtility;
+
 class SettingRepository;
 
 /** "Modern" from "modern": each word's first letter upper case, the rest lower case. */
@@ -69,7 +71,7 @@ public:
     /** Over the container's "settingsRepository", the standard key-value store and the shipped templates. */
     explicit SettingViewModel(QObject *parent = nullptr);
     SettingViewModel(std::shared_ptr<SettingRepository> repository, KeyValueStore &preferences,
-                     TemplateLister templates, QObject *parent = nullptr);
+                     const FileUtility &files, TemplateLister templates, QObject *parent = nullptr);
     ~SettingViewModel() override;
 
     const AppSettings &settings() const { return m_settings; }
@@ -161,6 +163,7 @@ private:
     void applySelectedReportTemplate();
 
     std::shared_ptr<SettingRepository> m_repository;
+    const FileUtility &m_files;
     UserDefaultField<QString> m_activeTemplateName;
     AppSettings m_settings;
     std::optional<QString> m_companyDetails;

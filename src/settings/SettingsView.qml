@@ -24,7 +24,7 @@ Page {
     property alias assingedToDialog: assignedToInput.isPresented
     property alias confirmDeleteSignature: deleteSignatureAlert.visible
     readonly property alias viewModel: viewModel
-    readonly property bool hasSignature: viewModel.signatureImagePath.toString().length > 0
+    readonly property bool hasSignature: String(viewModel.signatureImagePath).length > 0
 
     objectName: "settingsPage"
     title: "Settings"
@@ -304,6 +304,7 @@ Page {
                             CircleSymbolButton {
                                 objectName: "delete_signature_button"
                                 symbol: "trash"
+                                text: "Delete signature"
                                 circleColor: Qt.rgba(1, 0, 0, 0.7)
                                 onClicked: root.confirmDeleteSignature = true
                             }
@@ -311,6 +312,7 @@ Page {
                             CircleSymbolButton {
                                 objectName: "edit_signature_button"
                                 symbol: "pencil.line"
+                                text: "Edit signature"
                                 onClicked: root.showSignatureEditView = true
                             }
                         }
@@ -338,7 +340,7 @@ Page {
                 text: "You can customize the vocabulary of you reports by adding you company details and/or customizing other settings."
                 wrapMode: Text.Wrap
                 font.pixelSize: 12
-                color: "gray"
+                color: NamedColors.secondaryLabel
             }
         }
     }

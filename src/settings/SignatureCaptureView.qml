@@ -141,7 +141,7 @@ Popup {
                                 anchors.centerIn: parent
                                 visible: capture.strokeCount === 0
                                 text: "Sign here"
-                                color: "gray"
+                                color: NamedColors.secondaryLabel
                                 font.pixelSize: 17
                             }
 
@@ -191,7 +191,7 @@ Popup {
                                 wrapMode: Text.Wrap
                                 visible: !capture.hasPicture && !capture.busy
                                 text: capture.pictureHasNoInk ? "No signature found in this picture" : "Choose a picture of your signature"
-                                color: "gray"
+                                color: NamedColors.secondaryLabel
                                 font.pixelSize: 15
                             }
 

@@ -48,7 +48,8 @@ Popup {
         radius: 10
     }
 
-    contentItem: ColumnLayout {
+    ColumnLayout {
+        anchors.fill: parent
         spacing: 0
 
         Item {

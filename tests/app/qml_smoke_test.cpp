@@ -8,6 +8,7 @@
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQmlExpression>
+#include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -187,6 +188,25 @@ TEST_F(RootWindow, SpeechToTextIsOnUnderTheRootAndOffOutsideIt)
     std::unique_ptr<QObject> detached(outside.create());
     ASSERT_NE(detached, nullptr) << outside.errorString().toStdString();
     EXPECT_FALSE(detached->property("flag").toBool());
+}
+
+// A screen reader says Accessible.name aloud: words, never an identifier (those go in objectName).
+TEST_F(RootWindow, AccessibleNamesOfTheProjectsPageAreWords)
+{
+    QList<QQuickItem *> items{window->contentItem()};
+    QStringList names;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        items.append(items.at(i)->childItems());
+        QQmlContext *context = qmlContext(items.at(i));
+        if (!context)
+            continue;
+        const QString name = QQmlProperty(items.at(i), QStringLiteral("Accessible.name"), context).read().toString();
+        if (!name.isEmpty())
+            names.append(name);
+    }
+    EXPECT_TRUE(names.contains(QStringLiteral("Create project"))) << names.join(QLatin1Char('|')).toStdString();
+    for (const QString &name : std::as_const(names))
+        EXPECT_FALSE(name.contains(QLatin1Char('_'))) << name.toStdString();
 }
 
 // Every page of the projects screens, pushed as the app pushes it, with its view model working

@@ -5,6 +5,7 @@
 #include "TestZip.h"
 
 #include "backup/BackupService.h"
+#include "foundation/files/FileUtility.h"
 #include "foundation/workers/ResourceCleanupWorker.h"
 #include "platform/notifications/NotificationCenter.h"
 #include "platform/paths/AppPaths.h"
@@ -102,7 +103,7 @@ TEST_F(BackupRestore, aRoundTripIntoAFreshHomeBringsBackRowsAndEveryFile)
 {
     BackupTestHome fresh;
     BackupTestHome::writeFile(fresh.locations().documents + QStringLiteral("/only-here.txt"), "mine");
-    QSignalSpy announced(&NotificationCenter::defaultCenter(), &NotificationCenter::posted);
+    QSignalSpy announced(&BackupTestHome::notifications(), &NotificationCenter::posted);
     const QDateTime started = QDateTime::currentDateTime().addSecs(-1);
 
     auto service = fresh.service();
@@ -275,7 +276,7 @@ TEST_F(BackupRestore, theLaunchCleanupAfterARestoreRemovesNoRestoredFile)
     auto store = PersistenceController::openStore(AppPaths::storeFile(), &error);
     ASSERT_TRUE(store) << error.toStdString();
     {
-        BackupService service(store, BackupLocations::app());
+        BackupService service(store, BackupLocations::app(), BackupTestHome::notifications());
         ASSERT_TRUE(service.restoreBackup(good.path));
     }
     // The cleanup runs at the next launch: a store made at this launch is never trusted to know its files.
@@ -294,7 +295,7 @@ TEST_F(BackupRestore, theLaunchCleanupAfterARestoreRemovesNoRestoredFile)
         }
     }
 
-    ResourceCleanupWorkerImpl cleanup(store, nullptr);
+    ResourceCleanupWorkerImpl cleanup(store, nullptr, CleanupEnvironment::of(FileUtility::shared()));
     const TaskResult<CleanupStatistics> statistics = await(cleanup.cleanupObsoleteResources());
     ASSERT_TRUE(statistics);
     EXPECT_EQ(statistics.value().deletedImages, 1);

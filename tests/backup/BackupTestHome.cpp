@@ -80,7 +80,13 @@ void BackupTestHome::closeStore()
 
 std::unique_ptr<BackupService> BackupTestHome::service()
 {
-    return std::make_unique<BackupService>(store(), m_locations);
+    return std::make_unique<BackupService>(store(), m_locations, notifications());
+}
+
+NotificationCenter &BackupTestHome::notifications()
+{
+    static NotificationCenter center;
+    return center;
 }
 
 void BackupTestHome::writeFile(const QString &path, const QByteArray &content)

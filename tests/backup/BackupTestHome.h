@@ -3,6 +3,7 @@
 #include "backup/BackupLocations.h"
 #include "backup/BackupService.h"
 #include "foundation/store/PersistenceController.h"
+#include "platform/notifications/NotificationCenter.h"
 
 #include <QByteArray>
 #include <QMap>
@@ -32,7 +33,10 @@ public:
     /** Opens the store when it is not open. */
     const std::shared_ptr<ObjectStore> &store();
     void closeStore();
+    /** A service that announces on notifications(). */
     std::unique_ptr<BackupService> service();
+    /** The tests' own centre, apart from the app's; it lives until the process ends. */
+    static NotificationCenter &notifications();
 
     void fill(const QString &tag);
 

@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include "DrawingRenderer_p.h"
+#include "Painting_p.h"
 
 #include <QPainter>
 #include <QSemaphore>
@@ -143,6 +144,55 @@ TEST(BandedRendering, ShapesAcrossTheEdgesArePaintedWhole)
         drawing->add(line);
     }
     expectSamePixels(paint(*drawing, PaintMethod::Banded, 1.3), paintEveryShape(*drawing, 1.3));
+}
+
+// Outlines and text layouts are reused from one paint to the next only
+// where the drawing maps to pixels one to one (no turn or scale): there they
+// must give exactly what stroking afresh gives, and a shape that changed must
+// not get its old outline.
+TEST(BandedRendering, ReusedOutlinesAndLayoutsGiveThePixelsOfFreshOnes)
+{
+    const auto drawing = crowdedDrawing();
+    for (const ShapePtr &shape : drawing->shapes()) {
+        ShapeTransform t = shape->transform();
+        t.rotation = 0;
+        t.scale = 1;
+        shape->setTransform(t);
+    }
+    const auto direct = [&] {
+        QImage image(400, 300, QImage::Format_ARGB32_Premultiplied);
+        detail::paintShapes(image, *drawing, drawing->size(), 1, PaintMethod::Direct);
+        return image;
+    };
+    const auto fresh = [&] {
+        QImage image(400, 300, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        for (const ShapePtr &shape : drawing->shapes())
+            shape->render(painter);
+        return image;
+    };
+    const QImage first = fresh();
+    EXPECT_EQ(direct(), first);
+    EXPECT_EQ(direct(), first);
+
+    int changed = 0;
+    for (const ShapePtr &shape : drawing->shapes()) {
+        if (auto line = std::dynamic_pointer_cast<LineShape>(shape)) {
+            line->setB(line->b() + QPointF(37, -21));
+            ++changed;
+        } else if (auto pen = std::dynamic_pointer_cast<PenShape>(shape); pen && !pen->isEraser() && !pen->segments().empty()) {
+            pen->addSegment({pen->segments().back().b, pen->segments().back().b + QPointF(40, 25), 9});
+            ++changed;
+        } else if (auto text = std::dynamic_pointer_cast<TextShape>(shape)) {
+            text->setText(text->text() + QStringLiteral(" and more"));
+            ++changed;
+        }
+    }
+    ASSERT_GT(changed, 20);
+    const QImage second = fresh();
+    ASSERT_NE(second, first);
+    EXPECT_EQ(direct(), second);
 }
 
 } // namespace

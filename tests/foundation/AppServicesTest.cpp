@@ -4,6 +4,7 @@
 #include "foundation/app/NamedColors.h"
 #include "foundation/app/RootContentViewModel.h"
 #include "foundation/app/Utility.h"
+#include "foundation/ui/AppNotifications.h"
 #include "platform/notifications/NotificationCenter.h"
 
 #include <gtest/gtest.h>
@@ -69,8 +70,9 @@ TEST(NamedColors, TheTwoColoursAreFoundByName)
 
 TEST(RootContentViewModel, ShowToastNotificationsSetOrClearTheRootToast)
 {
-    RootContentViewModel root;
-    auto post = [](const QVariant &object) { NotificationCenter::defaultCenter().post(Notifications::showToast, object); };
+    NotificationCenter center;
+    RootContentViewModel root(center);
+    auto post = [&center](const QVariant &object) { center.post(Notifications::showToast, object); };
     const AlertToastData hint = AlertToastData::systemImage(QStringLiteral("Press and hold to speak."),
                                                             QStringLiteral("info.circle"), AlertToastData::standardOrange());
     post(QVariant::fromValue(hint));
@@ -87,6 +89,41 @@ TEST(RootContentViewModel, ShowToastNotificationsSetOrClearTheRootToast)
     ASSERT_TRUE(waitUntil([&] { return root.toastMessage().has_value(); }));
     post(QVariant());
     EXPECT_TRUE(waitUntil([&] { return !root.toastMessage().has_value(); }));
+}
+
+TEST(AppNotifications, TypedHelpersPostUnderTheAppsNamesAndHearOnlyTheirRecords)
+{
+    NotificationCenter center;
+    QObject receiver;
+    QList<std::pair<QString, QVariant>> raw;
+    QObject::connect(&center, &NotificationCenter::posted, &receiver,
+                     [&](const QString &name, const QVariant &object) { raw.append({name, object}); });
+    QList<std::optional<AlertToastData>> toasts;
+    QList<ImageListItemModel> annotated;
+    QList<ImageListItemModel> thumbnails;
+    observeShowToast(center, &receiver, [&](const std::optional<AlertToastData> &toast) { toasts.append(toast); });
+    observeImageAnnotationUpdated(center, &receiver, [&](const ImageListItemModel &record) { annotated.append(record); });
+    observeThumbnailUpdated(center, &receiver, [&](const ImageListItemModel &record) { thumbnails.append(record); });
+
+    ImageListItemModel record;
+    record.id = QStringLiteral("IMG-1");
+    const AlertToastData toast = AlertToastData::error(QStringLiteral("Unable to save issue"));
+    postShowToast(center, toast);
+    postImageAnnotationUpdated(center, record);
+    postThumbnailUpdated(center, record);
+    // Objects of another kind, as an older poster might send them.
+    center.post(Notifications::showToast, QStringLiteral("not a toast"));
+    center.post(Notifications::imageAnnotationUpdated, QStringLiteral("not a record"));
+    center.post(Notifications::onThumbnailUpdated, toast);
+    ASSERT_TRUE(waitUntil([&] { return toasts.size() == 2; }));
+
+    ASSERT_EQ(raw.size(), 6);
+    EXPECT_EQ(raw[0].first, QStringLiteral("showToast"));
+    EXPECT_EQ(raw[1].first, QStringLiteral("ImageAnnotationUpdated"));
+    EXPECT_EQ(raw[2].first, QStringLiteral("OnThumbnailUpdated"));
+    EXPECT_EQ(toasts, (QList<std::optional<AlertToastData>>{toast, std::nullopt}));
+    EXPECT_EQ(annotated, QList<ImageListItemModel>{record});
+    EXPECT_EQ(thumbnails, QList<ImageListItemModel>{record});
 }
 
 } // namespace

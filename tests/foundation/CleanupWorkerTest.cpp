@@ -42,7 +42,7 @@ protected:
         store = PersistenceController::openStore(path);
         ASSERT_EQ(store->openedAtVersion(), PersistenceController::schemaVersion);
         dataSource = std::make_shared<ProjectListDataSourceImpl>(store);
-        environment = CleanupEnvironment::standard();
+        environment = CleanupEnvironment::of(FileUtility::shared());
         ASSERT_TRUE(environment.ownHome);
         environment.now = [this] { return now; };
         QDir(environment.quarantine).removeRecursively();

@@ -67,6 +67,40 @@ TEST(ImageListItemModel, BuildsFileUrlsUnderDocumentsWithTheThumbnailRevision)
     EXPECT_NE(qHash(withThumbnail), qHash(plain));
 }
 
+TEST(DocumentUrl, AUrlKeptAsANameIsTheUrlMadeAtOnce)
+{
+    // A thumbnail worker posts URLs made at once; the list holds names. Both must meet as equals.
+    const FileUtility &files = FileUtility::shared();
+    QUrl thumbnail = files.documentUrl(FileUtility::thumbFolder, QStringLiteral("A.jpeg"));
+    thumbnail.setQuery(QStringLiteral("v=2"));
+    const struct
+    {
+        DocumentUrl kept;
+        QUrl made;
+    } cases[] = {
+        {DocumentUrl::inFolder(files.userDocumentUrl(), FileUtility::imagesFolder, QStringLiteral("A.jpeg")),
+         files.documentUrl(FileUtility::imagesFolder, QStringLiteral("A.jpeg"))},
+        {DocumentUrl::inFolder(files.userDocumentUrl(), FileUtility::thumbFolder, QStringLiteral("A.jpeg"), 2), thumbnail},
+        {DocumentUrl::inFolder(files.userDocumentUrl(), FileUtility::imagesFolder, QStringLiteral("a b%20.jpeg")),
+         files.documentUrl(FileUtility::imagesFolder, QStringLiteral("a b%20.jpeg"))},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.made.toString().toStdString());
+        EXPECT_EQ(*c.kept, c.made);
+        EXPECT_EQ(c.kept->toString(QUrl::FullyEncoded), c.made.toString(QUrl::FullyEncoded));
+        EXPECT_TRUE(c.kept == DocumentUrl(c.made) && DocumentUrl(c.made) == c.kept);
+        EXPECT_EQ(qHash(c.kept), qHash(DocumentUrl(c.made)));
+        EXPECT_EQ(std::optional<QUrl>(c.kept), std::optional(c.made));
+    }
+    const DocumentUrl kept = cases[1].kept;
+    EXPECT_NE(kept, DocumentUrl::inFolder(files.userDocumentUrl(), FileUtility::thumbFolder, QStringLiteral("A.jpeg"), 3));
+    EXPECT_NE(kept, DocumentUrl::inFolder(files.userDocumentUrl(), FileUtility::thumbFolder, QStringLiteral("A.jpeg")));
+    EXPECT_NE(kept, DocumentUrl::inFolder(files.userDocumentUrl(), FileUtility::imagesFolder, QStringLiteral("A.jpeg"), 2));
+    EXPECT_NE(kept, DocumentUrl());
+    EXPECT_EQ(DocumentUrl(), std::nullopt);
+    EXPECT_EQ(DocumentUrl().value_or(QUrl(QStringLiteral("file:///x"))), QUrl(QStringLiteral("file:///x")));
+}
+
 TEST(ImageListItemModel, MissingOrUnsafeValuesBecomeAbsent)
 {
     IssueImageDataModel row;

@@ -5,6 +5,7 @@
 #include "foundation/files/FileUtility.h"
 #include "foundation/store/PersistenceController.h"
 #include "foundation/store/ProjectListDataSourceImpl.h"
+#include "platform/notifications/NotificationCenter.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,6 +15,16 @@
 #include <gtest/gtest.h>
 
 namespace plumbrook::test {
+
+/**
+ * The tests' own notification centre, apart from the app's. It lives until the process ends:
+ * work that outlives its screen may still post to it.
+ */
+inline NotificationCenter &notificationCenter()
+{
+    static NotificationCenter center;
+    return center;
+}
 
 /** A fresh in-memory store with a data source over it, and an empty Documents folder. */
 class StoreFixture : public ::testing::Test
@@ -80,6 +91,8 @@ protected:
 
     std::shared_ptr<ObjectStore> store;
     std::shared_ptr<ProjectListDataSourceImpl> dataSource;
+    /** What the screens under test post and hear. */
+    NotificationCenter &notifications = notificationCenter();
 };
 
 } // namespace plumbrook::test

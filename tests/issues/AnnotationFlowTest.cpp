@@ -1,6 +1,8 @@
 #include "QmlScene.h"
 #include "RecognizerOnFakes.h"
 
+#include "AppAssembly.h"
+
 #include "foundation/files/FileUtility.h"
 #include "foundation/store/ProjectListDataSource.h"
 #include "foundation/wiring/AppContainer.h"
@@ -63,10 +65,11 @@ class AnnotationFlow : public ::testing::Test, public RecognizerOnFakes
 protected:
     void SetUp() override
     {
-        AppContainer::shared().provideImageEditingRepository([] { return std::make_shared<ImageEditingRepositoryImpl>(); });
+        assembleAppContainer();
         worker = std::make_unique<ImageThumbGeneratorWorker>(AppContainer::shared().imageEditingRepository(),
                                                              AppContainer::shared().projectListDataSource(),
-                                                             NotificationCenter::defaultCenter());
+                                                             AppContainer::shared().notificationCenter(),
+                                                             AppContainer::shared().fileUtility());
         dataSource = AppContainer::shared().projectListDataSource();
         CreateProjectInfo info;
         info.title = QStringLiteral("Harbour Street");

@@ -26,15 +26,15 @@ protected:
         repository = std::make_shared<test::ObservedIssueRepository>(
             std::make_shared<IssueDetailsRepositoryimpl>(dataSource));
         projectId = createProject();
-        NotificationCenter::defaultCenter().observe(Notifications::showToast, &receiver,
-                                                    [this](const QVariant &toast) { rootToasts << toast; });
-        NotificationCenter::defaultCenter().observe(Notifications::imageAnnotationUpdated, &receiver,
-                                                    [this](const QVariant &record) { annotated << record; });
+        notifications.observe(Notifications::showToast, &receiver,
+                              [this](const QVariant &toast) { rootToasts << toast; });
+        notifications.observe(Notifications::imageAnnotationUpdated, &receiver,
+                              [this](const QVariant &record) { annotated << record; });
     }
 
     std::unique_ptr<IssueDetailsViewModel> open(const std::optional<QString> &issueId)
     {
-        return std::make_unique<IssueDetailsViewModel>(projectId, issueId, repository, clock);
+        return std::make_unique<IssueDetailsViewModel>(projectId, issueId, repository, clock, notifications);
     }
 
     // Opens an issue and waits until its texts are on the screen and their save is done.
@@ -310,14 +310,14 @@ TEST_F(IssueDetailsViewModelTest, ARedrawnThumbnailReplacesItsPhotographOnly)
 
     ImageListItemModel redrawn = before[1];
     redrawn.thumbLocation = ImageListItemModel::thumbnailUrl(redrawn.location->fileName(), QStringLiteral("1"));
-    NotificationCenter::defaultCenter().post(Notifications::onThumbnailUpdated, redrawn);
+    notifications.post(Notifications::onThumbnailUpdated, redrawn);
     ASSERT_TRUE(waitUntil([&] { return viewModel->images()[1] == redrawn; }));
     EXPECT_EQ(viewModel->images()[0], before[0]);
 
     ImageListItemModel elsewhere = redrawn;
     elsewhere.id = QStringLiteral("ANOTHER");
-    NotificationCenter::defaultCenter().post(Notifications::onThumbnailUpdated, elsewhere);
-    NotificationCenter::defaultCenter().post(Notifications::onThumbnailUpdated, QStringLiteral("not a record"));
+    notifications.post(Notifications::onThumbnailUpdated, elsewhere);
+    notifications.post(Notifications::onThumbnailUpdated, QStringLiteral("not a record"));
     QCoreApplication::processEvents();
     EXPECT_EQ(viewModel->images(), (QList<ImageListItemModel>{before[0], redrawn}));
 }

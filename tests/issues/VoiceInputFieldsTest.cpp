@@ -1,3 +1,4 @@
+#include "ManualClock.h"
 #include "QmlScene.h"
 #include "RecognizerOnFakes.h"
 
@@ -73,6 +74,8 @@ protected:
     {
         ASSERT_NE(scene.load(formQml, {{QStringLiteral("recognizer"), QVariant::fromValue(recognizer.get())}}),
                   nullptr);
+        for (VoiceDictation *dictation : scene.root->findChildren<VoiceDictation *>())
+            dictation->setClock(clock);
         NotificationCenter::defaultCenter().observe(Notifications::showToast, &toastReceiver,
                                                     [this](const QVariant &object) { toasts << object; });
     }
@@ -93,10 +96,11 @@ protected:
     // Lifts the finger after a hold: long enough not to count as a tap.
     void liftMic(const char *name)
     {
-        QTest::qWait(550);
+        clock->advance(VoiceDictation::tapInterval);
         scene.release(test::QmlScene::centreOf(mic(name)));
     }
 
+    std::shared_ptr<test::ManualClock> clock = std::make_shared<test::ManualClock>();
     test::QmlScene scene;
     QObject toastReceiver;
     QVariantList toasts;
@@ -116,6 +120,51 @@ TEST(VoiceDictationText, ADictationAppendsAfterOneSpaceUnlessTheTextIsEmpty)
     for (const auto &c : cases)
         EXPECT_EQ(VoiceDictation::startingTextFor(QString::fromUtf8(c.text)), QString::fromUtf8(c.startingText))
             << c.text;
+}
+
+// The time between press and release alone tells a tap from a hold; a moved finger never taps.
+TEST(VoiceMicrophoneTap, AStillPressLiftedWithinTheTapIntervalShowsTheHint)
+{
+    const struct {
+        std::chrono::milliseconds held;
+        bool moved;
+        bool hint;
+    } cases[] = {
+        {0ms, false, true},
+        {VoiceDictation::tapInterval - 1ms, false, true},
+        {VoiceDictation::tapInterval, false, false},
+        {2s, false, false},
+        {0ms, true, false},
+    };
+    QObject receiver;
+    int hints = 0;
+    NotificationCenter::defaultCenter().observe(Notifications::showToast, &receiver, [&](const QVariant &object) {
+        if (object.value<AlertToastData>().message == QStringLiteral("Press and hold to speak."))
+            ++hints;
+    });
+    const auto clock = std::make_shared<test::ManualClock>();
+    VoiceDictation dictation;
+    dictation.setClock(clock);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.held.count() << " ms" << (c.moved ? ", moved" : ""));
+        hints = 0;
+        dictation.beginPress();
+        clock->advance(c.held);
+        dictation.endPress(c.moved);
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(hints, c.hint ? 1 : 0);
+    }
+
+    // Only the latest press counts: a second press restarts the tap's time.
+    hints = 0;
+    dictation.beginPress();
+    clock->advance(VoiceDictation::tapInterval - 100ms);
+    dictation.release();
+    dictation.beginPress();
+    clock->advance(VoiceDictation::tapInterval - 100ms);
+    dictation.endPress(false);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(hints, 1);
 }
 
 TEST_F(VoiceInputFields, HoldingTheMicrophoneDictatesIntoTheBoundTextAndReleasingEndsIt)
@@ -281,6 +330,8 @@ TEST(VoiceInputWithoutMicrophone, APressShowsWhyOnceAndNoVoiceMode)
     QQuickItem *field = scene.find(QStringLiteral("titleField"));
     QQuickItem *mic = field->findChild<QQuickItem *>(QStringLiteral("voice_mic"));
     QQuickItem *voiceMode = field->findChild<QQuickItem *>(QStringLiteral("voice_mode_active"));
+    const auto clock = std::make_shared<test::ManualClock>();
+    field->findChild<VoiceDictation *>()->setClock(clock);
 
     for (const bool tap : {false, true}) {
         SCOPED_TRACE(tap ? "a tap" : "a hold");
@@ -292,7 +343,7 @@ TEST(VoiceInputWithoutMicrophone, APressShowsWhyOnceAndNoVoiceMode)
         EXPECT_FALSE(field->property("isRecording").toBool());
         EXPECT_FALSE(voiceMode->isVisible());
         if (!tap)
-            QTest::qWait(550);
+            clock->advance(VoiceDictation::tapInterval);
         scene.release(at + QPoint(3, 0));
         spinFor(50ms);
         ASSERT_EQ(toasts.size(), 1) << "told once, and no hint over it";

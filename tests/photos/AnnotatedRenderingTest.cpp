@@ -166,7 +166,7 @@ protected:
     }
 
     QString photoPath;
-    ImageEditingRepositoryImpl repository;
+    ImageEditingRepositoryImpl repository{FileUtility::shared()};
 };
 
 TEST_F(ImageEditingRepositoryTest, PaintsTheStoredDrawingOverThePhotographAt720)

@@ -55,7 +55,7 @@ protected:
 
     std::unique_ptr<ImageEditorViewModel> makeEditor()
     {
-        auto model = std::make_unique<ImageEditorViewModel>(*settings);
+        auto model = std::make_unique<ImageEditorViewModel>(*settings, FileUtility::shared());
         model->setCanvas(&canvas);
         return model;
     }
@@ -108,7 +108,7 @@ TEST_F(EditorViewModel, RestoresAndRemembersSettings)
     }
     settings->set(QStringLiteral("strokeWidthKey"), QStringLiteral("4"));
     LimneryView second;
-    ImageEditorViewModel next(*settings);
+    ImageEditorViewModel next(*settings, FileUtility::shared());
     next.setCanvas(&second);
     EXPECT_EQ(second.strokeColor(), QColor(Qt::red));
     EXPECT_EQ(second.fillColor(), QColor(128, 0, 128));

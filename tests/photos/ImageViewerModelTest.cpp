@@ -38,7 +38,8 @@ TEST(ImageViewerRemoteModel, TellsAFlingFromARelease)
 
 TEST(FullScreenImageViewerModel, FollowsTheThumbnailOfItsPhotographOnly)
 {
-    FullScreenImageViewerModel viewer;
+    NotificationCenter center;
+    FullScreenImageViewerModel viewer(center);
     ImageListItemModel record;
     record.id = QStringLiteral("A");
     record.location = QUrl(QStringLiteral("file:///d/images/A.jpeg"));
@@ -48,19 +49,19 @@ TEST(FullScreenImageViewerModel, FollowsTheThumbnailOfItsPhotographOnly)
     ImageListItemModel other = record;
     other.id = QStringLiteral("B");
     other.thumbLocation = QUrl(QStringLiteral("file:///d/thumb/B.jpeg?v=1"));
-    NotificationCenter::defaultCenter().post(Notifications::onThumbnailUpdated, other);
-    NotificationCenter::defaultCenter().post(Notifications::onThumbnailUpdated, QStringLiteral("no record"));
+    center.post(Notifications::onThumbnailUpdated, other);
+    center.post(Notifications::onThumbnailUpdated, QStringLiteral("no record"));
     ImageListItemModel mine = record;
     mine.thumbLocation = QUrl(QStringLiteral("file:///d/thumb/A.jpeg?v=2"));
     mine.issueTitle = QStringLiteral("not taken");
-    NotificationCenter::defaultCenter().post(Notifications::onThumbnailUpdated, mine);
+    center.post(Notifications::onThumbnailUpdated, mine);
     ASSERT_TRUE(test::waitUntil([&] { return viewer.imageModel().thumbLocation.has_value(); }));
     EXPECT_EQ(viewer.imageURL(), QStringLiteral("file:///d/thumb/A.jpeg?v=2"));
     EXPECT_FALSE(viewer.imageModel().issueTitle) << "only the thumbnail is taken over";
 
     // Cleared: back to the photograph.
     mine.thumbLocation = std::nullopt;
-    NotificationCenter::defaultCenter().post(Notifications::onThumbnailUpdated, mine);
+    center.post(Notifications::onThumbnailUpdated, mine);
     ASSERT_TRUE(test::waitUntil([&] { return !viewer.imageModel().thumbLocation.has_value(); }));
     EXPECT_EQ(viewer.imageURL(), QStringLiteral("file:///d/images/A.jpeg"));
 }

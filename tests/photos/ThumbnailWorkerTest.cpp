@@ -32,10 +32,11 @@ protected:
     void SetUp() override
     {
         StoreFixture::SetUp();
-        worker = std::make_unique<ImageThumbGeneratorWorker>(std::make_shared<ImageEditingRepositoryImpl>(), dataSource,
-                                                             NotificationCenter::defaultCenter());
-        NotificationCenter::defaultCenter().observe(Notifications::onThumbnailUpdated, &receiver,
-                                                    [this](const QVariant &object) { posted.append(object); });
+        worker = std::make_unique<ImageThumbGeneratorWorker>(
+            std::make_shared<ImageEditingRepositoryImpl>(FileUtility::shared()), dataSource, notifications,
+            FileUtility::shared());
+        notifications.observe(Notifications::onThumbnailUpdated, &receiver,
+                              [this](const QVariant &object) { posted.append(object); });
         const QString projectId = createProject();
         const IssueImageDataModel row = test::await(dataSource->addIssueWithImage(projectId, photo(1440, 1080))).value();
         record = ImageListItemModel(row);
@@ -83,7 +84,7 @@ TEST_F(ThumbnailWorker, WritesTheThumbnailRecordsItAndPostsItsUrl)
 {
     writeAnnotation(squareDrawing(limnery::colors::blue));
     ASSERT_FALSE(QFile::exists(thumbPath())) << "the thumb folder is made by the first thumbnail";
-    NotificationCenter::defaultCenter().post(Notifications::imageAnnotationUpdated, record);
+    notifications.post(Notifications::imageAnnotationUpdated, record);
     ASSERT_TRUE(test::waitUntil([&] { return posted.size() == 1; }));
 
     QImage thumbnail(thumbPath());
@@ -109,7 +110,7 @@ TEST_F(ThumbnailWorker, WritesTheThumbnailRecordsItAndPostsItsUrl)
 TEST_F(ThumbnailWorker, IgnoresObjectsThatAreNoPhotographRecord)
 {
     test::LogCapture log;
-    NotificationCenter::defaultCenter().post(Notifications::imageAnnotationUpdated, QStringLiteral("nothing"));
+    notifications.post(Notifications::imageAnnotationUpdated, QStringLiteral("nothing"));
     ImageListItemModel withoutId = record;
     withoutId.id = std::nullopt;
     worker->generateThumbnail(withoutId);
@@ -157,7 +158,7 @@ TEST_F(ThumbnailWorker, TwoQuickSavesEndWithTheNewestDrawing)
         QList<QFuture<TaskResult<void>>> saves;
         for (const limnery::Color color : {first, second}) {
             saves.append(repository().saveAnnotation(record, squareDrawing(color)).then(&receiver, [this](TaskResult<void> r) {
-                NotificationCenter::defaultCenter().post(Notifications::imageAnnotationUpdated, record);
+                notifications.post(Notifications::imageAnnotationUpdated, record);
                 return r;
             }));
         }

@@ -4,12 +4,14 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QtConcurrent>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 
 namespace plumbrook {
 namespace {
@@ -182,6 +184,54 @@ TEST(ObjectStore, AFileThatCannotBeOpenedIsReportedAndLeftAsItWas)
         EXPECT_EQ(sha256(path), before);
     }
     EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("not a database-wal"))));
+}
+
+TEST(ObjectStore, ASetupLeftToTheBackgroundRunsBeforeAnyWorkAndItsFailureRefusesWork)
+{
+    QTemporaryDir folder;
+    {
+        // The migration waits for the caller to be past open(): open() has not waited for it.
+        auto pastOpen = std::make_shared<QSemaphore>();
+        std::atomic<bool> waitedForCaller = false;
+        StoreOptions options = notesSchema(folder.filePath(QStringLiteral("later.sqlite")));
+        const auto createNotes = options.migrate;
+        options.migrate = [&, pastOpen, createNotes](StoreConnection &connection, int from) {
+            waitedForCaller = pastOpen->tryAcquire(1, 10000);
+            createNotes(connection, from);
+        };
+        QString failure;
+        options.setupFailedInBackground = [&failure](const QString &description) { failure = description; };
+        auto store = ObjectStore::open(options);
+        ASSERT_NE(store, nullptr);
+        EXPECT_EQ(store->openedAtVersion(), 0);
+        pastOpen->release();
+        await(store->perform([](StoreConnection &connection) { addNote(connection, QStringLiteral("after the setup")); }));
+        EXPECT_TRUE(waitedForCaller);
+        EXPECT_EQ(await(store->perform([](StoreConnection &connection) {
+                      Statement journal = connection.prepare("PRAGMA journal_mode");
+                      journal.step();
+                      return journal.requiredText(0);
+                  })),
+                  QStringLiteral("wal"));
+        EXPECT_TRUE(failure.isEmpty());
+    }
+    {
+        StoreOptions options = notesSchema(folder.filePath(QStringLiteral("failing.sqlite")));
+        options.migrate = [](StoreConnection &connection, int) {
+            connection.execute("CREATE TABLE note (id INTEGER PRIMARY KEY)");
+            connection.execute("CREATE TABLE note (id INTEGER PRIMARY KEY)");
+        };
+        std::promise<QString> failed;
+        options.setupFailedInBackground = [&failed](const QString &description) { failed.set_value(description); };
+        auto store = ObjectStore::open(options);
+        ASSERT_NE(store, nullptr);
+        std::future<QString> failure = failed.get_future();
+        ASSERT_EQ(failure.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+        EXPECT_TRUE(failure.get().contains(QLatin1String("already exists")));
+        QFuture<void> refused = store->perform([](StoreConnection &connection) { addNote(connection, QStringLiteral("x")); });
+        refused.waitForFinished();
+        EXPECT_TRUE(refused.isCanceled());
+    }
 }
 
 TEST(ObjectStore, AStoreThisOpenCreatedSaysSo)

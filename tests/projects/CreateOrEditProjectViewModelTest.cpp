@@ -1,5 +1,6 @@
 #include "ProjectsFixture.h"
 
+#include "foundation/wiring/AppContainer.h"
 #include "platform/notifications/NotificationCenter.h"
 #include "projects/form/CreateOrEditProjectViewModel.h"
 
@@ -16,7 +17,7 @@ class ProjectForm : public test::ProjectsFixture
 protected:
     std::unique_ptr<CreateOrEditProjectViewModel> form(std::optional<QString> projectId = std::nullopt)
     {
-        return std::make_unique<CreateOrEditProjectViewModel>(formRepository, std::move(projectId));
+        return std::make_unique<CreateOrEditProjectViewModel>(formRepository, notifications, std::move(projectId));
     }
 
     QList<ProjectListItemModel> stored() { return await(listRepository->fetchProjects()).value(); }
@@ -124,9 +125,12 @@ TEST_F(ProjectForm, EditingAProjectThatIsGoneNeverSaves)
 {
     QList<AlertToastData> rootToasts;
     QObject listener;
-    NotificationCenter::defaultCenter().observe(Notifications::showToast, &listener, [&](const QVariant &object) {
+    notifications.observe(Notifications::showToast, &listener, [&](const QVariant &object) {
         rootToasts.append(object.value<AlertToastData>());
     });
+    int appToasts = 0;
+    AppContainer::shared().notificationCenter().observe(Notifications::showToast, &listener,
+                                                        [&](const QVariant &) { ++appToasts; });
     auto viewModel = form(QStringLiteral("NO-SUCH-PROJECT"));
     QSignalSpy failed(viewModel.get(), &CreateOrEditProjectViewModel::loadFailed);
     // The failure is told, and the form asks to be left rather than staying a dead end.
@@ -134,6 +138,7 @@ TEST_F(ProjectForm, EditingAProjectThatIsGoneNeverSaves)
     EXPECT_EQ(failed[0][0].toString(), QStringLiteral("Unable to load project"));
     EXPECT_EQ(rootToasts.size(), 1);
     EXPECT_EQ(rootToasts[0].message, QStringLiteral("Unable to load project"));
+    EXPECT_EQ(appToasts, 0) << "told on the centre the form was given, not the app's";
     EXPECT_FALSE(viewModel->loaded());
     EXPECT_TRUE(viewModel->title().isEmpty());
     viewModel->setTitle(QStringLiteral("Typed"));

@@ -58,9 +58,9 @@ private:
 class NotificationLog : public QObject
 {
 public:
-    explicit NotificationLog(const QString &name)
+    NotificationLog(NotificationCenter &center, const QString &name)
     {
-        NotificationCenter::defaultCenter().observe(name, this, [this](const QVariant &object) { objects.append(object); });
+        center.observe(name, this, [this](const QVariant &object) { objects.append(object); });
     }
     QVariantList objects;
 };
@@ -77,7 +77,7 @@ protected:
 
     std::unique_ptr<ProjectDetailsViewModel> open(const QString &id)
     {
-        auto viewModel = std::make_unique<ProjectDetailsViewModel>(repository, id);
+        auto viewModel = std::make_unique<ProjectDetailsViewModel>(repository, notifications, FileUtility::shared(), id);
         EXPECT_TRUE(waitUntil([&] { return !viewModel->processing(); }));
         return viewModel;
     }
@@ -153,7 +153,7 @@ TEST_F(ProjectDetails, OnePickedPhotographBecomesAnIssueThatOpensAtOnce)
 
 TEST_F(ProjectDetails, ABatchKeepsThePickersOrderAndAnnouncesItselfOnce)
 {
-    NotificationLog toasts(Notifications::showToast);
+    NotificationLog toasts(notifications, Notifications::showToast);
     auto viewModel = open(projectId);
     const int loads = repository->loads;
     // Told apart by width: the picker's first is 30 wide, the second 20, the third 10.
@@ -174,7 +174,7 @@ TEST_F(ProjectDetails, ABatchKeepsThePickersOrderAndAnnouncesItselfOnce)
 
 TEST_F(ProjectDetails, NothingPickedDoesNothing)
 {
-    NotificationLog toasts(Notifications::showToast);
+    NotificationLog toasts(notifications, Notifications::showToast);
     auto viewModel = open(projectId);
     viewModel->createIssues(PickedImages());
     QCoreApplication::processEvents();
@@ -187,7 +187,7 @@ TEST_F(ProjectDetails, NothingPickedDoesNothing)
 
 TEST_F(ProjectDetails, AnyPhotographThatFailsGivesAnErrorInsteadOfTheBatchToast)
 {
-    NotificationLog toasts(Notifications::showToast);
+    NotificationLog toasts(notifications, Notifications::showToast);
     auto viewModel = open(projectId);
     struct Case
     {
@@ -356,9 +356,9 @@ TEST_F(ProjectDetails, ThumbnailUpdatesReplaceOnlyTheirPhotograph)
 
     ImageListItemModel stranger = updated;
     stranger.id = QStringLiteral("SOMEONE-ELSE");
-    NotificationCenter::defaultCenter().post(Notifications::onThumbnailUpdated, stranger);
-    NotificationCenter::defaultCenter().post(Notifications::onThumbnailUpdated, QStringLiteral("not a record"));
-    NotificationCenter::defaultCenter().post(Notifications::onThumbnailUpdated, updated);
+    notifications.post(Notifications::onThumbnailUpdated, stranger);
+    notifications.post(Notifications::onThumbnailUpdated, QStringLiteral("not a record"));
+    notifications.post(Notifications::onThumbnailUpdated, updated);
     ASSERT_TRUE(waitUntil([&] { return changed.count() == 1; }));
     EXPECT_EQ(viewModel->imagesList()[0], before[0]);
     EXPECT_EQ(viewModel->imagesList()[1], updated);
@@ -369,7 +369,7 @@ TEST_F(ProjectDetails, ASavedDrawingIsWrittenOrRemovedAndAnnounced)
 {
     addIssues({1});
     auto viewModel = open(projectId);
-    NotificationLog announced(Notifications::imageAnnotationUpdated);
+    NotificationLog announced(notifications, Notifications::imageAnnotationUpdated);
     const ImageListItemModel record = viewModel->imagesList()[0];
     viewModel->saveAnnotation(QVariant::fromValue(record), QVariant(QStringLiteral("{\"shapes\":[]}")));
     ASSERT_TRUE(waitUntil([&] { return announced.objects.size() == 1; }));
@@ -393,7 +393,7 @@ TEST_F(ProjectDetails, ASavedDrawingIsWrittenOrRemovedAndAnnounced)
 
 TEST_F(ProjectDetails, AScreenLeftBeforeItsWorkEndsIsNeverTouched)
 {
-    auto viewModel = std::make_unique<ProjectDetailsViewModel>(repository, projectId);
+    auto viewModel = std::make_unique<ProjectDetailsViewModel>(repository, notifications, FileUtility::shared(), projectId);
     viewModel->createIssues(PickedImages({photo(10, 8), photo(10, 8)}, 0));
     viewModel.reset();
     ASSERT_TRUE(waitUntil([&] { return project(projectId).issues.size() == 2; }));

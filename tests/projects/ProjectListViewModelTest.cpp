@@ -1,3 +1,4 @@
+#include "ManualClock.h"
 #include "ProjectsFixture.h"
 
 #include "projects/list/ProjectListViewModel.h"
@@ -11,6 +12,7 @@ namespace {
 
 using test::await;
 using test::waitUntil;
+using namespace std::chrono_literals;
 
 /** The real repository, with a switch that makes fetches fail. */
 class SwitchableListRepository : public ProjectListRepository
@@ -54,7 +56,7 @@ protected:
 
     std::unique_ptr<ProjectListViewModel> makeViewModel()
     {
-        auto viewModel = std::make_unique<ProjectListViewModel>(repository);
+        auto viewModel = std::make_unique<ProjectListViewModel>(repository, notifications, clock);
         return viewModel;
     }
 
@@ -74,6 +76,7 @@ protected:
     }
 
     std::shared_ptr<SwitchableListRepository> repository;
+    std::shared_ptr<test::ManualClock> clock = std::make_shared<test::ManualClock>();
 };
 
 TEST_F(ProjectListViewModelTest, StartsProcessingWithoutSectionsThenShowsTheFetchedProjects)
@@ -160,6 +163,42 @@ TEST_F(ProjectListViewModelTest, DeletingRemovesExactlyTheSelectedProjectsAndRef
     EXPECT_EQ(repository->deleted[0].size(), 2) << "empty identifiers are skipped";
     // The deleted projects left the selection with the refetch.
     EXPECT_EQ(viewModel->selectionCount(), 0);
+}
+
+TEST_F(ProjectListViewModelTest, EditModeEndsAtOnceOnCancelAndOnlyAfterItsDelayOnAConfirmedDeletion)
+{
+    const QString depot = createProject(QStringLiteral("Depot"));
+    const QString mill = createProject(QStringLiteral("Mill"));
+    createProject(QStringLiteral("Yard"));
+    auto viewModel = makeViewModel();
+    ASSERT_TRUE(settle(*viewModel));
+    QSignalSpy editModeChanges(viewModel.get(), &ProjectListViewModel::isEditModeChanged);
+
+    viewModel->setEditMode(true);
+    viewModel->select(depot);
+    viewModel->endEditMode();
+    EXPECT_FALSE(viewModel->isEditMode());
+    EXPECT_EQ(viewModel->selectionCount(), 0);
+
+    viewModel->setEditMode(true);
+    viewModel->select(depot);
+    viewModel->select(mill);
+    viewModel->confirmDeletion();
+    ASSERT_EQ(repository->deleted.size(), 1);
+    EXPECT_EQ(QSet<QString>(repository->deleted[0].begin(), repository->deleted[0].end()), QSet<QString>({depot, mill}));
+    clock->advance(ProjectListViewModel::leaveEditModeDelay - 1ms);
+    EXPECT_TRUE(viewModel->isEditMode());
+    EXPECT_EQ(viewModel->selectionCount(), 2);
+    // Its time, not the deletion, ends edit mode: the deletion has not even been refetched yet.
+    clock->advance(1ms);
+    EXPECT_FALSE(viewModel->isEditMode());
+    EXPECT_EQ(viewModel->selectionCount(), 0);
+    EXPECT_EQ(repository->fetches, 1);
+    EXPECT_EQ(editModeChanges.count(), 4);
+
+    ASSERT_TRUE(waitUntil([&] { return repository->fetches == 2 && !viewModel->processing(); }));
+    EXPECT_EQ(titles(*viewModel), QStringList({QStringLiteral("Yard")}));
+    EXPECT_FALSE(viewModel->isEditMode());
 }
 
 TEST_F(ProjectListViewModelTest, TheSelectionIsKeptByIdentifierClearedOnRefreshAndPrunedOnRefetch)

@@ -10,6 +10,7 @@ namespace {
 
 const QLocale us(QLocale::English, QLocale::UnitedStates);
 const QTimeZone utc = QTimeZone::utc();
+const FileUtility files(QStringLiteral("/docs"), QStringLiteral("/docs-tmp"));
 
 IssueListItemModel issue(const QString &title, int photographs = 0)
 {
@@ -45,7 +46,7 @@ ProjectListItemModel siteB(int issues)
 
 TEST(ReportAssembly, DefaultSettingsGiveTheDefaultWordsAndNoCompany)
 {
-    const ReportDataModel data = assembleReportData(siteB(2), AppSettings(), us, utc);
+    const ReportDataModel data = assembleReportData(siteB(2), AppSettings(), files, us, utc);
     EXPECT_EQ(data.projectName, QStringLiteral("Site B"));
     EXPECT_EQ(data.issueSummary, QStringLiteral("2 Issues Identified"));
     EXPECT_EQ(data.imageSize, 200);
@@ -62,10 +63,10 @@ TEST(ReportAssembly, DefaultSettingsGiveTheDefaultWordsAndNoCompany)
 
 TEST(ReportAssembly, TheJobReferenceCarriesTheProjectsReference)
 {
-    EXPECT_EQ(assembleReportData(siteB(0), AppSettings(), us, utc).jobReference, QStringLiteral("Job2141"));
+    EXPECT_EQ(assembleReportData(siteB(0), AppSettings(), files, us, utc).jobReference, QStringLiteral("Job2141"));
     ProjectListItemModel noReference = siteB(0);
     noReference.reference.reset();
-    EXPECT_EQ(assembleReportData(noReference, AppSettings(), us, utc).jobReference, std::nullopt);
+    EXPECT_EQ(assembleReportData(noReference, AppSettings(), files, us, utc).jobReference, std::nullopt);
 }
 
 TEST(ReportAssembly, TheSummaryUsesTheSettingsWords)
@@ -77,7 +78,7 @@ TEST(ReportAssembly, TheSummaryUsesTheSettingsWords)
     const std::pair<int, const char *> cases[] = {{0, "0 Defect Found"}, {1, "1 Defect Found"}, {3, "3 Defects Found"}};
     for (const auto &[count, summary] : cases)
         EXPECT_EQ(issueSummary(count, words), QString::fromUtf8(summary)) << count;
-    EXPECT_EQ(assembleReportData(std::nullopt, AppSettings(), us, utc).issueSummary, QStringLiteral("0 Issue Identified"));
+    EXPECT_EQ(assembleReportData(std::nullopt, AppSettings(), files, us, utc).issueSummary, QStringLiteral("0 Issue Identified"));
 }
 
 TEST(ReportAssembly, CompanyImagesAreFilesUnderAppImages)
@@ -87,11 +88,11 @@ TEST(ReportAssembly, CompanyImagesAreFilesUnderAppImages)
     settings.companyInfo.logoImagePath = QStringLiteral("company_logo.png");
     settings.companyInfo.signatureImagePath = QStringLiteral("../../etc/passwd");
     settings.report.imageSize = 400;
-    const ReportDataModel data = assembleReportData(siteB(0), settings, us, utc);
+    const ReportDataModel data = assembleReportData(siteB(0), settings, files, us, utc);
     ASSERT_TRUE(data.companyLogo.has_value());
     EXPECT_TRUE(data.companyLogo->isLocalFile());
     EXPECT_EQ(data.companyLogo->toLocalFile(),
-              FileUtility::shared().userDocumentDirectory() + QStringLiteral("/appImages/company_logo.png"));
+              QStringLiteral("/docs/appImages/company_logo.png")) << "under the folders it was given";
     EXPECT_EQ(data.userSignature, std::nullopt) << "a stored name that leaves the folder is not used";
     EXPECT_EQ(data.imageSize, 400);
 }
@@ -101,7 +102,7 @@ TEST(ReportAssembly, IssuesAndPhotographsKeepTheirOrder)
     ProjectListItemModel project = siteB(0);
     project.issues = {issue(QStringLiteral("Second"), 2), issue(QStringLiteral("First"))};
     project.projectDate = QDateTime(QDate(2024, 3, 5), QTime(12, 0), utc);
-    const ReportDataModel data = assembleReportData(project, AppSettings(), us, utc);
+    const ReportDataModel data = assembleReportData(project, AppSettings(), files, us, utc);
     EXPECT_EQ(data.projectDate, QStringLiteral("Tuesday, March 5, 2024"));
     ASSERT_EQ(data.issues.size(), 2);
     EXPECT_EQ(data.issues[0].title, QStringLiteral("Second"));
@@ -114,7 +115,7 @@ TEST(ReportAssembly, IssuesAndPhotographsKeepTheirOrder)
     EXPECT_EQ(data.issues[1].thumbImage, std::nullopt);
 
     ProjectListItemModel untitled;
-    EXPECT_EQ(assembleReportData(untitled, AppSettings(), us, utc).projectName, QString());
+    EXPECT_EQ(assembleReportData(untitled, AppSettings(), files, us, utc).projectName, QString());
 }
 
 } // namespace

@@ -211,15 +211,18 @@ TEST_F(ReportPreview, LeavingDeletesThePicturesButKeepsTheReportAndSharingIsReme
     const QString temporary = FileUtility::shared().temporaryDirectory();
     QString pdf;
     {
-        ReportPreviewViewModel viewModel;
+        // Sharing is remembered in the preferences the screen was given.
+        KeyValueStore store(test::home() + QStringLiteral("/report-preferences.json"));
+        Preference preference(store);
+        ReportPreviewViewModel viewModel(preference, FileUtility::shared());
         ASSERT_EQ(run(viewModel, project(2)), Stage::Ready);
         pdf = viewModel.shareLinkUrl().toLocalFile();
         EXPECT_EQ(QDir(temporary).entryList({QStringLiteral("webview_*.jpeg")}, QDir::Files).size(), 3);
 
-        Preference::shared().isPDFShared = false;
         viewModel.markShared();
-        EXPECT_EQ(Preference::shared().isPDFShared.value(), true);
-        EXPECT_EQ(keyValueAs<bool>(KeyValueStore::standard(), StorageKeys::userSharedPdf), true);
+        EXPECT_EQ(preference.isPDFShared.value(), true);
+        EXPECT_EQ(keyValueAs<bool>(store, StorageKeys::userSharedPdf), true);
+        EXPECT_EQ(keyValueAs<bool>(KeyValueStore::standard(), StorageKeys::userSharedPdf), std::nullopt);
 
         // A copy where the user chose, replacing what was there.
         const QString copy = temporary + QStringLiteral("/chosen/copy.pdf");

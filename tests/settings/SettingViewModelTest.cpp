@@ -37,7 +37,7 @@ AppSettings stored()
 std::unique_ptr<SettingViewModel> makeViewModel(SettingViewModel::TemplateLister templates = noTemplates)
 {
     return std::make_unique<SettingViewModel>(AppContainer::shared().settingsRepository(), KeyValueStore::standard(),
-                                              std::move(templates));
+                                              AppContainer::shared().fileUtility(), std::move(templates));
 }
 
 QString appImagePath(const char *name)

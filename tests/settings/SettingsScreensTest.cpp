@@ -306,7 +306,8 @@ TEST_F(SettingsScreens, EveryPageDialogAndSignatureTab)
 
     // A report made now carries the company, the logo and the signature, readable by content.
     const ReportDataModel report =
-        assembleReportData(std::nullopt, *AppContainer::shared().settingsRepository()->getAppSettings());
+        assembleReportData(std::nullopt, *AppContainer::shared().settingsRepository()->getAppSettings(),
+                           AppContainer::shared().fileUtility());
     EXPECT_EQ(report.companyName, QStringLiteral("Tarn and Wick"));
     EXPECT_EQ(report.preparedForLabel, QStringLiteral("Client"));
     EXPECT_EQ(report.issueSummary, QStringLiteral("0 Snag Identified"));

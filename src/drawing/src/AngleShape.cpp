@@ -115,7 +115,7 @@ void AngleShape::render(QPainter &painter) const
     legs.lineTo(m_b);
     legs.moveTo(m_b);
     legs.lineTo(m_c);
-    painter.strokePath(legs, detail::strokePen(strokeColor(), strokeWidth(), lineStyle()));
+    detail::strokePath(painter, legs, detail::strokePen(strokeColor(), strokeWidth(), lineStyle()));
 
     if (const std::optional<Arc> a = arc()) {
         const QRectF circle(m_b.x() - arcRadius, m_b.y() - arcRadius, 2 * arcRadius, 2 * arcRadius);
@@ -123,10 +123,10 @@ void AngleShape::render(QPainter &painter) const
         QPainterPath arcPath;
         arcPath.arcMoveTo(circle, -degrees(a->start));
         arcPath.arcTo(circle, -degrees(a->start), -degrees(a->sweep));
-        painter.strokePath(arcPath, detail::strokePen(strokeColor(), strokeWidth() / 2, lineStyle()));
+        detail::strokePath(painter, arcPath, detail::strokePen(strokeColor(), strokeWidth() / 2, lineStyle()));
 
-        const TextLayout label(labelText(), QString(), labelFontSize, 1e6);
-        label.draw(painter, labelOrigin(), 1e6, strokeColor());
+        detail::textLayout(labelText(), QString(), labelFontSize, 1e6)
+            ->draw(painter, labelOrigin(), 1e6, strokeColor());
     }
     ShapeTransform::end(painter);
 }

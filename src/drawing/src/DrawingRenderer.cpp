@@ -1,6 +1,7 @@
 #include "limnery/DrawingRenderer.h"
 
 #include "DrawingRenderer_p.h"
+#include "Painting_p.h"
 #include "limnery/Drawing.h"
 
 #include <QPainter>
@@ -243,6 +244,8 @@ void paintBand(uchar *bits, int width, int height, qsizetype bytesPerLine, bool 
     // the band: the shapes land on exactly the pixels they would land on in
     // one pass over the whole image.
     QImage view(bits, width, height, bytesPerLine, QImage::Format_ARGB32_Premultiplied);
+    // Frame after frame, each thread reuses the outlines and layouts it made for unchanged shapes.
+    const detail::PreparedGeometryScope reuse;
     QPainter painter(&view);
     if (top > 0 || bottom < height)
         painter.setClipRect(QRect(0, top, width, bottom - top));
@@ -344,7 +347,9 @@ void paintInBands(QImage &image, bool cleared, const std::vector<PlacedShape> &p
 
     Gate boundsKnown;
     std::vector<int> bounds;
-    std::atomic<int> nextBand{0};
+    // The calling thread always paints the first band, so that frame after
+    // frame its shapes meet the outlines that thread prepared for them.
+    std::atomic<int> nextBand{1};
     int bands = 1;
     const auto paintBands = [&] {
         for (int band = nextBand++; band < bands; band = nextBand++)
@@ -359,6 +364,7 @@ void paintInBands(QImage &image, bool cleared, const std::vector<PlacedShape> &p
         ++bands;
     bounds = bandBounds(placed, height, bands);
     boundsKnown.open();
+    paintBand(bits, width, height, bytesPerLine, cleared, placed, toDevice, bounds[0], bounds[1]);
     paintBands();
 }
 

@@ -59,7 +59,7 @@ void LineShape::render(QPainter &painter) const
     detail::prepare(painter);
     QPainterPath line(m_a);
     line.lineTo(m_b);
-    painter.strokePath(line, detail::strokePen(strokeColor(), strokeWidth(), lineStyle()));
+    detail::strokePath(painter, line, detail::strokePen(strokeColor(), strokeWidth(), lineStyle()));
     if (m_arrowStyle) {
         const std::array<QPointF, 3> head = arrowhead();
         QPainterPath path(head[0]);

@@ -1,10 +1,18 @@
 #include "Painting_p.h"
 
+#include "limnery/TextLayout.h"
+
+#include <QPaintDevice>
 #include <QPainter>
+#include <QPainterPathStroker>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
+#include <tuple>
+#include <unordered_map>
 
 namespace limnery::detail {
 
@@ -113,6 +121,185 @@ void prepare(QPainter &painter)
 {
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
+}
+
+namespace {
+
+// Past this many path elements (outlines and their sources, 24 bytes each) a
+// thread's cache keeps only what the last scope used: about twice what 1,000
+// mixed shapes need.
+constexpr qsizetype maxCachedElements = qsizetype(1) << 18;
+constexpr std::size_t maxCachedLayouts = 1024;
+
+std::uint64_t mix(std::uint64_t hash, std::uint64_t value)
+{
+    hash ^= value + 0x9e3779b97f4a7c15ULL + (hash << 6) + (hash >> 2);
+    return hash;
+}
+
+std::uint64_t bits(double value)
+{
+    return std::bit_cast<std::uint64_t>(value);
+}
+
+std::uint64_t hashOf(const QPainterPath &path, const QPen &pen)
+{
+    std::uint64_t hash = mix(bits(pen.widthF()), std::uint64_t(pen.capStyle()) << 8 | std::uint64_t(pen.joinStyle()));
+    hash = mix(hash, bits(pen.miterLimit()));
+    for (int i = 0, n = path.elementCount(); i < n; ++i) {
+        const QPainterPath::Element e = path.elementAt(i);
+        hash = mix(mix(mix(hash, std::uint64_t(e.type)), bits(e.x)), bits(e.y));
+    }
+    return hash;
+}
+
+bool sameElements(const QPainterPath &l, const QPainterPath &r)
+{
+    if (l.elementCount() != r.elementCount())
+        return false;
+    for (int i = 0, n = l.elementCount(); i < n; ++i) {
+        const QPainterPath::Element a = l.elementAt(i);
+        const QPainterPath::Element b = r.elementAt(i);
+        if (a.type != b.type || bits(a.x) != bits(b.x) || bits(a.y) != bits(b.y))
+            return false;
+    }
+    return true;
+}
+
+struct StrokeEntry
+{
+    QPainterPath source;
+    double width;
+    Qt::PenCapStyle cap;
+    Qt::PenJoinStyle join;
+    double miterLimit;
+    QPainterPath outline;
+    std::uint64_t lastUsed;
+};
+
+// Sizes by their bits, so that even a NaN finds its entry again.
+using LayoutKey = std::tuple<QString, QString, std::uint64_t, std::uint64_t>;
+
+struct LayoutKeyHash
+{
+    std::size_t operator()(const LayoutKey &key) const
+    {
+        return std::size_t(mix(mix(mix(qHash(std::get<0>(key)), qHash(std::get<1>(key))), std::get<2>(key)),
+                               std::get<3>(key)));
+    }
+};
+
+struct LayoutEntry
+{
+    std::shared_ptr<const TextLayout> layout;
+    std::uint64_t lastUsed;
+};
+
+/** One thread's prepared geometry; only that thread touches it. */
+struct PreparedGeometry
+{
+    int depth = 0;
+    std::uint64_t scope = 0;
+    qsizetype elements = 0;
+    std::unordered_multimap<std::uint64_t, StrokeEntry> strokes;
+    std::unordered_map<LayoutKey, LayoutEntry, LayoutKeyHash> layouts;
+
+    void trim()
+    {
+        if (elements > maxCachedElements) {
+            for (auto it = strokes.begin(); it != strokes.end();) {
+                if (it->second.lastUsed == scope) {
+                    ++it;
+                    continue;
+                }
+                elements -= it->second.source.elementCount() + it->second.outline.elementCount();
+                it = strokes.erase(it);
+            }
+            if (elements > maxCachedElements) {
+                strokes.clear();
+                elements = 0;
+            }
+        }
+        if (layouts.size() > maxCachedLayouts) {
+            std::erase_if(layouts, [&](const auto &item) { return item.second.lastUsed != scope; });
+            if (layouts.size() > maxCachedLayouts)
+                layouts.clear();
+        }
+    }
+};
+
+PreparedGeometry &prepared()
+{
+    thread_local PreparedGeometry geometry;
+    return geometry;
+}
+
+/**
+ * Whether QPainter::strokePath would fill exactly the outline that
+ * QPainterPathStroker makes: a solid pen wider than a device pixel (thinner
+ * ones take Qt's cosmetic stroker), with no scaling, rotation or device pixel
+ * ratio in between (Qt flattens curves for the device scale, the path stroker
+ * for a scale of one).
+ */
+bool outlineMatchesStroke(const QPainter &painter, const QPen &pen)
+{
+    return pen.style() == Qt::SolidLine && !pen.isCosmetic() && pen.widthF() > 1 && std::isfinite(pen.widthF())
+        && pen.brush().style() == Qt::SolidPattern && painter.combinedTransform().type() <= QTransform::TxTranslate
+        && painter.device() && painter.device()->devicePixelRatio() == 1;
+}
+
+} // namespace
+
+PreparedGeometryScope::PreparedGeometryScope()
+{
+    PreparedGeometry &geometry = prepared();
+    if (geometry.depth++ == 0)
+        ++geometry.scope;
+}
+
+PreparedGeometryScope::~PreparedGeometryScope()
+{
+    PreparedGeometry &geometry = prepared();
+    if (--geometry.depth == 0)
+        geometry.trim();
+}
+
+void strokePath(QPainter &painter, const QPainterPath &path, const QPen &pen)
+{
+    PreparedGeometry &geometry = prepared();
+    if (geometry.depth == 0 || path.isEmpty() || !outlineMatchesStroke(painter, pen)) {
+        painter.strokePath(path, pen);
+        return;
+    }
+    const std::uint64_t hash = hashOf(path, pen);
+    const auto [first, last] = geometry.strokes.equal_range(hash);
+    for (auto it = first; it != last; ++it) {
+        StrokeEntry &entry = it->second;
+        if (entry.width == pen.widthF() && entry.cap == pen.capStyle() && entry.join == pen.joinStyle()
+            && entry.miterLimit == pen.miterLimit() && sameElements(entry.source, path)) {
+            entry.lastUsed = geometry.scope;
+            painter.fillPath(entry.outline, pen.brush());
+            return;
+        }
+    }
+    const QPainterPath outline = QPainterPathStroker(pen).createStroke(path);
+    geometry.elements += path.elementCount() + outline.elementCount();
+    geometry.strokes.emplace(hash, StrokeEntry{path, pen.widthF(), pen.capStyle(), pen.joinStyle(), pen.miterLimit(),
+                                               outline, geometry.scope});
+    painter.fillPath(outline, pen.brush());
+}
+
+std::shared_ptr<const TextLayout> textLayout(const QString &text, const QString &fontName, double fontSize,
+                                             double width)
+{
+    PreparedGeometry &geometry = prepared();
+    if (geometry.depth == 0)
+        return std::make_shared<const TextLayout>(text, fontName, fontSize, width);
+    LayoutEntry &entry = geometry.layouts[LayoutKey{text, fontName, bits(fontSize), bits(width)}];
+    if (!entry.layout)
+        entry.layout = std::make_shared<const TextLayout>(text, fontName, fontSize, width);
+    entry.lastUsed = geometry.scope;
+    return entry.layout;
 }
 
 } // namespace limnery::detail

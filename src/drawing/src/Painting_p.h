@@ -6,7 +6,13 @@
 #include <QPainterPath>
 #include <QPen>
 
+#include <memory>
+
 class QPainter;
+
+namespace limnery {
+class TextLayout;
+}
 
 namespace limnery::detail {
 
@@ -26,5 +32,31 @@ QRectF boundsOf(std::initializer_list<QPointF> points);
 
 /** Antialiased painting for every shape. */
 void prepare(QPainter &painter);
+
+/**
+ * While one is alive on a thread, shapes painted on that thread reuse the
+ * stroke outlines and text layouts they prepared in earlier scopes there, as
+ * long as their geometry is unchanged: a renderer painting the same document
+ * frame after frame sets them up once. Each thread has a cache of its own
+ * (nothing is shared between painting threads); it is trimmed to what the
+ * last scope used when it grows too large. Scopes nest.
+ */
+class PreparedGeometryScope
+{
+public:
+    PreparedGeometryScope();
+    ~PreparedGeometryScope();
+    PreparedGeometryScope(const PreparedGeometryScope &) = delete;
+    PreparedGeometryScope &operator=(const PreparedGeometryScope &) = delete;
+};
+
+/**
+ * QPainter::strokePath, with the same pixels. Within a scope a solid pen's
+ * outline comes from the thread's cache when the path, pen and scale match.
+ */
+void strokePath(QPainter &painter, const QPainterPath &path, const QPen &pen);
+/** A layout of the text, shared with earlier paints on this thread when in a scope. */
+std::shared_ptr<const TextLayout> textLayout(const QString &text, const QString &fontName, double fontSize,
+                                             double width);
 
 } // namespace limnery::detail

@@ -72,7 +72,7 @@ void PenShape::render(QPainter &painter, bool onlyLatestSegment) const
     double lastWidth = m_segments.front().width;
     QPainterPath path;
     auto stroke = [&](double width) {
-        painter.strokePath(path, detail::solidPen(m_strokeColor, width, lineCap::round, lineJoin::round));
+        detail::strokePath(painter, path, detail::solidPen(m_strokeColor, width, lineCap::round, lineJoin::round));
         path.clear();
     };
 

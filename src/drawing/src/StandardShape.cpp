@@ -46,7 +46,7 @@ void StandardShape::render(QPainter &painter) const
         painter.fillPath(path, m_fillColor->toQColor());
     }
     if (m_strokeColor) {
-        painter.strokePath(strokedPath(m_lineStyle.isDashed()),
+        detail::strokePath(painter, strokedPath(m_lineStyle.isDashed()),
                            detail::strokePen(*m_strokeColor, m_strokeWidth, m_lineStyle));
     }
     ShapeTransform::end(painter);

@@ -1,22 +1,22 @@
 #include "foundation/app/RootContentViewModel.h"
 
 #include "foundation/Logging.h"
+#include "foundation/ui/AppNotifications.h"
 #include "foundation/wiring/AppContainer.h"
-#include "platform/notifications/NotificationCenter.h"
 
 #include <QTimer>
 
 namespace plumbrook {
 
 RootContentViewModel::RootContentViewModel(QObject *parent)
+    : RootContentViewModel(AppContainer::shared().notificationCenter(), parent)
+{
+}
+
+RootContentViewModel::RootContentViewModel(NotificationCenter &center, QObject *parent)
     : BaseViewModel(parent)
 {
-    NotificationCenter::defaultCenter().observe(Notifications::showToast, this, [this](const QVariant &object) {
-        if (object.metaType() == QMetaType::fromType<AlertToastData>())
-            setToastMessage(object.value<AlertToastData>());
-        else
-            setToastMessage(std::nullopt);
-    });
+    observeShowToast(center, this, [this](const std::optional<AlertToastData> &toast) { setToastMessage(toast); });
 }
 
 void RootContentViewModel::rootAppeared()

@@ -10,18 +10,22 @@
 
 namespace plumbrook {
 
+class NotificationCenter;
+
 /**
  * The root view's state: the toast of the latest "showToast" notification (cleared by one that
  * carries anything else), and the launch cleanup, started once after the root is first shown.
  * UI thread only.
  */
-class RootContentViewModel : public BaseViewModel
+class RootContentViewModel : public plumbrook::BaseViewModel
 {
     Q_OBJECT
     QML_ELEMENT
 
 public:
+    /** For QML: the app's notification centre, from the container. */
     explicit RootContentViewModel(QObject *parent = nullptr);
+    explicit RootContentViewModel(NotificationCenter &center, QObject *parent = nullptr);
 
     /**
      * Called when the root view is first shown: schedules the launch cleanup on a later event-loop

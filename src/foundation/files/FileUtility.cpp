@@ -10,16 +10,16 @@
 
 namespace plumbrook {
 
-FileUtility::FileUtility()
-    : m_documents(AppPaths::documents())
-    , m_temporary(AppPaths::temporary())
+FileUtility::FileUtility(QString documents, QString temporary)
+    : m_documents(std::move(documents))
+    , m_temporary(std::move(temporary))
     , m_documentsUrl(QUrl::fromLocalFile(m_documents))
 {
 }
 
 FileUtility &FileUtility::shared()
 {
-    static FileUtility instance;
+    static FileUtility instance(AppPaths::documents(), AppPaths::temporary());
     return instance;
 }
 

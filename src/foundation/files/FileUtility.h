@@ -23,10 +23,16 @@ public:
     static constexpr const char *databaseFolder = "database";
     static constexpr const char *annotationExtension = ".annot";
 
+    /** Folders rooted elsewhere than the app's (absolute paths, no trailing slash). */
+    FileUtility(QString documents, QString temporary);
+
+    /** The app's folders; only the app's wiring reaches for them. */
     static FileUtility &shared();
 
     /** The Documents folder (absolute path, no trailing slash). */
     const QString &userDocumentDirectory() const { return m_documents; }
+    /** The Documents folder as a local file URL. */
+    const QUrl &userDocumentUrl() const { return m_documentsUrl; }
     /** The app's private temporary folder. */
     const QString &temporaryDirectory() const { return m_temporary; }
 
@@ -61,8 +67,6 @@ public:
     static QString baseName(const QString &fileName);
 
 private:
-    FileUtility();
-
     QString m_documents;
     QString m_temporary;
     QUrl m_documentsUrl;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/records/DocumentUrl.h"
 #include "foundation/store/Entities.h"
 
 #include <QDateTime>
@@ -32,8 +33,8 @@ struct ImageListItemModel
 public:
     std::optional<QString> id;
     std::optional<QString> issueId;
-    std::optional<QUrl> location;
-    std::optional<QUrl> thumbLocation;
+    DocumentUrl location;
+    DocumentUrl thumbLocation;
     std::optional<QString> issueTitle;
     QDateTime createdAt;
 

@@ -35,7 +35,7 @@ public:
     std::optional<QString> title;
     std::optional<QString> comment;
     std::optional<QString> assignee;
-    std::optional<QUrl> thumbImage;
+    DocumentUrl thumbImage;
     std::optional<QDateTime> createdAt;
     QList<ImageListItemModel> images;
 

@@ -34,7 +34,7 @@ public:
     std::optional<QString> location;
     std::optional<QString> client;
     std::optional<QDateTime> createdAt;
-    std::optional<QUrl> thumbImage;
+    DocumentUrl thumbImage;
     /** The one field that may be replaced after building. */
     QList<IssueListItemModel> issues;
 

@@ -7,23 +7,12 @@
 #include <QUrlQuery>
 
 #include <algorithm>
-#include <charconv>
 
 namespace plumbrook {
 
 namespace {
 
 using records::nonEmpty;
-
-/** Documents/thumb/<name>?v=<revision>, the query written directly: digits need no encoding. */
-QUrl revisionedThumbnailUrl(const QString &fileName, qint32 revision)
-{
-    QUrl url = FileUtility::shared().documentUrl(FileUtility::thumbFolder, fileName);
-    char query[16] = {'v', '='};
-    const auto end = std::to_chars(query + 2, query + sizeof query, revision).ptr;
-    url.setQuery(QString::fromLatin1(query, end - query));
-    return url;
-}
 
 template <typename T>
 size_t hashOptional(const std::optional<T> &value, size_t hashSeed)
@@ -62,10 +51,12 @@ ImageListItemModel records::imageRecord(QString imageId, const std::optional<QSt
     record.id = std::move(imageId);
     record.issueId = issueId;
     record.issueTitle = issueTitle;
+    // The URLs are made when read: the record keeps the names.
+    const QUrl &documents = FileUtility::shared().userDocumentUrl();
     if (location && FileUtility::isPlainFileName(*location))
-        record.location = FileUtility::shared().documentUrl(FileUtility::imagesFolder, *location);
+        record.location = DocumentUrl::inFolder(documents, FileUtility::imagesFolder, *location);
     if (thumbLocation && FileUtility::isPlainFileName(*thumbLocation))
-        record.thumbLocation = revisionedThumbnailUrl(*thumbLocation, thumbRevision);
+        record.thumbLocation = DocumentUrl::inFolder(documents, FileUtility::thumbFolder, *thumbLocation, thumbRevision);
     // The clock is read only for a row without a time.
     record.createdAt = createdAt ? *createdAt : QDateTime::currentDateTime();
     return record;
@@ -92,8 +83,8 @@ size_t qHash(const ImageListItemModel &record, size_t hashSeed)
 {
     hashSeed = hashOptional(record.id, hashSeed);
     hashSeed = hashOptional(record.issueId, hashSeed);
-    hashSeed = hashOptional(record.location, hashSeed);
-    hashSeed = hashOptional(record.thumbLocation, hashSeed);
+    hashSeed = qHash(record.location, hashSeed);
+    hashSeed = qHash(record.thumbLocation, hashSeed);
     hashSeed = hashOptional(record.issueTitle, hashSeed);
     return qHashMulti(hashSeed, record.createdAt);
 }
@@ -151,7 +142,7 @@ size_t qHash(const IssueListItemModel &record, size_t hashSeed)
     hashSeed = hashOptional(record.title, hashSeed);
     hashSeed = hashOptional(record.comment, hashSeed);
     hashSeed = hashOptional(record.assignee, hashSeed);
-    hashSeed = hashOptional(record.thumbImage, hashSeed);
+    hashSeed = qHash(record.thumbImage, hashSeed);
     hashSeed = hashOptional(record.createdAt, hashSeed);
     return hashList(record.images, hashSeed);
 }
@@ -207,7 +198,7 @@ size_t qHash(const ProjectListItemModel &record, size_t hashSeed)
     hashSeed = hashOptional(record.location, hashSeed);
     hashSeed = hashOptional(record.client, hashSeed);
     hashSeed = hashOptional(record.createdAt, hashSeed);
-    hashSeed = hashOptional(record.thumbImage, hashSeed);
+    hashSeed = qHash(record.thumbImage, hashSeed);
     return hashList(record.issues, hashSeed);
 }
 

@@ -2,14 +2,14 @@
 
 namespace plumbrook {
 
-Preference::Preference()
-    : isPDFShared(StorageKeys::userSharedPdf, false)
+Preference::Preference(KeyValueStore &store)
+    : isPDFShared(StorageKeys::userSharedPdf, false, store)
 {
 }
 
 Preference &Preference::shared()
 {
-    static Preference instance;
+    static Preference instance(KeyValueStore::standard());
     return instance;
 }
 

@@ -18,13 +18,14 @@ inline constexpr QLatin1String reportTemplateName("report_template_name");
 class Preference
 {
 public:
+    /** Preferences over `store`, read now. */
+    explicit Preference(KeyValueStore &store);
+
+    /** The app's preferences over the standard store; only the app's wiring reaches for them. */
     static Preference &shared();
 
     /** Whether a report was shared since the last review prompt; default false. */
     UserDefaultField<bool> isPDFShared;
-
-private:
-    Preference();
 };
 
 } // namespace plumbrook

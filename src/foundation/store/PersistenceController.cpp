@@ -73,8 +73,16 @@ QString newUuidString()
 
 PersistenceController::PersistenceController(bool inMemory, const QString &filePath)
 {
+    if (inMemory) {
+        m_context = openInMemoryStore();
+        return;
+    }
+    // The file is read and checked here, before anything else runs over it; the journal mode and
+    // the schema are set up as the store's first work, while the window loads.
+    StoreOptions options = optionsFor(filePath);
+    options.setupFailedInBackground = [filePath](const QString &description) { unresolvedError(description, filePath); };
     QString error;
-    m_context = inMemory ? openInMemoryStore() : openStore(filePath, &error);
+    m_context = ObjectStore::open(options, &error);
     if (!m_context)
         unresolvedError(error, filePath);
 }

@@ -10,7 +10,8 @@ namespace plumbrook {
  * The store stack: opens the object store with the app's schema. The process-wide instance is
  * made on first use of shared() (once, thread-safe) over the store file in the state folder;
  * a store that cannot be opened stops the process with "Unresolved error …" and the file is
- * left as it was.
+ * left as it was. Over a file, the constructor returns once the file was read and checked; the
+ * schema is set up as the store's first work (a failure there stops the process too).
  */
 class PersistenceController
 {

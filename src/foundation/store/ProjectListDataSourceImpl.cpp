@@ -200,9 +200,14 @@ QList<ProjectListItemModel> loadAllProjectRecords(StoreConnection &connection)
             continue;
         const IssuePlace &place = issuePlaces[std::size_t(at)];
         IssueListItemModel &issue = projects[place.project].issues[place.index];
+        const std::optional<QString> location = imageRow.text(1);
+        std::optional<QString> thumbLocation = imageRow.text(2);
+        // A thumbnail is named as its photograph: both URLs then share one copy of the name.
+        if (location && thumbLocation && *thumbLocation == *location)
+            thumbLocation = location;
         issue.images.append(records::imageRecord(imageRow.requiredText(0), issue.id,
-                                                 place.emptyTitle ? emptyText : issue.title, imageRow.text(1),
-                                                 imageRow.text(2), qint32(imageRow.integer(3)), imageRow.dateTime(4)));
+                                                 place.emptyTitle ? emptyText : issue.title, location, thumbLocation,
+                                                 qint32(imageRow.integer(3)), imageRow.dateTime(4)));
     }
 
     for (ProjectListItemModel &project : projects) {

@@ -19,6 +19,9 @@ namespace plumbrook {
  *
  * Work a view model starts keeps running when it is gone; deliver its results with
  * whenFinished(future, this, …) so that a destroyed view model is never touched.
+ *
+ * Subclasses name it `plumbrook::BaseViewModel` in full: the QML type registrar finds a base
+ * class only by the name written there, and QML tooling then sees the toast members.
  */
 class BaseViewModel : public QObject
 {

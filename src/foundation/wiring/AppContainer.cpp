@@ -1,6 +1,7 @@
 #include "foundation/wiring/AppContainer.h"
 
 #include "foundation/Logging.h"
+#include "foundation/files/FileUtility.h"
 #include "foundation/repositories/CreateEditProjectRepository.h"
 #include "foundation/repositories/ImageEditingRepository.h"
 #include "foundation/repositories/IssueDetailsRepository.h"
@@ -8,10 +9,13 @@
 #include "foundation/repositories/ProjectListRepository.h"
 #include "foundation/repositories/SettingRepository.h"
 #include "foundation/settings/LocalStorage.h"
+#include "foundation/settings/Preference.h"
 #include "foundation/store/PersistenceController.h"
 #include "foundation/store/ProjectListDataSourceImpl.h"
 #include "foundation/wiring/Logger.h"
 #include "foundation/workers/ResourceCleanupWorker.h"
+#include "platform/notifications/NotificationCenter.h"
+#include "platform/ui/StoreReview.h"
 
 namespace plumbrook {
 
@@ -72,8 +76,9 @@ AppContainer::AppContainer()
     , m_resourceCleanupWorker(m_lock, QStringLiteral("resourceCleanupWorker"), Scope::Shared,
                               [this] {
                                   auto context = coreDataContext();
-                                  return std::make_shared<ResourceCleanupWorkerImpl>(std::move(context),
-                                                                                     settingsRepository());
+                                  auto settings = settingsRepository();
+                                  return std::make_shared<ResourceCleanupWorkerImpl>(
+                                      std::move(context), std::move(settings), CleanupEnvironment::of(fileUtility()));
                               })
 {
 }
@@ -81,6 +86,26 @@ AppContainer::AppContainer()
 void AppContainer::provideImageEditingRepository(std::function<std::shared_ptr<ImageEditingRepository>()> constructor)
 {
     m_imageEditingRepository.setConstructor(std::move(constructor));
+}
+
+NotificationCenter &AppContainer::notificationCenter()
+{
+    return NotificationCenter::defaultCenter();
+}
+
+const FileUtility &AppContainer::fileUtility()
+{
+    return FileUtility::shared();
+}
+
+Preference &AppContainer::preference()
+{
+    return Preference::shared();
+}
+
+StoreReviewController &AppContainer::storeReview()
+{
+    return StoreReviewController::shared();
 }
 
 QStringList AppContainer::keys()

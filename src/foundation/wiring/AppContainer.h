@@ -11,15 +11,19 @@ namespace plumbrook {
 
 class AnalyticLogger;
 class CreateEditProjectRepository;
+class FileUtility;
 class ImageEditingRepository;
 class IssueDetailsRepository;
 class LocalStorage;
+class NotificationCenter;
 class ObjectStore;
+class Preference;
 class ProjectDetailsRepository;
 class ProjectListDataSource;
 class ProjectListRepository;
 class ResourceCleanupWorker;
 class SettingRepository;
+class StoreReviewController;
 
 /**
  * The app's dependency container: the one place where collaborators are wired. Each key is a
@@ -28,7 +32,8 @@ class SettingRepository;
  * nothing else is registered, replaced or reset at run time.
  *
  * Owners (view models, workers) resolve their keys once, when they are made, and keep the
- * objects. Resolution is thread-safe. The "coreDataContext" key opens the app's store on first
+ * objects. The process-wide services are handed out here too, so that only this wiring reaches
+ * for them; owners take them as constructor arguments and tests pass their own. Resolution is thread-safe. The "coreDataContext" key opens the app's store on first
  * use (PersistenceController::shared()).
  */
 class AppContainer
@@ -63,6 +68,15 @@ public:
     std::shared_ptr<AnalyticLogger> logger() { return m_logger.resolve(); }
     /** Shared: ResourceCleanupWorkerImpl over the context and a settings repository. */
     std::shared_ptr<ResourceCleanupWorker> resourceCleanupWorker() { return m_resourceCleanupWorker.resolve(); }
+
+    /** The app's notification centre. */
+    NotificationCenter &notificationCenter();
+    /** The app's folders. */
+    const FileUtility &fileUtility();
+    /** The app's preferences. */
+    Preference &preference();
+    /** The app's store review prompt. */
+    StoreReviewController &storeReview();
 
 private:
     AppContainer();

@@ -229,11 +229,11 @@ void logStatistics(const CleanupStatistics &statistics)
 
 } // namespace
 
-CleanupEnvironment CleanupEnvironment::standard()
+CleanupEnvironment CleanupEnvironment::of(const FileUtility &files)
 {
     CleanupEnvironment environment;
-    environment.documents = FileUtility::shared().userDocumentDirectory();
-    environment.quarantine = FileUtility::shared().temporaryDirectory() + QStringLiteral("/quarantine");
+    environment.documents = files.userDocumentDirectory();
+    environment.quarantine = files.temporaryDirectory() + QStringLiteral("/quarantine");
     environment.ownHome = AppPaths::isOwnHome();
     return environment;
 }

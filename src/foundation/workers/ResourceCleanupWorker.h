@@ -12,6 +12,8 @@
 
 namespace plumbrook {
 
+class FileUtility;
+
 /** What one cleanup run found and moved aside. */
 struct CleanupStatistics
 {
@@ -42,8 +44,8 @@ struct CleanupEnvironment
     bool ownHome = false;
     std::function<QDateTime()> now = [] { return QDateTime::currentDateTimeUtc(); };
 
-    /** The app's own folders: Documents and tmp/quarantine under the state folder. */
-    static CleanupEnvironment standard();
+    /** The folders of `files`: Documents and quarantine under its temporary folder. */
+    static CleanupEnvironment of(const FileUtility &files);
 };
 
 /** Removes rows and files that lost their owner. */
@@ -85,7 +87,7 @@ public:
     static constexpr qsizetype minimumFilesForShare = 10;
 
     ResourceCleanupWorkerImpl(std::shared_ptr<ObjectStore> context, std::shared_ptr<SettingRepository> settingRepositor,
-                              CleanupEnvironment environment = CleanupEnvironment::standard());
+                              CleanupEnvironment environment);
 
     /** Deletes issue rows without a project, then photograph rows without an issue. */
     virtual QFuture<TaskResult<void>> deleteOrphanRecords();

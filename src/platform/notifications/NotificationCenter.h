@@ -34,6 +34,9 @@ class NotificationCenter : public QObject
 public:
     using Handler = std::function<void(const QVariant &object)>;
 
+    /** A centre of its own; the app's is defaultCenter(), which only the app's wiring reaches for. */
+    NotificationCenter() = default;
+
     static NotificationCenter &defaultCenter();
 
     /** Calls `handler` in `receiver`'s thread for each notification named `name`. */
@@ -50,9 +53,6 @@ public:
 
 Q_SIGNALS:
     void posted(const QString &name, const QVariant &object);
-
-private:
-    NotificationCenter() = default;
 };
 
 } // namespace plumbrook

@@ -45,8 +45,8 @@ void checkIntegrity(StoreConnection &connection)
 }
 
 /**
- * Opens and prepares the connection; throws StoreError. Leaves a file it cannot read, a damaged
- * one or one of a newer schema as it was. `openedAt` receives the schema version found.
+ * Opens the connection and checks the file; throws StoreError. Leaves a file it cannot read, a
+ * damaged one or one of a newer schema as it was. `openedAt` receives the schema version found.
  */
 std::unique_ptr<StoreConnection> openConnection(const StoreOptions &options, int *openedAt)
 {
@@ -80,19 +80,29 @@ std::unique_ptr<StoreConnection> openConnection(const StoreOptions &options, int
                              .arg(options.schemaVersion));
     }
     checkIntegrity(*connection);
-    if (!inMemory)
-        connection->execute("PRAGMA journal_mode = WAL");
-    connection->execute("PRAGMA foreign_keys = ON");
+    return connection;
+}
+
+/** Sets the journal mode and brings the schema from `version` up to date; throws StoreError. */
+void setUpConnection(StoreConnection &connection, const StoreOptions &options, int version)
+{
+    if (!options.filePath.isEmpty())
+        connection.execute("PRAGMA journal_mode = WAL");
+    connection.execute("PRAGMA foreign_keys = ON");
 
     if (version < options.schemaVersion) {
-        Transaction migration(*connection);
+        Transaction migration(connection);
         if (options.migrate)
-            options.migrate(*connection, version);
-        connection->setUserVersion(options.schemaVersion);
+            options.migrate(connection, version);
+        connection.setUserVersion(options.schemaVersion);
         migration.commit();
         qCInfo(lcStore) << "Store schema moved from version" << version << "to" << options.schemaVersion;
     }
-    return connection;
+}
+
+QString messageOf(const StoreError &error)
+{
+    return error.message().isEmpty() ? QStringLiteral("unknown error") : error.message();
 }
 
 } // namespace
@@ -126,6 +136,18 @@ void ObjectStore::Core::run()
     connection.reset();
 }
 
+void ObjectStore::Core::refuseWork()
+{
+    std::deque<std::function<void()>> dropped;
+    {
+        QMutexLocker locker(&mutex);
+        accepting = false;
+        dropped.swap(queue);
+    }
+    // Outside the lock: cancelling a future may run continuations that post work.
+    dropped.clear();
+}
+
 ObjectStore::ObjectStore(QString filePath)
     : m_filePath(std::move(filePath))
     , m_core(std::make_shared<Core>())
@@ -145,12 +167,26 @@ std::shared_ptr<ObjectStore> ObjectStore::open(const StoreOptions &options, QStr
 
     std::promise<QString> opened;
     std::future<QString> result = opened.get_future();
-    store->m_core->enqueue([core = store->m_core.get(), store = store.get(), &options, &opened] {
+    // A copy: with the setup in the background, this runs on after open() has returned.
+    store->m_core->enqueue([core = store->m_core.get(), store = store.get(), options, &opened] {
+        int version = 0;
         try {
-            core->connection = openConnection(options, &store->m_openedAtVersion);
-            opened.set_value(QString());
+            core->connection = openConnection(options, &version);
+            store->m_openedAtVersion = version;
+            if (!options.setupFailedInBackground)
+                setUpConnection(*core->connection, options, version);
         } catch (const StoreError &e) {
-            opened.set_value(e.message().isEmpty() ? QStringLiteral("unknown error") : e.message());
+            opened.set_value(messageOf(e));
+            return;
+        }
+        opened.set_value(QString());
+        if (!options.setupFailedInBackground)
+            return;
+        try {
+            setUpConnection(*core->connection, options, version);
+        } catch (const StoreError &e) {
+            core->refuseWork();
+            options.setupFailedInBackground(messageOf(e));
         }
     });
     const QString failure = result.get();

@@ -28,6 +28,13 @@ struct StoreOptions
      * transaction on the store thread; throwing StoreError rolls the migration back.
      */
     std::function<void(StoreConnection &, int fromVersion)> migrate;
+    /**
+     * When set, open() returns as soon as the file was read and checked, and the rest (the
+     * journal mode and the migration) runs as the store's first work, while the caller goes on.
+     * Should that fail, this is called with a description on the store thread, and the store
+     * refuses all work from then on.
+     */
+    std::function<void(const QString &description)> setupFailedInBackground;
 };
 
 /**
@@ -45,7 +52,10 @@ struct StoreOptions
 class ObjectStore
 {
 public:
-    /** Opens the store synchronously. Returns null with a description in `error` when it cannot. */
+    /**
+     * Opens the store synchronously (its setup may finish in the background, see StoreOptions).
+     * Returns null with a description in `error` when it cannot.
+     */
     static std::shared_ptr<ObjectStore> open(const StoreOptions &options, QString *error = nullptr);
 
     ~ObjectStore();
@@ -84,6 +94,8 @@ private:
 
         bool enqueue(std::function<void()> task);
         void run();
+        /** Stops accepting work and drops what is queued: its futures end cancelled. */
+        void refuseWork();
     };
 
     explicit ObjectStore(QString filePath);

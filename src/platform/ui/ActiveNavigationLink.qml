@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Plumbrook.Ui
 
 // Boolean form of CustomNavigationLink: pushes `destination` while `isActive`
@@ -10,6 +9,7 @@ Item {
 
     property alias isActive: linkState.active
     property alias destination: host.destination
+    property alias pageProperties: host.pageProperties
     property alias stackView: host.stackView
     readonly property alias page: linkState.page
 

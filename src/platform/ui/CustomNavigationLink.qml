@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Plumbrook.Ui
 
 // Pushes the page built by `destination` while `value` holds a value. The
@@ -10,6 +9,7 @@ Item {
 
     property alias value: linkState.value
     property alias destination: host.destination
+    property alias pageProperties: host.pageProperties
     property alias stackView: host.stackView
     readonly property alias page: linkState.page
 

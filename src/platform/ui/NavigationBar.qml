@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
+import QtQuick.Templates as T
 import Plumbrook.Ui
 
 // A page's inline navigation bar: the back arrow when the page is not the
@@ -15,21 +16,21 @@ ToolBar {
     property alias leading: leadingRow.data
     // The page this bar belongs to; the header's parent by default.
     property Item page: parent
-    readonly property StackView stackView: page ? page.StackView.view : null
+    readonly property T.StackView stackView: page ? page.StackView.view : null
     readonly property bool canGoBack: stackView !== null && page.StackView.index > 0
 
     font.capitalization: Font.MixedCase
     // A light bar with a hairline, as the screens' backgrounds are light.
-    Material.foreground: "#1C1C1E"
+    Material.foreground: SystemColors.label
     background: Rectangle {
         implicitHeight: 48
-        color: "#F9F9F9"
+        color: SystemColors.barBackground
 
         Rectangle {
             anchors.bottom: parent.bottom
             width: parent.width
             height: 1
-            color: Qt.rgba(0, 0, 0, 0.15)
+            color: SystemColors.separator
         }
     }
 

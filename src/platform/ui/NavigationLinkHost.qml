@@ -9,7 +9,11 @@ Item {
 
     required property NavigationLinkState linkState
     required property Item anchor
-    property Component destination: null
+    // A Component, or the URL of the page's file: a file is compiled when first pushed, so what
+    // it uses is not loaded before.
+    property var destination: null
+    // Set on the destination's root when it is pushed, besides `value`.
+    property var pageProperties: ({})
     property StackView stackView: null
     // Whether the destination's root receives the value as its `value` property.
     property bool passValue: true
@@ -43,7 +47,10 @@ Item {
     }
 
     function _properties(value) {
-        return passValue ? { "value": value } : {}
+        const properties = Object.assign({}, pageProperties)
+        if (passValue)
+            properties.value = value
+        return properties
     }
 
     function _push(value) {

@@ -22,25 +22,25 @@ Item {
             required property real cornerY
             required property real dirX
             required property real dirY
+            required property real radius
 
             strokeWidth: -1
-            fillColor: root.color
             startX: cornerX
             startY: cornerY
-            PathLine { x: corner.cornerX + corner.dirX * root.radius; y: corner.cornerY }
+            PathLine { x: corner.cornerX + corner.dirX * corner.radius; y: corner.cornerY }
             PathArc {
                 x: corner.cornerX
-                y: corner.cornerY + corner.dirY * root.radius
-                radiusX: root.radius
-                radiusY: root.radius
+                y: corner.cornerY + corner.dirY * corner.radius
+                radiusX: corner.radius
+                radiusY: corner.radius
                 direction: corner.dirX * corner.dirY > 0 ? PathArc.Counterclockwise : PathArc.Clockwise
             }
             PathLine { x: corner.cornerX; y: corner.cornerY }
         }
 
-        Corner { cornerX: 0; cornerY: 0; dirX: 1; dirY: 1 }
-        Corner { cornerX: root.width; cornerY: 0; dirX: -1; dirY: 1 }
-        Corner { cornerX: 0; cornerY: root.height; dirX: 1; dirY: -1 }
-        Corner { cornerX: root.width; cornerY: root.height; dirX: -1; dirY: -1 }
+        Corner { cornerX: 0; cornerY: 0; dirX: 1; dirY: 1; radius: root.radius; fillColor: root.color }
+        Corner { cornerX: root.width; cornerY: 0; dirX: -1; dirY: 1; radius: root.radius; fillColor: root.color }
+        Corner { cornerX: 0; cornerY: root.height; dirX: 1; dirY: -1; radius: root.radius; fillColor: root.color }
+        Corner { cornerX: root.width; cornerY: root.height; dirX: -1; dirY: -1; radius: root.radius; fillColor: root.color }
     }
 }

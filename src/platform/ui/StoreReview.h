@@ -15,6 +15,9 @@ class StoreReviewController : public QObject
     Q_OBJECT
 
 public:
+    StoreReviewController() = default;
+
+    /** The app's controller; only the app's wiring reaches for it. */
     static StoreReviewController &shared();
 
     /** Asks for a review prompt in `scene`; nothing happens without a scene. */
@@ -22,9 +25,6 @@ public:
 
 Q_SIGNALS:
     void reviewRequested(QWindow *scene);
-
-private:
-    StoreReviewController() = default;
 };
 
 } // namespace plumbrook

@@ -11,12 +11,13 @@ Button {
     readonly property color labelColor: root.highlighted ? "white" : root.Material.foreground
 
     font.capitalization: Font.MixedCase
+    // The row keeps its natural size, centred. It has no id: an id inside a deferred contentItem
+    // would make it immediate.
     contentItem: Item {
-        implicitWidth: label.implicitWidth
-        implicitHeight: label.implicitHeight
+        implicitWidth: children[0].implicitWidth
+        implicitHeight: children[0].implicitHeight
 
         Row {
-            id: label
             anchors.centerIn: parent
             spacing: 6
 

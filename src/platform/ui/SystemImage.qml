@@ -10,7 +10,7 @@ Text {
 
     width: size
     height: size
-    color: "#1c1b1f"
+    color: SystemColors.symbol
     text: name.length > 0 ? SystemSymbols.glyph(name) : ""
     font.family: SystemSymbols.fontFamily
     font.pixelSize: size

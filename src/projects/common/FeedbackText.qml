@@ -10,7 +10,7 @@ Label {
     wrapMode: Text.Wrap
     textFormat: Text.PlainText
     font.pixelSize: 13
-    color: Qt.rgba(0.5, 0.5, 0.5, 0.8)
+    color: NamedColors.feedbackText
     Accessible.role: Accessible.Link
 
     TapHandler {

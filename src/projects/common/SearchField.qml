@@ -11,7 +11,7 @@ Rectangle {
 
     implicitHeight: 40
     radius: 10
-    color: Qt.rgba(0.46, 0.46, 0.5, 0.12)
+    color: SystemColors.fill
     Accessible.role: Accessible.EditableText
     Accessible.name: "Search"
 
@@ -22,7 +22,7 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         name: "magnifyingglass"
         size: 20
-        color: "#8E8E93"
+        color: SystemColors.systemGray
     }
 
     TextField {
@@ -50,7 +50,7 @@ Rectangle {
         visible: field.text.length > 0
         name: "xmark.circle.fill"
         size: 18
-        color: "#8E8E93"
+        color: SystemColors.systemGray
 
         TapHandler {
             onTapped: {

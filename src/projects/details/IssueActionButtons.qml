@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Plumbrook.Foundation
@@ -56,8 +55,9 @@ ColumnLayout {
             onClicked: root.create()
         }
         Loader {
-            // The batch button keeps 32 of space on both sides of its label.
-            Layout.preferredWidth: item ? item.implicitWidth + 64 : 0
+            // The batch button keeps 32 of space on both sides of its label (a loader takes its
+            // item's implicit width).
+            Layout.preferredWidth: item ? implicitWidth + 64 : 0
             active: root.isPad
             visible: active
             sourceComponent: batchButton

@@ -27,6 +27,13 @@ QVariant IssueListModel::data(const QModelIndex &index, int role) const
     }
 }
 
+QString IssueListModel::issueIdAt(int row) const
+{
+    if (row < 0 || row >= count())
+        return {};
+    return m_issues.at(row).idText();
+}
+
 QHash<int, QByteArray> IssueListModel::roleNames() const
 {
     return {{IssueRole, "issue"}, {IssueIdRole, "issueId"}};

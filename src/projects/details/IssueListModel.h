@@ -34,6 +34,8 @@ public:
     void move(int from, int to);
     /** The row of the first issue with this identifier, or -1. */
     int indexOf(const QString &issueId) const;
+    /** The identifier of the issue in this row, or empty when there is no such row. */
+    Q_INVOKABLE QString issueIdAt(int row) const;
 
 Q_SIGNALS:
     void countChanged();

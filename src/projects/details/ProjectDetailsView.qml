@@ -30,7 +30,7 @@ Page {
 
     // A tablet puts all four action buttons on one row.
     readonly property bool isPad: width >= 700
-    readonly property color cardColor: Qt.rgba(1, 1, 1, 0.6)
+    readonly property color cardColor: NamedColors.cardBackground
     readonly property var project: vm.projectDetails
 
     objectName: "projectDetailsPage"
@@ -168,31 +168,31 @@ Page {
                             font.pixelSize: 22
                             wrapMode: Text.Wrap
                         }
-                        InforRowView {
+                        InfoRowView {
                             visible: root.project ? root.project.description.length > 0 : false
                             Layout.fillWidth: true
                             title: "Description"
                             value: root.project ? root.project.description : ""
                         }
-                        InforRowView {
+                        InfoRowView {
                             visible: root.project ? root.project.reference.length > 0 : false
                             Layout.fillWidth: true
                             title: "Reference"
                             value: root.project ? root.project.reference : ""
                         }
-                        InforRowView {
+                        InfoRowView {
                             visible: root.project ? root.project.location.length > 0 : false
                             Layout.fillWidth: true
                             title: "Location"
                             value: root.project ? root.project.location : ""
                         }
-                        InforRowView {
+                        InfoRowView {
                             visible: root.project ? root.project.client.length > 0 : false
                             Layout.fillWidth: true
                             title: "Client"
                             value: root.project ? root.project.client : ""
                         }
-                        InforRowView {
+                        InfoRowView {
                             readonly property string date: root.project ? DateStyle.abbreviatedDate(root.project.projectDate) : ""
                             visible: date.length > 0
                             Layout.fillWidth: true
@@ -332,7 +332,7 @@ Page {
                     anchors.leftMargin: 16
                     anchors.right: parent.right
                     height: 1
-                    color: Qt.rgba(0.5, 0.5, 0.5, 0.3)
+                    color: SystemColors.rowSeparator
                 }
             }
         }
@@ -410,11 +410,12 @@ Page {
             reorder.hovering = false
             return
         }
-        if (reorder.hovering && slot.issueId === reorder.hoveredId)
+        const issueId = vm.issues.issueIdAt(index)
+        if (reorder.hovering && issueId === reorder.hoveredId)
             return
         reorder.hovering = true
-        reorder.hoveredId = slot.issueId
-        vm.dragEntered(slot.issueId)
+        reorder.hoveredId = issueId
+        vm.dragEntered(issueId)
     }
 
     // Dropped (anywhere): the order on screen is stored. Otherwise the drag is undone.
@@ -467,7 +468,7 @@ Page {
         width: issueList.width
         height: liftedRow.height + 1
         color: "white"
-        border.color: Qt.rgba(0, 0, 0, 0.12)
+        border.color: SystemColors.border
 
         Loader {
             id: liftedRow

@@ -1,10 +1,10 @@
 #include "projects/details/ProjectDetailsViewModel.h"
 
 #include "foundation/images/ImageProcessing.h"
+#include "foundation/ui/AppNotifications.h"
 #include "foundation/ui/FutureHelpers.h"
 #include "foundation/wiring/AppContainer.h"
 #include "issues/CustomDropDelegate.h"
-#include "platform/notifications/NotificationCenter.h"
 #include "projects/details/ReportAssembly.h"
 
 #include <QCoreApplication>
@@ -21,14 +21,19 @@ namespace plumbrook {
 ProjectDetailsViewModel::ProjectDetailsViewModel(QObject *parent)
     : BaseViewModel(parent)
     , m_repository(AppContainer::shared().projectDetailsRepo())
+    , m_center(AppContainer::shared().notificationCenter())
+    , m_files(AppContainer::shared().fileUtility())
 {
     observeThumbnails();
 }
 
 ProjectDetailsViewModel::ProjectDetailsViewModel(std::shared_ptr<ProjectDetailsRepository> repository,
+                                                 NotificationCenter &center, const FileUtility &files,
                                                  QString projectId, QObject *parent)
     : BaseViewModel(parent)
     , m_repository(std::move(repository))
+    , m_center(center)
+    , m_files(files)
     , m_projectId(std::move(projectId))
 {
     observeThumbnails();
@@ -105,8 +110,7 @@ void ProjectDetailsViewModel::createIssues(const PickedImages &picked)
                              presentToast(result.error().messageOr(QStringLiteral("Unable to create issue")));
                          }
                      } else if (failed == 0) {
-                         NotificationCenter::defaultCenter().post(
-                             Notifications::showToast, AlertToastData::complete(QStringLiteral("Batch Issues create")));
+                         postShowToast(m_center, AlertToastData::complete(QStringLiteral("Batch Issues create")));
                      } else {
                          showErrorToast(QStringLiteral("%1 of %2 photographs could not be imported").arg(failed).arg(total));
                      }
@@ -231,9 +235,9 @@ void ProjectDetailsViewModel::saveAnnotation(const ImageListItemModel &record, c
     // The thumbnail worker hears of a stored drawing even when the screen is gone by then; a
     // drawing that could not be stored is told to the screen, if it is still there.
     whenFinished(m_repository->saveAnnotation(record, data), QCoreApplication::instance(),
-                 [self = QPointer<ProjectDetailsViewModel>(this), record](const TaskResult<void> &result) {
+                 [self = QPointer<ProjectDetailsViewModel>(this), &center = m_center, record](const TaskResult<void> &result) {
                      if (result) {
-                         NotificationCenter::defaultCenter().post(Notifications::imageAnnotationUpdated, record);
+                         postImageAnnotationUpdated(center, record);
                          return;
                      }
                      if (self)
@@ -243,7 +247,7 @@ void ProjectDetailsViewModel::saveAnnotation(const ImageListItemModel &record, c
 
 ReportDataModel ProjectDetailsViewModel::buildReportData() const
 {
-    return assembleReportData(m_projectDetails, m_repository->getAppSettings().value_or(AppSettings()));
+    return assembleReportData(m_projectDetails, m_repository->getAppSettings().value_or(AppSettings()), m_files);
 }
 
 QHash<QString, int> ProjectDetailsViewModel::issueOrderMap(const QList<IssueListItemModel> &issues)
@@ -258,10 +262,7 @@ QHash<QString, int> ProjectDetailsViewModel::issueOrderMap(const QList<IssueList
 
 void ProjectDetailsViewModel::observeThumbnails()
 {
-    NotificationCenter::defaultCenter().observe(Notifications::onThumbnailUpdated, this, [this](const QVariant &object) {
-        if (object.metaType() == QMetaType::fromType<ImageListItemModel>())
-            applyThumbnail(object.value<ImageListItemModel>());
-    });
+    observeThumbnailUpdated(m_center, this, [this](const ImageListItemModel &updated) { applyThumbnail(updated); });
 }
 
 void ProjectDetailsViewModel::applyThumbnail(const ImageListItemModel &updated)

@@ -12,6 +12,9 @@
 
 namespace plumbrook {
 
+class FileUtility;
+class NotificationCenter;
+
 /**
  * One project's screen state: the project with its issues (in the order on screen), every
  * photograph for the strip, and the photograph of an issue just made from a single picked image.
@@ -22,7 +25,7 @@ namespace plumbrook {
  * In QML set `projectId` in the declaration; the first load starts when the object is complete.
  * UI thread only; results arrive through whenFinished, so a screen that is gone is never touched.
  */
-class ProjectDetailsViewModel : public BaseViewModel, public QQmlParserStatus
+class ProjectDetailsViewModel : public plumbrook::BaseViewModel, public QQmlParserStatus
 {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
@@ -45,8 +48,8 @@ public:
     /** For QML: the repository is resolved from the app's container. */
     explicit ProjectDetailsViewModel(QObject *parent = nullptr);
     /** Starts the first load at once. */
-    ProjectDetailsViewModel(std::shared_ptr<ProjectDetailsRepository> repository, QString projectId,
-                            QObject *parent = nullptr);
+    ProjectDetailsViewModel(std::shared_ptr<ProjectDetailsRepository> repository, NotificationCenter &center,
+                            const FileUtility &files, QString projectId, QObject *parent = nullptr);
 
     const QString &projectId() const { return m_projectId; }
     void setProjectId(const QString &projectId);
@@ -120,6 +123,8 @@ private:
     QVariant showImageEditorVariant() const;
 
     std::shared_ptr<ProjectDetailsRepository> m_repository;
+    NotificationCenter &m_center;
+    const FileUtility &m_files;
     QString m_projectId;
     bool m_completed = false;
     std::optional<ProjectListItemModel> m_projectDetails;

@@ -8,11 +8,11 @@ namespace plumbrook {
 namespace {
 
 /** A file the settings name inside Documents/appImages; a name that is not a plain file name is none. */
-std::optional<QUrl> appImageUrl(const std::optional<QString> &fileName)
+std::optional<QUrl> appImageUrl(const FileUtility &files, const std::optional<QString> &fileName)
 {
     if (!fileName || !FileUtility::isPlainFileName(*fileName))
         return std::nullopt;
-    return FileUtility::shared().documentUrl(FileUtility::appImagesFolder, *fileName);
+    return files.documentUrl(FileUtility::appImagesFolder, *fileName);
 }
 
 ReportIssueImage reportImage(const ImageListItemModel &image)
@@ -47,13 +47,13 @@ QString issueSummary(qsizetype issueCount, const IdentifierSetting &identifiers)
 }
 
 ReportDataModel assembleReportData(const std::optional<ProjectListItemModel> &project, const AppSettings &settings,
-                                   const QLocale &locale, const QTimeZone &timeZone)
+                                   const FileUtility &files, const QLocale &locale, const QTimeZone &timeZone)
 {
     ReportDataModel data;
     data.projectName = project ? project->title.value_or(QString()) : QString();
     data.companyName = settings.companyInfo.companyName;
-    data.companyLogo = appImageUrl(settings.companyInfo.logoImagePath);
-    data.userSignature = appImageUrl(settings.companyInfo.signatureImagePath);
+    data.companyLogo = appImageUrl(files, settings.companyInfo.logoImagePath);
+    data.userSignature = appImageUrl(files, settings.companyInfo.signatureImagePath);
     data.auditorName = settings.companyInfo.auditorName;
     data.preparedForLabel = settings.identifiers.preparedForLabel;
     data.assignedToLabel = settings.identifiers.assignedToLabel;

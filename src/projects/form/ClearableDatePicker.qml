@@ -57,7 +57,7 @@ Item {
             id: dateText
             objectName: "date_picker_value"
             text: root.hasDate ? DateStyle.abbreviatedDate(root.date) : "Tap here to set"
-            color: root.hasDate ? Material.foreground : "#8E8E93"
+            color: root.hasDate ? Material.foreground : SystemColors.systemGray
             font.pixelSize: 17
         }
 
@@ -65,7 +65,7 @@ Item {
             objectName: "date_picker_clear"
             visible: root.hasDate
             name: "xmark.circle.fill"
-            color: "#8E8E93"
+            color: SystemColors.systemGray
             size: 22
             Accessible.role: Accessible.Button
             Accessible.name: "Clear"
@@ -128,10 +128,13 @@ Item {
         background: Rectangle {
             radius: 4
             color: "white"
-            border.color: Qt.rgba(0, 0, 0, 0.12)
+            border.color: SystemColors.border
         }
 
-        contentItem: ColumnLayout {
+        // The popup's only child: it sizes the popup as a contentItem would, and may hold ids,
+        // which a deferred contentItem may not.
+        ColumnLayout {
+            anchors.fill: parent
             spacing: 4
 
             RowLayout {
@@ -163,7 +166,7 @@ Item {
                 }
                 ToolButton {
                     objectName: "date_picker_month"
-                    text: grid.locale.standaloneMonthName(popover.shownMonth) + " " + popover.shownYear
+                    text: Qt.locale().standaloneMonthName(popover.shownMonth) + " " + popover.shownYear
                           + (popover.choosingMonth ? " ▴" : " ▾")
                     font.pixelSize: 17
                     font.weight: Font.DemiBold
@@ -213,7 +216,7 @@ Item {
                         currentIndex: popover.shownMonth
                         delegate: Label {
                             required property int index
-                            text: grid.locale.standaloneMonthName(index)
+                            text: Qt.locale().standaloneMonthName(index)
                             font.pixelSize: 17
                             horizontalAlignment: Text.AlignHCenter
                             verticalAlignment: Text.AlignVCenter
@@ -254,7 +257,6 @@ Item {
             DayOfWeekRow {
                 visible: !popover.choosingMonth
                 Layout.fillWidth: true
-                locale: grid.locale
                 delegate: Label {
                     required property string shortName
                     text: shortName
@@ -272,7 +274,6 @@ Item {
                 Layout.fillHeight: true
                 month: popover.shownMonth
                 year: popover.shownYear
-                locale: Qt.locale()
 
                 delegate: Item {
                     id: cell

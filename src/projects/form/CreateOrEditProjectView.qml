@@ -93,7 +93,7 @@ Page {
                 Layout.fillWidth: true
                 implicitHeight: datePicker.implicitHeight + 12
                 radius: 4
-                color: Qt.rgba(0.56, 0.56, 0.58, 0.1)
+                color: SystemColors.grayFill
 
                 ClearableDatePicker {
                     id: datePicker

@@ -1,8 +1,8 @@
 #include "projects/form/CreateOrEditProjectViewModel.h"
 
+#include "foundation/ui/AppNotifications.h"
 #include "foundation/ui/FutureHelpers.h"
 #include "foundation/wiring/AppContainer.h"
-#include "platform/notifications/NotificationCenter.h"
 
 #include <QLoggingCategory>
 
@@ -22,13 +22,16 @@ bool isPresent(const QVariant &value)
 CreateOrEditProjectViewModel::CreateOrEditProjectViewModel(QObject *parent)
     : BaseViewModel(parent)
     , m_repository(AppContainer::shared().createProjectRepository())
+    , m_center(AppContainer::shared().notificationCenter())
 {
 }
 
 CreateOrEditProjectViewModel::CreateOrEditProjectViewModel(std::shared_ptr<CreateEditProjectRepository> repository,
+                                                           NotificationCenter &center,
                                                            std::optional<QString> projectId, QObject *parent)
     : BaseViewModel(parent)
     , m_repository(std::move(repository))
+    , m_center(center)
     , m_projectId(std::move(projectId))
 {
     componentComplete();
@@ -127,7 +130,7 @@ void CreateOrEditProjectViewModel::loadProject(const QString &id)
             // root view shows the toast, as the form closes.
             const QString message = result.error().messageOr(QStringLiteral("Unable to load project"));
             qCInfo(lcProjectForm) << "Loading the project failed:" << message;
-            NotificationCenter::defaultCenter().post(Notifications::showToast, AlertToastData::error(message));
+            postShowToast(m_center, AlertToastData::error(message));
             Q_EMIT loadFailed(message);
             return;
         }

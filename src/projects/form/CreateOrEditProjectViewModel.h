@@ -10,6 +10,8 @@
 
 namespace plumbrook {
 
+class NotificationCenter;
+
 /**
  * The project form's state: six fields, filled from the store when a project is edited, written
  * as a new project or as an update. The mode is fixed by the identifier given at creation (in QML,
@@ -19,7 +21,7 @@ namespace plumbrook {
  * shows a toast and keeps the form's fields. In edit mode nothing can be saved before the project
  * has loaded, so a write never overwrites stored values with empty fields. UI thread only.
  */
-class CreateOrEditProjectViewModel : public BaseViewModel, public QQmlParserStatus
+class CreateOrEditProjectViewModel : public plumbrook::BaseViewModel, public QQmlParserStatus
 {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
@@ -42,7 +44,7 @@ public:
     /** For QML: the repository is resolved from the app's container; set projectId before completion. */
     explicit CreateOrEditProjectViewModel(QObject *parent = nullptr);
     /** Starts loading at once when `projectId` is set. */
-    CreateOrEditProjectViewModel(std::shared_ptr<CreateEditProjectRepository> repository,
+    CreateOrEditProjectViewModel(std::shared_ptr<CreateEditProjectRepository> repository, NotificationCenter &center,
                                  std::optional<QString> projectId, QObject *parent = nullptr);
 
     const std::optional<QString> &projectId() const { return m_projectId; }
@@ -107,6 +109,7 @@ private:
     ProjectFields fields() const;
 
     std::shared_ptr<CreateEditProjectRepository> m_repository;
+    NotificationCenter &m_center;
     std::optional<QString> m_projectId;
     bool m_completed = false;
     QString m_title;

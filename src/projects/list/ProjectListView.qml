@@ -6,7 +6,6 @@ import Plumbrook.Foundation
 import Plumbrook.Ui
 import Plumbrook.Issues
 import Plumbrook.Projects
-import Plumbrook.Settings
 
 // The home screen: the projects in their sections, search, pull to refresh,
 // edit mode with multi-select delete, the floating create button, the empty
@@ -17,7 +16,7 @@ Page {
     // The dictation engine of the voice fields on the screens this one opens.
     required property SpeechRecognizer speechRecognizer
     // Multi-selection mode of the list.
-    property bool isEditMode: false
+    property alias isEditMode: viewModel.isEditMode
     property alias showDeleteAlert: deleteAlert.visible
     property alias showDetailsFor: detailsLink.value
     property alias editItem: editLink.value
@@ -38,8 +37,7 @@ Page {
     }
 
     function endEditMode() {
-        viewModel.clearSelection()
-        root.isEditMode = false
+        viewModel.endEditMode()
     }
 
     ProjectListViewModel {
@@ -114,7 +112,7 @@ Page {
                 clip: true
                 model: viewModel.rows
                 boundsBehavior: Flickable.DragOverBounds
-                Accessible.name: "project_list_view"
+                Accessible.name: "Projects"
                 Accessible.role: Accessible.List
 
                 section.property: "section"
@@ -169,7 +167,7 @@ Page {
                             Layout.leftMargin: 12
                             Layout.alignment: Qt.AlignVCenter
                             name: row.selected ? "checkmark.circle.fill" : "circle"
-                            color: row.selected ? NamedColors.accentColor : "#8E8E93"
+                            color: row.selected ? NamedColors.accentColor : SystemColors.systemGray
                             size: 24
                         }
 
@@ -187,7 +185,7 @@ Page {
                         anchors.left: parent.left
                         anchors.right: parent.right
                         height: 1
-                        color: Qt.rgba(0.5, 0.5, 0.5, 0.3)
+                        color: SystemColors.rowSeparator
                     }
 
                     // A tap opens the project (or selects it in edit mode); a long press or
@@ -215,7 +213,7 @@ Page {
                         MenuItem {
                             objectName: "context_delete"
                             text: "Delete"
-                            Material.foreground: "#FF3B30"
+                            Material.foreground: SystemColors.systemRed
                             onTriggered: {
                                 viewModel.select(row.projectId)
                                 root.showDeleteAlert = true
@@ -330,7 +328,7 @@ Page {
                 visible: !root.isEditMode && viewModel.showFabButton
                 Material.background: NamedColors.accentColor
                 Material.elevation: 3
-                Accessible.name: "create_project_button"
+                Accessible.name: "Create project"
                 contentItem: SystemImage {
                     name: "plus"
                     color: "white"
@@ -365,22 +363,19 @@ Page {
                 objectName: "delete_alert_cancel"
                 text: "Cancel"
                 flat: true
-                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+                DialogButtonBox.buttonRole: Dialog.RejectRole
             }
             Button {
                 objectName: "delete_alert_confirm"
                 text: "Delete"
                 flat: true
-                Material.foreground: "#FF3B30"
-                DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
+                Material.foreground: SystemColors.systemRed
+                DialogButtonBox.buttonRole: Dialog.DestructiveRole
                 onClicked: deleteAlert.accept()
             }
         }
 
-        onAccepted: {
-            viewModel.deleteSelectedProjects(viewModel.selectedIds)
-            leaveEditModeTimer.restart()
-        }
+        onAccepted: viewModel.confirmDeletion()
         onRejected: {
             // Outside edit mode the selection was only the pressed row's: it goes with the alert.
             if (!root.isEditMode)
@@ -388,51 +383,32 @@ Page {
         }
     }
 
-    Timer {
-        id: leaveEditModeTimer
-        interval: 50
-        onTriggered: root.endEditMode()
-    }
-
+    // The screens this one opens are compiled when first opened, so the list's first frame does
+    // not wait for them or for what they use.
     CustomNavigationLink {
         id: detailsLink
-        destination: Component {
-            ProjectDetailsView {
-                property var value
-                projectId: value ? value.id : ""
-                speechRecognizer: root.speechRecognizer
-            }
-        }
+        destination: Qt.resolvedUrl("ProjectDetailsDestination.qml")
+        pageProperties: ({ speechRecognizer: root.speechRecognizer })
         onDismiss: root.refetch()
     }
 
     CustomNavigationLink {
         id: editLink
-        destination: Component {
-            CreateOrEditProjectView {
-                property var value
-                projectId: value ? value.id : ""
-                speechRecognizer: root.speechRecognizer
-            }
-        }
+        destination: Qt.resolvedUrl("EditProjectDestination.qml")
+        pageProperties: ({ speechRecognizer: root.speechRecognizer })
         onDismiss: root.refetch()
     }
 
     ActiveNavigationLink {
         id: createLink
-        destination: Component {
-            CreateOrEditProjectView {
-                speechRecognizer: root.speechRecognizer
-            }
-        }
+        destination: Qt.resolvedUrl("CreateOrEditProjectView.qml")
+        pageProperties: ({ speechRecognizer: root.speechRecognizer })
         onDismiss: root.refetch()
     }
 
     ActiveNavigationLink {
         id: settingsLink
-        destination: Component {
-            SettingsView {}
-        }
+        destination: "qrc:/Plumbrook/Settings/SettingsView.qml"
         onDismiss: root.refetch()
     }
 

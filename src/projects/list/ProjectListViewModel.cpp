@@ -11,17 +11,20 @@ Q_LOGGING_CATEGORY(lcProjectList, "plumbrook.projects.list")
 namespace plumbrook {
 
 ProjectListViewModel::ProjectListViewModel(QObject *parent)
-    : ProjectListViewModel(AppContainer::shared().projectListRepository(), parent)
+    : ProjectListViewModel(AppContainer::shared().projectListRepository(), AppContainer::shared().notificationCenter(),
+                           Clock::system(), parent)
 {
 }
 
-ProjectListViewModel::ProjectListViewModel(std::shared_ptr<ProjectListRepository> repository, QObject *parent)
+ProjectListViewModel::ProjectListViewModel(std::shared_ptr<ProjectListRepository> repository, NotificationCenter &center,
+                                           std::shared_ptr<Clock> clock, QObject *parent)
     : BaseViewModel(parent)
     , m_repository(std::move(repository))
+    , m_clock(std::move(clock))
 {
+    m_leaveEditMode = m_clock->makeTimer(this, [this] { endEditMode(); });
     fetchProjects();
-    NotificationCenter::defaultCenter().observe(Notifications::persistentStoreReplaced, this,
-                                                [this](const QVariant &) { fetchProjects(); });
+    center.observe(Notifications::persistentStoreReplaced, this, [this](const QVariant &) { fetchProjects(); });
     // The first grouping runs at once, over the still empty list.
     applyFilterAndGrouping(currentSettings());
 }
@@ -74,6 +77,26 @@ void ProjectListViewModel::deleteSelectedProjects(const QStringList &ids)
             kept.append(id);
     }
     whenFinished(m_repository->deleteProjects(kept), this, [this](const TaskResult<void> &) { fetchProjects(); });
+}
+
+void ProjectListViewModel::confirmDeletion()
+{
+    deleteSelectedProjects(selectedIds());
+    m_leaveEditMode->start(leaveEditModeDelay);
+}
+
+void ProjectListViewModel::endEditMode()
+{
+    clearSelection();
+    setEditMode(false);
+}
+
+void ProjectListViewModel::setEditMode(bool editMode)
+{
+    if (editMode == m_isEditMode)
+        return;
+    m_isEditMode = editMode;
+    Q_EMIT isEditModeChanged();
 }
 
 bool ProjectListViewModel::isSelected(const QString &projectId) const

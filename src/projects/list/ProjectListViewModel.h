@@ -2,23 +2,27 @@
 
 #include "foundation/repositories/ProjectListRepository.h"
 #include "foundation/ui/BaseViewModel.h"
+#include "platform/clock/Clock.h"
 #include "projects/list/ProjectListRowsModel.h"
 
 #include <QSet>
 
+#include <chrono>
 #include <memory>
 
 namespace plumbrook {
 
+class NotificationCenter;
+
 /**
- * The project list's state: the fetched projects, the search text, the sections the screen shows
- * and the selection of edit mode, kept as project identifiers.
+ * The project list's state: the fetched projects, the search text, the sections the screen shows,
+ * edit mode and its selection, kept as project identifiers.
  *
  * It fetches once when made, again when asked, and re-groups on every change of the search text
  * (reading the settings afresh each time). UI thread only; results of store work arrive through
  * whenFinished, so a list that is gone is never touched.
  */
-class ProjectListViewModel : public BaseViewModel
+class ProjectListViewModel : public plumbrook::BaseViewModel
 {
     Q_OBJECT
     QML_ELEMENT
@@ -29,11 +33,17 @@ class ProjectListViewModel : public BaseViewModel
     Q_PROPERTY(bool showFabButton READ showFabButton NOTIFY projectsChanged)
     Q_PROPERTY(QStringList selectedIds READ selectedIds NOTIFY selectionChanged)
     Q_PROPERTY(int selectionCount READ selectionCount NOTIFY selectionChanged)
+    /** Multi-selection mode of the list. */
+    Q_PROPERTY(bool isEditMode READ isEditMode WRITE setEditMode NOTIFY isEditModeChanged)
 
 public:
     /** Resolves "projectListRepository" from the app's container. */
     explicit ProjectListViewModel(QObject *parent = nullptr);
-    explicit ProjectListViewModel(std::shared_ptr<ProjectListRepository> repository, QObject *parent = nullptr);
+    ProjectListViewModel(std::shared_ptr<ProjectListRepository> repository, NotificationCenter &center,
+                         std::shared_ptr<Clock> clock = Clock::system(), QObject *parent = nullptr);
+
+    /** How long after a confirmed deletion edit mode ends. */
+    static constexpr std::chrono::milliseconds leaveEditModeDelay{50};
 
     bool processing() const { return m_runningFetches > 0; }
     const QString &searchQuery() const { return m_searchQuery; }
@@ -45,6 +55,8 @@ public:
     bool showFabButton() const { return m_showFabButton; }
     QStringList selectedIds() const;
     int selectionCount() const { return static_cast<int>(m_selected.size()); }
+    bool isEditMode() const { return m_isEditMode; }
+    void setEditMode(bool editMode);
 
     /** Fetches the projects; a failure keeps the list and shows "Error fetching projects". */
     Q_INVOKABLE void fetchProjects();
@@ -52,6 +64,13 @@ public:
     Q_INVOKABLE void refresh();
     /** Deletes the projects by identifier (empty ones skipped), then fetches. */
     Q_INVOKABLE void deleteSelectedProjects(const QStringList &ids);
+    /**
+     * The delete alert was confirmed: deletes the selected projects, and leaveEditModeDelay later
+     * leaves edit mode, whether or not the deletion has finished by then.
+     */
+    Q_INVOKABLE void confirmDeletion();
+    /** Empties the selection and leaves edit mode. */
+    Q_INVOKABLE void endEditMode();
 
     Q_INVOKABLE bool isSelected(const QString &projectId) const;
     Q_INVOKABLE void select(const QString &projectId);
@@ -66,6 +85,7 @@ Q_SIGNALS:
     void searchQueryChanged();
     void projectsChanged();
     void selectionChanged();
+    void isEditModeChanged();
     /** A fetch has been handled (successful or not). */
     void fetchFinished();
 
@@ -74,12 +94,15 @@ private:
     void setSelection(QSet<QString> selection);
 
     std::shared_ptr<ProjectListRepository> m_repository;
+    std::shared_ptr<Clock> m_clock;
+    std::unique_ptr<ClockTimer> m_leaveEditMode;
     int m_runningFetches = 0;
     QString m_searchQuery;
     QList<ProjectListItemModel> m_projectsData;
     QList<ProjectListGroup> m_projects;
     bool m_showFabButton = false;
     QSet<QString> m_selected;
+    bool m_isEditMode = false;
     ProjectListRowsModel m_rows;
 };
 

@@ -31,7 +31,10 @@ void drawShapes(QPainter &painter, const Drawing &drawing, QSizeF targetSize);
  * QThreadPool::globalInstance() that are free at the time (never waiting for
  * one); with none free it is one pass on the calling thread. The bands give
  * the pixels of one pass but for rounding in straight strokes that cross a
- * band's edge (a few levels at most).
+ * band's edge (a few levels at most). Each painting thread keeps the stroke
+ * outlines and text layouts of the shapes it painted, and reuses them while a
+ * shape is unchanged, so rendering an unchanged document again costs mostly
+ * its pixels.
  */
 std::optional<QImage> render(const Drawing &drawing, std::optional<QSizeF> size = std::nullopt, double scale = 1.0);
 

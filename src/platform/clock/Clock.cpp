@@ -1,4 +1,4 @@
-#include "issues/Clock.h"
+#include "platform/clock/Clock.h"
 
 #include <QPointer>
 #include <QTimer>

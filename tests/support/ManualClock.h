@@ -1,6 +1,6 @@
 #pragma once
 
-#include "issues/Clock.h"
+#include "platform/clock/Clock.h"
 
 #include <QPointer>
 
