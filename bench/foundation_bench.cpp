@@ -121,7 +121,7 @@ void BM_ImportTwelveMegapixelJpegAsNewIssue(benchmark::State &state)
     const bool shrinkOnLoad = state.range(0) == 1;
     const QString path = twelveMegapixelJpeg();
     static auto store = openStore(QStringLiteral("import.sqlite"));
-    auto dataSource = std::make_shared<ProjectListDataSourceImpl>(store);
+    auto dataSource = std::make_shared<ProjectListDataSourceImpl>(store, FileUtility::shared());
     CreateProjectInfo info;
     info.title = QStringLiteral("Import");
     const QString projectId = dataSource->createProject(info).result().value();
@@ -139,7 +139,7 @@ BENCHMARK(BM_ImportTwelveMegapixelJpegAsNewIssue)->Arg(1)->Arg(0)->Unit(benchmar
 void BM_FetchProjectListRecords(benchmark::State &state)
 {
     auto store = largeStore();
-    auto dataSource = std::make_shared<ProjectListDataSourceImpl>(store);
+    auto dataSource = std::make_shared<ProjectListDataSourceImpl>(store, FileUtility::shared());
     ProjectListRepositoryImpl repository(dataSource, nullptr, store);
     for (auto _ : state) {
         const auto projects = repository.fetchProjects().result();
@@ -154,7 +154,7 @@ BENCHMARK(BM_FetchProjectListRecords)->Unit(benchmark::kMillisecond)->UseRealTim
 void BM_FetchProjectListRowsOnly(benchmark::State &state)
 {
     auto store = largeStore();
-    ProjectListDataSourceImpl dataSource(store);
+    ProjectListDataSourceImpl dataSource(store, FileUtility::shared());
     for (auto _ : state)
         benchmark::DoNotOptimize(dataSource.fetchProjects().result());
     state.SetLabel("the store part of the fetch");

@@ -8,6 +8,7 @@
 // the resident set's high-water mark across one fetch, against the size of the rows it read.
 //
 // Usage: project_list_fetch_bench [--rounds N] [--store FILE]   (FILE is made when missing)
+#include "foundation/files/FileUtility.h"
 #include "foundation/repositories/ProjectListRepository.h"
 #include "foundation/store/PersistenceController.h"
 #include "foundation/store/ProjectListDataSourceImpl.h"
@@ -148,7 +149,7 @@ int measureMemory(const QString &what, const QString &path)
         db = openFloor(path);
     } else {
         store = PersistenceController::openStore(path);
-        repository = std::make_unique<ProjectListRepositoryImpl>(std::make_shared<ProjectListDataSourceImpl>(store), nullptr, store);
+        repository = std::make_unique<ProjectListRepositoryImpl>(std::make_shared<ProjectListDataSourceImpl>(store, FileUtility::shared()), nullptr, store);
     }
     { std::ofstream("/proc/self/clear_refs") << "5"; } // resets VmHWM to the current resident set
     const qint64 before = statusKb("VmRSS");
@@ -205,8 +206,8 @@ int main(int argc, char **argv)
         fillStore(path);
 
     auto store = PersistenceController::openStore(path);
-    ProjectListRepositoryImpl repository(std::make_shared<ProjectListDataSourceImpl>(store), nullptr, store);
-    ProjectListDataSourceImpl twoStep(store);
+    ProjectListRepositoryImpl repository(std::make_shared<ProjectListDataSourceImpl>(store, FileUtility::shared()), nullptr, store);
+    ProjectListDataSourceImpl twoStep(store, FileUtility::shared());
     sqlite3 *db = openFloor(path);
     QFile selectsFile(home.filePath(QStringLiteral("selects.sql")));
     selectsFile.open(QIODevice::WriteOnly);
@@ -240,7 +241,7 @@ int main(int argc, char **argv)
             const auto rows = store->perform([&twoStep](StoreConnection &) {
                 QList<ProjectListItemModel> records;
                 for (const ProjectListItemDataModel &project : twoStep.fetchProjects().result().value())
-                    records.append(ProjectListItemModel(project));
+                    records.append(ProjectListItemModel(project, FileUtility::shared()));
                 return records;
             }).result();
             if (rows.size() != projectCount)

@@ -1,3 +1,4 @@
+#include "foundation/files/FileUtility.h"
 #include "TestSupport.h"
 
 #include "TarnwickApp.h"
@@ -80,7 +81,7 @@ void writeStore(const QString &path)
 {
     auto store = PersistenceController::openStore(path);
     ASSERT_NE(store, nullptr);
-    ProjectListDataSourceImpl dataSource(store);
+    ProjectListDataSourceImpl dataSource(store, FileUtility::shared());
     for (int i = 0; i < 300; ++i) {
         CreateProjectInfo info;
         info.title = QStringLiteral("Project %1").arg(i);
@@ -140,7 +141,7 @@ TEST(AppLaunch, ASecondCopyOnTheSameStateBringsTheFirstForwardAndLeavesTheStateA
     ASSERT_EQ(first.claim(), SingleInstance::Claim::Acquired);
     ASSERT_TRUE(AppPaths::ensureCreated());
     auto store = PersistenceController::openStore(AppPaths::storeFile());
-    ProjectListDataSourceImpl dataSource(store);
+    ProjectListDataSourceImpl dataSource(store, FileUtility::shared());
     CreateProjectInfo info;
     info.title = QStringLiteral("Before");
     ASSERT_TRUE(await(dataSource.createProject(info)));

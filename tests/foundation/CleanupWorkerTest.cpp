@@ -1,5 +1,6 @@
 #include "StoreFixture.h"
 
+#include "foundation/files/FileUtility.h"
 #include "foundation/workers/ResourceCleanupWorker.h"
 
 #include <QDirIterator>
@@ -41,7 +42,7 @@ protected:
         PersistenceController::openStore(path)->shutdown();
         store = PersistenceController::openStore(path);
         ASSERT_EQ(store->openedAtVersion(), PersistenceController::schemaVersion);
-        dataSource = std::make_shared<ProjectListDataSourceImpl>(store);
+        dataSource = std::make_shared<ProjectListDataSourceImpl>(store, FileUtility::shared());
         environment = CleanupEnvironment::of(FileUtility::shared());
         ASSERT_TRUE(environment.ownHome);
         environment.now = [this] { return now; };

@@ -1,5 +1,6 @@
 #include "StoreFixture.h"
 
+#include "foundation/files/FileUtility.h"
 #include "foundation/records/ImageListItemModel.h"
 
 #include <QImageReader>
@@ -179,7 +180,7 @@ TEST_F(DataSourcePhotos, NamesThatAreNotPlainFileNamesAreNeverJoinedIntoPaths)
     }));
     const IssueListItemDataModel issue = await(dataSource->getIssueDetails(issueId)).value();
     ASSERT_EQ(issue.images.size(), 1);
-    EXPECT_EQ(ImageListItemModel(issue.images[0]).location, std::nullopt);
+    EXPECT_EQ(ImageListItemModel(issue.images[0], FileUtility::shared()).location, std::nullopt);
     ASSERT_TRUE(await(dataSource->deleteImage(QStringLiteral("ROGUE"))));
     EXPECT_TRUE(QFile::exists(outside));
 }
@@ -192,7 +193,7 @@ TEST_F(DataSourcePhotos, EachThumbnailRecordRaisesTheRevision)
     ASSERT_TRUE(await(dataSource->updateThumbLocation(image.imageId, *image.location)));
     IssueImageDataModel row = await(dataSource->getIssueDetails(image.issue->issueId)).value().images[0];
     EXPECT_EQ(row.thumbRevision, 2);
-    EXPECT_EQ(QUrlQuery(*ImageListItemModel(row).thumbLocation).queryItemValue(QStringLiteral("v")), QStringLiteral("2"));
+    EXPECT_EQ(QUrlQuery(*ImageListItemModel(row, FileUtility::shared()).thumbLocation).queryItemValue(QStringLiteral("v")), QStringLiteral("2"));
 
     ASSERT_TRUE(await(dataSource->updateThumbLocation(image.imageId, std::nullopt)));
     row = await(dataSource->getIssueDetails(image.issue->issueId)).value().images[0];
@@ -206,26 +207,26 @@ TEST_F(DataSourcePhotos, AnnotationFilesAreWrittenAndDeleted)
 {
     test::LogCapture log;
     const QString path = FileUtility::shared().annotationPath(QStringLiteral("ABC"));
-    EXPECT_TRUE(saveAnnotationFile(QStringLiteral("ABC"), std::nullopt));
+    EXPECT_TRUE(saveAnnotationFile(FileUtility::shared(), QStringLiteral("ABC"), std::nullopt));
     EXPECT_FALSE(log.contains(QStringLiteral("Annotation"))) << "nothing to delete, nothing said";
 
-    EXPECT_TRUE(saveAnnotationFile(QStringLiteral("ABC"), QByteArray(R"({"shapes":[]})")));
+    EXPECT_TRUE(saveAnnotationFile(FileUtility::shared(), QStringLiteral("ABC"), QByteArray(R"({"shapes":[]})")));
     QFile written(path);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_EQ(written.readAll(), QByteArray(R"({"shapes":[]})"));
     EXPECT_EQ(log.count(QStringLiteral("Annotation saved successfully.")), 1);
 
-    EXPECT_TRUE(saveAnnotationFile(QStringLiteral("ABC"), std::nullopt));
+    EXPECT_TRUE(saveAnnotationFile(FileUtility::shared(), QStringLiteral("ABC"), std::nullopt));
     EXPECT_FALSE(QFile::exists(path));
     EXPECT_EQ(log.count(QStringLiteral("Annotation file deleted successfully.")), 1);
 
-    const TaskResult<void> escaped = saveAnnotationFile(QStringLiteral("../escape"), QByteArray("{}"));
+    const TaskResult<void> escaped = saveAnnotationFile(FileUtility::shared(), QStringLiteral("../escape"), QByteArray("{}"));
     EXPECT_EQ(escaped.error().message, QStringLiteral("Unable to save annotation"));
     EXPECT_FALSE(QFile::exists(FileUtility::shared().userDocumentDirectory() + QStringLiteral("/escape.annot")));
 
     // Something that is not a file stands where the drawing goes: reported, not claimed as saved.
     ASSERT_TRUE(QDir().mkpath(path));
-    EXPECT_EQ(saveAnnotationFile(QStringLiteral("ABC"), QByteArray("{}")).error().message,
+    EXPECT_EQ(saveAnnotationFile(FileUtility::shared(), QStringLiteral("ABC"), QByteArray("{}")).error().message,
               QStringLiteral("Unable to save annotation"));
     EXPECT_TRUE(log.contains(QStringLiteral("Failed to save or delete annotation: ")));
 }

@@ -1,3 +1,4 @@
+#include "foundation/files/FileUtility.h"
 #include "StoreFixture.h"
 
 #include <algorithm>
@@ -80,7 +81,7 @@ TEST_F(DataSourceProjects, TheStoreFileKeepsEverythingAcrossReopening)
     {
         auto onDisk = PersistenceController::openStore(path);
         ASSERT_NE(onDisk, nullptr);
-        ProjectListDataSourceImpl writer(onDisk);
+        ProjectListDataSourceImpl writer(onDisk, FileUtility::shared());
         CreateProjectInfo info;
         info.title = QStringLiteral("Kept");
         const QString projectId = await(writer.createProject(info)).value();
@@ -89,7 +90,7 @@ TEST_F(DataSourceProjects, TheStoreFileKeepsEverythingAcrossReopening)
     }
     auto reopened = PersistenceController::openStore(path);
     ASSERT_NE(reopened, nullptr);
-    ProjectListDataSourceImpl reader(reopened);
+    ProjectListDataSourceImpl reader(reopened, FileUtility::shared());
     const QList<ProjectListItemDataModel> projects = await(reader.fetchProjects()).value();
     ASSERT_EQ(projects.size(), 1);
     EXPECT_EQ(projects[0].title, QStringLiteral("Kept"));
@@ -248,7 +249,7 @@ TEST_F(DataSourceProjects, ProjectRecordsReadInOnePassMatchRecordsBuiltFromTheRo
 
     QList<ProjectListItemModel> expected;
     for (const ProjectListItemDataModel &project : await(dataSource->fetchProjects()).value())
-        expected.append(ProjectListItemModel(project));
+        expected.append(ProjectListItemModel(project, FileUtility::shared()));
     const QList<ProjectListItemModel> records = await(dataSource->fetchProjectRecords()).value();
     ASSERT_EQ(records.size(), 3);
     EXPECT_EQ(records, expected);
@@ -274,7 +275,7 @@ TEST_F(DataSourceProjects, ProjectRecordsReadInOnePassMatchRecordsBuiltFromTheRo
     ASSERT_EQ(leak.images.size(), 3);
     EXPECT_EQ(leak.images[0].id, QStringLiteral("M-1"));
     EXPECT_EQ(leak.images[2].thumbLocation,
-              ImageListItemModel::thumbnailUrl(QStringLiteral("c.jpeg"), QStringLiteral("3")));
+              ImageListItemModel::thumbnailUrl(FileUtility::shared(), QStringLiteral("c.jpeg"), QStringLiteral("3")));
     EXPECT_EQ(leak.thumbImage, leak.images[0].location);
     EXPECT_TRUE(records[1].issues.isEmpty());
     EXPECT_EQ(records[1].createdAt, std::nullopt);

@@ -46,7 +46,7 @@ QStringList issueIds(const ProjectListItemModel &project)
 TEST(ImageListItemModel, BuildsFileUrlsUnderDocumentsWithTheThumbnailRevision)
 {
     IssueImageDataModel row = imageRow(QStringLiteral("IMG"), nine, QStringLiteral("A.jpeg"));
-    ImageListItemModel plain(row);
+    ImageListItemModel plain(row, FileUtility::shared());
     EXPECT_EQ(plain.location, FileUtility::shared().documentUrl(FileUtility::imagesFolder, QStringLiteral("A.jpeg")));
     EXPECT_TRUE(plain.location->toLocalFile().endsWith(QStringLiteral("/Documents/images/A.jpeg")));
     EXPECT_EQ(plain.thumbLocation, std::nullopt);
@@ -56,7 +56,7 @@ TEST(ImageListItemModel, BuildsFileUrlsUnderDocumentsWithTheThumbnailRevision)
 
     row.thumbLocation = QStringLiteral("A.jpeg");
     row.thumbRevision = 2;
-    ImageListItemModel withThumbnail(row);
+    ImageListItemModel withThumbnail(row, FileUtility::shared());
     ASSERT_TRUE(withThumbnail.thumbLocation);
     EXPECT_TRUE(withThumbnail.thumbLocation->toLocalFile().endsWith(QStringLiteral("/Documents/thumb/A.jpeg")));
     EXPECT_EQ(QUrlQuery(*withThumbnail.thumbLocation).queryItemValue(QStringLiteral("v")), QStringLiteral("2"));
@@ -105,19 +105,19 @@ TEST(ImageListItemModel, MissingOrUnsafeValuesBecomeAbsent)
 {
     IssueImageDataModel row;
     row.imageId = QStringLiteral("IMG");
-    const ImageListItemModel orphan(row);
+    const ImageListItemModel orphan(row, FileUtility::shared());
     EXPECT_EQ(orphan.issueId, std::nullopt);
     EXPECT_EQ(orphan.issueTitle, std::nullopt);
     EXPECT_EQ(orphan.location, std::nullopt);
     // Without a creation time the record takes the time it was built.
     QThread::msleep(2);
-    EXPECT_NE(ImageListItemModel(row), orphan);
+    EXPECT_NE(ImageListItemModel(row, FileUtility::shared()), orphan);
 
     for (const QString &name : {QString(), QStringLiteral("../../etc/passwd"), QStringLiteral("a/b.jpeg"),
                                 QStringLiteral(".."), QStringLiteral("a\\b.jpeg")}) {
         row.location = name;
         row.thumbLocation = name;
-        const ImageListItemModel unsafe(row);
+        const ImageListItemModel unsafe(row, FileUtility::shared());
         EXPECT_EQ(unsafe.location, std::nullopt) << name.toStdString();
         EXPECT_EQ(unsafe.thumbLocation, std::nullopt) << name.toStdString();
     }
@@ -125,17 +125,17 @@ TEST(ImageListItemModel, MissingOrUnsafeValuesBecomeAbsent)
 
 TEST(ImageListItemModel, AnUpdatedThumbnailReplacesOnlyTheRecordWithItsIdentifier)
 {
-    ImageListItemModel first(imageRow(QStringLiteral("A"), nine));
-    ImageListItemModel second(imageRow(QStringLiteral("B"), nine));
+    ImageListItemModel first(imageRow(QStringLiteral("A"), nine), FileUtility::shared());
+    ImageListItemModel second(imageRow(QStringLiteral("B"), nine), FileUtility::shared());
     ImageListItemModel withoutId;
     withoutId.location = first.location;
     const QList<ImageListItemModel> list{first, withoutId, second, withoutId};
 
     ImageListItemModel updated = second;
-    updated.thumbLocation = ImageListItemModel::thumbnailUrl(QStringLiteral("B.jpeg"), QStringLiteral("7"));
+    updated.thumbLocation = ImageListItemModel::thumbnailUrl(FileUtility::shared(), QStringLiteral("B.jpeg"), QStringLiteral("7"));
     EXPECT_EQ(replaceUpdatedImage(list, updated), (QList<ImageListItemModel>{first, withoutId, updated, withoutId}));
 
-    ImageListItemModel elsewhere(imageRow(QStringLiteral("OTHER"), nine));
+    ImageListItemModel elsewhere(imageRow(QStringLiteral("OTHER"), nine), FileUtility::shared());
     EXPECT_EQ(replaceUpdatedImage(list, elsewhere), list) << "another issue's photograph changes nothing";
 
     // Two absent identifiers count as equal; an absent and a present one do not.
@@ -153,7 +153,7 @@ TEST(IssueListItemModel, PhotographsAreOldestFirstAndTheOldestStandsForTheIssue)
     row.title = QString();
     row.comment = QStringLiteral(" ");
     row.assignedTo = QString();
-    const IssueListItemModel issue(row);
+    const IssueListItemModel issue(row, FileUtility::shared());
     QStringList order;
     for (const auto &image : issue.images)
         order.append(*image.id);
@@ -162,7 +162,7 @@ TEST(IssueListItemModel, PhotographsAreOldestFirstAndTheOldestStandsForTheIssue)
     EXPECT_EQ(issue.title, std::nullopt) << "an empty title reads as absent";
     EXPECT_EQ(issue.comment, QStringLiteral(" ")) << "spaces are present";
     EXPECT_EQ(issue.assignee, std::nullopt);
-    EXPECT_EQ(IssueListItemModel(issueRow(QStringLiteral("J"), 0)).thumbImage, std::nullopt);
+    EXPECT_EQ(IssueListItemModel(issueRow(QStringLiteral("J"), 0), FileUtility::shared()).thumbImage, std::nullopt);
 }
 
 TEST(ProjectListItemModel, IssuesSortByOrderThenCreationThenIdentifier)
@@ -172,7 +172,7 @@ TEST(ProjectListItemModel, IssuesSortByOrderThenCreationThenIdentifier)
     row.issues = {issueRow(QStringLiteral("TWO"), 2), issueRow(QStringLiteral("MINUS"), -1),
                   issueRow(QStringLiteral("ZERO-LATE"), 0, {}, nine.addSecs(60)), issueRow(QStringLiteral("ZERO-B"), 0),
                   issueRow(QStringLiteral("ZERO-A"), 0)};
-    EXPECT_EQ(issueIds(ProjectListItemModel(row)),
+    EXPECT_EQ(issueIds(ProjectListItemModel(row, FileUtility::shared())),
               QStringList({QStringLiteral("MINUS"), QStringLiteral("ZERO-A"), QStringLiteral("ZERO-B"),
                            QStringLiteral("ZERO-LATE"), QStringLiteral("TWO")}));
 }
@@ -202,7 +202,7 @@ TEST(ProjectListItemModel, TheFirstIssueWithPhotographsGivesTheProjectPicture)
         ProjectListItemDataModel row;
         row.projectId = QStringLiteral("P");
         row.issues = c.issues;
-        const ProjectListItemModel project(row);
+        const ProjectListItemModel project(row, FileUtility::shared());
         const std::optional<QUrl> expected = c.expectedFile ? std::optional(FileUtility::shared().documentUrl(
                                                                   FileUtility::imagesFolder, *c.expectedFile))
                                                             : std::nullopt;
@@ -218,7 +218,7 @@ TEST(ProjectListItemModel, EmptyTextsBecomeAbsentButTheTitleStays)
     row.reference = QString();
     row.client = QString();
     row.location = QStringLiteral("Dock 4");
-    const ProjectListItemModel project(row);
+    const ProjectListItemModel project(row, FileUtility::shared());
     EXPECT_EQ(project.title, QString());
     EXPECT_EQ(project.reference, std::nullopt);
     EXPECT_EQ(project.client, std::nullopt);
@@ -232,10 +232,10 @@ TEST(ProjectListItemModel, ARebuiltProjectWithANewThumbnailIsANewValue)
     IssueImageDataModel image = imageRow(QStringLiteral("IMG"), nine);
     image.thumbLocation = QStringLiteral("IMG.jpeg");
     row.issues = {issueRow(QStringLiteral("A"), 0, {image})};
-    const ProjectListItemModel before(row);
-    EXPECT_TRUE(QSet<ProjectListItemModel>({before}).contains(ProjectListItemModel(row))) << "built again, nothing changed";
+    const ProjectListItemModel before(row, FileUtility::shared());
+    EXPECT_TRUE(QSet<ProjectListItemModel>({before}).contains(ProjectListItemModel(row, FileUtility::shared()))) << "built again, nothing changed";
     row.issues[0].images[0].thumbRevision = 1;
-    const ProjectListItemModel after(row);
+    const ProjectListItemModel after(row, FileUtility::shared());
     EXPECT_EQ(before.id, after.id);
     EXPECT_NE(before, after);
     EXPECT_FALSE(QSet<ProjectListItemModel>({before}).contains(after));
@@ -246,7 +246,7 @@ TEST(Records, QmlSeesAbsentValuesAsEmptyAndListsAsRecords)
     ProjectListItemDataModel row;
     row.projectId = QStringLiteral("P");
     row.issues = {issueRow(QStringLiteral("A"), 0, {imageRow(QStringLiteral("IMG"), nine)})};
-    const ProjectListItemModel project(row);
+    const ProjectListItemModel project(row, FileUtility::shared());
     const QMetaObject &meta = ProjectListItemModel::staticMetaObject;
     EXPECT_EQ(meta.property(meta.indexOfProperty("description")).readOnGadget(&project).toString(), QString());
     const QVariantList issues = meta.property(meta.indexOfProperty("issues")).readOnGadget(&project).toList();

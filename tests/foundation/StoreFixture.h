@@ -34,7 +34,7 @@ protected:
     {
         resetDocuments();
         store = PersistenceController::openInMemoryStore();
-        dataSource = std::make_shared<ProjectListDataSourceImpl>(store);
+        dataSource = std::make_shared<ProjectListDataSourceImpl>(store, FileUtility::shared());
     }
 
     QString createProject(const QString &title = QStringLiteral("Site"))

@@ -2,6 +2,7 @@
 #include "ObservedIssueRepository.h"
 #include "StoreFixture.h"
 
+#include "foundation/files/FileUtility.h"
 #include "issues/IssueDetailsViewModel.h"
 #include "platform/notifications/NotificationCenter.h"
 
@@ -309,7 +310,7 @@ TEST_F(IssueDetailsViewModelTest, ARedrawnThumbnailReplacesItsPhotographOnly)
     ASSERT_EQ(before.size(), 2);
 
     ImageListItemModel redrawn = before[1];
-    redrawn.thumbLocation = ImageListItemModel::thumbnailUrl(redrawn.location->fileName(), QStringLiteral("1"));
+    redrawn.thumbLocation = ImageListItemModel::thumbnailUrl(FileUtility::shared(), redrawn.location->fileName(), QStringLiteral("1"));
     notifications.post(Notifications::onThumbnailUpdated, redrawn);
     ASSERT_TRUE(waitUntil([&] { return viewModel->images()[1] == redrawn; }));
     EXPECT_EQ(viewModel->images()[0], before[0]);

@@ -1,6 +1,7 @@
 #include "QmlScene.h"
 #include "RecognizerOnFakes.h"
 
+#include "foundation/files/FileUtility.h"
 #include "foundation/repositories/IssueDetailsRepository.h"
 #include "foundation/wiring/AppContainer.h"
 #include "issues/IssueDetailsViewModel.h"
@@ -313,7 +314,7 @@ TEST_F(IssueDetailsScreen, ARedrawnThumbnailShowsInItsCell)
     ASSERT_TRUE(waitUntil([&] { return cells(page).size() == 2; }));
     ImageListItemModel redrawn = viewModelOf(page)->images()[1];
     EXPECT_EQ(cells(page)[1]->property("pictureUrl").toUrl(), *redrawn.location) << "no thumbnail: the photograph";
-    redrawn.thumbLocation = ImageListItemModel::thumbnailUrl(QStringLiteral("redrawn.jpeg"), QStringLiteral("4"));
+    redrawn.thumbLocation = ImageListItemModel::thumbnailUrl(FileUtility::shared(), QStringLiteral("redrawn.jpeg"), QStringLiteral("4"));
     QImage thumbnail(72, 54, QImage::Format_RGB32);
     thumbnail.fill(Qt::red);
     const QString thumbnailPath = redrawn.thumbLocation->toLocalFile();

@@ -1,3 +1,4 @@
+#include "foundation/files/FileUtility.h"
 #include "../foundation/StoreFixture.h"
 
 #include "foundation/repositories/IssueDetailsRepository.h"
@@ -39,7 +40,7 @@ protected:
                               [this](const QVariant &object) { posted.append(object); });
         const QString projectId = createProject();
         const IssueImageDataModel row = test::await(dataSource->addIssueWithImage(projectId, photo(1440, 1080))).value();
-        record = ImageListItemModel(row);
+        record = ImageListItemModel(row, FileUtility::shared());
         issueId = row.issue->issueId;
     }
 

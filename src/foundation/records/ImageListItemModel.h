@@ -13,6 +13,8 @@
 
 namespace plumbrook {
 
+class FileUtility;
+
 /**
  * What screens, notifications and the report see of one photograph: absolute file URLs of the
  * photograph and its thumbnail (with "v" = the thumbnail's revision, so caches reload it), and
@@ -40,10 +42,10 @@ public:
 
     ImageListItemModel() = default;
     /** Built from a row; a file name that is not a plain name counts as absent. */
-    explicit ImageListItemModel(const IssueImageDataModel &dataModel);
+    ImageListItemModel(const IssueImageDataModel &dataModel, const FileUtility &files);
 
     /** Documents/thumb/<name>?v=<revision> */
-    static QUrl thumbnailUrl(const QString &fileName, const QString &revision);
+    static QUrl thumbnailUrl(const FileUtility &files, const QString &fileName, const QString &revision);
 
     QString idText() const { return id.value_or(QString()); }
     QString issueIdText() const { return issueId.value_or(QString()); }

@@ -40,7 +40,7 @@ public:
     QList<ImageListItemModel> images;
 
     IssueListItemModel() = default;
-    explicit IssueListItemModel(const IssueListItemDataModel &dataModel);
+    IssueListItemModel(const IssueListItemDataModel &dataModel, const FileUtility &files);
 
     QString idText() const { return id.value_or(QString()); }
     QString titleText() const { return title.value_or(QString()); }

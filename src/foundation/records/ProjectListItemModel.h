@@ -39,7 +39,7 @@ public:
     QList<IssueListItemModel> issues;
 
     ProjectListItemModel() = default;
-    explicit ProjectListItemModel(const ProjectListItemDataModel &dataModel);
+    ProjectListItemModel(const ProjectListItemDataModel &dataModel, const FileUtility &files);
 
     QString idText() const { return id.value_or(QString()); }
     QString titleText() const { return title.value_or(QString()); }

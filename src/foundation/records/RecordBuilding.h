@@ -21,7 +21,7 @@ inline std::optional<QString> nonEmpty(std::optional<QString> text)
  * A photograph record from a row's values. A file name that is not a plain name counts as
  * absent; a missing creation time becomes the time of building.
  */
-ImageListItemModel imageRecord(QString imageId, const std::optional<QString> &issueId,
+ImageListItemModel imageRecord(const FileUtility &files, QString imageId, const std::optional<QString> &issueId,
                                const std::optional<QString> &issueTitle, const std::optional<QString> &location,
                                const std::optional<QString> &thumbLocation, qint32 thumbRevision,
                                const std::optional<QDateTime> &createdAt);

@@ -42,7 +42,7 @@ QVariantList toVariantList(const QList<T> &list)
 
 } // namespace
 
-ImageListItemModel records::imageRecord(QString imageId, const std::optional<QString> &issueId,
+ImageListItemModel records::imageRecord(const FileUtility &files, QString imageId, const std::optional<QString> &issueId,
                                         const std::optional<QString> &issueTitle, const std::optional<QString> &location,
                                         const std::optional<QString> &thumbLocation, qint32 thumbRevision,
                                         const std::optional<QDateTime> &createdAt)
@@ -52,7 +52,7 @@ ImageListItemModel records::imageRecord(QString imageId, const std::optional<QSt
     record.issueId = issueId;
     record.issueTitle = issueTitle;
     // The URLs are made when read: the record keeps the names.
-    const QUrl &documents = FileUtility::shared().userDocumentUrl();
+    const QUrl &documents = files.userDocumentUrl();
     if (location && FileUtility::isPlainFileName(*location))
         record.location = DocumentUrl::inFolder(documents, FileUtility::imagesFolder, *location);
     if (thumbLocation && FileUtility::isPlainFileName(*thumbLocation))
@@ -62,17 +62,17 @@ ImageListItemModel records::imageRecord(QString imageId, const std::optional<QSt
     return record;
 }
 
-ImageListItemModel::ImageListItemModel(const IssueImageDataModel &dataModel)
+ImageListItemModel::ImageListItemModel(const IssueImageDataModel &dataModel, const FileUtility &files)
 {
     const std::optional<QString> noText;
-    *this = records::imageRecord(dataModel.imageId, dataModel.issue ? std::optional(dataModel.issue->issueId) : noText,
+    *this = records::imageRecord(files, dataModel.imageId, dataModel.issue ? std::optional(dataModel.issue->issueId) : noText,
                                  dataModel.issue ? dataModel.issue->title : noText, dataModel.location,
                                  dataModel.thumbLocation, dataModel.thumbRevision, dataModel.createdAt);
 }
 
-QUrl ImageListItemModel::thumbnailUrl(const QString &fileName, const QString &revision)
+QUrl ImageListItemModel::thumbnailUrl(const FileUtility &files, const QString &fileName, const QString &revision)
 {
-    QUrl url = FileUtility::shared().documentUrl(FileUtility::thumbFolder, fileName);
+    QUrl url = files.documentUrl(FileUtility::thumbFolder, fileName);
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("v"), revision);
     url.setQuery(query);
@@ -104,7 +104,7 @@ QList<ImageListItemModel> replaceUpdatedImage(const QList<ImageListItemModel> &i
     return replaced;
 }
 
-IssueListItemModel::IssueListItemModel(const IssueListItemDataModel &dataModel)
+IssueListItemModel::IssueListItemModel(const IssueListItemDataModel &dataModel, const FileUtility &files)
     : id(dataModel.issueId)
     , order(dataModel.order)
     , title(nonEmpty(dataModel.title))
@@ -114,7 +114,7 @@ IssueListItemModel::IssueListItemModel(const IssueListItemDataModel &dataModel)
 {
     images.reserve(dataModel.images.size());
     for (const IssueImageDataModel &image : dataModel.images)
-        images.append(ImageListItemModel(image));
+        images.append(ImageListItemModel(image, files));
     records::finishIssue(*this);
 }
 
@@ -158,7 +158,7 @@ void sortIssues(QList<IssueListItemModel> &issues)
     });
 }
 
-ProjectListItemModel::ProjectListItemModel(const ProjectListItemDataModel &dataModel)
+ProjectListItemModel::ProjectListItemModel(const ProjectListItemDataModel &dataModel, const FileUtility &files)
     : id(dataModel.projectId)
     , title(dataModel.title)
     , description(nonEmpty(dataModel.shortDescription))
@@ -170,7 +170,7 @@ ProjectListItemModel::ProjectListItemModel(const ProjectListItemDataModel &dataM
 {
     issues.reserve(dataModel.issues.size());
     for (const IssueListItemDataModel &issue : dataModel.issues)
-        issues.append(IssueListItemModel(issue));
+        issues.append(IssueListItemModel(issue, files));
     records::finishProject(*this);
 }
 

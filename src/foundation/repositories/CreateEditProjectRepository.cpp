@@ -11,7 +11,9 @@ QFuture<TaskResult<ProjectListItemModel>> CreateEditProjectRepositoryImpl::getPr
 {
     return m_dataSource->context()->perform([dataSource = m_dataSource, id](StoreConnection &) {
         return dataSource->getProjectDetails(id).result().map(
-            [](const ProjectListItemDataModel &project) { return ProjectListItemModel(project); });
+            [&dataSource](const ProjectListItemDataModel &project) {
+                return ProjectListItemModel(project, dataSource->files());
+            });
     });
 }
 

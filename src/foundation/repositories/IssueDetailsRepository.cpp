@@ -33,7 +33,7 @@ QFuture<TaskResult<IssueListItemModel>> IssueDetailsRepositoryimpl::getIssueDeta
 {
     return m_dataSource->context()->perform([dataSource = m_dataSource, id](StoreConnection &) {
         return dataSource->getIssueDetails(id).result().map(
-            [](const IssueListItemDataModel &issue) { return IssueListItemModel(issue); });
+            [&dataSource](const IssueListItemDataModel &issue) { return IssueListItemModel(issue, dataSource->files()); });
     });
 }
 
@@ -53,7 +53,7 @@ QFuture<TaskResult<IssueListItemModel>> IssueDetailsRepositoryimpl::updateIssue(
     return m_dataSource->context()->perform([=, dataSource = m_dataSource](StoreConnection &) {
         return dataSource->updateIssue(issueId, title, comment, assignee)
             .result()
-            .map([](const IssueListItemDataModel &issue) { return IssueListItemModel(issue); });
+            .map([&dataSource](const IssueListItemDataModel &issue) { return IssueListItemModel(issue, dataSource->files()); });
     });
 }
 
@@ -79,9 +79,9 @@ QFuture<TaskResult<void>> IssueDetailsRepositoryimpl::saveAnnotation(const Image
     if (!record.location)
         return QtFuture::makeReadyFuture(TaskResult<void>::success());
     const QString name = FileUtility::baseName(record.location->fileName());
-    return QtConcurrent::run(&annotationWriter(), [name, data] {
+    return QtConcurrent::run(&annotationWriter(), [dataSource = m_dataSource, name, data] {
         qCInfo(lcRepository).noquote() << QStringLiteral("File name ") + name;
-        return saveAnnotationFile(name, data);
+        return saveAnnotationFile(dataSource->files(), name, data);
     });
 }
 

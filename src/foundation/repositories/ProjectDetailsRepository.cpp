@@ -15,7 +15,9 @@ QFuture<TaskResult<ProjectListItemModel>> ProjectDetailsRepositoryImpl::getProje
 {
     return m_dataSource->context()->perform([dataSource = m_dataSource, id](StoreConnection &) {
         return dataSource->getProjectDetails(id).result().map(
-            [](const ProjectListItemDataModel &project) { return ProjectListItemModel(project); });
+            [&dataSource](const ProjectListItemDataModel &project) {
+                return ProjectListItemModel(project, dataSource->files());
+            });
     });
 }
 
@@ -23,11 +25,13 @@ QFuture<QList<TaskResult<ImageListItemModel>>> ProjectDetailsRepositoryImpl::add
     const QString &projectId, const QList<QImage> &images)
 {
     return m_dataSource->addIssuesWithImages(projectId, images)
-        .then([](const QList<TaskResult<IssueImageDataModel>> &rows) {
+        .then([dataSource = m_dataSource](const QList<TaskResult<IssueImageDataModel>> &rows) {
             QList<TaskResult<ImageListItemModel>> records;
             records.reserve(rows.size());
             for (const auto &row : rows)
-                records.append(row.map([](const IssueImageDataModel &image) { return ImageListItemModel(image); }));
+                records.append(row.map([&dataSource](const IssueImageDataModel &image) {
+                    return ImageListItemModel(image, dataSource->files());
+                }));
             return records;
         });
 }

@@ -17,6 +17,8 @@
 
 namespace plumbrook {
 
+class FileUtility;
+
 /**
  * Every read and write of projects, issues, photograph rows and photograph files.
  *
@@ -79,6 +81,8 @@ public:
 
     /** The store context the data source works on. */
     virtual const std::shared_ptr<ObjectStore> &context() const = 0;
+    /** The folders its files are written to and its records point into. */
+    virtual const FileUtility &files() const = 0;
 };
 
 /**
@@ -86,6 +90,7 @@ public:
  * Touches no store. A failure is logged and comes back as "Unable to save annotation", so that
  * a drawing that was not stored is never shown as saved. Call off the UI thread.
  */
-TaskResult<void> saveAnnotationFile(const QString &name, const std::optional<QByteArray> &data);
+TaskResult<void> saveAnnotationFile(const FileUtility &files, const QString &name,
+                                    const std::optional<QByteArray> &data);
 
 } // namespace plumbrook

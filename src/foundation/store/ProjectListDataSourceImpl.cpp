@@ -143,7 +143,7 @@ qsizetype findRow(const std::vector<qint64> &rowIds, qint64 rowId)
  * rows is kept. Rows come in row id order, so an owner is found by a binary search over the
  * owners' row ids.
  */
-QList<ProjectListItemModel> loadAllProjectRecords(StoreConnection &connection)
+QList<ProjectListItemModel> loadAllProjectRecords(StoreConnection &connection, const FileUtility &files)
 {
     using records::nonEmpty;
     QList<ProjectListItemModel> projects;
@@ -205,7 +205,7 @@ QList<ProjectListItemModel> loadAllProjectRecords(StoreConnection &connection)
         // A thumbnail is named as its photograph: both URLs then share one copy of the name.
         if (location && thumbLocation && *thumbLocation == *location)
             thumbLocation = location;
-        issue.images.append(records::imageRecord(imageRow.requiredText(0), issue.id,
+        issue.images.append(records::imageRecord(files, imageRow.requiredText(0), issue.id,
                                                  place.emptyTitle ? emptyText : issue.title, location, thumbLocation,
                                                  qint32(imageRow.integer(3)), imageRow.dateTime(4)));
     }
@@ -319,12 +319,12 @@ IssueImageDataModel insertImage(StoreConnection &connection, const QString &issu
  * Writes a photograph under a new name in Documents/images; the file goes again if the
  * transaction rolls back. The file name, or the write error.
  */
-TaskResult<QString> writePhotograph(Transaction &transaction, const QByteArray &jpeg)
+TaskResult<QString> writePhotograph(Transaction &transaction, const FileUtility &files, const QByteArray &jpeg)
 {
     if (jpeg.isEmpty())
         return TaskResult<QString>::failure(QStringLiteral("Failed to save image"));
     const QString fileName = newUuidString() + QStringLiteral(".jpeg");
-    const QString path = FileUtility::shared().documentPath(FileUtility::imagesFolder, fileName);
+    const QString path = files.documentPath(FileUtility::imagesFolder, fileName);
     FileUtility::createParentDirectoryIfNeeded(path);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(jpeg) != jpeg.size() || !file.commit())
@@ -333,11 +333,11 @@ TaskResult<QString> writePhotograph(Transaction &transaction, const QByteArray &
     return TaskResult<QString>::success(fileName);
 }
 
-void removeDocument(const char *folder, const std::optional<QString> &fileName)
+void removeDocument(const FileUtility &files, const char *folder, const std::optional<QString> &fileName)
 {
     if (!fileName || !FileUtility::isPlainFileName(*fileName))
         return;
-    const QString path = FileUtility::shared().documentPath(folder, *fileName);
+    const QString path = files.documentPath(folder, *fileName);
     if (auto removed = FileUtility::removeItemIfExists(path); !removed)
         qCWarning(lcDataSource) << "Could not remove" << path;
 }
@@ -375,8 +375,8 @@ auto failWithStoreMessage()
     return [](const StoreError &error) { return TaskResult<T>::failure(error.message()); };
 }
 
-TaskResult<IssueImageDataModel> insertIssueWithPhotograph(StoreConnection &connection, const QString &projectId,
-                                                          const QByteArray &jpeg)
+TaskResult<IssueImageDataModel> insertIssueWithPhotograph(StoreConnection &connection, const FileUtility &files,
+                                                          const QString &projectId, const QByteArray &jpeg)
 {
     using Result = TaskResult<IssueImageDataModel>;
     return inTransaction<IssueImageDataModel>(
@@ -387,7 +387,7 @@ TaskResult<IssueImageDataModel> insertIssueWithPhotograph(StoreConnection &conne
             const IssuePlacement placement = placeNewIssue(connection, projectId);
             const QString title = QStringLiteral("Issue ") + QString::number(placement.number);
             const QString issueId = insertIssue(connection, projectId, title, std::nullopt, std::nullopt, placement.order);
-            const TaskResult<QString> file = writePhotograph(transaction, jpeg);
+            const TaskResult<QString> file = writePhotograph(transaction, files, jpeg);
             if (!file)
                 return Result::failure(file.error());
             return Result::success(insertImage(connection, issueId, title, file.value()));
@@ -395,7 +395,8 @@ TaskResult<IssueImageDataModel> insertIssueWithPhotograph(StoreConnection &conne
         failWithStoreMessage<IssueImageDataModel>());
 }
 
-TaskResult<void> insertPhotographOnIssue(StoreConnection &connection, const QString &issueId, const QByteArray &jpeg)
+TaskResult<void> insertPhotographOnIssue(StoreConnection &connection, const FileUtility &files, const QString &issueId,
+                                         const QByteArray &jpeg)
 {
     using Result = TaskResult<void>;
     return inTransaction<void>(
@@ -406,7 +407,7 @@ TaskResult<void> insertPhotographOnIssue(StoreConnection &connection, const QStr
             if (!issue.step())
                 return Result::failure(QStringLiteral("Issue not found"));
             const std::optional<QString> title = issue.text(0);
-            const TaskResult<QString> file = writePhotograph(transaction, jpeg);
+            const TaskResult<QString> file = writePhotograph(transaction, files, jpeg);
             if (!file)
                 return Result::failure(file.error());
             insertImage(connection, issueId, title, file.value());
@@ -416,22 +417,25 @@ TaskResult<void> insertPhotographOnIssue(StoreConnection &connection, const QStr
 }
 
 QFuture<TaskResult<IssueImageDataModel>> addIssueWithImageOn(const std::shared_ptr<ObjectStore> &context,
-                                                             const QString &projectId, const QImage &image)
+                                                             const FileUtility &files, const QString &projectId,
+                                                             const QImage &image)
 {
     return QtConcurrent::run([image] {
                return images::encodeJpeg(images::resized(image, images::newIssueMaxDimension), 1.0);
            })
-        .then([context, projectId](const QByteArray &jpeg) {
-            return context->perform(
-                [projectId, jpeg](StoreConnection &connection) { return insertIssueWithPhotograph(connection, projectId, jpeg); });
+        .then([context, &files, projectId](const QByteArray &jpeg) {
+            return context->perform([&files, projectId, jpeg](StoreConnection &connection) {
+                return insertIssueWithPhotograph(connection, files, projectId, jpeg);
+            });
         })
         .unwrap();
 }
 
 } // namespace
 
-ProjectListDataSourceImpl::ProjectListDataSourceImpl(std::shared_ptr<ObjectStore> context)
+ProjectListDataSourceImpl::ProjectListDataSourceImpl(std::shared_ptr<ObjectStore> context, const FileUtility &files)
     : m_context(std::move(context))
+    , m_files(files)
 {
 }
 
@@ -450,10 +454,10 @@ QFuture<TaskResult<QList<ProjectListItemDataModel>>> ProjectListDataSourceImpl::
 
 QFuture<TaskResult<QList<ProjectListItemModel>>> ProjectListDataSourceImpl::fetchProjectRecords()
 {
-    return m_context->perform([](StoreConnection &connection) {
+    return m_context->perform([&files = m_files](StoreConnection &connection) {
         using Result = TaskResult<QList<ProjectListItemModel>>;
         try {
-            return Result::success(loadAllProjectRecords(connection));
+            return Result::success(loadAllProjectRecords(connection, files));
         } catch (const StoreError &error) {
             qCWarning(lcDataSource).noquote() << QStringLiteral("Failed to fetch projects: ") + error.message();
             return Result::failure();
@@ -534,7 +538,9 @@ QFuture<QList<TaskResult<IssueImageDataModel>>> ProjectListDataSourceImpl::addIs
     auto results = std::make_shared<Results>();
     QFuture<void> chain = QtFuture::makeReadyFuture();
     for (const QImage &image : images) {
-        chain = chain.then([context = m_context, projectId, image] { return addIssueWithImageOn(context, projectId, image); })
+        chain = chain.then([context = m_context, &files = m_files, projectId, image] {
+                         return addIssueWithImageOn(context, files, projectId, image);
+                     })
                     .unwrap()
                     .then([results](const TaskResult<IssueImageDataModel> &result) { results->append(result); });
     }
@@ -544,7 +550,7 @@ QFuture<QList<TaskResult<IssueImageDataModel>>> ProjectListDataSourceImpl::addIs
 QFuture<TaskResult<IssueImageDataModel>> ProjectListDataSourceImpl::addIssueWithImage(const QString &projectId,
                                                                                       const QImage &image)
 {
-    return addIssueWithImageOn(m_context, projectId, image);
+    return addIssueWithImageOn(m_context, m_files, projectId, image);
 }
 
 QFuture<TaskResult<IssueListItemDataModel>> ProjectListDataSourceImpl::getIssueDetails(const QString &id)
@@ -609,9 +615,10 @@ QFuture<TaskResult<IssueListItemDataModel>> ProjectListDataSourceImpl::updateIss
 QFuture<TaskResult<void>> ProjectListDataSourceImpl::addImageToIssue(const QString &issueId, const QImage &image)
 {
     return QtConcurrent::run([image] { return images::encodeJpeg(image, 1.0); })
-        .then([context = m_context, issueId](const QByteArray &jpeg) {
-            return context->perform(
-                [issueId, jpeg](StoreConnection &connection) { return insertPhotographOnIssue(connection, issueId, jpeg); });
+        .then([context = m_context, &files = m_files, issueId](const QByteArray &jpeg) {
+            return context->perform([&files, issueId, jpeg](StoreConnection &connection) {
+                return insertPhotographOnIssue(connection, files, issueId, jpeg);
+            });
         })
         .unwrap();
 }
@@ -633,7 +640,7 @@ QFuture<TaskResult<void>> ProjectListDataSourceImpl::deleteIssue(const QString &
 
 QFuture<TaskResult<void>> ProjectListDataSourceImpl::deleteImage(const QString &id)
 {
-    return m_context->perform([id](StoreConnection &connection) {
+    return m_context->perform([id, &files = m_files](StoreConnection &connection) {
         using Result = TaskResult<void>;
         QString failure = QStringLiteral("Image not found");
         return inTransaction<void>(
@@ -648,11 +655,11 @@ QFuture<TaskResult<void>> ProjectListDataSourceImpl::deleteImage(const QString &
                 failure = QStringLiteral("Unable to delete image");
                 connection.prepare("DELETE FROM IssueImageDataModel WHERE image_id = ?1").bindAll(id).run();
                 // The row goes first; files follow only once that is durable.
-                transaction.afterCommit([location, thumbLocation] {
-                    removeDocument(FileUtility::imagesFolder, location);
-                    removeDocument(FileUtility::thumbFolder, thumbLocation);
+                transaction.afterCommit([location, thumbLocation, &files] {
+                    removeDocument(files, FileUtility::imagesFolder, location);
+                    removeDocument(files, FileUtility::thumbFolder, thumbLocation);
                     if (location && FileUtility::isPlainFileName(*location))
-                        removeDocument(FileUtility::annotationsFolder,
+                        removeDocument(files, FileUtility::annotationsFolder,
                                        FileUtility::baseName(*location) + QLatin1String(FileUtility::annotationExtension));
                 });
                 return Result::success();
@@ -706,14 +713,14 @@ QFuture<TaskResult<void>> ProjectListDataSourceImpl::updateThumbLocation(const Q
     });
 }
 
-TaskResult<void> saveAnnotationFile(const QString &name, const std::optional<QByteArray> &data)
+TaskResult<void> saveAnnotationFile(const FileUtility &files, const QString &name, const std::optional<QByteArray> &data)
 {
     const auto failed = [] { return TaskResult<void>::failure(QStringLiteral("Unable to save annotation")); };
     if (!FileUtility::isPlainFileName(name)) {
         qCWarning(lcFiles).noquote() << "Failed to save or delete annotation: not a plain file name:" << name;
         return failed();
     }
-    const QString path = FileUtility::shared().annotationPath(name);
+    const QString path = files.annotationPath(name);
     if (data) {
         FileUtility::createParentDirectoryIfNeeded(path);
         QSaveFile file(path);

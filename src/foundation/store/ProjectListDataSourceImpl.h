@@ -8,7 +8,8 @@ namespace plumbrook {
 class ProjectListDataSourceImpl : public ProjectListDataSource
 {
 public:
-    explicit ProjectListDataSourceImpl(std::shared_ptr<ObjectStore> context);
+    /** `files` outlives the data source (the container's, or a test's). */
+    ProjectListDataSourceImpl(std::shared_ptr<ObjectStore> context, const FileUtility &files);
 
     QFuture<TaskResult<QList<ProjectListItemDataModel>>> fetchProjects() override;
     QFuture<TaskResult<QList<ProjectListItemModel>>> fetchProjectRecords() override;
@@ -33,9 +34,11 @@ public:
                                                   const std::optional<QString> &thumbLocation) override;
 
     const std::shared_ptr<ObjectStore> &context() const override { return m_context; }
+    const FileUtility &files() const override { return m_files; }
 
 private:
     std::shared_ptr<ObjectStore> m_context;
+    const FileUtility &m_files;
 };
 
 } // namespace plumbrook

@@ -56,7 +56,7 @@ AppContainer::AppContainer()
     , m_coreDataContext(m_lock, QStringLiteral("coreDataContext"), Scope::Singleton,
                         [] { return PersistenceController::shared().customManagedContext(); })
     , m_projectListDataSource(m_lock, QStringLiteral("projectListDataSource"), Scope::Unique,
-                              [this] { return std::make_shared<ProjectListDataSourceImpl>(coreDataContext()); })
+                              [this] { return std::make_shared<ProjectListDataSourceImpl>(coreDataContext(), fileUtility()); })
     , m_createProjectRepository(m_lock, QStringLiteral("createProjectRepository"), Scope::Unique,
                                 [this] { return std::make_shared<CreateEditProjectRepositoryImpl>(projectListDataSource()); })
     , m_projectDetailsRepo(m_lock, QStringLiteral("projectDetailsRepo"), Scope::Unique,
