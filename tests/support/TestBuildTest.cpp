@@ -77,7 +77,6 @@ TEST(CTestProperties, EveryTestHasItsLabelsTimeoutAndEnvironment)
         << "ctest did not list this build's tests";
 
     const QStringList kinds = {QStringLiteral("unit"), QStringLiteral("ui"), QStringLiteral("integration")};
-    int sanitizedEngineTests = 0;
     for (auto it = tests.cbegin(); it != tests.cend(); ++it) {
         SCOPED_TRACE(it.key().toStdString());
         const QStringList labels = strings(it->value(QStringLiteral("LABELS")));
@@ -89,15 +88,12 @@ TEST(CTestProperties, EveryTestHasItsLabelsTimeoutAndEnvironment)
         if (labels.contains(QStringLiteral("sanitized"))) {
             for (const char *variable : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
                 EXPECT_TRUE(hasVariable(environment, QString::fromLatin1(variable))) << variable;
-            if (it.key().startsWith(QStringLiteral("sanitized.")))
-                ++sanitizedEngineTests;
         } else {
-            EXPECT_FALSE(it.key().startsWith(QStringLiteral("sanitized."))) << "a sanitized engine test without its label";
+#ifdef PLUMBROOK_SANITIZED_TREE
+            ADD_FAILURE() << "a test of the sanitized tree without the sanitized label";
+#endif
         }
     }
-#ifdef PLUMBROOK_SANITIZED_ENGINE_TESTS
-    EXPECT_GT(sanitizedEngineTests, 100);
-#endif
 }
 
 } // namespace

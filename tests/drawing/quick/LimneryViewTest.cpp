@@ -86,7 +86,15 @@ protected:
     QQmlEngine engine;
     QQuickWindow window;
     std::unique_ptr<LimneryView> view;
-    QPointingDevice *touchscreen = QTest::createTouchDevice();
+    // Qt keeps every registered device until exit, so the process makes one, not each test.
+    QPointingDevice *touchscreen = sharedTouchscreen();
+
+private:
+    static QPointingDevice *sharedTouchscreen()
+    {
+        static QPointingDevice *const device = QTest::createTouchDevice();
+        return device;
+    }
 };
 
 TEST_F(ViewFixture, DrawsWithTheMouseFromThePressAsOneUndoStep)
