@@ -14,7 +14,8 @@
 # A GoogleTest executable on the shared test main (tests/support/TestMain.cpp: a QApplication,
 # offscreen, on a fresh PLUMBROOK_HOME). Every test case is a CTest test of its own, so each runs
 # in a process and a home of its own. With PLUMBROOK_TEST_LABELS, a test with none of those labels
-# is left out of the build and of CTest.
+# is left out of the build and of CTest, and so is a unit or UI test of a subsystem named in
+# PLUMBROOK_TESTS_IN_SANITIZED_TREE.
 #
 # gtest_discover_tests(... PROPERTIES ...) flattens list values (two labels, two variables) into
 # separate arguments and loses them silently, so the properties are set here instead, by a CTest
@@ -48,6 +49,16 @@ function(plumbrook_add_test name)
             set(selected TRUE)
         endif()
     endforeach()
+    if(PLUMBROOK_TESTS_IN_SANITIZED_TREE)
+        # The subsystem is the test's folder under tests/.
+        file(RELATIVE_PATH folder "${PROJECT_SOURCE_DIR}/tests" "${CMAKE_CURRENT_SOURCE_DIR}")
+        string(REGEX REPLACE "/.*" "" subsystem "${folder}")
+        set(other_labels ${ARG_LABELS})
+        list(REMOVE_ITEM other_labels unit ui)
+        if(subsystem IN_LIST PLUMBROOK_TESTS_IN_SANITIZED_TREE AND NOT other_labels)
+            set(selected FALSE)
+        endif()
+    endif()
     if(PLUMBROOK_SANITIZED_SUBSYSTEMS)
         set(ARG_SANITIZED TRUE)
     endif()
