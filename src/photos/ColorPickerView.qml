@@ -51,8 +51,6 @@ Popup {
             delegate: AbstractButton {
                 id: swatch
                 required property color modelData
-                required property int index
-                objectName: "color_picker:" + root.identifier + ":" + swatch.index
                 width: 44
                 height: 44
                 background: Rectangle {
@@ -66,7 +64,12 @@ Popup {
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
                 }
-                onClicked: root.colorPicked(swatch.index, root.identifier)
+            }
+            // A swatch sees nothing outside itself: it is named and wired here, as it is made.
+            onItemAdded: (index, item) => {
+                const swatch = item as AbstractButton
+                swatch.objectName = "color_picker:" + root.identifier + ":" + index
+                swatch.clicked.connect(() => root.colorPicked(index, root.identifier))
             }
         }
     }

@@ -3,7 +3,6 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Window
 import Qt.labs.platform as Platform
-import Plumbrook.Ui
 import Plumbrook.Photos
 
 // The picker sheet. Setting `imageSource` (an ImageSource) opens the picker for
@@ -89,9 +88,14 @@ Item {
             title: "Choose Photos"
             nameFilters: ImageSources.imageNameFilters
             folder: ImageSources.libraryFolder
-            onAccepted: loader.load(files)
-            onRejected: loader.load([])
         }
+    }
+
+    // A dialog made from a component sees nothing outside itself: its answer is taken here.
+    Connections {
+        target: root._dialog
+        function onAccepted() { loader.load(root._dialog.files) }
+        function onRejected() { loader.load([]) }
     }
 
     Popup {
@@ -147,12 +151,16 @@ Item {
             }
 
             Loader {
+                id: camera
                 anchors.fill: parent
                 active: root.hasSource && root.imageSource.isCamera && !loader.busy
-                sourceComponent: CameraCapturePane {
-                    onCaptured: (path) => loader.loadCapture(path)
-                    onCancelled: root._close()
-                }
+                sourceComponent: CameraCapturePane {}
+            }
+
+            Connections {
+                target: camera.item as CameraCapturePane
+                function onCaptured(path) { loader.loadCapture(path) }
+                function onCancelled() { root._close() }
             }
         }
     }

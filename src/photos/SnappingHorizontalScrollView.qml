@@ -41,7 +41,7 @@ Item {
         }
     }
 
-    ListView {
+    PhotoStripPageList {
         id: pageList
         objectName: "photo_strip_pages"
         anchors.fill: parent
@@ -52,6 +52,10 @@ Item {
         boundsBehavior: Flickable.StopAtBounds
         clip: true
         model: pages
+        imageHeight: root.imageHeight
+        imageFit: root.imageFit
+        backdropColor: root.backdropColor
+        onPageTapped: (record) => root.showImageViewer = record
 
         delegate: Item {
             id: page
@@ -60,16 +64,17 @@ Item {
             required property var record
             required property url pictureUrl
             required property string caption
+            readonly property PhotoStripPageList list: ListView.view as PhotoStripPageList
 
-            width: pageList.width
-            height: pageList.height
+            width: page.list.width
+            height: page.list.height
 
             Rectangle {
                 id: frame
                 objectName: "photo_strip_frame"
                 anchors.centerIn: parent
-                width: pageList.width * 0.95
-                height: root.imageHeight
+                width: page.width * 0.95
+                height: page.list.imageHeight
                 color: "black"
                 clip: true
 
@@ -82,7 +87,7 @@ Item {
                     objectName: "photo_strip_picture"
                     anchors.fill: parent
                     url: page.pictureUrl
-                    fillMode: root.imageFit
+                    fillMode: page.list.imageFit
                 }
 
                 Item {
@@ -121,11 +126,11 @@ Item {
                 RoundedCornerMask {
                     anchors.fill: parent
                     radius: 6
-                    color: root.backdropColor
+                    color: page.list.backdropColor
                 }
 
                 TapHandler {
-                    onTapped: root.showImageViewer = page.record
+                    onTapped: page.list.pageTapped(page.record)
                 }
             }
         }
@@ -156,18 +161,27 @@ Item {
             color: Qt.rgba(0, 0, 0, dotsPress.active ? 0.55 : 0.35)
         }
 
-        delegate: Rectangle {
-            required property int index
-            readonly property bool current: index === dots.currentIndex
-            objectName: current ? "photo_strip_current_dot" : "photo_strip_dot"
-            implicitWidth: 9
-            implicitHeight: 9
-            anchors.verticalCenter: parent ? parent.verticalCenter : undefined
-            width: current ? 9 : 6
-            height: width
-            radius: width / 2
-            color: "white"
-            opacity: current ? 1 : 0.5
+        // The dots are made here rather than by the style's delegate: a delegate sees nothing
+        // outside itself, so each dot is told by its model whether its page is the current one.
+        contentItem: Row {
+            spacing: dots.spacing
+
+            Repeater {
+                model: Array.from({ length: dots.count }, (_, page) => page === dots.currentIndex)
+                delegate: Rectangle {
+                    required property bool modelData
+                    readonly property bool current: modelData
+                    objectName: current ? "photo_strip_current_dot" : "photo_strip_dot"
+                    implicitWidth: 9
+                    implicitHeight: 9
+                    anchors.verticalCenter: parent ? parent.verticalCenter : undefined
+                    width: current ? 9 : 6
+                    height: width
+                    radius: width / 2
+                    color: "white"
+                    opacity: current ? 1 : 0.5
+                }
+            }
         }
 
         PointHandler {

@@ -50,7 +50,6 @@ Popup {
             delegate: AbstractButton {
                 id: tool
                 required property string modelData
-                required property int index
                 objectName: "tool_picker:" + modelData
                 width: 90
                 height: 44
@@ -61,7 +60,12 @@ Popup {
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
                 }
-                onClicked: root.toolPicked(tool.modelData)
+            }
+            // A tool's button sees nothing outside itself: it is wired here, as it is made.
+            onItemAdded: (index, item) => {
+                const name = root.tools[index]
+                const button = item as AbstractButton
+                button.clicked.connect(() => root.toolPicked(name))
             }
         }
     }
