@@ -43,8 +43,7 @@ Page {
             Accessible.name: "Delete issue"
             contentItem: SystemImage {
                 name: "trash"
-                // A light red that still reads on the bar's dark fill.
-                color: "#FF7B72"
+                color: NamedColors.barDestructive
                 size: 22
             }
             onClicked: issueDeleteAlert.open()

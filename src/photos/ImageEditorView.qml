@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Limnery
+import Plumbrook.Foundation
 import Plumbrook.Ui
 import Plumbrook.Photos
 
@@ -18,7 +19,7 @@ Page {
     objectName: "image_editor"
     title: "Annotate Image"
     font.capitalization: Font.MixedCase
-    background: Rectangle { color: "black" }
+    background: Rectangle { color: NamedColors.photoBackground }
 
     header: NavigationBar {
         title: root.title
@@ -237,9 +238,9 @@ Page {
         text: viewModel.notice
         wrapMode: Text.Wrap
         horizontalAlignment: Text.AlignHCenter
-        color: "white"
+        color: SystemColors.lightLabel
         font.pixelSize: 14
-        background: Rectangle { color: Qt.rgba(0.7, 0, 0, 0.8); radius: 6 }
+        background: Rectangle { color: NamedColors.editorNotice; radius: 6 }
         padding: 8
     }
 
@@ -247,7 +248,7 @@ Page {
     Rectangle {
         anchors.fill: parent
         visible: viewModel.save === ImageEditorViewModel.Saving
-        color: Qt.rgba(0, 0, 0, 0.4)
+        color: NamedColors.editorBusyDimming
 
         BusyIndicator {
             anchors.centerIn: parent

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Window
 import Qt.labs.platform as Platform
+import Plumbrook.Ui
 import Plumbrook.Photos
 
 // The picker sheet. Setting `imageSource` (an ImageSource) opens the picker for
@@ -112,7 +113,7 @@ Item {
         closePolicy: Popup.NoAutoClose
         onClosed: root.imageSource = undefined
 
-        background: Rectangle { color: Qt.rgba(0, 0, 0, 0.2) }
+        background: Rectangle { color: SystemColors.sheetDimming }
 
         Item {
             anchors.fill: parent
@@ -126,7 +127,7 @@ Item {
                 width: Math.max(120, hud.implicitWidth + 32)
                 height: hud.implicitHeight + 32
                 radius: 12
-                color: Qt.rgba(0.11, 0.11, 0.12, 0.9)
+                color: SystemColors.hudBackground
 
                 Column {
                     id: hud
@@ -137,7 +138,7 @@ Item {
                         id: spinner
                         anchors.horizontalCenter: parent.horizontalCenter
                         running: sheet.visible && !(root._dialog && root._dialog.visible)
-                        Material.accent: "white"
+                        Material.accent: SystemColors.lightLabel
                     }
 
                     Label {
@@ -145,7 +146,7 @@ Item {
                         anchors.horizontalCenter: parent.horizontalCenter
                         visible: loader.busy && loader.total > 1
                         text: "Loading " + loader.completed + " of " + loader.total
-                        color: "white"
+                        color: SystemColors.lightLabel
                     }
                 }
             }

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Plumbrook.Foundation
 import Plumbrook.Ui
 import Plumbrook.Photos
 
@@ -17,7 +18,7 @@ Item {
     // Image.PreserveAspectFit (fit) or Image.PreserveAspectCrop (fill).
     property int imageFit: Image.PreserveAspectFit
     // Solid colour behind the strip, used to round the pictures' corners.
-    property color backdropColor: "white"
+    property color backdropColor: SystemColors.systemBackground
     // Page pushed for a tapped record: gets `value`, emits saveDrawing(data).
     property Component viewer: Component { FullScreenImageViewer {} }
     // The record whose viewer is open, absent otherwise.
@@ -75,12 +76,12 @@ Item {
                 anchors.centerIn: parent
                 width: page.width * 0.95
                 height: page.list.imageHeight
-                color: "black"
+                color: NamedColors.photoBackground
                 clip: true
 
                 Rectangle {
                     anchors.fill: parent
-                    color: Qt.rgba(0.93, 0.93, 0.95, 0.5)
+                    color: NamedColors.stripFrameVeil
                 }
 
                 CustomImageView {
@@ -103,7 +104,7 @@ Item {
                         visible: page.caption.length > 0
                         width: Math.min(captionText.implicitWidth + 32, captionArea.width)
                         height: captionText.implicitHeight + 4
-                        color: Qt.rgba(0, 0, 0, 0.5)
+                        color: NamedColors.stripCaptionBacking
 
                         Label {
                             id: captionText
@@ -113,7 +114,7 @@ Item {
                             anchors.rightMargin: 16
                             text: page.caption
                             textFormat: Text.PlainText
-                            color: "white"
+                            color: SystemColors.lightLabel
                             font.pixelSize: 12
                             maximumLineCount: 1
                             elide: Text.ElideRight
@@ -158,7 +159,7 @@ Item {
         // A dark backing, so the dots show on any photograph.
         background: Rectangle {
             radius: height / 2
-            color: Qt.rgba(0, 0, 0, dotsPress.active ? 0.55 : 0.35)
+            color: dotsPress.active ? NamedColors.pageIndicatorBackingActive : NamedColors.pageIndicatorBacking
         }
 
         // The dots are made here rather than by the style's delegate: a delegate sees nothing
@@ -178,7 +179,7 @@ Item {
                     width: current ? 9 : 6
                     height: width
                     radius: width / 2
-                    color: "white"
+                    color: SystemColors.lightLabel
                     opacity: current ? 1 : 0.5
                 }
             }
@@ -198,14 +199,14 @@ Item {
         width: counterText.implicitWidth + 20
         height: counterText.implicitHeight + 6
         radius: height / 2
-        color: Qt.rgba(0, 0, 0, 0.55)
+        color: NamedColors.pageIndicatorBackingActive
 
         Label {
             id: counterText
             objectName: "photo_strip_counter_text"
             anchors.centerIn: parent
             text: (pageList.currentIndex + 1) + " / " + pages.count
-            color: "white"
+            color: SystemColors.lightLabel
             font.pixelSize: 12
         }
     }
