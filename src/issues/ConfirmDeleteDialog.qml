@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
+import Plumbrook.Ui
 
 // An alert that asks before something is deleted: its title and message, a
 // "Cancel" button and a red "Delete" button.
@@ -36,7 +37,7 @@ Dialog {
             objectName: "confirm_delete_delete"
             text: "Delete"
             flat: true
-            Material.foreground: "red"
+            Material.foreground: SystemColors.systemRed
             DialogButtonBox.buttonRole: Dialog.AcceptRole
         }
     }

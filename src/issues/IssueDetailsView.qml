@@ -43,8 +43,7 @@ Page {
             Accessible.name: "Delete issue"
             contentItem: SystemImage {
                 name: "trash"
-                // A light red that still reads on the bar's dark fill.
-                color: "#FF7B72"
+                color: NamedColors.barDestructive
                 size: 22
             }
             onClicked: issueDeleteAlert.open()
@@ -85,15 +84,12 @@ Page {
         onTriggered: root.leave()
     }
 
-    GridView {
+    IssuePhotoGrid {
         id: grid
-
-        readonly property real padding: 16
-        readonly property bool twoColumns: width >= root.twoColumnWidth
-        readonly property real contentColumnWidth: width - leftMargin - rightMargin
 
         objectName: "issue_photo_grid"
         anchors.fill: parent
+        twoColumnWidth: root.twoColumnWidth
         leftMargin: padding
         rightMargin: padding
         bottomMargin: padding
@@ -112,107 +108,121 @@ Page {
                 contentY = originY
         }
 
-        header: Column {
-            width: grid.contentColumnWidth
-            topPadding: grid.padding
-            bottomPadding: root.showsPhotographs ? grid.padding : 0
-            spacing: 8
-
-            Label {
-                objectName: "issue_autosave_caption"
-                width: parent.width
-                horizontalAlignment: Text.AlignHCenter
-                text: "Changes made are saved automatically"
-                font.pixelSize: 11
-                color: NamedColors.secondaryLabel
-            }
-
-            Column {
-                width: parent.width
-                spacing: 16
-
-                VoiceInputTextField {
-                    objectName: "issue_title_field"
-                    width: parent.width
-                    title: "Title"
-                    hint: "Title"
-                    speechRecognizer: root.speechRecognizer
-                    text: viewModel.title
-                    onTextEdited: (text) => viewModel.title = text
-                }
-
-                VoiceInputTextEditor {
-                    objectName: "issue_comment_field"
-                    width: parent.width
-                    title: "Comment"
-                    hint: "Write comment here..."
-                    speechRecognizer: root.speechRecognizer
-                    text: viewModel.comment
-                    onTextEdited: (text) => viewModel.comment = text
-                }
-
-                VoiceInputTextField {
-                    objectName: "issue_assignee_field"
-                    width: parent.width
-                    title: "Assigned to"
-                    hint: "e.g. Jory Tennant"
-                    speechRecognizer: root.speechRecognizer
-                    text: viewModel.assignee
-                    onTextEdited: (text) => viewModel.assignee = text
-                }
-            }
-
-            RowLayout {
-                objectName: "issue_add_photo_row"
-                width: parent.width
-                visible: root.showsPhotographs
-                spacing: 12
-
-                ImageSourceButton {
-                    objectName: "issue_camera_button"
-                    Layout.fillWidth: true
-                    Layout.topMargin: grid.padding
-                    source: ImageSources.camera()
-                    symbol: "camera"
-                    text: "Camera"
-                    highlighted: true
-                    onClicked: picker.imageSource = ImageSources.camera()
-                }
-
-                ImageSourceButton {
-                    objectName: "issue_import_button"
-                    Layout.fillWidth: true
-                    Layout.topMargin: grid.padding
-                    source: ImageSources.photos(false)
-                    symbol: "photo"
-                    text: "Import"
-                    highlighted: true
-                    onClicked: picker.imageSource = ImageSources.photos(false)
-                }
-            }
+        // Holds the form, which is made below, where it can reach the page.
+        header: Item {
+            width: childrenRect.width
+            height: childrenRect.height
         }
 
         delegate: Item {
             id: cell
 
             required property var modelData
+            readonly property IssuePhotoGrid grid: GridView.view as IssuePhotoGrid
 
-            width: grid.cellWidth
-            height: grid.cellHeight
+            width: cell.grid.cellWidth
+            height: cell.grid.cellHeight
 
             IssuePhotoCell {
                 objectName: "issue_photo_cell"
-                x: grid.twoColumns ? 4 : 0
-                width: parent.width - (grid.twoColumns ? 8 : 0)
+                x: cell.grid.twoColumns ? 4 : 0
+                width: parent.width - (cell.grid.twoColumns ? 8 : 0)
                 height: 250
                 record: cell.modelData
                 backdropColor: NamedColors.windowBackground
-                onOpenRequested: (record) => viewerLink.value = record
-                onDeleteRequested: (record) => imageDeleteAlert.ask(record)
-                onDrawRequested: (record) => {
-                    viewModel.logDrawTapped()
-                    editorLink.value = record
-                }
+                onOpenRequested: (record) => cell.grid.openRequested(record)
+                onDeleteRequested: (record) => cell.grid.deleteRequested(record)
+                onDrawRequested: (record) => cell.grid.drawRequested(record)
+            }
+        }
+
+        onOpenRequested: (record) => viewerLink.value = record
+        onDeleteRequested: (record) => imageDeleteAlert.ask(record)
+        onDrawRequested: (record) => {
+            viewModel.logDrawTapped()
+            editorLink.value = record
+        }
+    }
+
+    // The fields and the photo buttons above the photographs: the grid's header, made here
+    // rather than by the grid, whose header component could not reach the page.
+    Column {
+        parent: grid.headerItem
+        width: grid.contentColumnWidth
+        topPadding: grid.padding
+        bottomPadding: root.showsPhotographs ? grid.padding : 0
+        spacing: 8
+
+        Label {
+            objectName: "issue_autosave_caption"
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            text: "Changes made are saved automatically"
+            font.pixelSize: 11
+            color: NamedColors.secondaryLabel
+        }
+
+        Column {
+            width: parent.width
+            spacing: 16
+
+            VoiceInputTextField {
+                objectName: "issue_title_field"
+                width: parent.width
+                title: "Title"
+                hint: "Title"
+                speechRecognizer: root.speechRecognizer
+                text: viewModel.title
+                onTextEdited: (text) => viewModel.title = text
+            }
+
+            VoiceInputTextEditor {
+                objectName: "issue_comment_field"
+                width: parent.width
+                title: "Comment"
+                hint: "Write comment here..."
+                speechRecognizer: root.speechRecognizer
+                text: viewModel.comment
+                onTextEdited: (text) => viewModel.comment = text
+            }
+
+            VoiceInputTextField {
+                objectName: "issue_assignee_field"
+                width: parent.width
+                title: "Assigned to"
+                hint: "e.g. Jory Tennant"
+                speechRecognizer: root.speechRecognizer
+                text: viewModel.assignee
+                onTextEdited: (text) => viewModel.assignee = text
+            }
+        }
+
+        RowLayout {
+            objectName: "issue_add_photo_row"
+            width: parent.width
+            visible: root.showsPhotographs
+            spacing: 12
+
+            ImageSourceButton {
+                objectName: "issue_camera_button"
+                Layout.fillWidth: true
+                Layout.topMargin: grid.padding
+                source: ImageSources.camera()
+                symbol: "camera"
+                text: "Camera"
+                highlighted: true
+                onClicked: picker.imageSource = ImageSources.camera()
+            }
+
+            ImageSourceButton {
+                objectName: "issue_import_button"
+                Layout.fillWidth: true
+                Layout.topMargin: grid.padding
+                source: ImageSources.photos(false)
+                symbol: "photo"
+                text: "Import"
+                highlighted: true
+                onClicked: picker.imageSource = ImageSources.photos(false)
             }
         }
     }

@@ -3,7 +3,6 @@ import QtQuick.Controls
 import Plumbrook.Foundation
 import Plumbrook.Ui
 import Plumbrook.Photos
-import Plumbrook.Issues
 
 // The row of one issue in a project's issue list: the first photograph, the
 // title, the comment when there is one, who it is assigned to, and a chevron.

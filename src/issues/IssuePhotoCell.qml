@@ -1,7 +1,7 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
+import Plumbrook.Foundation
 import Plumbrook.Ui
 import Plumbrook.Photos
 
@@ -13,7 +13,7 @@ Item {
 
     required property var record
     // What lies behind the cell, for its rounded corners.
-    property color backdropColor: "white"
+    property color backdropColor: SystemColors.systemBackground
 
     signal openRequested(var record)
     signal deleteRequested(var record)
@@ -30,12 +30,12 @@ Item {
     implicitHeight: 250
     // The action labels stand on a backing of their own over the bar, so a bright photograph
     // under the bar never washes them out.
-    readonly property color labelBacking: Qt.rgba(0, 0, 0, 0.75)
-    readonly property color deleteColor: "#FF6B6B"
+    readonly property color labelBacking: NamedColors.photoLabelBacking
+    readonly property color deleteColor: NamedColors.photoDestructive
 
     Rectangle {
         anchors.fill: parent
-        color: "black"
+        color: NamedColors.photoBackground
     }
 
     CustomImageView {
@@ -59,7 +59,7 @@ Item {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         height: actions.implicitHeight + 12
-        color: Qt.rgba(0, 0, 0, 0.6)
+        color: NamedColors.photoActionBar
 
         RowLayout {
             id: actions
@@ -96,7 +96,7 @@ Item {
                 topInset: 0
                 bottomInset: 0
                 font.pixelSize: 16
-                Material.foreground: "white"
+                Material.foreground: SystemColors.lightLabel
                 background: Rectangle {
                     radius: 6
                     color: root.labelBacking
@@ -111,7 +111,7 @@ Item {
         color: "transparent"
         radius: 6
         border.width: 1
-        border.color: Qt.rgba(0.5, 0.5, 0.5, 0.15)
+        border.color: NamedColors.photoCellBorder
     }
 
     RoundedCornerMask {

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Plumbrook.Foundation
 
 // The title row of a voice field, with "Voice mode active" while it records.
 Row {
@@ -24,6 +25,6 @@ Row {
         visible: root.isRecording
         text: "Voice mode active"
         font.pixelSize: 12
-        color: "green"
+        color: NamedColors.voiceFieldAccent
     }
 }

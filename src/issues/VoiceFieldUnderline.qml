@@ -1,4 +1,5 @@
 import QtQuick
+import Plumbrook.Foundation
 
 // The green line along the bottom of a voice field's box, kept inside its rounded corners.
 Rectangle {
@@ -8,5 +9,5 @@ Rectangle {
     anchors.leftMargin: 2
     anchors.rightMargin: 2
     height: 1
-    color: "green"
+    color: NamedColors.voiceFieldAccent
 }

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Plumbrook.Foundation
 import Plumbrook.Issues
 
 // A multi-line text input, at least 80 high, with a title and press-and-hold
@@ -49,7 +50,7 @@ Item {
             width: column.width
             height: Math.max(80, input.implicitHeight)
             radius: 4
-            color: Qt.rgba(0.5, 0.5, 0.5, 0.1)
+            color: NamedColors.fieldBackground
 
             TextArea {
                 id: input

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Plumbrook.Foundation
 import Plumbrook.Issues
 
 // A one-line text input with a title and press-and-hold dictation. Bind `text`
@@ -63,7 +64,7 @@ Column {
         width: root.width
         height: input.implicitHeight
         radius: 4
-        color: Qt.rgba(0.5, 0.5, 0.5, 0.1)
+        color: NamedColors.fieldBackground
 
         TextField {
             id: input

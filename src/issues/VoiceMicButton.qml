@@ -27,13 +27,13 @@ Item {
         width: 25
         height: 25
         radius: width / 2
-        color: root.dictation.isRecording ? "red" : NamedColors.accentColor
+        color: root.dictation.isRecording ? NamedColors.recording : NamedColors.accentColor
 
         SystemImage {
             anchors.centerIn: parent
             name: "mic.circle.fill"
             size: 17
-            color: "white"
+            color: SystemColors.lightLabel
         }
     }
 

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtMultimedia
+import Plumbrook.Foundation
 import Plumbrook.Ui
 import Plumbrook.Photos
 
@@ -12,7 +13,7 @@ Rectangle {
     signal captured(string path)
     signal cancelled()
 
-    color: "black"
+    color: NamedColors.photoBackground
 
     Loader {
         id: session
@@ -60,14 +61,14 @@ Rectangle {
             anchors.horizontalCenter: parent.horizontalCenter
             name: "camera"
             size: 48
-            color: "white"
+            color: SystemColors.lightLabel
             opacity: 0.6
         }
 
         Label {
             objectName: "camera_unavailable_hint"
             text: ImageSources.cameraUnavailableHint
-            color: "white"
+            color: SystemColors.lightLabel
         }
     }
 

@@ -1,5 +1,7 @@
 import QtQuick
 import QtQuick.Controls
+import Plumbrook.Foundation
+import Plumbrook.Ui
 
 // The colour picker: a popover of colour buttons in a column, 44 wide and
 // (colours × 54 + 10) high; an invalid colour is "no colour", shown as a black
@@ -36,9 +38,9 @@ Popup {
     }
 
     background: Rectangle {
-        color: "#F9F9F9"
+        color: SystemColors.barBackground
         radius: 10
-        border.color: Qt.rgba(0, 0, 0, 0.15)
+        border.color: SystemColors.separator
     }
 
     Column {
@@ -51,22 +53,25 @@ Popup {
             delegate: AbstractButton {
                 id: swatch
                 required property color modelData
-                required property int index
-                objectName: "color_picker:" + root.identifier + ":" + swatch.index
                 width: 44
                 height: 44
                 background: Rectangle {
-                    color: swatch.modelData.valid ? swatch.modelData : "black"
+                    color: swatch.modelData.valid ? swatch.modelData : NamedColors.noColorSwatch
                     opacity: swatch.down ? 0.6 : 1.0
                 }
                 contentItem: Label {
                     text: swatch.modelData.valid ? "" : "\u2715"
-                    color: "white"
+                    color: SystemColors.lightLabel
                     font.pixelSize: 18
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
                 }
-                onClicked: root.colorPicked(swatch.index, root.identifier)
+            }
+            // A swatch sees nothing outside itself: it is named and wired here, as it is made.
+            onItemAdded: (index, item) => {
+                const swatch = item as AbstractButton
+                swatch.objectName = "color_picker:" + root.identifier + ":" + index
+                swatch.clicked.connect(() => root.colorPicked(index, root.identifier))
             }
         }
     }

@@ -28,7 +28,7 @@ Item {
         objectName: "image_not_available"
         anchors.fill: parent
         visible: !root.hasUrl
-        color: Qt.rgba(0.5, 0.5, 0.5, 0.2)
+        color: NamedColors.imagePlaceholder
 
         Label {
             anchors.centerIn: parent
@@ -43,7 +43,7 @@ Item {
         objectName: "image_placeholder"
         anchors.fill: parent
         visible: root.hasUrl && image.status !== Image.Ready && image.status !== Image.Error
-        color: Qt.rgba(0.5, 0.5, 0.5, 0.2)
+        color: NamedColors.imagePlaceholder
 
         BusyIndicator {
             anchors.centerIn: parent
@@ -57,7 +57,7 @@ Item {
         objectName: "image_unavailable"
         anchors.fill: parent
         visible: root.hasUrl && image.status === Image.Error
-        color: Qt.rgba(0.5, 0.5, 0.5, 0.2)
+        color: NamedColors.imagePlaceholder
         Accessible.role: Accessible.Graphic
         Accessible.name: "Photo unavailable"
 

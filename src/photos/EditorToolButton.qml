@@ -1,5 +1,7 @@
 import QtQuick
 import QtQuick.Controls
+import Plumbrook.Foundation
+import Plumbrook.Ui
 
 // One control of the annotation editor's toolbar: a title in white, or a
 // colour swatch, with a thin white border; half transparent when disabled.
@@ -17,13 +19,13 @@ AbstractButton {
 
     background: Rectangle {
         color: root.swatch
-        border.color: "white"
+        border.color: SystemColors.lightLabel
         border.width: root.bordered ? 0.5 : 0
         opacity: root.down ? 0.6 : 1.0
     }
     contentItem: Label {
         text: root.text
-        color: root.down ? "#A0C8FF" : "white"
+        color: root.down ? NamedColors.editorToolPressed : SystemColors.lightLabel
         font.pixelSize: 16
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Plumbrook.Foundation
 import Plumbrook.Ui
 import Plumbrook.Photos
 
@@ -17,7 +18,7 @@ Page {
 
     objectName: "full_screen_image_viewer"
     font.capitalization: Font.MixedCase
-    background: Rectangle { color: "black" }
+    background: Rectangle { color: NamedColors.photoBackground }
 
     header: NavigationBar {
         title: ""

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Limnery
+import Plumbrook.Foundation
 import Plumbrook.Ui
 import Plumbrook.Photos
 
@@ -18,7 +19,7 @@ Page {
     objectName: "image_editor"
     title: "Annotate Image"
     font.capitalization: Font.MixedCase
-    background: Rectangle { color: "black" }
+    background: Rectangle { color: NamedColors.photoBackground }
 
     header: NavigationBar {
         title: root.title
@@ -175,17 +176,21 @@ Page {
     }
 
     // The pickers are made on first use: the editor's first frame does not wait for them.
+    // A loaded picker sees nothing outside itself: its inputs and its choice are wired here.
     Loader {
         id: toolPicker
         active: false
         function open() { active = true; (item as ToolPickerView).open() }
-        sourceComponent: ToolPickerView {
-            anchorItem: toolButton
-            tools: canvas.toolNames
-            onToolPicked: (name) => {
-                viewModel.toolPicked(name)
-                close()
-            }
+        function close() { (item as ToolPickerView).close() }
+        sourceComponent: ToolPickerView {}
+    }
+    Binding { target: toolPicker.item; property: "anchorItem"; value: toolButton }
+    Binding { target: toolPicker.item; property: "tools"; value: canvas.toolNames }
+    Connections {
+        target: toolPicker.item as ToolPickerView
+        function onToolPicked(name) {
+            viewModel.toolPicked(name)
+            toolPicker.close()
         }
     }
 
@@ -193,14 +198,16 @@ Page {
         id: strokePicker
         active: false
         function open() { active = true; (item as ColorPickerView).open() }
-        sourceComponent: ColorPickerView {
-            anchorItem: strokeButton
-            identifier: "strokeColorKey"
-            colors: viewModel.annotationColors
-            onColorPicked: (index, identifier) => {
-                viewModel.colorPicked(index, identifier)
-                close()
-            }
+        function close() { (item as ColorPickerView).close() }
+        sourceComponent: ColorPickerView { identifier: "strokeColorKey" }
+    }
+    Binding { target: strokePicker.item; property: "anchorItem"; value: strokeButton }
+    Binding { target: strokePicker.item; property: "colors"; value: viewModel.annotationColors }
+    Connections {
+        target: strokePicker.item as ColorPickerView
+        function onColorPicked(index, identifier) {
+            viewModel.colorPicked(index, identifier)
+            strokePicker.close()
         }
     }
 
@@ -208,14 +215,16 @@ Page {
         id: fillPicker
         active: false
         function open() { active = true; (item as ColorPickerView).open() }
-        sourceComponent: ColorPickerView {
-            anchorItem: fillButton
-            identifier: "fillColorKey"
-            colors: viewModel.annotationColors
-            onColorPicked: (index, identifier) => {
-                viewModel.colorPicked(index, identifier)
-                close()
-            }
+        function close() { (item as ColorPickerView).close() }
+        sourceComponent: ColorPickerView { identifier: "fillColorKey" }
+    }
+    Binding { target: fillPicker.item; property: "anchorItem"; value: fillButton }
+    Binding { target: fillPicker.item; property: "colors"; value: viewModel.annotationColors }
+    Connections {
+        target: fillPicker.item as ColorPickerView
+        function onColorPicked(index, identifier) {
+            viewModel.colorPicked(index, identifier)
+            fillPicker.close()
         }
     }
 
@@ -229,9 +238,9 @@ Page {
         text: viewModel.notice
         wrapMode: Text.Wrap
         horizontalAlignment: Text.AlignHCenter
-        color: "white"
+        color: SystemColors.lightLabel
         font.pixelSize: 14
-        background: Rectangle { color: Qt.rgba(0.7, 0, 0, 0.8); radius: 6 }
+        background: Rectangle { color: NamedColors.editorNotice; radius: 6 }
         padding: 8
     }
 
@@ -239,7 +248,7 @@ Page {
     Rectangle {
         anchors.fill: parent
         visible: viewModel.save === ImageEditorViewModel.Saving
-        color: Qt.rgba(0, 0, 0, 0.4)
+        color: NamedColors.editorBusyDimming
 
         BusyIndicator {
             anchors.centerIn: parent

@@ -89,9 +89,14 @@ Item {
             title: "Choose Photos"
             nameFilters: ImageSources.imageNameFilters
             folder: ImageSources.libraryFolder
-            onAccepted: loader.load(files)
-            onRejected: loader.load([])
         }
+    }
+
+    // A dialog made from a component sees nothing outside itself: its answer is taken here.
+    Connections {
+        target: root._dialog
+        function onAccepted() { loader.load(root._dialog.files) }
+        function onRejected() { loader.load([]) }
     }
 
     Popup {
@@ -108,7 +113,7 @@ Item {
         closePolicy: Popup.NoAutoClose
         onClosed: root.imageSource = undefined
 
-        background: Rectangle { color: Qt.rgba(0, 0, 0, 0.2) }
+        background: Rectangle { color: SystemColors.sheetDimming }
 
         Item {
             anchors.fill: parent
@@ -122,7 +127,7 @@ Item {
                 width: Math.max(120, hud.implicitWidth + 32)
                 height: hud.implicitHeight + 32
                 radius: 12
-                color: Qt.rgba(0.11, 0.11, 0.12, 0.9)
+                color: SystemColors.hudBackground
 
                 Column {
                     id: hud
@@ -133,7 +138,7 @@ Item {
                         id: spinner
                         anchors.horizontalCenter: parent.horizontalCenter
                         running: sheet.visible && !(root._dialog && root._dialog.visible)
-                        Material.accent: "white"
+                        Material.accent: SystemColors.lightLabel
                     }
 
                     Label {
@@ -141,18 +146,22 @@ Item {
                         anchors.horizontalCenter: parent.horizontalCenter
                         visible: loader.busy && loader.total > 1
                         text: "Loading " + loader.completed + " of " + loader.total
-                        color: "white"
+                        color: SystemColors.lightLabel
                     }
                 }
             }
 
             Loader {
+                id: camera
                 anchors.fill: parent
                 active: root.hasSource && root.imageSource.isCamera && !loader.busy
-                sourceComponent: CameraCapturePane {
-                    onCaptured: (path) => loader.loadCapture(path)
-                    onCancelled: root._close()
-                }
+                sourceComponent: CameraCapturePane {}
+            }
+
+            Connections {
+                target: camera.item as CameraCapturePane
+                function onCaptured(path) { loader.loadCapture(path) }
+                function onCancelled() { root._close() }
             }
         }
     }

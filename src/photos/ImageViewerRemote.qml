@@ -1,4 +1,5 @@
 import QtQuick
+import Plumbrook.Foundation
 import Plumbrook.Photos
 
 // The zoomable viewer: one picture fitted on a dark backdrop. A drag moves and
@@ -30,7 +31,7 @@ Item {
     Rectangle {
         objectName: "image_viewer_backdrop"
         anchors.fill: parent
-        color: Qt.rgba(0.12, 0.12, 0.12, 1)
+        color: NamedColors.scrim
         opacity: Math.max(0, 1 - (Math.abs(root.dragX) + Math.abs(root.dragY)) / 1000)
     }
 

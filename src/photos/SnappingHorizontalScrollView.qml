@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Plumbrook.Foundation
 import Plumbrook.Ui
 import Plumbrook.Photos
 
@@ -17,7 +18,7 @@ Item {
     // Image.PreserveAspectFit (fit) or Image.PreserveAspectCrop (fill).
     property int imageFit: Image.PreserveAspectFit
     // Solid colour behind the strip, used to round the pictures' corners.
-    property color backdropColor: "white"
+    property color backdropColor: SystemColors.systemBackground
     // Page pushed for a tapped record: gets `value`, emits saveDrawing(data).
     property Component viewer: Component { FullScreenImageViewer {} }
     // The record whose viewer is open, absent otherwise.
@@ -41,7 +42,7 @@ Item {
         }
     }
 
-    ListView {
+    PhotoStripPageList {
         id: pageList
         objectName: "photo_strip_pages"
         anchors.fill: parent
@@ -52,6 +53,10 @@ Item {
         boundsBehavior: Flickable.StopAtBounds
         clip: true
         model: pages
+        imageHeight: root.imageHeight
+        imageFit: root.imageFit
+        backdropColor: root.backdropColor
+        onPageTapped: (record) => root.showImageViewer = record
 
         delegate: Item {
             id: page
@@ -60,29 +65,30 @@ Item {
             required property var record
             required property url pictureUrl
             required property string caption
+            readonly property PhotoStripPageList list: ListView.view as PhotoStripPageList
 
-            width: pageList.width
-            height: pageList.height
+            width: page.list.width
+            height: page.list.height
 
             Rectangle {
                 id: frame
                 objectName: "photo_strip_frame"
                 anchors.centerIn: parent
-                width: pageList.width * 0.95
-                height: root.imageHeight
-                color: "black"
+                width: page.width * 0.95
+                height: page.list.imageHeight
+                color: NamedColors.photoBackground
                 clip: true
 
                 Rectangle {
                     anchors.fill: parent
-                    color: Qt.rgba(0.93, 0.93, 0.95, 0.5)
+                    color: NamedColors.stripFrameVeil
                 }
 
                 CustomImageView {
                     objectName: "photo_strip_picture"
                     anchors.fill: parent
                     url: page.pictureUrl
-                    fillMode: root.imageFit
+                    fillMode: page.list.imageFit
                 }
 
                 Item {
@@ -98,7 +104,7 @@ Item {
                         visible: page.caption.length > 0
                         width: Math.min(captionText.implicitWidth + 32, captionArea.width)
                         height: captionText.implicitHeight + 4
-                        color: Qt.rgba(0, 0, 0, 0.5)
+                        color: NamedColors.stripCaptionBacking
 
                         Label {
                             id: captionText
@@ -108,7 +114,7 @@ Item {
                             anchors.rightMargin: 16
                             text: page.caption
                             textFormat: Text.PlainText
-                            color: "white"
+                            color: SystemColors.lightLabel
                             font.pixelSize: 12
                             maximumLineCount: 1
                             elide: Text.ElideRight
@@ -121,11 +127,11 @@ Item {
                 RoundedCornerMask {
                     anchors.fill: parent
                     radius: 6
-                    color: root.backdropColor
+                    color: page.list.backdropColor
                 }
 
                 TapHandler {
-                    onTapped: root.showImageViewer = page.record
+                    onTapped: page.list.pageTapped(page.record)
                 }
             }
         }
@@ -153,21 +159,30 @@ Item {
         // A dark backing, so the dots show on any photograph.
         background: Rectangle {
             radius: height / 2
-            color: Qt.rgba(0, 0, 0, dotsPress.active ? 0.55 : 0.35)
+            color: dotsPress.active ? NamedColors.pageIndicatorBackingActive : NamedColors.pageIndicatorBacking
         }
 
-        delegate: Rectangle {
-            required property int index
-            readonly property bool current: index === dots.currentIndex
-            objectName: current ? "photo_strip_current_dot" : "photo_strip_dot"
-            implicitWidth: 9
-            implicitHeight: 9
-            anchors.verticalCenter: parent ? parent.verticalCenter : undefined
-            width: current ? 9 : 6
-            height: width
-            radius: width / 2
-            color: "white"
-            opacity: current ? 1 : 0.5
+        // The dots are made here rather than by the style's delegate: a delegate sees nothing
+        // outside itself, so each dot is told by its model whether its page is the current one.
+        contentItem: Row {
+            spacing: dots.spacing
+
+            Repeater {
+                model: Array.from({ length: dots.count }, (_, page) => page === dots.currentIndex)
+                delegate: Rectangle {
+                    required property bool modelData
+                    readonly property bool current: modelData
+                    objectName: current ? "photo_strip_current_dot" : "photo_strip_dot"
+                    implicitWidth: 9
+                    implicitHeight: 9
+                    anchors.verticalCenter: parent ? parent.verticalCenter : undefined
+                    width: current ? 9 : 6
+                    height: width
+                    radius: width / 2
+                    color: SystemColors.lightLabel
+                    opacity: current ? 1 : 0.5
+                }
+            }
         }
 
         PointHandler {
@@ -184,14 +199,14 @@ Item {
         width: counterText.implicitWidth + 20
         height: counterText.implicitHeight + 6
         radius: height / 2
-        color: Qt.rgba(0, 0, 0, 0.55)
+        color: NamedColors.pageIndicatorBackingActive
 
         Label {
             id: counterText
             objectName: "photo_strip_counter_text"
             anchors.centerIn: parent
             text: (pageList.currentIndex + 1) + " / " + pages.count
-            color: "white"
+            color: SystemColors.lightLabel
             font.pixelSize: 12
         }
     }

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Plumbrook.Ui
 
 // The tool picker: a popover of the tools' names in a column, 90 wide and
 // (tools × 54 + 10) high, shown above the button it belongs to. Reports the
@@ -35,9 +36,9 @@ Popup {
     }
 
     background: Rectangle {
-        color: "#F9F9F9"
+        color: SystemColors.barBackground
         radius: 10
-        border.color: Qt.rgba(0, 0, 0, 0.15)
+        border.color: SystemColors.separator
     }
 
     Column {
@@ -50,18 +51,22 @@ Popup {
             delegate: AbstractButton {
                 id: tool
                 required property string modelData
-                required property int index
                 objectName: "tool_picker:" + modelData
                 width: 90
                 height: 44
                 contentItem: Label {
                     text: tool.modelData
-                    color: tool.down ? "#7FB5FF" : "#007AFF"
+                    color: tool.down ? SystemColors.systemBluePressed : SystemColors.systemBlue
                     font.pixelSize: 15
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
                 }
-                onClicked: root.toolPicked(tool.modelData)
+            }
+            // A tool's button sees nothing outside itself: it is wired here, as it is made.
+            onItemAdded: (index, item) => {
+                const name = root.tools[index]
+                const button = item as AbstractButton
+                button.clicked.connect(() => root.toolPicked(name))
             }
         }
     }

@@ -23,6 +23,12 @@ class SystemColors : public QObject
     Q_PROPERTY(QColor border READ border CONSTANT)
     Q_PROPERTY(QColor fill READ fill CONSTANT)
     Q_PROPERTY(QColor grayFill READ grayFill CONSTANT)
+    Q_PROPERTY(QColor systemBackground READ systemBackground CONSTANT)
+    Q_PROPERTY(QColor lightLabel READ lightLabel CONSTANT)
+    Q_PROPERTY(QColor systemBlue READ systemBlue CONSTANT)
+    Q_PROPERTY(QColor systemBluePressed READ systemBluePressed CONSTANT)
+    Q_PROPERTY(QColor hudBackground READ hudBackground CONSTANT)
+    Q_PROPERTY(QColor sheetDimming READ sheetDimming CONSTANT)
 
 public:
     using QObject::QObject;
@@ -49,6 +55,18 @@ public:
     static QColor fill() { return QColor::fromRgbF(0.46f, 0.46f, 0.5f, 0.12f); }
     /** The faint fill behind a form's grouped control. */
     static QColor grayFill() { return QColor::fromRgbF(0.56f, 0.56f, 0.58f, 0.1f); }
+    /** The background of a plain light surface: white. */
+    static QColor systemBackground() { return QColor(0xFF, 0xFF, 0xFF); }
+    /** Text and symbols on dark or tinted surfaces: over photographs, on dark cards, on a coloured button. */
+    static QColor lightLabel() { return QColor(0xFF, 0xFF, 0xFF); }
+    /** A plain button's text in a popover. */
+    static QColor systemBlue() { return QColor(0x00, 0x7A, 0xFF); }
+    /** A plain button's text in a popover while it is pressed. */
+    static QColor systemBluePressed() { return QColor(0x7F, 0xB5, 0xFF); }
+    /** The dark card that shows progress over a page. */
+    static QColor hudBackground() { return QColor::fromRgbF(0.11f, 0.11f, 0.12f, 0.9f); }
+    /** The dimming over a page under a modal sheet. */
+    static QColor sheetDimming() { return QColor::fromRgbF(0, 0, 0, 0.2f); }
 };
 
 } // namespace plumbrook
