@@ -54,6 +54,28 @@ Page {
         Layout.leftMargin: 12
     }
 
+    // One choice of the report size control: white and raised when it is the chosen one.
+    component SizeSegment: AbstractButton {
+        id: segment
+        width: 76
+        height: 30
+        checkable: true
+
+        background: Rectangle {
+            radius: 7
+            color: segment.checked ? "white" : "transparent"
+            border.width: segment.checked ? 0.5 : 0
+            border.color: Qt.rgba(0, 0, 0, 0.04)
+        }
+        contentItem: Label {
+            text: segment.text
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+            font.pixelSize: 13
+            font.weight: segment.checked ? Font.DemiBold : Font.Normal
+        }
+    }
+
     Flickable {
         id: scroller
         objectName: "settings_scroller"
@@ -144,7 +166,7 @@ Page {
                         objectName: "group_picker"
                         Layout.preferredWidth: 170
                         model: viewModel.projectGroupOptions
-                        currentIndex: viewModel.projectGroupOptions.indexOf(viewModel.projectGroupBy)
+                        currentIndex: viewModel.projectGroupIndex
                         onActivated: (index) => viewModel.projectGroupBy = viewModel.projectGroupOptions[index]
                     }
                 }
@@ -160,7 +182,7 @@ Page {
                         objectName: "sort_picker"
                         Layout.preferredWidth: 170
                         model: viewModel.projectSortOptions
-                        currentIndex: viewModel.projectSortOptions.indexOf(viewModel.projectSoryBy)
+                        currentIndex: viewModel.projectSortIndex
                         onActivated: (index) => viewModel.projectSoryBy = viewModel.projectSortOptions[index]
                     }
                 }
@@ -207,38 +229,23 @@ Page {
                             id: sizeRow
                             anchors.centerIn: parent
 
-                            Repeater {
-                                model: [
-                                    { text: "Small", size: 100 },
-                                    { text: "Medium", size: 200 },
-                                    { text: "Large", size: 300 },
-                                ]
-
-                                delegate: AbstractButton {
-                                    id: segment
-                                    required property var modelData
-                                    objectName: "report_size_" + modelData.text
-                                    width: 76
-                                    height: 30
-                                    checkable: true
-                                    checked: viewModel.outputImageSize === modelData.size
-                                    text: modelData.text
-                                    onClicked: viewModel.outputImageSize = modelData.size
-
-                                    background: Rectangle {
-                                        radius: 7
-                                        color: segment.checked ? "white" : "transparent"
-                                        border.width: segment.checked ? 0.5 : 0
-                                        border.color: Qt.rgba(0, 0, 0, 0.04)
-                                    }
-                                    contentItem: Label {
-                                        text: segment.text
-                                        horizontalAlignment: Text.AlignHCenter
-                                        verticalAlignment: Text.AlignVCenter
-                                        font.pixelSize: 13
-                                        font.weight: segment.checked ? Font.DemiBold : Font.Normal
-                                    }
-                                }
+                            SizeSegment {
+                                objectName: "report_size_Small"
+                                text: "Small"
+                                checked: viewModel.outputImageSize === 100
+                                onClicked: viewModel.outputImageSize = 100
+                            }
+                            SizeSegment {
+                                objectName: "report_size_Medium"
+                                text: "Medium"
+                                checked: viewModel.outputImageSize === 200
+                                onClicked: viewModel.outputImageSize = 200
+                            }
+                            SizeSegment {
+                                objectName: "report_size_Large"
+                                text: "Large"
+                                checked: viewModel.outputImageSize === 300
+                                onClicked: viewModel.outputImageSize = 300
                             }
                         }
                     }
@@ -380,20 +387,14 @@ Page {
 
     ActiveNavigationLink {
         id: companyLink
-        destination: Component {
-            CompanyDetailSettings {
-                viewModel: root.viewModel
-            }
-        }
+        destination: Qt.resolvedUrl("CompanyDetailSettings.qml")
+        pageProperties: ({ viewModel: viewModel })
     }
 
     ActiveNavigationLink {
         id: identifierLink
-        destination: Component {
-            IdentifierSettingsView {
-                viewModel: root.viewModel
-            }
-        }
+        destination: Qt.resolvedUrl("IdentifierSettingsView.qml")
+        pageProperties: ({ viewModel: viewModel })
     }
 
     ActiveNavigationLink {

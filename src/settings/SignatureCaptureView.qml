@@ -3,7 +3,6 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Plumbrook.Foundation
-import Plumbrook.Ui
 import Plumbrook.Photos
 import Plumbrook.Settings
 
@@ -49,15 +48,27 @@ Popup {
         sourceComponent: sheetContent
     }
 
+    // The loaded sheet asks; the popup closes and emits.
+    Connections {
+        target: (root.contentItem as Loader).item
+        function onCancelRequested() { root.close() }
+        function onCaptured(signature) { root.saved(signature) }
+    }
+
     Component {
         id: sheetContent
 
         Item {
+            id: sheet
+
+            signal cancelRequested()
+            signal captured(var signature)
+
             SignatureCapture {
                 id: capture
                 objectName: "signature_capture"
                 currentTab: tabs.currentIndex
-                onCaptured: (signature) => root.saved(signature)
+                onCaptured: (signature) => sheet.captured(signature)
             }
 
             ColumnLayout {
@@ -75,7 +86,7 @@ Popup {
                         anchors.verticalCenter: parent.verticalCenter
                         text: "Cancel"
                         Material.foreground: NamedColors.accentColor
-                        onClicked: root.close()
+                        onClicked: sheet.cancelRequested()
                     }
 
                     Label {
@@ -181,7 +192,7 @@ Popup {
                                 objectName: "signature_picture"
                                 anchors.fill: parent
                                 anchors.margins: 16
-                                image: capture.picture
+                                capture: capture
                             }
 
                             Label {
