@@ -37,8 +37,9 @@ ListView {
         id: pageItem
 
         required property int index
-        readonly property size pointSize: pdf.pagePointSize(index)
-        readonly property real pageWidth: (root.width - 24) * root.zoom
+        readonly property PDFKitView view: pageItem.ListView.view as PDFKitView
+        readonly property size pointSize: view ? view.document.pagePointSize(index) : Qt.size(0, 0)
+        readonly property real pageWidth: view ? (view.width - 24) * view.zoom : 0
 
         width: pageWidth + 24
         height: pointSize.width > 0 ? pageWidth * pointSize.height / pointSize.width : 0
@@ -58,7 +59,7 @@ ListView {
             x: 12
             width: pageItem.pageWidth
             height: pageItem.height
-            document: pdf
+            document: pageItem.view ? pageItem.view.document : null
             currentFrame: pageItem.index
             asynchronous: true
             fillMode: Image.Stretch
