@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Pdf
+import Plumbrook.Foundation
 
 // The report's pages in one vertical scroll, fitted to the view's width. The
 // fitted size is the smallest: a pinch or Ctrl+wheel zooms in, never out below it.
@@ -50,8 +51,8 @@ ListView {
             width: pageItem.pageWidth + 2
             height: pageItem.height + 2
             // The paper: a printed page leaves its margins unpainted.
-            color: "white"
-            border.color: "#C8C8CC"
+            color: NamedColors.paper
+            border.color: NamedColors.pageBorder
         }
 
         PdfPageImage {

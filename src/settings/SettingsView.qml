@@ -45,7 +45,7 @@ Page {
     component Divider: Rectangle {
         Layout.fillWidth: true
         Layout.preferredHeight: 1
-        color: Qt.rgba(0, 0, 0, 0.12)
+        color: SystemColors.border
     }
 
     component PickerLabel: Label {
@@ -63,9 +63,9 @@ Page {
 
         background: Rectangle {
             radius: 7
-            color: segment.checked ? "white" : "transparent"
+            color: segment.checked ? SystemColors.background : "transparent"
             border.width: segment.checked ? 0.5 : 0
-            border.color: Qt.rgba(0, 0, 0, 0.04)
+            border.color: SystemColors.segmentBorder
         }
         contentItem: Label {
             text: segment.text
@@ -195,7 +195,7 @@ Page {
                     PickerLabel {
                         text: "Report Template"
                         font.bold: true
-                        color: "#1C1C1E"
+                        color: SystemColors.label
                     }
                     Item { Layout.fillWidth: true }
                     ComboBox {
@@ -215,7 +215,7 @@ Page {
                     PickerLabel {
                         text: "Report size"
                         font.bold: true
-                        color: "#1C1C1E"
+                        color: SystemColors.label
                     }
                     Item { Layout.fillWidth: true }
                     Rectangle {
@@ -223,7 +223,7 @@ Page {
                         Layout.preferredWidth: sizeRow.implicitWidth + 4
                         Layout.preferredHeight: 34
                         radius: 8
-                        color: Qt.rgba(0.46, 0.46, 0.5, 0.12)
+                        color: SystemColors.fill
 
                         Row {
                             id: sizeRow
@@ -272,7 +272,7 @@ Page {
                         Layout.preferredHeight: 150
                         radius: 4
                         clip: true
-                        color: Qt.rgba(0.5, 0.5, 0.5, 0.1)
+                        color: NamedColors.signatureBoxFill
 
                         MouseArea {
                             objectName: "signature_placeholder"
@@ -312,7 +312,7 @@ Page {
                                 objectName: "delete_signature_button"
                                 symbol: "trash"
                                 text: "Delete signature"
-                                circleColor: Qt.rgba(1, 0, 0, 0.7)
+                                circleColor: NamedColors.overlayDeleteButton
                                 onClicked: root.confirmDeleteSignature = true
                             }
                             Item { Layout.fillWidth: true }

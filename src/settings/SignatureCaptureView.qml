@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Plumbrook.Foundation
+import Plumbrook.Ui
 import Plumbrook.Photos
 import Plumbrook.Settings
 
@@ -40,7 +41,7 @@ Popup {
     }
 
     background: Rectangle {
-        color: "white"
+        color: SystemColors.background
     }
 
     contentItem: Loader {
@@ -135,8 +136,8 @@ Popup {
                             Layout.fillHeight: true
                             Layout.maximumHeight: 320
                             radius: 8
-                            color: "#FAFAFA"
-                            border.color: Qt.rgba(0, 0, 0, 0.15)
+                            color: NamedColors.signaturePad
+                            border.color: SystemColors.separator
 
                             Rectangle {
                                 anchors.left: parent.left
@@ -145,7 +146,7 @@ Popup {
                                 anchors.margins: 24
                                 anchors.bottomMargin: 56
                                 height: 1
-                                color: Qt.rgba(0, 0, 0, 0.3)
+                                color: NamedColors.signingLine
                             }
 
                             Label {
@@ -185,8 +186,8 @@ Popup {
                             Layout.fillHeight: true
                             Layout.maximumHeight: 320
                             radius: 8
-                            color: "#FAFAFA"
-                            border.color: Qt.rgba(0, 0, 0, 0.15)
+                            color: NamedColors.signaturePad
+                            border.color: SystemColors.separator
 
                             SignatureImageItem {
                                 objectName: "signature_picture"
@@ -248,8 +249,8 @@ Popup {
                             Layout.fillWidth: true
                             Layout.preferredHeight: 160
                             radius: 8
-                            color: "#FAFAFA"
-                            border.color: Qt.rgba(0, 0, 0, 0.15)
+                            color: NamedColors.signaturePad
+                            border.color: SystemColors.separator
 
                             Label {
                                 objectName: "signature_typed_preview"

@@ -97,7 +97,7 @@ Popup {
                 background: Rectangle {
                     radius: 8
                     antialiasing: true
-                    color: Qt.rgba(0.5, 0.5, 0.5, 0.2)
+                    color: NamedColors.inputFill
                 }
                 onAccepted: save.clicked()
             }

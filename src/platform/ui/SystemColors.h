@@ -23,6 +23,9 @@ class SystemColors : public QObject
     Q_PROPERTY(QColor border READ border CONSTANT)
     Q_PROPERTY(QColor fill READ fill CONSTANT)
     Q_PROPERTY(QColor grayFill READ grayFill CONSTANT)
+    Q_PROPERTY(QColor background READ background CONSTANT)
+    Q_PROPERTY(QColor labelOnFill READ labelOnFill CONSTANT)
+    Q_PROPERTY(QColor segmentBorder READ segmentBorder CONSTANT)
 
 public:
     using QObject::QObject;
@@ -49,6 +52,12 @@ public:
     static QColor fill() { return QColor::fromRgbF(0.46f, 0.46f, 0.5f, 0.12f); }
     /** The faint fill behind a form's grouped control. */
     static QColor grayFill() { return QColor::fromRgbF(0.56f, 0.56f, 0.58f, 0.1f); }
+    /** The base of a sheet or a raised surface: a toast, a chosen segment, the backdrop behind rounded corners. */
+    static QColor background() { return QColor(0xFF, 0xFF, 0xFF); }
+    /** Text and symbols on a filled or dark surface: a highlighted button, a dark circle, a dimmed page. */
+    static QColor labelOnFill() { return QColor(0xFF, 0xFF, 0xFF); }
+    /** The faint outline of a segmented control's chosen segment. */
+    static QColor segmentBorder() { return QColor::fromRgbF(0, 0, 0, 0.04f); }
 };
 
 } // namespace plumbrook
