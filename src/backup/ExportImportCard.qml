@@ -15,7 +15,7 @@ AbstractButton {
     // The background's tint, drawn at opacity 0.3.
     property color tint
     // The symbol's and the title's colour.
-    property color foreground: "#1C1C1E"
+    property color foreground: SystemColors.label
 
     implicitHeight: 160
     padding: 12

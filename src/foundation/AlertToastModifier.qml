@@ -101,7 +101,7 @@ Item {
         x: (root.width - width) / 2
         y: root.show || root.displayMode !== ToastStyle.BannerSlide ? restingY : -height - 12
         radius: centred ? 16 : height / 2
-        color: "white"
+        color: SystemColors.systemBackground
         border.color: SystemColors.border
         opacity: root.show ? 1 : 0
         scale: root.show || root.displayMode !== ToastStyle.BannerPop ? 1 : 0.8

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Pdf
+import Plumbrook.Foundation
 
 // The report's pages in one vertical scroll, fitted to the view's width. The
 // fitted size is the smallest: a pinch or Ctrl+wheel zooms in, never out below it.
@@ -37,8 +38,9 @@ ListView {
         id: pageItem
 
         required property int index
-        readonly property size pointSize: pdf.pagePointSize(index)
-        readonly property real pageWidth: (root.width - 24) * root.zoom
+        readonly property PDFKitView view: pageItem.ListView.view as PDFKitView
+        readonly property size pointSize: view ? view.document.pagePointSize(index) : Qt.size(0, 0)
+        readonly property real pageWidth: view ? (view.width - 24) * view.zoom : 0
 
         width: pageWidth + 24
         height: pointSize.width > 0 ? pageWidth * pointSize.height / pointSize.width : 0
@@ -49,8 +51,8 @@ ListView {
             width: pageItem.pageWidth + 2
             height: pageItem.height + 2
             // The paper: a printed page leaves its margins unpainted.
-            color: "white"
-            border.color: "#C8C8CC"
+            color: NamedColors.paper
+            border.color: NamedColors.pageBorder
         }
 
         PdfPageImage {
@@ -58,7 +60,7 @@ ListView {
             x: 12
             width: pageItem.pageWidth
             height: pageItem.height
-            document: pdf
+            document: pageItem.view ? pageItem.view.document : null
             currentFrame: pageItem.index
             asynchronous: true
             fillMode: Image.Stretch

@@ -53,8 +53,10 @@ Page {
         objectName: "pdf_loader"
         anchors.fill: parent
         active: vm.stage === ReportPreviewViewModel.Ready
-        sourceComponent: PDFKitView {
-            source: vm.shareLinkUrl
+        // The pages are made once the report is saved, for the file it was saved to.
+        onActiveChanged: {
+            if (active)
+                setSource("PDFKitView.qml", { source: vm.shareLinkUrl })
         }
     }
 

@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Window
 import Qt.labs.platform as Platform
-import Plumbrook.Ui
 
 // Sharing one file as the desktop offers it: save a copy where the user picks,
 // open it with the default application, or show it in its folder. `shown` is
@@ -25,7 +24,13 @@ Menu {
         objectName: "share_save_copy"
         text: "Save a Copy…"
         onTriggered: {
-            const dialog = saveDialog.createObject(root, { parentWindow: root.Window.window })
+            const folder = Platform.StandardPaths.writableLocation(Platform.StandardPaths.DocumentsLocation)
+            const dialog = saveDialog.createObject(root, {
+                parentWindow: root.Window.window,
+                folder: folder,
+                currentFile: folder + "/" + root.fileName
+            })
+            dialog.accepted.connect(() => root.saveCopyRequested(dialog.file))
             dialog.open()
         }
     }
@@ -50,12 +55,7 @@ Menu {
             fileMode: Platform.FileDialog.SaveFile
             nameFilters: ["PDF documents (*.pdf)"]
             defaultSuffix: "pdf"
-            folder: Platform.StandardPaths.writableLocation(Platform.StandardPaths.DocumentsLocation)
-            currentFile: dialog.folder + "/" + root.fileName
-            onAccepted: {
-                root.saveCopyRequested(dialog.file)
-                dialog.destroy()
-            }
+            onAccepted: dialog.destroy()
             onRejected: dialog.destroy()
         }
     }

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Plumbrook.Foundation
 import Plumbrook.Ui
 
 // A round button with a white system symbol, 8 points inside its circle and 6
@@ -9,7 +10,7 @@ AbstractButton {
     id: root
 
     property string symbol
-    property color circleColor: Qt.rgba(0.11, 0.11, 0.12, 0.7)
+    property color circleColor: NamedColors.overlayButton
 
     padding: 6
     implicitWidth: 20 + 16 + 12
@@ -27,7 +28,7 @@ AbstractButton {
             anchors.centerIn: parent
             name: root.symbol
             size: 20
-            color: "white"
+            color: SystemColors.lightLabel
         }
     }
 }

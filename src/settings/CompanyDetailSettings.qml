@@ -36,7 +36,7 @@ Page {
     component Divider: Rectangle {
         Layout.fillWidth: true
         Layout.preferredHeight: 1
-        color: Qt.rgba(0, 0, 0, 0.12)
+        color: SystemColors.border
     }
 
     Flickable {
@@ -104,7 +104,7 @@ Page {
                             height: 150
                             radius: 4
                             clip: true
-                            color: Qt.rgba(0.5, 0.5, 0.5, 0.2)
+                            color: NamedColors.inputFill
 
                             SystemImage {
                                 objectName: "logo_placeholder"
@@ -139,7 +139,7 @@ Page {
                                 visible: root.hasLogo
                                 symbol: "trash"
                                 text: "Delete logo"
-                                circleColor: Qt.rgba(1, 0, 0, 0.7)
+                                circleColor: NamedColors.overlayDeleteButton
                                 onClicked: root.confirmDeleteLogo = true
                             }
                         }

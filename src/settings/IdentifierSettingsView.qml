@@ -30,7 +30,7 @@ Page {
     component Divider: Rectangle {
         Layout.fillWidth: true
         Layout.preferredHeight: 1
-        color: Qt.rgba(0, 0, 0, 0.12)
+        color: SystemColors.border
     }
 
     ColumnLayout {

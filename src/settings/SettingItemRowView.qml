@@ -26,7 +26,7 @@ AbstractButton {
     Accessible.name: title
 
     background: Rectangle {
-        color: root.pressed ? Qt.rgba(0, 0, 0, 0.06) : "transparent"
+        color: root.pressed ? NamedColors.pressedRow : "transparent"
     }
 
     contentItem: RowLayout {
@@ -47,7 +47,7 @@ AbstractButton {
             textFormat: Text.PlainText
             font.pixelSize: 15
             font.bold: true
-            color: "#1C1C1E"
+            color: SystemColors.label
             Layout.alignment: root.alignment
         }
 

@@ -50,6 +50,8 @@ class SettingViewModel : public QObject
     Q_PROPERTY(QStringList projectSortOptions READ projectSortOptions CONSTANT)
     Q_PROPERTY(QString projectGroupBy READ projectGroupBy WRITE setProjectGroupBy NOTIFY settingsChanged)
     Q_PROPERTY(QString projectSoryBy READ projectSoryBy WRITE setProjectSoryBy NOTIFY settingsChanged)
+    Q_PROPERTY(int projectGroupIndex READ projectGroupIndex NOTIFY settingsChanged)
+    Q_PROPERTY(int projectSortIndex READ projectSortIndex NOTIFY settingsChanged)
     Q_PROPERTY(QString companyName READ companyName NOTIFY settingsChanged)
     Q_PROPERTY(bool hasCompanyName READ hasCompanyName NOTIFY settingsChanged)
     Q_PROPERTY(QString auditorName READ auditorName NOTIFY settingsChanged)
@@ -108,6 +110,9 @@ public:
     QString projectSoryBy() const { return rawValue(m_settings.projectSoryBy); }
     /** A raw text ("Created Date", "Project Date"); any other text changes nothing. */
     void setProjectSoryBy(const QString &raw);
+    /** The pickers' current rows: projectGroupBy's place in projectGroupOptions, projectSoryBy's in projectSortOptions. */
+    int projectGroupIndex() const { return projectGroupOptions().indexOf(projectGroupBy()); }
+    int projectSortIndex() const { return projectSortOptions().indexOf(projectSoryBy()); }
 
     QString companyName() const { return m_settings.companyInfo.companyName.value_or(QString()); }
     bool hasCompanyName() const { return m_settings.companyInfo.companyName.has_value(); }

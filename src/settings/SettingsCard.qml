@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
+import Plumbrook.Foundation
 
 // The rounded translucent card that holds a settings page's rows, 8 points
 // inside the page's edges. Its children stack top to bottom.
@@ -17,7 +18,7 @@ Item {
         anchors.fill: parent
         anchors.margins: 8
         radius: 6
-        color: Qt.rgba(1, 1, 1, 0.7)
+        color: NamedColors.settingsCardBackground
     }
 
     ColumnLayout {

@@ -45,13 +45,35 @@ Page {
     component Divider: Rectangle {
         Layout.fillWidth: true
         Layout.preferredHeight: 1
-        color: Qt.rgba(0, 0, 0, 0.12)
+        color: SystemColors.border
     }
 
     component PickerLabel: Label {
         textFormat: Text.PlainText
         font.pixelSize: 15
         Layout.leftMargin: 12
+    }
+
+    // One choice of the report size control: white and raised when it is the chosen one.
+    component SizeSegment: AbstractButton {
+        id: segment
+        width: 76
+        height: 30
+        checkable: true
+
+        background: Rectangle {
+            radius: 7
+            color: segment.checked ? SystemColors.systemBackground : "transparent"
+            border.width: segment.checked ? 0.5 : 0
+            border.color: SystemColors.segmentBorder
+        }
+        contentItem: Label {
+            text: segment.text
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+            font.pixelSize: 13
+            font.weight: segment.checked ? Font.DemiBold : Font.Normal
+        }
     }
 
     Flickable {
@@ -144,7 +166,7 @@ Page {
                         objectName: "group_picker"
                         Layout.preferredWidth: 170
                         model: viewModel.projectGroupOptions
-                        currentIndex: viewModel.projectGroupOptions.indexOf(viewModel.projectGroupBy)
+                        currentIndex: viewModel.projectGroupIndex
                         onActivated: (index) => viewModel.projectGroupBy = viewModel.projectGroupOptions[index]
                     }
                 }
@@ -160,7 +182,7 @@ Page {
                         objectName: "sort_picker"
                         Layout.preferredWidth: 170
                         model: viewModel.projectSortOptions
-                        currentIndex: viewModel.projectSortOptions.indexOf(viewModel.projectSoryBy)
+                        currentIndex: viewModel.projectSortIndex
                         onActivated: (index) => viewModel.projectSoryBy = viewModel.projectSortOptions[index]
                     }
                 }
@@ -173,7 +195,7 @@ Page {
                     PickerLabel {
                         text: "Report Template"
                         font.bold: true
-                        color: "#1C1C1E"
+                        color: SystemColors.label
                     }
                     Item { Layout.fillWidth: true }
                     ComboBox {
@@ -193,7 +215,7 @@ Page {
                     PickerLabel {
                         text: "Report size"
                         font.bold: true
-                        color: "#1C1C1E"
+                        color: SystemColors.label
                     }
                     Item { Layout.fillWidth: true }
                     Rectangle {
@@ -201,44 +223,29 @@ Page {
                         Layout.preferredWidth: sizeRow.implicitWidth + 4
                         Layout.preferredHeight: 34
                         radius: 8
-                        color: Qt.rgba(0.46, 0.46, 0.5, 0.12)
+                        color: SystemColors.fill
 
                         Row {
                             id: sizeRow
                             anchors.centerIn: parent
 
-                            Repeater {
-                                model: [
-                                    { text: "Small", size: 100 },
-                                    { text: "Medium", size: 200 },
-                                    { text: "Large", size: 300 },
-                                ]
-
-                                delegate: AbstractButton {
-                                    id: segment
-                                    required property var modelData
-                                    objectName: "report_size_" + modelData.text
-                                    width: 76
-                                    height: 30
-                                    checkable: true
-                                    checked: viewModel.outputImageSize === modelData.size
-                                    text: modelData.text
-                                    onClicked: viewModel.outputImageSize = modelData.size
-
-                                    background: Rectangle {
-                                        radius: 7
-                                        color: segment.checked ? "white" : "transparent"
-                                        border.width: segment.checked ? 0.5 : 0
-                                        border.color: Qt.rgba(0, 0, 0, 0.04)
-                                    }
-                                    contentItem: Label {
-                                        text: segment.text
-                                        horizontalAlignment: Text.AlignHCenter
-                                        verticalAlignment: Text.AlignVCenter
-                                        font.pixelSize: 13
-                                        font.weight: segment.checked ? Font.DemiBold : Font.Normal
-                                    }
-                                }
+                            SizeSegment {
+                                objectName: "report_size_Small"
+                                text: "Small"
+                                checked: viewModel.outputImageSize === 100
+                                onClicked: viewModel.outputImageSize = 100
+                            }
+                            SizeSegment {
+                                objectName: "report_size_Medium"
+                                text: "Medium"
+                                checked: viewModel.outputImageSize === 200
+                                onClicked: viewModel.outputImageSize = 200
+                            }
+                            SizeSegment {
+                                objectName: "report_size_Large"
+                                text: "Large"
+                                checked: viewModel.outputImageSize === 300
+                                onClicked: viewModel.outputImageSize = 300
                             }
                         }
                     }
@@ -265,7 +272,7 @@ Page {
                         Layout.preferredHeight: 150
                         radius: 4
                         clip: true
-                        color: Qt.rgba(0.5, 0.5, 0.5, 0.1)
+                        color: NamedColors.signatureBoxFill
 
                         MouseArea {
                             objectName: "signature_placeholder"
@@ -305,7 +312,7 @@ Page {
                                 objectName: "delete_signature_button"
                                 symbol: "trash"
                                 text: "Delete signature"
-                                circleColor: Qt.rgba(1, 0, 0, 0.7)
+                                circleColor: NamedColors.overlayDeleteButton
                                 onClicked: root.confirmDeleteSignature = true
                             }
                             Item { Layout.fillWidth: true }
@@ -380,20 +387,14 @@ Page {
 
     ActiveNavigationLink {
         id: companyLink
-        destination: Component {
-            CompanyDetailSettings {
-                viewModel: root.viewModel
-            }
-        }
+        destination: Qt.resolvedUrl("CompanyDetailSettings.qml")
+        pageProperties: ({ viewModel: viewModel })
     }
 
     ActiveNavigationLink {
         id: identifierLink
-        destination: Component {
-            IdentifierSettingsView {
-                viewModel: root.viewModel
-            }
-        }
+        destination: Qt.resolvedUrl("IdentifierSettingsView.qml")
+        pageProperties: ({ viewModel: viewModel })
     }
 
     ActiveNavigationLink {

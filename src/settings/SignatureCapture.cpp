@@ -242,21 +242,27 @@ SignatureImageItem::SignatureImageItem(QQuickItem *parent)
     setAntialiasing(true);
 }
 
-void SignatureImageItem::setImage(const QImage &image)
+void SignatureImageItem::setCapture(SignatureCapture *capture)
 {
-    m_image = image;
-    Q_EMIT imageChanged();
+    if (m_capture == capture)
+        return;
+    disconnect(m_connection);
+    m_capture = capture;
+    if (capture)
+        m_connection = connect(capture, &SignatureCapture::pictureChanged, this, [this] { update(); });
+    Q_EMIT captureChanged();
     update();
 }
 
 void SignatureImageItem::paint(QPainter *painter)
 {
-    if (m_image.isNull())
+    if (!m_capture || m_capture->picture().isNull())
         return;
-    const QSizeF fitted = QSizeF(m_image.size()).scaled(size(), Qt::KeepAspectRatio);
+    const QImage picture = m_capture->picture();
+    const QSizeF fitted = QSizeF(picture.size()).scaled(size(), Qt::KeepAspectRatio);
     const QRectF target(QPointF((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
-    painter->drawImage(target, m_image);
+    painter->drawImage(target, picture);
 }
 
 } // namespace plumbrook

@@ -122,26 +122,27 @@ private:
     QMetaObject::Connection m_connection;
 };
 
-/** Shows a picture, fitted and centred, keeping its aspect ratio. */
+/** The image tab's preview: the capture's picture, fitted and centred, keeping its aspect ratio. */
 class SignatureImageItem : public QQuickPaintedItem
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QImage image READ image WRITE setImage NOTIFY imageChanged)
+    Q_PROPERTY(plumbrook::SignatureCapture *capture READ capture WRITE setCapture NOTIFY captureChanged)
 
 public:
     explicit SignatureImageItem(QQuickItem *parent = nullptr);
 
-    QImage image() const { return m_image; }
-    void setImage(const QImage &image);
+    SignatureCapture *capture() const { return m_capture; }
+    void setCapture(SignatureCapture *capture);
 
     void paint(QPainter *painter) override;
 
 Q_SIGNALS:
-    void imageChanged();
+    void captureChanged();
 
 private:
-    QImage m_image;
+    QPointer<SignatureCapture> m_capture;
+    QMetaObject::Connection m_connection;
 };
 
 } // namespace plumbrook

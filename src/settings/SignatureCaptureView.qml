@@ -41,7 +41,7 @@ Popup {
     }
 
     background: Rectangle {
-        color: "white"
+        color: SystemColors.systemBackground
     }
 
     contentItem: Loader {
@@ -49,15 +49,27 @@ Popup {
         sourceComponent: sheetContent
     }
 
+    // The loaded sheet asks; the popup closes and emits.
+    Connections {
+        target: (root.contentItem as Loader).item
+        function onCancelRequested() { root.close() }
+        function onCaptured(signature) { root.saved(signature) }
+    }
+
     Component {
         id: sheetContent
 
         Item {
+            id: sheet
+
+            signal cancelRequested()
+            signal captured(var signature)
+
             SignatureCapture {
                 id: capture
                 objectName: "signature_capture"
                 currentTab: tabs.currentIndex
-                onCaptured: (signature) => root.saved(signature)
+                onCaptured: (signature) => sheet.captured(signature)
             }
 
             ColumnLayout {
@@ -75,7 +87,7 @@ Popup {
                         anchors.verticalCenter: parent.verticalCenter
                         text: "Cancel"
                         Material.foreground: NamedColors.accentColor
-                        onClicked: root.close()
+                        onClicked: sheet.cancelRequested()
                     }
 
                     Label {
@@ -124,8 +136,8 @@ Popup {
                             Layout.fillHeight: true
                             Layout.maximumHeight: 320
                             radius: 8
-                            color: "#FAFAFA"
-                            border.color: Qt.rgba(0, 0, 0, 0.15)
+                            color: NamedColors.signaturePad
+                            border.color: SystemColors.separator
 
                             Rectangle {
                                 anchors.left: parent.left
@@ -134,7 +146,7 @@ Popup {
                                 anchors.margins: 24
                                 anchors.bottomMargin: 56
                                 height: 1
-                                color: Qt.rgba(0, 0, 0, 0.3)
+                                color: NamedColors.signingLine
                             }
 
                             Label {
@@ -174,14 +186,14 @@ Popup {
                             Layout.fillHeight: true
                             Layout.maximumHeight: 320
                             radius: 8
-                            color: "#FAFAFA"
-                            border.color: Qt.rgba(0, 0, 0, 0.15)
+                            color: NamedColors.signaturePad
+                            border.color: SystemColors.separator
 
                             SignatureImageItem {
                                 objectName: "signature_picture"
                                 anchors.fill: parent
                                 anchors.margins: 16
-                                image: capture.picture
+                                capture: capture
                             }
 
                             Label {
@@ -237,8 +249,8 @@ Popup {
                             Layout.fillWidth: true
                             Layout.preferredHeight: 160
                             radius: 8
-                            color: "#FAFAFA"
-                            border.color: Qt.rgba(0, 0, 0, 0.15)
+                            color: NamedColors.signaturePad
+                            border.color: SystemColors.separator
 
                             Label {
                                 objectName: "signature_typed_preview"

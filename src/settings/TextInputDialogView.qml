@@ -3,7 +3,6 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Plumbrook.Foundation
-import Plumbrook.Ui
 
 // The one-field sheet, 200 points high: "Set <title>" with "Cancel", the field
 // (the title as its placeholder) and "Save". Open it by setting `isPresented`;
@@ -98,7 +97,7 @@ Popup {
                 background: Rectangle {
                     radius: 8
                     antialiasing: true
-                    color: Qt.rgba(0.5, 0.5, 0.5, 0.2)
+                    color: NamedColors.inputFill
                 }
                 onAccepted: save.clicked()
             }

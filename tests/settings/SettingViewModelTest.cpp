@@ -172,6 +172,19 @@ TEST(SettingViewModel, TheSummariesFollowTheRecord)
     EXPECT_EQ(viewModel->identifierExample(), QStringLiteral("1 Snag, 10 Snags, 10 Snags found"));
 }
 
+TEST(SettingViewModel, ThePickersShowTheStoredGroupingAndSorting)
+{
+    auto viewModel = makeViewModel();
+    EXPECT_EQ(viewModel->projectGroupOptions().value(viewModel->projectGroupIndex()), QStringLiteral("None"));
+    EXPECT_EQ(viewModel->projectSortOptions().value(viewModel->projectSortIndex()), QStringLiteral("Created Date"));
+
+    viewModel->setProjectGroupBy(QStringLiteral("Week"));
+    viewModel->setProjectSoryBy(QStringLiteral("Project Date"));
+    auto again = makeViewModel();
+    EXPECT_EQ(again->projectGroupOptions().value(again->projectGroupIndex()), QStringLiteral("Week"));
+    EXPECT_EQ(again->projectSortOptions().value(again->projectSortIndex()), QStringLiteral("Project Date"));
+}
+
 TEST(SettingViewModel, TemplatesAreListedByDisplayNameAndStoredByTheirOwnName)
 {
     const auto templates = [] {

@@ -367,5 +367,32 @@ TEST_F(SettingsScreens, AnEmptyNameFieldRemovesTheNameAndCancelKeepsIt)
     EXPECT_EQ(value(driver.find(QStringLiteral("company_details_row"), settings)), QStringLiteral("No info set"));
 }
 
+TEST_F(SettingsScreens, CancellingTheSignatureSheetKeepsNoSignatureAndTheNextOneStartsEmpty)
+{
+    QQuickItem *settings = openSettings();
+    ASSERT_NE(settings, nullptr);
+    driver.tap(reveal(settings, driver.find(QStringLiteral("signature_placeholder"), settings)));
+    ASSERT_TRUE(waitUntil([&] { return popupOpened(QStringLiteral("signature_capture_sheet")); }));
+    driver.tap(driver.find(QStringLiteral("signature_tab_type")));
+    driver.type(driver.waitForItem(QStringLiteral("signature_name_field")), QStringLiteral("Jo Marsh"));
+    auto *capture = driver.window->findChild<SignatureCapture *>(QStringLiteral("signature_capture"));
+    ASSERT_NE(capture, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return capture->canSave(); }));
+
+    driver.tap(driver.find(QStringLiteral("signature_cancel")));
+    ASSERT_TRUE(waitUntil([&] { return popupGone(QStringLiteral("signature_capture_sheet")); }));
+    EXPECT_FALSE(settings->property("showSignatureEditView").toBool());
+    EXPECT_NE(driver.find(QStringLiteral("signature_placeholder"), settings), nullptr);
+    EXPECT_EQ(AppContainer::shared().settingsRepository()->getAppSettings()->companyInfo.signatureImagePath,
+              std::nullopt);
+
+    driver.tap(reveal(settings, driver.find(QStringLiteral("signature_placeholder"), settings)));
+    ASSERT_TRUE(waitUntil([&] { return popupOpened(QStringLiteral("signature_capture_sheet")); }));
+    capture = driver.window->findChild<SignatureCapture *>(QStringLiteral("signature_capture"));
+    ASSERT_NE(capture, nullptr);
+    EXPECT_TRUE(capture->typedName().isEmpty());
+    EXPECT_FALSE(capture->canSave());
+}
+
 } // namespace
 } // namespace plumbrook

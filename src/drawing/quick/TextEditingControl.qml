@@ -8,6 +8,10 @@ Item {
 
     required property rect area
     required property int kind
+    // The controls' own colours, the same over any picture.
+    readonly property color shadowColor: "#80000000"
+    readonly property color fillColor: "black"
+    readonly property color markColor: "white"
 
     x: root.area.x
     y: root.area.y
@@ -28,21 +32,21 @@ Item {
             height: 36
             radius: 6
             antialiasing: true
-            color: "#80000000"
+            color: root.shadowColor
         }
         Rectangle {
             anchors.fill: parent
             radius: 6
             antialiasing: true
-            color: "black"
-            border.color: "white"
+            color: root.fillColor
+            border.color: root.markColor
             border.width: 1
 
             LimneryControlIcon {
                 anchors.fill: parent
                 anchors.margins: 4
                 kind: root.kind
-                color: "white"
+                color: root.markColor
             }
         }
     }

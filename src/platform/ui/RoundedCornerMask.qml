@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Shapes
+import Plumbrook.Ui
 
 // Paints the four corners outside a rounded rectangle in `color`: rounded
 // clipping of a picture over a solid backdrop, which plain clip cannot do.
@@ -7,7 +8,7 @@ Item {
     id: root
 
     property real radius: 6
-    property color color: "white"
+    property color color: SystemColors.systemBackground
 
     Shape {
         anchors.fill: parent

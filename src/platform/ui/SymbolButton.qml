@@ -8,7 +8,7 @@ Button {
     id: root
 
     property string symbol
-    readonly property color labelColor: root.highlighted ? "white" : root.Material.foreground
+    readonly property color labelColor: root.highlighted ? SystemColors.lightLabel : root.Material.foreground
 
     font.capitalization: Font.MixedCase
     // The row keeps its natural size, centred. It has no id: an id inside a deferred contentItem

@@ -29,6 +29,7 @@ class SystemColors : public QObject
     Q_PROPERTY(QColor systemBluePressed READ systemBluePressed CONSTANT)
     Q_PROPERTY(QColor hudBackground READ hudBackground CONSTANT)
     Q_PROPERTY(QColor sheetDimming READ sheetDimming CONSTANT)
+    Q_PROPERTY(QColor segmentBorder READ segmentBorder CONSTANT)
 
 public:
     using QObject::QObject;
@@ -55,9 +56,9 @@ public:
     static QColor fill() { return QColor::fromRgbF(0.46f, 0.46f, 0.5f, 0.12f); }
     /** The faint fill behind a form's grouped control. */
     static QColor grayFill() { return QColor::fromRgbF(0.56f, 0.56f, 0.58f, 0.1f); }
-    /** The background of a plain light surface: white. */
+    /** A plain light surface, a sheet or a raised one (a toast, a chosen segment): white. */
     static QColor systemBackground() { return QColor(0xFF, 0xFF, 0xFF); }
-    /** Text and symbols on dark or tinted surfaces: over photographs, on dark cards, on a coloured button. */
+    /** Text and symbols on dark, filled or tinted surfaces: over photographs, on dark cards, on a highlighted button. */
     static QColor lightLabel() { return QColor(0xFF, 0xFF, 0xFF); }
     /** A plain button's text in a popover. */
     static QColor systemBlue() { return QColor(0x00, 0x7A, 0xFF); }
@@ -67,6 +68,8 @@ public:
     static QColor hudBackground() { return QColor::fromRgbF(0.11f, 0.11f, 0.12f, 0.9f); }
     /** The dimming over a page under a modal sheet. */
     static QColor sheetDimming() { return QColor::fromRgbF(0, 0, 0, 0.2f); }
+    /** The faint outline of a segmented control's chosen segment. */
+    static QColor segmentBorder() { return QColor::fromRgbF(0, 0, 0, 0.04f); }
 };
 
 } // namespace plumbrook
