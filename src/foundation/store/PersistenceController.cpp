@@ -4,6 +4,7 @@
 #include "foundation/store/Entities.h"
 #include "platform/paths/AppPaths.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QUuid>
 
@@ -90,6 +91,13 @@ PersistenceController::PersistenceController(bool inMemory, const QString &fileP
 PersistenceController &PersistenceController::shared()
 {
     static PersistenceController controller(false, AppPaths::storeFile());
+    // The store's queued work, its set-up included, ends with the application, before whatever
+    // owns the state folder may take it away.
+    static const bool drainedWithTheApplication = [] {
+        qAddPostRoutine([] { controller.shutdown(); });
+        return true;
+    }();
+    Q_UNUSED(drainedWithTheApplication);
     return controller;
 }
 
