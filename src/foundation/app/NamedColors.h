@@ -17,6 +17,7 @@ class NamedColors : public QObject
     Q_PROPERTY(QColor secondaryLabel READ secondaryLabel CONSTANT)
     Q_PROPERTY(QColor cardBackground READ cardBackground CONSTANT)
     Q_PROPERTY(QColor feedbackText READ feedbackText CONSTANT)
+    Q_PROPERTY(QColor onAccent READ onAccent CONSTANT)
 
 public:
     using QObject::QObject;
@@ -31,6 +32,8 @@ public:
     static QColor cardBackground() { return QColor::fromRgbF(1, 1, 1, 0.6f); }
     /** The faint text that invites feedback. */
     static QColor feedbackText() { return QColor::fromRgbF(0.5f, 0.5f, 0.5f, 0.8f); }
+    /** Text and symbols drawn on an accent fill: the create button's plus, the picked day. */
+    static QColor onAccent() { return QColor(0xFF, 0xFF, 0xFF); }
 
     /** A colour by its name ("WindowBackground", "AccentColor"); invalid for other names. */
     Q_INVOKABLE static QColor named(const QString &name);

@@ -23,6 +23,7 @@ class SystemColors : public QObject
     Q_PROPERTY(QColor border READ border CONSTANT)
     Q_PROPERTY(QColor fill READ fill CONSTANT)
     Q_PROPERTY(QColor grayFill READ grayFill CONSTANT)
+    Q_PROPERTY(QColor systemBackground READ systemBackground CONSTANT)
 
 public:
     using QObject::QObject;
@@ -49,6 +50,8 @@ public:
     static QColor fill() { return QColor::fromRgbF(0.46f, 0.46f, 0.5f, 0.12f); }
     /** The faint fill behind a form's grouped control. */
     static QColor grayFill() { return QColor::fromRgbF(0.56f, 0.56f, 0.58f, 0.1f); }
+    /** The plain white of a surface that stands out: a popup, a lifted row, what lies behind a row's picture. */
+    static QColor systemBackground() { return QColor(0xFF, 0xFF, 0xFF); }
 };
 
 } // namespace plumbrook
