@@ -6,9 +6,9 @@ import Plumbrook.Foundation
 import Plumbrook.Ui
 import Plumbrook.Projects
 
-// The home screen's list: the projects under their section headers, selection in edit mode, a
-// row's context menu, and the feedback text at the end. Its rows reach it as their view; what a
-// tap or a menu item opens is the screen's, asked for with the signals.
+// The home screen's list: the projects, selection in edit mode, a row's context menu, and the
+// feedback text at the end. Its rows reach it as their view; what a tap or a menu item opens is
+// the screen's, asked for with the signals. The section headers are the screen's: see there.
 ListView {
     id: root
 
@@ -26,29 +26,6 @@ ListView {
     boundsBehavior: Flickable.DragOverBounds
     Accessible.name: "Projects"
     Accessible.role: Accessible.List
-
-    section.property: "section"
-    section.delegate: Item {
-        required property string section
-
-        width: ListView.view.width
-        height: section.length > 0 ? header.implicitHeight + 16 : 0
-        visible: section.length > 0
-
-        Label {
-            id: header
-            objectName: "project_section_header"
-            anchors.left: parent.left
-            anchors.leftMargin: 12
-            anchors.bottom: parent.bottom
-            anchors.bottomMargin: 4
-            text: parent.section
-            textFormat: Text.PlainText
-            font.pixelSize: 15
-            font.weight: Font.DemiBold
-            opacity: 0.6
-        }
-    }
 
     delegate: Item {
         id: row

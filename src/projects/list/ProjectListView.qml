@@ -113,6 +113,31 @@ Page {
                 onOpenProject: (project) => root.showDetailsFor = project
                 onEditProject: (project) => root.editItem = project
                 onDeleteRequested: root.showDeleteAlert = true
+
+                // Made here rather than in the list's file: there the list's own `section`
+                // property would be taken for the header's, and a reused header kept its old text.
+                section.property: "section"
+                section.delegate: Item {
+                    required property string section
+
+                    width: ListView.view.width
+                    height: section.length > 0 ? header.implicitHeight + 16 : 0
+                    visible: section.length > 0
+
+                    Label {
+                        id: header
+                        objectName: "project_section_header"
+                        anchors.left: parent.left
+                        anchors.leftMargin: 12
+                        anchors.bottom: parent.bottom
+                        anchors.bottomMargin: 4
+                        text: parent.section
+                        textFormat: Text.PlainText
+                        font.pixelSize: 15
+                        font.weight: Font.DemiBold
+                        opacity: 0.6
+                    }
+                }
             }
 
             PullToRefresh {
