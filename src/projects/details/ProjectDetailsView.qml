@@ -29,7 +29,6 @@ Page {
 
     // A tablet puts all four action buttons on one row.
     readonly property bool isPad: width >= 700
-    readonly property var project: vm.projectDetails
 
     objectName: "projectDetailsPage"
     title: "Project Details"
