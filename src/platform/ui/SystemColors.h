@@ -56,7 +56,7 @@ public:
     static QColor fill() { return QColor::fromRgbF(0.46f, 0.46f, 0.5f, 0.12f); }
     /** The faint fill behind a form's grouped control. */
     static QColor grayFill() { return QColor::fromRgbF(0.56f, 0.56f, 0.58f, 0.1f); }
-    /** A plain light surface, a sheet or a raised one (a toast, a chosen segment): white. */
+    /** A plain light surface: a sheet, a popup, a toast, a chosen segment, a lifted row: white. */
     static QColor systemBackground() { return QColor(0xFF, 0xFF, 0xFF); }
     /** Text and symbols on dark, filled or tinted surfaces: over photographs, on dark cards, on a highlighted button. */
     static QColor lightLabel() { return QColor(0xFF, 0xFF, 0xFF); }

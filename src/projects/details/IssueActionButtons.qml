@@ -23,7 +23,6 @@ ColumnLayout {
         // On a narrow screen the buttons give up some of their padding rather than the card's edge.
         Layout.fillWidth: true
         Layout.maximumWidth: implicitWidth
-        onClicked: root.pick(source)
     }
 
     RowLayout {
@@ -37,12 +36,14 @@ ColumnLayout {
             source: ImageSources.camera()
             symbol: "camera"
             text: "Camera"
+            onClicked: root.pick(source)
         }
         ActionButton {
             objectName: "import_button"
             source: ImageSources.photos(false)
             symbol: "photo"
             text: "Import"
+            onClicked: root.pick(source)
         }
         SymbolButton {
             objectName: "create_issue_button"
@@ -55,6 +56,7 @@ ColumnLayout {
             onClicked: root.create()
         }
         Loader {
+            id: padBatch
             // The batch button keeps 32 of space on both sides of its label (a loader takes its
             // item's implicit width).
             Layout.preferredWidth: item ? implicitWidth + 64 : 0
@@ -65,6 +67,7 @@ ColumnLayout {
     }
 
     Loader {
+        id: phoneBatch
         Layout.alignment: Qt.AlignHCenter
         Layout.fillWidth: true
         Layout.maximumWidth: 316
@@ -74,6 +77,16 @@ ColumnLayout {
         active: !root.isPad
         visible: active
         sourceComponent: batchButton
+    }
+
+    // The batch button is made where it stands, so its clicks come through its loader.
+    Connections {
+        target: padBatch.item as ImageSourceButton
+        function onClicked() { root.pick((padBatch.item as ImageSourceButton).source) }
+    }
+    Connections {
+        target: phoneBatch.item as ImageSourceButton
+        function onClicked() { root.pick((phoneBatch.item as ImageSourceButton).source) }
     }
 
     Component {

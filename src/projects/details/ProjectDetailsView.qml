@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import QtQuick.Layouts
 import Plumbrook.Foundation
 import Plumbrook.Ui
 import Plumbrook.Photos
@@ -30,8 +29,6 @@ Page {
 
     // A tablet puts all four action buttons on one row.
     readonly property bool isPad: width >= 700
-    readonly property color cardColor: NamedColors.cardBackground
-    readonly property var project: vm.projectDetails
 
     objectName: "projectDetailsPage"
     title: "Project Details"
@@ -69,291 +66,26 @@ Page {
         }
     }
 
-    component Card: Rectangle {
-        radius: 3
-        color: root.cardColor
-    }
-
-    ListView {
+    ProjectDetailsList {
         id: issueList
-        objectName: "issue_list"
         anchors.fill: parent
         visible: vm.hasProject
         model: vm.hasProject ? vm.issues : null
-        boundsBehavior: Flickable.DragOverBounds
-        cacheBuffer: 400
         interactive: !reorder.active
-
-        // The screen opens at its top, photo strip and title first: while the user has not
-        // scrolled, the top stays in view as the header's blocks take their heights.
-        property bool atTop: true
-        onContentYChanged: atTop = contentY <= originY + 0.5
-        onOriginYChanged: {
-            if (atTop)
-                contentY = originY
+        viewModel: vm
+        isPad: root.isPad
+        reorderActive: reorder.active
+        draggedId: reorder.draggedId
+        onPick: (source) => root.activePicker = source
+        onCreateIssue: root.showCreateIssueView = true
+        onOpenIssue: (issueId) => root.showIssueDetails = issueId
+        onLift: (row, grabY) => root.beginReorder(row, grabY)
+        onDragMoved: (listY) => root.moveReorder(listY)
+        onDragEnded: (dropped) => root.endReorder(dropped)
+        onRowGone: (row) => {
+            if (reorder.active && reorder.holder === row)
+                root.endReorder(false)
         }
-        onModelChanged: {
-            atTop = true
-            contentY = originY
-        }
-
-        // Each block has its width set outright: a strip laid out at width 0 would build a page
-        // for every photograph at once.
-        header: Column {
-            width: issueList.width
-            // The blocks stand apart by the platform's default spacing.
-            spacing: 8
-
-            // The photographs, or an invitation to make the first issue.
-            SnappingHorizontalScrollView {
-                objectName: "photo_strip"
-                visible: vm.imageCount > 0
-                width: issueList.width
-                height: visible ? width * 9 / 16 : 0
-                images: vm.imagesList
-                imageFit: Image.PreserveAspectFit
-                backdropColor: NamedColors.windowBackground
-                onSaveDrawing: (record, data) => vm.saveAnnotation(record, data)
-            }
-
-            Item {
-                objectName: "no_photos_box"
-                visible: vm.imageCount === 0
-                width: issueList.width
-                height: visible ? 250 : 0
-
-                ColumnLayout {
-                    anchors.centerIn: parent
-                    width: Math.min(implicitWidth, parent.width - 16)
-                    spacing: 12
-
-                    Label {
-                        Layout.alignment: Qt.AlignHCenter
-                        text: "Create issue or Import Image"
-                        font.pixelSize: 17
-                        opacity: 0.6
-                    }
-                    IssueActionButtons {
-                        Layout.fillWidth: true
-                        isPad: root.isPad
-                        onPick: (source) => root.activePicker = source
-                        onCreate: root.showCreateIssueView = true
-                    }
-                }
-            }
-
-            // The project's fields, the card across the whole width.
-            Item {
-                width: issueList.width
-                height: headerCard.height
-
-                Card {
-                    id: headerCard
-                    objectName: "project_header_card"
-                    width: parent.width
-                    height: fields.implicitHeight + 32
-
-                    ColumnLayout {
-                        id: fields
-                        x: 16
-                        y: 16
-                        width: parent.width - 32
-                        spacing: 8
-
-                        Label {
-                            objectName: "project_details_title"
-                            Layout.fillWidth: true
-                            text: root.project ? root.project.title : ""
-                            textFormat: Text.PlainText
-                            font.pixelSize: 22
-                            wrapMode: Text.Wrap
-                        }
-                        InfoRowView {
-                            visible: root.project ? root.project.description.length > 0 : false
-                            Layout.fillWidth: true
-                            title: "Description"
-                            value: root.project ? root.project.description : ""
-                        }
-                        InfoRowView {
-                            visible: root.project ? root.project.reference.length > 0 : false
-                            Layout.fillWidth: true
-                            title: "Reference"
-                            value: root.project ? root.project.reference : ""
-                        }
-                        InfoRowView {
-                            visible: root.project ? root.project.location.length > 0 : false
-                            Layout.fillWidth: true
-                            title: "Location"
-                            value: root.project ? root.project.location : ""
-                        }
-                        InfoRowView {
-                            visible: root.project ? root.project.client.length > 0 : false
-                            Layout.fillWidth: true
-                            title: "Client"
-                            value: root.project ? root.project.client : ""
-                        }
-                        InfoRowView {
-                            readonly property string date: root.project ? DateStyle.abbreviatedDate(root.project.projectDate) : ""
-                            visible: date.length > 0
-                            Layout.fillWidth: true
-                            title: "Date"
-                            value: date
-                        }
-                    }
-                }
-            }
-
-            // With photographs, the action buttons get a card of their own.
-            Item {
-                visible: vm.imageCount > 0
-                width: issueList.width
-                height: visible ? createCard.height + 8 : 0
-
-                Card {
-                    id: createCard
-                    objectName: "create_issue_card"
-                    x: 4
-                    y: 4
-                    width: parent.width - 8
-                    height: createColumn.implicitHeight + 16
-
-                    ColumnLayout {
-                        id: createColumn
-                        width: parent.width
-                        spacing: 8
-
-                        Label {
-                            Layout.topMargin: 6
-                            Layout.leftMargin: 16
-                            text: "Create issue"
-                            font.pixelSize: 17
-                            opacity: 0.6
-                        }
-                        IssueActionButtons {
-                            Layout.alignment: Qt.AlignHCenter
-                            Layout.fillWidth: true
-                            Layout.leftMargin: 8
-                            Layout.rightMargin: 8
-                            isPad: root.isPad
-                            onPick: (source) => root.activePicker = source
-                            onCreate: root.showCreateIssueView = true
-                        }
-                    }
-                }
-            }
-
-            // The top of the issues card; the rows continue it.
-            Rectangle {
-                width: issueList.width
-                height: issuesTitle.implicitHeight + 6
-                color: root.cardColor
-
-                ColumnLayout {
-                    id: issuesTitle
-                    width: parent.width
-                    y: 6
-                    spacing: 0
-
-                    Label {
-                        Layout.leftMargin: 16
-                        Layout.rightMargin: 16
-                        text: "Issues"
-                        font.pixelSize: 20
-                        opacity: 0.6
-                    }
-                    Label {
-                        objectName: "issue_reorder_hint"
-                        Layout.fillWidth: true
-                        Layout.leftMargin: 16
-                        Layout.rightMargin: 16
-                        Layout.bottomMargin: 12
-                        text: "Long press and drag list item to re-order"
-                        font.pixelSize: 12
-                        color: NamedColors.secondaryLabel
-                        wrapMode: Text.Wrap
-                    }
-                }
-            }
-        }
-
-        delegate: MouseArea {
-            id: rowSlot
-
-            required property var issue
-            required property string issueId
-            required property int index
-            readonly property bool lifted: reorder.active && reorder.draggedId === issueId
-
-            objectName: "issue_row_" + index
-            width: issueList.width
-            height: rowContent.height
-            pressAndHoldInterval: 400
-            // From the long press on, the pointer stays with the drag: the list must not flick.
-            preventStealing: reorder.active
-
-            onClicked: {
-                if (!reorder.active)
-                    root.showIssueDetails = issueId
-            }
-            onPressAndHold: (mouse) => root.beginReorder(rowSlot, mouse.y)
-            onPositionChanged: (mouse) => {
-                if (reorder.active)
-                    root.moveReorder(mapToItem(issueList, 0, mouse.y).y)
-            }
-            onReleased: root.endReorder(true)
-            onCanceled: root.endReorder(false)
-            // A row that goes while it holds the drag cannot finish it: the order goes back.
-            Component.onDestruction: {
-                if (reorder.active && reorder.holder === rowSlot)
-                    root.endReorder(false)
-            }
-
-            Rectangle {
-                id: rowContent
-
-                width: rowSlot.width
-                height: row.implicitHeight + 1
-                color: root.cardColor
-
-                IssueListItemView {
-                    id: row
-                    objectName: "issue_list_item"
-                    x: 16
-                    width: parent.width - 32
-                    // The lifted row leaves its place marked while it travels with the pointer.
-                    opacity: rowSlot.lifted ? 0.25 : 1
-                    issue: rowSlot.issue
-                    backdropColor: NamedColors.windowBackground
-                }
-
-                Rectangle {
-                    anchors.bottom: parent.bottom
-                    anchors.left: parent.left
-                    anchors.leftMargin: 16
-                    anchors.right: parent.right
-                    height: 1
-                    color: SystemColors.rowSeparator
-                }
-            }
-        }
-
-        footer: Rectangle {
-            width: issueList.width
-            height: issueList.count === 0 ? 100 : 16
-            color: issueList.count === 0 ? root.cardColor : "transparent"
-
-            Label {
-                objectName: "no_issue_text"
-                anchors.fill: parent
-                visible: issueList.count === 0
-                text: "No issue created\nTap to add issue"
-                horizontalAlignment: Text.AlignHCenter
-                verticalAlignment: Text.AlignVCenter
-                font.pixelSize: 17
-                opacity: 0.6
-            }
-        }
-
     }
 
     // The one reorder gesture of the issue rows. A long press lifts a row; over another row the
@@ -467,17 +199,23 @@ Page {
         z: 10
         width: issueList.width
         height: liftedRow.height + 1
-        color: "white"
+        color: SystemColors.systemBackground
         border.color: SystemColors.border
 
-        Loader {
+        Column {
             id: liftedRow
             x: 16
             width: parent.width - 32
-            active: reorder.active
-            sourceComponent: IssueListItemView {
-                issue: reorder.liftedIssue
-                backdropColor: "white"
+
+            // The copy of the row is made while a row is lifted, and goes with the drag.
+            Repeater {
+                model: reorder.active ? [reorder.liftedIssue] : []
+                delegate: IssueListItemView {
+                    required property var modelData
+                    width: parent.width
+                    issue: modelData
+                    backdropColor: SystemColors.systemBackground
+                }
             }
         }
     }
@@ -507,43 +245,32 @@ Page {
         destination: Component {
             IssueDetailsView {
                 property var value
-                projectId: root.projectId
                 issueId: value
-                speechRecognizer: root.speechRecognizer
             }
         }
+        pageProperties: ({ projectId: root.projectId, speechRecognizer: root.speechRecognizer })
         onDismiss: vm.loadProjectDetails()
     }
 
     ActiveNavigationLink {
         id: createIssueLink
-        destination: Component {
-            IssueDetailsView {
-                projectId: root.projectId
-                speechRecognizer: root.speechRecognizer
-            }
-        }
+        destination: Component { IssueDetailsView {} }
+        pageProperties: ({ projectId: root.projectId, speechRecognizer: root.speechRecognizer })
         onDismiss: vm.loadProjectDetails()
     }
 
     ActiveNavigationLink {
         id: editLink
-        destination: Component {
-            CreateOrEditProjectView {
-                projectId: root.projectId
-                speechRecognizer: root.speechRecognizer
-            }
-        }
+        destination: Component { CreateOrEditProjectView {} }
+        pageProperties: ({ projectId: root.projectId, speechRecognizer: root.speechRecognizer })
         onDismiss: vm.loadProjectDetails()
     }
 
     ActiveNavigationLink {
         id: reportLink
-        destination: Component {
-            ReportPreviewView {
-                reportData: vm.buildReportData()
-            }
-        }
+        destination: Component { ReportPreviewView {} }
+        // The report is built as the page is pushed: the link reads the getter then.
+        pageProperties: ({ get reportData() { return vm.buildReportData() } })
         // Leaving the report does not reload; it may ask for a review once after a share.
         onDismiss: ReviewPrompt.requestReviewOnce()
     }

@@ -127,7 +127,7 @@ Item {
 
         background: Rectangle {
             radius: 4
-            color: "white"
+            color: SystemColors.systemBackground
             border.color: SystemColors.border
         }
 
@@ -192,65 +192,16 @@ Item {
             }
 
             // Month and year, on two wheels, made when shown so that they start sized.
-            Loader {
+            MonthYearChooser {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 active: popover.choosingMonth
                 visible: active
-                sourceComponent: monthChooser
-            }
-
-            Component {
-                id: monthChooser
-
-                RowLayout {
-                    objectName: "date_picker_month_chooser"
-
-                    Tumbler {
-                        id: monthWheel
-                        objectName: "date_picker_month_wheel"
-                        Layout.fillWidth: true
-                        Layout.fillHeight: true
-                        model: 12
-                        visibleItemCount: 5
-                        currentIndex: popover.shownMonth
-                        delegate: Label {
-                            required property int index
-                            text: Qt.locale().standaloneMonthName(index)
-                            font.pixelSize: 17
-                            horizontalAlignment: Text.AlignHCenter
-                            verticalAlignment: Text.AlignVCenter
-                            opacity: 1.0 - Math.abs(Tumbler.displacement) / (monthWheel.visibleItemCount / 2)
-                        }
-                        onCurrentIndexChanged: {
-                            if (popover.choosingMonth)
-                                popover.showMonth(currentIndex, popover.shownYear)
-                        }
-                    }
-
-                    Tumbler {
-                        id: yearWheel
-                        objectName: "date_picker_year_wheel"
-                        readonly property int firstYear: 1900
-                        Layout.preferredWidth: 100
-                        Layout.fillHeight: true
-                        model: 301
-                        visibleItemCount: 5
-                        wrap: false
-                        currentIndex: popover.shownYear - firstYear
-                        delegate: Label {
-                            required property int index
-                            text: yearWheel.firstYear + index
-                            font.pixelSize: 17
-                            horizontalAlignment: Text.AlignHCenter
-                            verticalAlignment: Text.AlignVCenter
-                            opacity: 1.0 - Math.abs(Tumbler.displacement) / (yearWheel.visibleItemCount / 2)
-                        }
-                        onCurrentIndexChanged: {
-                            if (popover.choosingMonth)
-                                popover.showMonth(popover.shownMonth, firstYear + currentIndex)
-                        }
-                    }
+                month: popover.shownMonth
+                year: popover.shownYear
+                onChosen: (month, year) => {
+                    if (popover.choosingMonth)
+                        popover.showMonth(month, year)
                 }
             }
 
@@ -266,55 +217,17 @@ Item {
                 }
             }
 
-            MonthGrid {
-                id: grid
+            CalendarMonthGrid {
                 objectName: "date_picker_grid"
                 visible: !popover.choosingMonth
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 month: popover.shownMonth
                 year: popover.shownYear
-
-                delegate: Item {
-                    id: cell
-
-                    required property int day
-                    required property int month
-                    required property int year
-                    required property bool today
-                    readonly property bool isSelected: day === root.shownDate.getDate()
-                                                       && month === root.shownDate.getMonth()
-                                                       && year === root.shownDate.getFullYear()
-
-                    implicitWidth: 40
-                    implicitHeight: 36
-                    opacity: month === grid.month ? 1 : 0.3
-
-                    Rectangle {
-                        anchors.centerIn: parent
-                        width: Math.min(parent.width, parent.height)
-                        height: width
-                        radius: width / 2
-                        color: Material.accent
-                        visible: cell.isSelected
-                    }
-
-                    Label {
-                        anchors.centerIn: parent
-                        text: cell.day
-                        font.pixelSize: 17
-                        font.bold: cell.today || cell.isSelected
-                        color: cell.isSelected ? "white" : (cell.today ? Material.accent : Material.foreground)
-                    }
-
-                    MouseArea {
-                        objectName: "date_picker_day_" + cell.year + "_" + (cell.month + 1) + "_" + cell.day
-                        anchors.fill: parent
-                        onClicked: {
-                            root.picked(cell.year, cell.month + 1, cell.day)
-                            popover.close()
-                        }
-                    }
+                selectedDate: root.shownDate
+                onDayPicked: (year, month, day) => {
+                    root.picked(year, month, day)
+                    popover.close()
                 }
             }
         }

@@ -13,7 +13,7 @@ Item {
 
     required property var project
     // Behind the picture's rounded corners.
-    property color backdropColor: "white"
+    property color backdropColor: SystemColors.systemBackground
 
     implicitHeight: Math.max(picture.height, texts.implicitHeight)
 

@@ -105,21 +105,22 @@ Page {
             Layout.fillWidth: true
             Layout.fillHeight: true
 
-            ListView {
+            ProjectList {
                 id: list
-                objectName: "project_list_view"
                 anchors.fill: parent
-                clip: true
-                model: viewModel.rows
-                boundsBehavior: Flickable.DragOverBounds
-                Accessible.name: "Projects"
-                Accessible.role: Accessible.List
+                viewModel: root.viewModel
+                feedbackText: root.feedbackText
+                onOpenProject: (project) => root.showDetailsFor = project
+                onEditProject: (project) => root.editItem = project
+                onDeleteRequested: root.showDeleteAlert = true
 
+                // Made here rather than in the list's file: there the list's own `section`
+                // property would be taken for the header's, and a reused header kept its old text.
                 section.property: "section"
                 section.delegate: Item {
                     required property string section
 
-                    width: list.width
+                    width: ListView.view.width
                     height: section.length > 0 ? header.implicitHeight + 16 : 0
                     visible: section.length > 0
 
@@ -135,118 +136,6 @@ Page {
                         font.pixelSize: 15
                         font.weight: Font.DemiBold
                         opacity: 0.6
-                    }
-                }
-
-                delegate: Item {
-                    id: row
-
-                    required property var project
-                    required property string projectId
-                    required property bool selected
-
-                    objectName: "project_row_" + projectId
-                    width: list.width
-                    height: item.implicitHeight + 24
-
-                    Rectangle {
-                        anchors.fill: parent
-                        color: NamedColors.accentColor
-                        opacity: row.selected && root.isEditMode ? 0.1 : 0
-                    }
-
-                    RowLayout {
-                        anchors.fill: parent
-                        anchors.topMargin: 12
-                        anchors.bottomMargin: 12
-                        spacing: 0
-
-                        SystemImage {
-                            objectName: "project_row_selection"
-                            visible: root.isEditMode
-                            Layout.leftMargin: 12
-                            Layout.alignment: Qt.AlignVCenter
-                            name: row.selected ? "checkmark.circle.fill" : "circle"
-                            color: row.selected ? NamedColors.accentColor : SystemColors.systemGray
-                            size: 24
-                        }
-
-                        ProjectListItemView {
-                            id: item
-                            Layout.fillWidth: true
-                            Layout.fillHeight: true
-                            project: row.project
-                            backdropColor: NamedColors.windowBackground
-                        }
-                    }
-
-                    Rectangle {
-                        anchors.bottom: parent.bottom
-                        anchors.left: parent.left
-                        anchors.right: parent.right
-                        height: 1
-                        color: SystemColors.rowSeparator
-                    }
-
-                    // A tap opens the project (or selects it in edit mode); a long press or
-                    // a right click opens the context menu, and its release is no tap.
-                    MouseArea {
-                        id: rowArea
-                        anchors.fill: parent
-                        acceptedButtons: Qt.LeftButton | Qt.RightButton
-                        pressAndHoldInterval: 500
-                        onClicked: (mouse) => {
-                            if (mouse.button === Qt.RightButton)
-                                contextMenu.popup(rowArea, mouse.x, mouse.y)
-                            else if (root.isEditMode)
-                                viewModel.toggleSelected(row.projectId)
-                            else
-                                root.showDetailsFor = row.project
-                        }
-                        onPressAndHold: (mouse) => contextMenu.popup(rowArea, mouse.x, mouse.y)
-                    }
-
-                    Menu {
-                        id: contextMenu
-                        objectName: "project_context_menu"
-
-                        MenuItem {
-                            objectName: "context_delete"
-                            text: "Delete"
-                            Material.foreground: SystemColors.systemRed
-                            onTriggered: {
-                                viewModel.select(row.projectId)
-                                root.showDeleteAlert = true
-                            }
-                        }
-                        MenuItem {
-                            objectName: "context_edit"
-                            text: "Edit"
-                            onTriggered: root.editItem = row.project
-                        }
-                        MenuItem {
-                            objectName: "context_select"
-                            text: "Select"
-                            onTriggered: {
-                                viewModel.select(row.projectId)
-                                root.isEditMode = true
-                            }
-                        }
-                    }
-                }
-
-                footer: Item {
-                    width: list.width
-                    height: viewModel.groupCount > 0 ? feedbackRow.implicitHeight + 32 : 0
-                    visible: viewModel.groupCount > 0
-
-                    FeedbackText {
-                        id: feedbackRow
-                        objectName: "feedback_row"
-                        x: 16
-                        y: 16
-                        width: parent.width - 32
-                        text: root.feedbackText
                     }
                 }
             }
@@ -331,7 +220,7 @@ Page {
                 Accessible.name: "Create project"
                 contentItem: SystemImage {
                     name: "plus"
-                    color: "white"
+                    color: NamedColors.onAccent
                     size: 36
                 }
                 onClicked: root.showCreateProjectView = true
