@@ -3,6 +3,7 @@
 #include "photos/PickedImages.h"
 #include "settings/SignatureInk.h"
 
+#include <QColor>
 #include <QImage>
 #include <QObject>
 #include <QPointer>
@@ -28,6 +29,7 @@ class SignatureCapture : public QObject
     Q_PROPERTY(bool pictureHasNoInk READ pictureHasNoInk NOTIFY pictureChanged)
     Q_PROPERTY(QString typedName READ typedName WRITE setTypedName NOTIFY typedNameChanged)
     Q_PROPERTY(QString handwritingFamily READ handwritingFamily CONSTANT)
+    Q_PROPERTY(QColor inkColor READ inkColor CONSTANT)
     Q_PROPERTY(bool canSave READ canSave NOTIFY canSaveChanged)
     Q_PROPERTY(bool busy READ isBusy NOTIFY busyChanged)
 
@@ -64,6 +66,8 @@ public:
 
     /** The bundled handwriting font's family; loads it on first use. */
     static QString handwritingFamily();
+    /** The ink of both tabs, so that the typed preview looks like what is saved. */
+    static QColor inkColor() { return QColor::fromRgba(signature::inkColor); }
     static QFont handwritingFont();
 
     bool canSave() const;

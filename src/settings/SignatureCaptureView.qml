@@ -264,7 +264,7 @@ Popup {
                                 minimumPixelSize: 16
                                 horizontalAlignment: Text.AlignHCenter
                                 verticalAlignment: Text.AlignVCenter
-                                color: "#141428"
+                                color: capture.inkColor
                             }
                         }
 
