@@ -50,7 +50,6 @@ class NamedColors : public QObject
     Q_PROPERTY(QColor importForeground READ importForeground CONSTANT)
     Q_PROPERTY(QColor exportTint READ exportTint CONSTANT)
     Q_PROPERTY(QColor dimming READ dimming CONSTANT)
-    Q_PROPERTY(QColor onAccent READ onAccent CONSTANT)
 
 public:
     using QObject::QObject;
@@ -131,8 +130,6 @@ public:
     static QColor exportTint() { return QColor(0x00, 0x80, 0x00); }
     /** Dims a page, drawn translucent, while a backup or restore runs. */
     static QColor dimming() { return QColor(0x00, 0x00, 0x00); }
-    /** Text and symbols drawn on an accent fill: the create button's plus, the picked day. */
-    static QColor onAccent() { return QColor(0xFF, 0xFF, 0xFF); }
 
     /** A colour by its name ("WindowBackground", "AccentColor"); invalid for other names. */
     Q_INVOKABLE static QColor named(const QString &name);

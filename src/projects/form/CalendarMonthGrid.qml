@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import Plumbrook.Foundation
+import Plumbrook.Ui
 import Plumbrook.Projects
 
 // One month of days for the date picker: the selected day in an accent circle, today in the
@@ -60,7 +60,7 @@ MonthGrid {
             text: cell.day
             font.pixelSize: 17
             font.bold: cell.today || cell.isSelected
-            color: cell.isSelected ? NamedColors.onAccent : (cell.today ? Material.accent : Material.foreground)
+            color: cell.isSelected ? SystemColors.lightLabel : (cell.today ? Material.accent : Material.foreground)
         }
 
         MouseArea {

@@ -220,7 +220,7 @@ Page {
                 Accessible.name: "Create project"
                 contentItem: SystemImage {
                     name: "plus"
-                    color: NamedColors.onAccent
+                    color: SystemColors.lightLabel
                     size: 36
                 }
                 onClicked: root.showCreateProjectView = true
