@@ -66,9 +66,9 @@ public:
 
     /** The bundled handwriting font's family; loads it on first use. */
     static QString handwritingFamily();
+    static QFont handwritingFont();
     /** The ink of both tabs, so that the typed preview looks like what is saved. */
     static QColor inkColor() { return QColor::fromRgba(signature::inkColor); }
-    static QFont handwritingFont();
 
     bool canSave() const;
     bool isBusy() const { return m_busy; }
