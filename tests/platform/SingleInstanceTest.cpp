@@ -39,6 +39,23 @@ TEST(SingleInstance, ALaterCopyFindsTheStateHeldAndBringsTheFirstToTheFront)
     EXPECT_EQ(elsewhere.claim(), Claim::Acquired) << "another state folder is another copy's";
 }
 
+TEST(SingleInstance, TheLockGoesWithTheCopyThatHeldIt)
+{
+    QTemporaryDir folder;
+    const QString lockPath = folder.filePath(QStringLiteral("Plumbrook.lock"));
+    {
+        SingleInstance first(folder.path());
+        ASSERT_EQ(first.claim(), Claim::Acquired);
+        QFile file(lockPath);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll().trimmed().toLongLong(), QCoreApplication::applicationPid());
+    }
+    EXPECT_FALSE(QFile::exists(lockPath));
+    SingleInstance next(folder.path());
+    EXPECT_EQ(next.claim(), Claim::Acquired);
+    EXPECT_EQ(SingleInstance(folder.path()).claim(), Claim::HeldByAnother);
+}
+
 TEST(SingleInstance, NoRunningCopyToAskIsReportedAndALockLeftByADeadCopyIsTakenOver)
 {
     QTemporaryDir folder;

@@ -8,7 +8,14 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QLockFile>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace plumbrook {
 
@@ -25,7 +32,20 @@ SingleInstance::SingleInstance(QString home, QObject *parent)
 {
 }
 
-SingleInstance::~SingleInstance() = default;
+SingleInstance::~SingleInstance()
+{
+    release();
+}
+
+void SingleInstance::release()
+{
+    if (m_lockFd < 0)
+        return;
+    // Removed while still held: a copy that opens the name after this sees a new file.
+    ::unlink(QFile::encodeName(m_lockPath).constData());
+    ::close(m_lockFd);
+    m_lockFd = -1;
+}
 
 QString SingleInstance::serverName(const QString &home)
 {
@@ -42,19 +62,44 @@ SingleInstance::Claim SingleInstance::claim()
         }
         QFile::setPermissions(m_home, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
-    m_lock = std::make_unique<QLockFile>(m_home + QLatin1Char('/') + QLatin1String(lockName));
-    // Held for the whole run: only a dead holder makes a lock stale, never its age.
-    m_lock->setStaleLockTime(0);
-    if (m_lock->tryLock(0)) {
+    m_lockPath = m_home + QLatin1Char('/') + QLatin1String(lockName);
+    const QByteArray path = QFile::encodeName(m_lockPath);
+    // Held for the whole run. Nothing is synced to disk: the kernel's lock is the claim, the
+    // process number in the file only tells a person who holds it.
+    for (;;) {
+        const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            qCWarning(lcPaths) << "Cannot make the lock file" << m_lockPath << ::strerror(errno);
+            return Claim::Unavailable;
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int error = errno;
+            ::close(fd);
+            if (error == EWOULDBLOCK)
+                return Claim::HeldByAnother;
+            qCWarning(lcPaths) << "Cannot lock the state folder" << m_home << ::strerror(error);
+            return Claim::Unavailable;
+        }
+        // A copy that was leaving may have removed the name after it was opened here: then the
+        // lock is on a file nobody else can find, and the name is tried again.
+        struct stat held {};
+        struct stat named {};
+        if (::fstat(fd, &held) != 0 || (::stat(path.constData(), &named) != 0 && errno != ENOENT)) {
+            qCWarning(lcPaths) << "Cannot check the lock file" << m_lockPath << ::strerror(errno);
+            ::close(fd);
+            return Claim::Unavailable;
+        }
+        if (held.st_nlink == 0 || held.st_dev != named.st_dev || held.st_ino != named.st_ino) {
+            ::close(fd);
+            continue;
+        }
+        const QByteArray pid = QByteArray::number(qint64(::getpid())) + '\n';
+        if (::ftruncate(fd, 0) != 0 || ::write(fd, pid.constData(), size_t(pid.size())) != pid.size())
+            qCDebug(lcPaths) << "Could not note this process in" << m_lockPath;
+        m_lockFd = fd;
         listen();
         return Claim::Acquired;
     }
-    const QLockFile::LockError error = m_lock->error();
-    m_lock.reset();
-    if (error == QLockFile::LockFailedError)
-        return Claim::HeldByAnother;
-    qCWarning(lcPaths) << "Cannot lock the state folder" << m_home << "error" << int(error);
-    return Claim::Unavailable;
 }
 
 void SingleInstance::listen()

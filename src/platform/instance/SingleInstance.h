@@ -7,7 +7,6 @@
 #include <memory>
 
 class QLocalServer;
-class QLockFile;
 
 namespace plumbrook {
 
@@ -17,7 +16,8 @@ namespace plumbrook {
  * copy finds the lock held, asks the running one to come to the front, and leaves without
  * touching the state: two copies on one store would fail each other's saves.
  *
- * A lock left by a copy that died is taken over. UI thread only.
+ * The lock is the kernel's (flock), so it goes with the process that held it, however it ended:
+ * a lock file left by a copy that died is simply taken. UI thread only.
  */
 class SingleInstance : public QObject
 {
@@ -56,9 +56,11 @@ Q_SIGNALS:
 
 private:
     void listen();
+    void release();
 
     QString m_home;
-    std::unique_ptr<QLockFile> m_lock;
+    QString m_lockPath;
+    int m_lockFd = -1;
     QLocalServer *m_server = nullptr;
 };
 
