@@ -185,8 +185,24 @@ void RestoreSwap::finish(const BackupLocations &locations, const QString &stagin
     QFile::remove(locations.journalFile);
 }
 
+namespace {
+
+// Staging and import folders that no journal names hold only copies made from archives.
+QStringList leftoverFolders(const BackupLocations &locations)
+{
+    return QDir(locations.temporary)
+        .entryList({QLatin1String(RestoreSwap::stagingPrefix) + QLatin1Char('*'), QStringLiteral("import-*"), QStringLiteral("backup-work-*")},
+                   QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+}
+
+} // namespace
+
 void RestoreSwap::resolvePending(const BackupLocations &locations)
 {
+    // The usual launch: nothing to finish, and no lock file to write and sync on the way to
+    // the first frame.
+    if (!QFileInfo::exists(locations.journalFile) && leftoverFolders(locations).isEmpty())
+        return;
     // A live holder is another copy of the app in the middle of a backup or restore; a holder
     // that died leaves a stale lock, which tryLock() takes over.
     QLockFile lock(locations.lockFile());
@@ -222,12 +238,7 @@ void RestoreSwap::resolvePending(const BackupLocations &locations)
                 keep = journal->stagingName;
         }
     }
-    // Staging and import folders that no journal names hold only copies made from archives.
-    const QStringList leftovers = QDir(locations.temporary)
-                                      .entryList({QLatin1String(stagingPrefix) + QLatin1Char('*'), QStringLiteral("import-*"),
-                                                  QStringLiteral("backup-work-*")},
-                                                 QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
-    for (const QString &name : leftovers) {
+    for (const QString &name : leftoverFolders(locations)) {
         if (name != keep)
             removeOwnFolder(locations.temporary + QLatin1Char('/') + name);
     }
