@@ -6,6 +6,16 @@ import Plumbrook.Issues
 
 ApplicationWindow {
     id: root
+
+    // Whether the screens wait for loadContent(), called once the first frame (the launch view)
+    // is out, rather than being made with the window: the window then shows without them.
+    property bool contentAfterFirstFrame: false
+
+    function loadContent() {
+        if (content.status === Loader.Null)
+            content.setSource(Qt.resolvedUrl("RootContentView.qml"), { speechRecognizer: speechRecognizer })
+    }
+
     width: 390
     height: 844
     minimumWidth: 320
@@ -27,8 +37,20 @@ ApplicationWindow {
         id: speechRecognizer
     }
 
-    RootContentView {
+    LaunchView {
+        objectName: "launchView"
         anchors.fill: parent
-        speechRecognizer: speechRecognizer
+        visible: content.status !== Loader.Ready
+    }
+
+    Loader {
+        id: content
+        objectName: "rootContent"
+        anchors.fill: parent
+
+        Component.onCompleted: {
+            if (!root.contentAfterFirstFrame)
+                root.loadContent()
+        }
     }
 }

@@ -15,11 +15,59 @@ namespace plumbrook {
 
 namespace {
 
-ProjectListViewModel *projectListViewModel(QQuickWindow *window)
+// The frame signals may come from the render thread. A frame shows the settled list when the
+// list had settled at its synchronisation, when the UI thread is held still.
+struct Frames
 {
-    auto *page = window->contentItem()->findChild<QObject *>(QStringLiteral("projectsPage"));
-    return page ? qobject_cast<ProjectListViewModel *>(page->property("viewModel").value<QObject *>()) : nullptr;
-}
+    std::atomic<bool> listSettled = false;
+    std::atomic<bool> syncedSettled = false;
+    std::atomic<qint64> firstFrameNs = -1;
+    std::atomic<bool> done = false;
+};
+
+/** Marks the list settled once the screens are made and the list's fetch is done. */
+class ListWatch : public QObject
+{
+    Q_OBJECT
+
+public:
+    ListWatch(QQuickWindow *window, std::shared_ptr<Frames> frames)
+        : QObject(window)
+        , m_window(window)
+        , m_frames(std::move(frames))
+    {
+        // The screens may be made after the first frame, by the window's content loader.
+        QObject *content = window->findChild<QObject *>(QStringLiteral("rootContent"));
+        if (content && !content->property("item").value<QObject *>())
+            connect(content, SIGNAL(loaded()), this, SLOT(watchList()));
+        else
+            watchList();
+    }
+
+private slots:
+    void watchList()
+    {
+        auto *page = m_window->contentItem()->findChild<QObject *>(QStringLiteral("projectsPage"));
+        m_viewModel = page ? qobject_cast<ProjectListViewModel *>(page->property("viewModel").value<QObject *>())
+                           : nullptr;
+        if (m_viewModel)
+            connect(m_viewModel, &ProjectListViewModel::processingChanged, this, &ListWatch::checkSettled);
+        checkSettled();
+    }
+
+    void checkSettled()
+    {
+        if (!m_viewModel || !m_viewModel->processing()) {
+            m_frames->listSettled = true;
+            m_window->update();
+        }
+    }
+
+private:
+    QQuickWindow *m_window;
+    std::shared_ptr<Frames> m_frames;
+    QPointer<ProjectListViewModel> m_viewModel;
+};
 
 } // namespace
 
@@ -28,27 +76,8 @@ void exitAfterFirstFrameIfAsked(QQuickWindow *window, const QElapsedTimer &since
     if (!window || !qEnvironmentVariableIsSet("PLUMBROOK_EXIT_AFTER_FIRST_FRAME"))
         return;
 
-    // The frame signals may come from the render thread. A frame shows the settled list when the
-    // list had settled at its synchronisation, when the UI thread is held still.
-    struct Frames
-    {
-        std::atomic<bool> listSettled = false;
-        std::atomic<bool> syncedSettled = false;
-        std::atomic<qint64> firstFrameNs = -1;
-        std::atomic<bool> done = false;
-    };
     auto frames = std::make_shared<Frames>();
-
-    ProjectListViewModel *viewModel = projectListViewModel(window);
-    const auto checkSettled = [viewModel = QPointer(viewModel), frames, window] {
-        if (!viewModel || !viewModel->processing()) {
-            frames->listSettled = true;
-            window->update();
-        }
-    };
-    if (viewModel)
-        QObject::connect(viewModel, &ProjectListViewModel::processingChanged, window, checkSettled);
-    checkSettled();
+    new ListWatch(window, frames);
 
     QObject::connect(window, &QQuickWindow::afterSynchronizing, window, [frames] {
         if (frames->listSettled)
@@ -67,3 +96,5 @@ void exitAfterFirstFrameIfAsked(QQuickWindow *window, const QElapsedTimer &since
 }
 
 } // namespace plumbrook
+
+#include "StartupTiming.moc"

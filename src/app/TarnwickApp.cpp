@@ -47,13 +47,24 @@ TarnwickApp::~TarnwickApp()
     m_persistenceController.shutdown();
 }
 
-bool TarnwickApp::showRootWindow()
+bool TarnwickApp::showRootWindow(Content content)
 {
     // The thumbnail worker observes annotation saves from the first screen on.
     ImageThumbGeneratorWorker::shared();
     qCDebug(lcApp).noquote() << "Thumb Generator Initialized";
+    const bool afterFirstFrame = content == Content::AfterFirstFrame;
+    m_engine->setInitialProperties({{QStringLiteral("contentAfterFirstFrame"), afterFirstFrame}});
     m_engine->load(QUrl(QLatin1String(rootWindowUrl)));
-    return !m_engine->rootObjects().isEmpty();
+    const auto roots = m_engine->rootObjects();
+    if (roots.isEmpty())
+        return false;
+    if (auto *window = qobject_cast<QQuickWindow *>(roots.constFirst()); window && afterFirstFrame) {
+        // The frame may be swapped on the render thread; the screens are made on this one.
+        QObject::connect(window, &QQuickWindow::frameSwapped, window,
+                         [window] { QMetaObject::invokeMethod(window, "loadContent"); },
+                         static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
+    }
+    return true;
 }
 
 void TarnwickApp::raiseWindow()

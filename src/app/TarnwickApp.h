@@ -28,8 +28,16 @@ public:
     TarnwickApp(const TarnwickApp &) = delete;
     TarnwickApp &operator=(const TarnwickApp &) = delete;
 
+    /** When the screens behind the root window are made. */
+    enum class Content {
+        /** Before showRootWindow() returns. */
+        Immediate,
+        /** Once the window's first frame, which shows the launch view, is out. */
+        AfterFirstFrame,
+    };
+
     /** Loads the root window; false when QML failed to load. */
-    bool showRootWindow();
+    bool showRootWindow(Content content = Content::Immediate);
     /** Brings the root window to the front (a later copy of the app asked for it). */
     void raiseWindow();
     QQmlApplicationEngine &engine() { return *m_engine; }

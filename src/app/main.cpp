@@ -27,7 +27,6 @@ int main(int argc, char *argv[])
     QApplication::setApplicationVersion(QStringLiteral(PLUMBROOK_VERSION));
     // Ties the windows to the installed desktop entry (plumbrook.desktop) and its icon.
     QApplication::setDesktopFileName(QStringLiteral("plumbrook"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/plumbrook.svg")));
     QQuickStyle::setStyle(QStringLiteral("Material"));
 
     // Before anything reads or writes the state: a second copy on it leaves it alone.
@@ -43,8 +42,13 @@ int main(int argc, char *argv[])
     plumbrook::TarnwickApp tarnwick;
     QObject::connect(&instance, &plumbrook::SingleInstance::activationRequested, &app,
                      [&tarnwick] { tarnwick.raiseWindow(); });
-    if (!tarnwick.showRootWindow())
+    if (!tarnwick.showRootWindow(plumbrook::TarnwickApp::Content::AfterFirstFrame))
         return 1;
-    plumbrook::exitAfterFirstFrameIfAsked(qobject_cast<QQuickWindow *>(tarnwick.engine().rootObjects().constFirst()), sinceMain);
+    auto *window = qobject_cast<QQuickWindow *>(tarnwick.engine().rootObjects().constFirst());
+    // The icon needs the SVG image plugin, which the first frame does not: set once it is out.
+    QObject::connect(window, &QQuickWindow::frameSwapped, &app,
+                     [] { QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/plumbrook.svg"))); },
+                     static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
+    plumbrook::exitAfterFirstFrameIfAsked(window, sinceMain);
     return QApplication::exec();
 }

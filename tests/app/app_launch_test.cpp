@@ -16,6 +16,7 @@
 #include <QSignalSpy>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -62,6 +63,26 @@ TEST(AppLaunch, StartsShowsProjectsRunsCleanupAndClosesCleanly)
     }
     // The store was closed: its write-ahead log is folded back and removed.
     EXPECT_FALSE(QFile::exists(AppPaths::storeFile() + QStringLiteral("-wal")));
+}
+
+TEST(AppLaunch, TheFirstFrameShowsTheLaunchViewAndTheScreensFollowIt)
+{
+    test::useAppStyle();
+    TarnwickApp app;
+    ASSERT_TRUE(app.showRootWindow(TarnwickApp::Content::AfterFirstFrame));
+    auto *window = qobject_cast<QQuickWindow *>(app.engine().rootObjects().constFirst());
+    auto *launchView = window->findChild<QQuickItem *>(QStringLiteral("launchView"));
+    ASSERT_NE(launchView, nullptr);
+    EXPECT_TRUE(launchView->isVisible());
+    EXPECT_EQ(window->findChild<QObject *>(QStringLiteral("projectsPage")), nullptr);
+
+    QSignalSpy frames(window, &QQuickWindow::frameSwapped);
+    ASSERT_TRUE(waitUntil([window] { return window->findChild<QObject *>(QStringLiteral("projectsPage")) != nullptr; }));
+    EXPECT_GE(frames.count(), 1);
+    EXPECT_FALSE(launchView->isVisible());
+    auto *emptyState = window->findChild<QQuickItem *>(QStringLiteral("project_list_empty_state"));
+    ASSERT_NE(emptyState, nullptr);
+    EXPECT_TRUE(waitUntil([emptyState] { return emptyState->isVisible(); }));
 }
 
 /** The app binary on `home`, offscreen; its output merged. */
