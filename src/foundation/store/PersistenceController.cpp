@@ -78,8 +78,8 @@ PersistenceController::PersistenceController(bool inMemory, const QString &fileP
         m_context = openInMemoryStore();
         return;
     }
-    // The file is read and checked here, before anything else runs over it; the journal mode and
-    // the schema are set up as the store's first work, while the window loads.
+    // Opening, checking and setting up the file is the store's first work, done on its thread
+    // while the window loads; a file that fails there stops the app before any other work runs.
     StoreOptions options = optionsFor(filePath);
     options.setupFailedInBackground = [filePath](const QString &description) { unresolvedError(description, filePath); };
     QString error;

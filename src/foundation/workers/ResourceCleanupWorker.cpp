@@ -28,6 +28,8 @@ struct RowSnapshot
     QStringList pathLikeNames;
     qsizetype rows = 0;
     QDateTime takenAt;
+    /** Whether the store was created at this launch, so it cannot know about files from before. */
+    bool storeCreated = false;
 };
 
 // A file modified this close to the snapshot may be newer than it: file times are coarser
@@ -270,15 +272,16 @@ QFuture<TaskResult<CleanupStatistics>> ResourceCleanupWorkerImpl::cleanupObsolet
     using Result = TaskResult<CleanupStatistics>;
     qCInfo(lcCleanup).noquote() << "Cleaning up obsolete resources";
     auto context = m_context;
-    const bool storeCreated = m_context->openedAtVersion() == 0;
     return deleteOrphanRecords()
         .then([context](const TaskResult<void> &orphans) -> QFuture<TaskResult<RowSnapshot>> {
             if (!orphans)
                 return QtFuture::makeReadyFuture(TaskResult<RowSnapshot>::failure(orphans.error()));
-            return context->perform([](StoreConnection &connection) {
+            return context->perform([context](StoreConnection &connection) {
                 try {
                     RowSnapshot snapshot;
                     snapshot.takenAt = QDateTime::currentDateTime();
+                    // Read here, on the store thread, where the store is open already.
+                    snapshot.storeCreated = context->openedAtVersion() == 0;
                     Statement rows = connection.prepare("SELECT location, thumb_location FROM IssueImageDataModel");
                     const auto take = [&snapshot](const std::optional<QString> &name, QSet<QString> &names) {
                         if (!name || name->isEmpty())
@@ -306,11 +309,11 @@ QFuture<TaskResult<CleanupStatistics>> ResourceCleanupWorkerImpl::cleanupObsolet
             });
         })
         .unwrap()
-        .then([environment = m_environment, storeCreated](const TaskResult<RowSnapshot> &snapshot) -> QFuture<Result> {
+        .then([environment = m_environment](const TaskResult<RowSnapshot> &snapshot) -> QFuture<Result> {
             if (!snapshot)
                 return QtFuture::makeReadyFuture(Result::failure(snapshot.error()));
-            return QtConcurrent::run([environment, storeCreated, snapshot = snapshot.value()] {
-                const CleanupStatistics statistics = cleanFiles(environment, storeCreated, snapshot);
+            return QtConcurrent::run([environment, snapshot = snapshot.value()] {
+                const CleanupStatistics statistics = cleanFiles(environment, snapshot.storeCreated, snapshot);
                 logStatistics(statistics);
                 return Result::success(statistics);
             });

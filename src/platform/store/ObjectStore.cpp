@@ -164,30 +164,43 @@ ObjectStore::ObjectStore(QString filePath)
 std::shared_ptr<ObjectStore> ObjectStore::open(const StoreOptions &options, QString *error)
 {
     std::shared_ptr<ObjectStore> store(new ObjectStore(options.filePath));
+    // Kept by the work: with the setup in the background, it runs on after open() has returned
+    // and may outlive the store object.
+    auto openedAtVersion = std::make_shared<std::promise<int>>();
+    store->m_openedAtVersion = openedAtVersion->get_future().share();
+
+    if (options.setupFailedInBackground) {
+        store->m_core->enqueue([core = store->m_core.get(), options, openedAtVersion] {
+            int version = 0;
+            try {
+                core->connection = openConnection(options, &version);
+                openedAtVersion->set_value(version);
+                setUpConnection(*core->connection, options, version);
+            } catch (const StoreError &e) {
+                if (!core->connection)
+                    openedAtVersion->set_value(0);
+                core->refuseWork();
+                options.setupFailedInBackground(messageOf(e));
+            }
+        });
+        return store;
+    }
 
     std::promise<QString> opened;
     std::future<QString> result = opened.get_future();
-    // A copy: with the setup in the background, this runs on after open() has returned.
-    store->m_core->enqueue([core = store->m_core.get(), store = store.get(), options, &opened] {
+    store->m_core->enqueue([core = store->m_core.get(), options, openedAtVersion, &opened] {
         int version = 0;
         try {
             core->connection = openConnection(options, &version);
-            store->m_openedAtVersion = version;
-            if (!options.setupFailedInBackground)
-                setUpConnection(*core->connection, options, version);
+            openedAtVersion->set_value(version);
+            setUpConnection(*core->connection, options, version);
         } catch (const StoreError &e) {
+            if (!core->connection)
+                openedAtVersion->set_value(0);
             opened.set_value(messageOf(e));
             return;
         }
         opened.set_value(QString());
-        if (!options.setupFailedInBackground)
-            return;
-        try {
-            setUpConnection(*core->connection, options, version);
-        } catch (const StoreError &e) {
-            core->refuseWork();
-            options.setupFailedInBackground(messageOf(e));
-        }
     });
     const QString failure = result.get();
     if (!failure.isEmpty()) {
@@ -196,6 +209,11 @@ std::shared_ptr<ObjectStore> ObjectStore::open(const StoreOptions &options, QStr
         return nullptr;
     }
     return store;
+}
+
+int ObjectStore::openedAtVersion() const
+{
+    return m_openedAtVersion.get();
 }
 
 ObjectStore::~ObjectStore()

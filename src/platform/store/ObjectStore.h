@@ -10,6 +10,7 @@
 
 #include <deque>
 #include <functional>
+#include <future>
 #include <memory>
 #include <thread>
 #include <type_traits>
@@ -29,10 +30,10 @@ struct StoreOptions
      */
     std::function<void(StoreConnection &, int fromVersion)> migrate;
     /**
-     * When set, open() returns as soon as the file was read and checked, and the rest (the
-     * journal mode and the migration) runs as the store's first work, while the caller goes on.
-     * Should that fail, this is called with a description on the store thread, and the store
-     * refuses all work from then on.
+     * When set, open() returns at once, and opening and checking the file, the journal mode and
+     * the migration run as the store's first work, while the caller goes on. Should any of that
+     * fail, this is called with a description on the store thread, and the store refuses all
+     * work from then on.
      */
     std::function<void(const QString &description)> setupFailedInBackground;
 };
@@ -75,9 +76,10 @@ public:
     QString filePath() const { return m_filePath; }
     /**
      * The schema version the store had when it was opened: 0 when this open created it (a new,
-     * empty or missing file, or memory), so it cannot know about files written before.
+     * empty or missing file, or memory, or a file that could not be opened), so it cannot know
+     * about files written before. Waits for the file to be opened when that is still going on.
      */
-    int openedAtVersion() const { return m_openedAtVersion; }
+    int openedAtVersion() const;
 
     void shutdown();
 
@@ -101,7 +103,7 @@ private:
     explicit ObjectStore(QString filePath);
 
     QString m_filePath;
-    int m_openedAtVersion = 0;
+    std::shared_future<int> m_openedAtVersion;
     std::shared_ptr<Core> m_core;
     std::thread m_thread;
 };
