@@ -182,6 +182,21 @@ TEST(ObjectStore, AFileThatCannotBeOpenedIsReportedAndLeftAsItWas)
         EXPECT_EQ(ObjectStore::open(notesSchema(path, 1), &error), nullptr);
         EXPECT_TRUE(error.contains(QLatin1String(c.expected))) << error.toStdString();
         EXPECT_EQ(sha256(path), before);
+
+        // Left to the background, the same failure is reported there and the store takes no work.
+        StoreOptions options = notesSchema(path, 1);
+        std::promise<QString> failed;
+        options.setupFailedInBackground = [&failed](const QString &description) { failed.set_value(description); };
+        auto store = ObjectStore::open(options);
+        ASSERT_NE(store, nullptr);
+        std::future<QString> failure = failed.get_future();
+        ASSERT_EQ(failure.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+        EXPECT_TRUE(failure.get().contains(QLatin1String(c.expected)));
+        QFuture<void> refused = store->perform([](StoreConnection &connection) { addNote(connection, QStringLiteral("x")); });
+        refused.waitForFinished();
+        EXPECT_TRUE(refused.isCanceled());
+        store.reset();
+        EXPECT_EQ(sha256(path), before);
     }
     EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("not a database-wal"))));
 }
