@@ -2,11 +2,11 @@ import QtQuick
 import QtQuick.Controls
 import Plumbrook.Ui
 
-// The project list as its first frame shows it, loading: the bar and the busy indicator. Drawn
-// while the screens themselves are made.
+// The launch view: the project list's bar, still, as a phone's launch screen shows the first
+// screen's outline. Shown for the first frame, while the screens themselves are made; the list
+// shows its own busy indicator should its fetch take longer.
 Item {
     Rectangle {
-        id: bar
         width: parent.width
         height: 48
         color: SystemColors.barBackground
@@ -25,10 +25,5 @@ Item {
             font.pixelSize: 17
             color: SystemColors.label
         }
-    }
-
-    BusyIndicator {
-        anchors.centerIn: parent
-        running: true
     }
 }
