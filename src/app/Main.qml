@@ -10,6 +10,7 @@ ApplicationWindow {
     // Whether the screens wait for loadContent(), called once the first frame (the launch view)
     // is out, rather than being made with the window: the window then shows without them.
     property bool contentAfterFirstFrame: false
+    readonly property bool contentLoaded: content.status === Loader.Ready
 
     function loadContent() {
         if (content.status === Loader.Null)
@@ -40,7 +41,7 @@ ApplicationWindow {
     LaunchView {
         objectName: "launchView"
         anchors.fill: parent
-        visible: content.status !== Loader.Ready
+        visible: !root.contentLoaded
     }
 
     Loader {

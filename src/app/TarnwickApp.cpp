@@ -9,6 +9,7 @@
 #include "photos/ImageThumbGeneratorWorker.h"
 #include "platform/paths/AppPaths.h"
 
+#include <QCoreApplication>
 #include <QQuickWindow>
 #include <QThreadPool>
 
@@ -60,9 +61,14 @@ bool TarnwickApp::showRootWindow(Content content)
         return false;
     if (auto *window = qobject_cast<QQuickWindow *>(roots.constFirst()); window && afterFirstFrame) {
         // The frame may be swapped on the render thread; the screens are made on this one.
-        QObject::connect(window, &QQuickWindow::frameSwapped, window,
-                         [window] { QMetaObject::invokeMethod(window, "loadContent"); },
-                         static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
+        QObject::connect(window, &QQuickWindow::frameSwapped, window, [window] {
+            QMetaObject::invokeMethod(window, "loadContent");
+            // As a window that failed to load: the QML errors are in the log already.
+            if (!window->property("contentLoaded").toBool()) {
+                qCCritical(lcApp) << "The screens could not be loaded";
+                QCoreApplication::exit(1);
+            }
+        }, static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
     }
     return true;
 }
