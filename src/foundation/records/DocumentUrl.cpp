@@ -21,16 +21,31 @@ DocumentFolder::DocumentFolder(const QUrl &documents, const char *name)
 
 const DocumentFolder &DocumentFolder::of(const QUrl &documents, const char *name)
 {
+    // Records built one by one ask for the same two folders over and over: each thread keeps
+    // the last ones it was given, which are never changed, and takes no lock for them.
+    thread_local const DocumentFolder *recent[2] = {};
+    for (const DocumentFolder *folder : recent) {
+        if (folder && folder->m_name == name && folder->m_documents == documents)
+            return *folder;
+    }
     // A handful of folders per run: they are kept, so values may point to them from any thread.
     static QMutex mutex;
     static std::vector<std::unique_ptr<const DocumentFolder>> folders;
-    QMutexLocker locker(&mutex);
-    for (const auto &folder : folders) {
-        if (folder->m_documents == documents && folder->m_name == name)
-            return *folder;
+    const DocumentFolder *found = nullptr;
+    {
+        QMutexLocker locker(&mutex);
+        for (const auto &folder : folders) {
+            if (folder->m_documents == documents && folder->m_name == name)
+                found = folder.get();
+        }
+        if (!found) {
+            folders.push_back(std::unique_ptr<const DocumentFolder>(new DocumentFolder(documents, name)));
+            found = folders.back().get();
+        }
     }
-    folders.push_back(std::unique_ptr<const DocumentFolder>(new DocumentFolder(documents, name)));
-    return *folders.back();
+    recent[1] = recent[0];
+    recent[0] = found;
+    return *found;
 }
 
 QUrl DocumentFolder::url(const QString &fileName) const

@@ -3,6 +3,7 @@
 #include <QHashFunctions>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <new>
 
@@ -15,48 +16,56 @@ constexpr bool isUuidDash(qsizetype at)
     return at == 8 || at == 13 || at == 18 || at == 23;
 }
 
-int hexValue(char16_t c, bool &lower, bool &upper)
+// Per ASCII character: its value as a hexadecimal digit, with a bit for a lower or an upper
+// case letter, or `notHex`.
+constexpr unsigned char lowerLetter = 0x10, upperLetter = 0x20, notHex = 0x80;
+constexpr auto hexDigits = [] {
+    std::array<unsigned char, 128> table{};
+    table.fill(notHex);
+    for (int c = 0; c < 10; ++c)
+        table['0' + c] = static_cast<unsigned char>(c);
+    for (int c = 0; c < 6; ++c) {
+        table['a' + c] = static_cast<unsigned char>((10 + c) | lowerLetter);
+        table['A' + c] = static_cast<unsigned char>((10 + c) | upperLetter);
+    }
+    return table;
+}();
+
+unsigned char hexDigit(char16_t c)
 {
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'a' && c <= u'f') {
-        lower = true;
-        return c - u'a' + 10;
-    }
-    if (c >= u'A' && c <= u'F') {
-        upper = true;
-        return c - u'A' + 10;
-    }
-    return -1;
+    return c < 128 ? hexDigits[c] : notHex;
 }
 
 /** The 16 bytes of a UUID written as 8-4-4-4-12 hexadecimal digits in one case, if it is one. */
 bool packUuid(const char16_t *text, unsigned char *bytes, bool &lower)
 {
-    bool upper = false;
-    lower = false;
-    int nibbles = 0;
-    for (qsizetype at = 0; at < 36; ++at) {
-        if (isUuidDash(at)) {
-            if (text[at] != u'-')
-                return false;
-            continue;
+    if (text[8] != u'-' || text[13] != u'-' || text[18] != u'-' || text[23] != u'-')
+        return false;
+    static constexpr int groupEnds[] = {8, 13, 18, 23, 36};
+    unsigned seen = 0;
+    int at = 0;
+    for (const int end : groupEnds) {
+        for (; at < end; at += 2) {
+            const unsigned char high = hexDigit(text[at]);
+            const unsigned char low = hexDigit(text[at + 1]);
+            seen |= high | low;
+            *bytes++ = static_cast<unsigned char>((high & 0xf) << 4 | (low & 0xf));
         }
-        const int value = hexValue(text[at], lower, upper);
-        if (value < 0)
-            return false;
-        if (nibbles % 2 == 0)
-            bytes[nibbles / 2] = static_cast<unsigned char>(value << 4);
-        else
-            bytes[nibbles / 2] |= static_cast<unsigned char>(value);
-        ++nibbles;
+        ++at; // the dash
     }
-    return !(lower && upper);
+    lower = seen & lowerLetter;
+    return !(seen & notHex) && (seen & (lowerLetter | upperLetter)) != (lowerLetter | upperLetter);
 }
 
-bool isLatin1(const char16_t *text, qsizetype size)
+/** Copies Latin-1 characters into bytes; false, with `bytes` undefined, when one is not Latin-1. */
+bool copyLatin1(const char16_t *text, qsizetype size, unsigned char *bytes)
 {
-    return std::all_of(text, text + size, [](char16_t c) { return c < 0x100; });
+    char16_t seen = 0;
+    for (qsizetype at = 0; at < size; ++at) {
+        seen |= text[at];
+        bytes[at] = static_cast<unsigned char>(text[at]);
+    }
+    return seen < 0x100;
 }
 
 int compareBytes(const unsigned char *a, qsizetype aSize, const unsigned char *b, qsizetype bSize)
@@ -74,13 +83,11 @@ void OptionalText::assign(const QString &value)
     const auto *chars = reinterpret_cast<const char16_t *>(value.constData());
     const qsizetype size = value.size();
     bool lower = false;
-    if (size >= uuidLength && size <= uuidLength + uuidSuffixCapacity && isLatin1(chars + uuidLength, size - uuidLength)
-        && packUuid(chars, m_bytes, lower)) {
-        std::copy(chars + uuidLength, chars + size, m_bytes + 16);
+    if (size >= uuidLength && size <= uuidLength + uuidSuffixCapacity && packUuid(chars, m_bytes, lower)
+        && copyLatin1(chars + uuidLength, size - uuidLength, m_bytes + 16)) {
         m_kind = lower ? UuidLower : UuidUpper;
         m_size = quint8(size - uuidLength);
-    } else if (size <= qsizetype(sizeof m_bytes) && isLatin1(chars, size)) {
-        std::copy(chars, chars + size, m_bytes);
+    } else if (size <= qsizetype(sizeof m_bytes) && copyLatin1(chars, size, m_bytes)) {
         m_kind = Latin1;
         m_size = quint8(size);
     } else {
@@ -90,32 +97,19 @@ void OptionalText::assign(const QString &value)
     }
 }
 
-void OptionalText::destroy()
+void OptionalText::destroyText()
 {
-    if (m_kind == Text)
-        text().~QString();
-    m_kind = Absent;
-    m_size = 0;
+    text().~QString();
 }
 
-void OptionalText::copyFrom(const OptionalText &other)
+void OptionalText::copyText(const OptionalText &other)
 {
-    m_kind = other.m_kind;
-    m_size = other.m_size;
-    if (m_kind == Text)
-        new (m_bytes) QString(other.text());
-    else
-        std::memcpy(m_bytes, other.m_bytes, sizeof m_bytes);
+    new (m_bytes) QString(other.text());
 }
 
-void OptionalText::moveFrom(OptionalText &other) noexcept
+void OptionalText::moveText(OptionalText &other) noexcept
 {
-    m_kind = other.m_kind;
-    m_size = other.m_size;
-    if (m_kind == Text)
-        new (m_bytes) QString(std::move(other.text()));
-    else
-        std::memcpy(m_bytes, other.m_bytes, sizeof m_bytes);
+    new (m_bytes) QString(std::move(other.text()));
 }
 
 OptionalText &OptionalText::operator=(const OptionalText &other)

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <cstring>
 #include <new>
 #include <optional>
 
@@ -69,9 +70,35 @@ private:
     static constexpr qsizetype uuidSuffixCapacity = sizeof(QString) - 16;
 
     void assign(const QString &text);
-    void copyFrom(const OptionalText &other);
-    void moveFrom(OptionalText &other) noexcept;
-    void destroy();
+    // Inline, as every record copy comes here: only a QString needs more than its bytes copied.
+    void copyFrom(const OptionalText &other)
+    {
+        m_kind = other.m_kind;
+        m_size = other.m_size;
+        if (m_kind == Text)
+            copyText(other);
+        else
+            std::memcpy(m_bytes, other.m_bytes, sizeof m_bytes);
+    }
+    void moveFrom(OptionalText &other) noexcept
+    {
+        m_kind = other.m_kind;
+        m_size = other.m_size;
+        if (m_kind == Text)
+            moveText(other);
+        else
+            std::memcpy(m_bytes, other.m_bytes, sizeof m_bytes);
+    }
+    void destroy()
+    {
+        if (m_kind == Text)
+            destroyText();
+        m_kind = Absent;
+        m_size = 0;
+    }
+    void copyText(const OptionalText &other);
+    void moveText(OptionalText &other) noexcept;
+    void destroyText();
     bool equals(const QString &text) const;
     static int compare(const OptionalText &a, const OptionalText &b);
     QString &text() { return *std::launder(reinterpret_cast<QString *>(m_bytes)); }

@@ -141,7 +141,7 @@ qsizetype findRow(const std::vector<qint64> &rowIds, qint64 rowId)
 /**
  * Every project as a record, each row turned into its record as it is stepped: no copy of the
  * rows is kept. Rows come in row id order, so an owner is found by a binary search over the
- * owners' row ids. Every list is sized once from counts, so none grows by reallocating.
+ * owners' row ids. The lists of issues are sized from counts; the photographs' are trimmed.
  */
 QList<ProjectListItemModel> loadAllProjectRecords(StoreConnection &connection, const FileUtility &files)
 {
@@ -206,16 +206,6 @@ QList<ProjectListItemModel> loadAllProjectRecords(StoreConnection &connection, c
         issuePlaces.push_back({owner, issues.size() - 1, emptyTitle});
     }
 
-    Statement imageCounts = connection.prepare("SELECT i.rowid, COUNT(*) FROM IssueListItemDataModel i "
-                                               "JOIN IssueImageDataModel m USING (issue_id) GROUP BY i.rowid");
-    while (imageCounts.step()) {
-        const qsizetype at = findRow(issueRows, imageCounts.integer(0));
-        if (at >= 0) {
-            const IssuePlace &place = issuePlaces[std::size_t(at)];
-            projects[place.project].issues[place.index].images.reserve(imageCounts.integer(1));
-        }
-    }
-
     const DocumentFolder &imagesFolder = DocumentFolder::of(files.userDocumentUrl(), FileUtility::imagesFolder);
     const DocumentFolder &thumbFolder = DocumentFolder::of(files.userDocumentUrl(), FileUtility::thumbFolder);
     const OptionalText emptyText(QString::fromLatin1(""));
@@ -238,8 +228,12 @@ QList<ProjectListItemModel> loadAllProjectRecords(StoreConnection &connection, c
     }
 
     for (ProjectListItemModel &project : projects) {
-        for (IssueListItemModel &issue : project.issues)
+        for (IssueListItemModel &issue : project.issues) {
+            // Counting photographs per issue would cost as much as reading them: trim instead.
+            if (issue.images.capacity() > issue.images.size())
+                issue.images.squeeze();
             records::finishIssue(issue);
+        }
         records::finishProject(project);
     }
     return projects;
