@@ -4,8 +4,6 @@
 #include <QMutex>
 
 #include <charconv>
-#include <cstring>
-#include <memory>
 #include <vector>
 
 namespace plumbrook {
@@ -28,19 +26,20 @@ const DocumentFolder &DocumentFolder::of(const QUrl &documents, const char *name
         if (folder && folder->m_name == name && folder->m_documents == documents)
             return *folder;
     }
-    // A handful of folders per run: they are kept, so values may point to them from any thread.
-    static QMutex mutex;
-    static std::vector<std::unique_ptr<const DocumentFolder>> folders;
+    // A handful of folders per run. They are never freed, not even at exit, so a value may point
+    // to one from any thread for as long as it lives.
+    static QBasicMutex mutex;
+    static auto *folders = new std::vector<const DocumentFolder *>;
     const DocumentFolder *found = nullptr;
     {
         QMutexLocker locker(&mutex);
-        for (const auto &folder : folders) {
+        for (const DocumentFolder *folder : *folders) {
             if (folder->m_documents == documents && folder->m_name == name)
-                found = folder.get();
+                found = folder;
         }
         if (!found) {
-            folders.push_back(std::unique_ptr<const DocumentFolder>(new DocumentFolder(documents, name)));
-            found = folders.back().get();
+            found = new DocumentFolder(documents, name);
+            folders->push_back(found);
         }
     }
     recent[1] = recent[0];
