@@ -10,6 +10,16 @@ namespace plumbrook {
 
 static_assert(sizeof(DocumentUrl) <= 40, "a DocumentUrl is kept per photograph: keep it small");
 
+namespace {
+
+/** Copies of one URL share its data, which settles the common case without comparing texts. */
+bool sameUrl(const QUrl &a, const QUrl &b)
+{
+    return const_cast<QUrl &>(a).data_ptr() == const_cast<QUrl &>(b).data_ptr() || a == b;
+}
+
+} // namespace
+
 DocumentFolder::DocumentFolder(const QUrl &documents, const char *name)
     : m_documents(documents)
     , m_name(name)
@@ -23,7 +33,7 @@ const DocumentFolder &DocumentFolder::of(const QUrl &documents, const char *name
     // the last ones it was given, which are never changed, and takes no lock for them.
     thread_local const DocumentFolder *recent[2] = {};
     for (const DocumentFolder *folder : recent) {
-        if (folder && folder->m_name == name && folder->m_documents == documents)
+        if (folder && folder->m_name == name && sameUrl(folder->m_documents, documents))
             return *folder;
     }
     // A handful of folders per run. They are never freed, not even at exit, so a value may point
