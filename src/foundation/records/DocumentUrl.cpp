@@ -1,19 +1,157 @@
 #include "foundation/records/DocumentUrl.h"
 
 #include <QHashFunctions>
+#include <QMutex>
 
 #include <charconv>
-#include <cstring>
+#include <vector>
 
 namespace plumbrook {
 
-DocumentUrl DocumentUrl::inFolder(const QUrl &documents, const char *folder, QString fileName,
+static_assert(sizeof(DocumentUrl) <= 40, "a DocumentUrl is kept per photograph: keep it small");
+
+namespace {
+
+/** Copies of one URL share its data, which settles the common case without comparing texts. */
+bool sameUrl(const QUrl &a, const QUrl &b)
+{
+    return const_cast<QUrl &>(a).data_ptr() == const_cast<QUrl &>(b).data_ptr() || a == b;
+}
+
+} // namespace
+
+DocumentFolder::DocumentFolder(const QUrl &documents, const char *name)
+    : m_documents(documents)
+    , m_name(name)
+    , m_path(documents.path(QUrl::FullyDecoded) + QLatin1Char('/') + QLatin1String(name) + QLatin1Char('/'))
+{
+}
+
+const DocumentFolder &DocumentFolder::of(const QUrl &documents, const char *name)
+{
+    // Records built one by one ask for the same two folders over and over: each thread keeps
+    // the last ones it was given, which are never changed, and takes no lock for them.
+    thread_local const DocumentFolder *recent[2] = {};
+    for (const DocumentFolder *folder : recent) {
+        if (folder && folder->m_name == name && sameUrl(folder->m_documents, documents))
+            return *folder;
+    }
+    // A handful of folders per run. They are never freed, not even at exit, so a value may point
+    // to one from any thread for as long as it lives.
+    static QBasicMutex mutex;
+    static auto *folders = new std::vector<const DocumentFolder *>;
+    const DocumentFolder *found = nullptr;
+    {
+        QMutexLocker locker(&mutex);
+        for (const DocumentFolder *folder : *folders) {
+            if (folder->m_documents == documents && folder->m_name == name)
+                found = folder;
+        }
+        if (!found) {
+            found = new DocumentFolder(documents, name);
+            folders->push_back(found);
+        }
+    }
+    recent[1] = recent[0];
+    recent[0] = found;
+    return *found;
+}
+
+QUrl DocumentFolder::url(const QString &fileName) const
+{
+    QUrl url = m_documents;
+    url.setPath(m_path + fileName, QUrl::DecodedMode);
+    return url;
+}
+
+DocumentUrl::DocumentUrl(QUrl url)
+    : m_state(Present)
+    , m_url(std::move(url))
+{
+}
+
+DocumentUrl::DocumentUrl(const std::optional<QUrl> &url)
+{
+    if (url) {
+        m_state = Present;
+        new (&m_url) QUrl(*url);
+    }
+}
+
+DocumentUrl::DocumentUrl(const DocumentUrl &other)
+{
+    copyFrom(other);
+}
+
+DocumentUrl::DocumentUrl(DocumentUrl &&other) noexcept
+{
+    moveFrom(other);
+}
+
+DocumentUrl &DocumentUrl::operator=(const DocumentUrl &other)
+{
+    if (this != &other) {
+        destroy();
+        copyFrom(other);
+    }
+    return *this;
+}
+
+DocumentUrl &DocumentUrl::operator=(DocumentUrl &&other) noexcept
+{
+    if (this != &other) {
+        destroy();
+        moveFrom(other);
+    }
+    return *this;
+}
+
+DocumentUrl::~DocumentUrl()
+{
+    destroy();
+}
+
+void DocumentUrl::copyFrom(const DocumentUrl &other)
+{
+    m_fileName = other.m_fileName;
+    m_state = other.m_state;
+    m_revision = other.m_revision;
+    if (other.holdsUrl())
+        new (&m_url) QUrl(other.m_url);
+    else
+        m_folder = other.m_folder;
+}
+
+void DocumentUrl::moveFrom(DocumentUrl &other) noexcept
+{
+    m_fileName = std::move(other.m_fileName);
+    m_state = other.m_state;
+    m_revision = other.m_revision;
+    if (other.holdsUrl())
+        new (&m_url) QUrl(std::move(other.m_url));
+    else
+        m_folder = other.m_folder;
+}
+
+void DocumentUrl::destroy()
+{
+    if (holdsUrl())
+        m_url.~QUrl();
+    m_folder = nullptr;
+    m_state = 0;
+}
+
+DocumentUrl DocumentUrl::inFolder(const QUrl &documents, const char *folder, const QString &fileName,
                                   std::optional<qint32> revision)
 {
+    return inFolder(DocumentFolder::of(documents, folder), fileName, revision);
+}
+
+DocumentUrl DocumentUrl::inFolder(const DocumentFolder &folder, const QString &fileName, std::optional<qint32> revision)
+{
     DocumentUrl url;
-    url.m_url = documents;
-    url.m_fileName = std::move(fileName);
-    url.m_folder = folder;
+    url.m_fileName = fileName;
+    url.m_folder = &folder;
     url.m_revision = revision.value_or(0);
     url.m_state = Present | InFolder | (revision ? Revisioned : 0);
     return url;
@@ -21,11 +159,11 @@ DocumentUrl DocumentUrl::inFolder(const QUrl &documents, const char *folder, QSt
 
 QUrl DocumentUrl::operator*() const
 {
+    if (!has_value())
+        return QUrl();
     if (!(m_state & InFolder))
         return m_url;
-    QUrl url = m_url;
-    url.setPath(m_url.path(QUrl::FullyDecoded) + QLatin1Char('/') + QLatin1String(m_folder) + QLatin1Char('/') + m_fileName,
-                QUrl::DecodedMode);
+    QUrl url = m_folder->url(*m_fileName);
     if (m_state & Revisioned) {
         // Digits need no encoding: the query is written directly.
         char query[16] = {'v', '='};
@@ -49,8 +187,7 @@ bool operator==(const DocumentUrl &a, const DocumentUrl &b)
     if (!a.has_value())
         return true;
     // Two names in the same folder are the same URL exactly when the names and revisions are.
-    if ((a.m_state & DocumentUrl::InFolder) && (b.m_state & DocumentUrl::InFolder) && a.m_url == b.m_url
-        && std::strcmp(a.m_folder, b.m_folder) == 0)
+    if ((a.m_state & DocumentUrl::InFolder) && (b.m_state & DocumentUrl::InFolder) && a.m_folder == b.m_folder)
         return a.m_fileName == b.m_fileName && a.m_state == b.m_state && a.m_revision == b.m_revision;
     return *a == *b;
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "foundation/records/OptionalText.h"
+
+#include <QByteArray>
 #include <QString>
 #include <QUrl>
 
@@ -8,8 +11,30 @@
 namespace plumbrook {
 
 /**
+ * A folder under a Documents folder that DocumentUrl values keep file names in. There is one per
+ * folder for the life of the program, so every value kept in it holds only a pointer to it.
+ * Immutable once made: read from any thread.
+ */
+class DocumentFolder
+{
+public:
+    /** The one folder `name` under `documents` (a local file URL); made on first use. */
+    static const DocumentFolder &of(const QUrl &documents, const char *name);
+
+    /** The URL of `fileName` in this folder. */
+    QUrl url(const QString &fileName) const;
+
+private:
+    DocumentFolder(const QUrl &documents, const char *name);
+
+    QUrl m_documents;
+    QByteArray m_name;
+    QString m_path; // the folder's decoded path, ending in '/'
+};
+
+/**
  * An optional file URL that reads as std::optional<QUrl>. A record may keep it as a file name
- * under a Documents folder and make the URL only when it is read: a list of thousands of
+ * in a DocumentFolder and make the URL only when it is read: a list of thousands of
  * photographs then holds their names, not thousands of parsed URLs. Equal when the URLs are.
  *
  * A plain value: reading it changes nothing in it, so copies may be read from any thread.
@@ -17,24 +42,23 @@ namespace plumbrook {
 class DocumentUrl
 {
 public:
-    DocumentUrl() = default;
-    DocumentUrl(std::nullopt_t) { }
-    DocumentUrl(QUrl url)
-        : m_url(std::move(url))
-        , m_state(Present)
-    {
-    }
-    DocumentUrl(const std::optional<QUrl> &url)
-        : m_url(url.value_or(QUrl()))
-        , m_state(url ? Present : 0)
-    {
-    }
+    DocumentUrl() noexcept { }
+    DocumentUrl(std::nullopt_t) noexcept { }
+    DocumentUrl(QUrl url);
+    DocumentUrl(const std::optional<QUrl> &url);
+    DocumentUrl(const DocumentUrl &other);
+    DocumentUrl(DocumentUrl &&other) noexcept;
+    DocumentUrl &operator=(const DocumentUrl &other);
+    DocumentUrl &operator=(DocumentUrl &&other) noexcept;
+    ~DocumentUrl();
 
     /**
-     * <documents>/<folder>/<fileName>, as a copy of `documents` (a local file URL) with that path;
-     * with the query "v=<revision>" when a revision is given. `folder` must outlive the value.
+     * <documents>/<folder>/<fileName>, with the path of `documents` (a local file URL); with the
+     * query "v=<revision>" when a revision is given.
      */
-    static DocumentUrl inFolder(const QUrl &documents, const char *folder, QString fileName,
+    static DocumentUrl inFolder(const QUrl &documents, const char *folder, const QString &fileName,
+                                std::optional<qint32> revision = std::nullopt);
+    static DocumentUrl inFolder(const DocumentFolder &folder, const QString &fileName,
                                 std::optional<qint32> revision = std::nullopt);
 
     bool has_value() const { return m_state & Present; }
@@ -60,11 +84,19 @@ public:
 private:
     enum State : quint8 { Present = 1, InFolder = 2, Revisioned = 4 };
 
-    QUrl m_url; // the URL, or the documents folder's when kept in a folder
-    QString m_fileName;
-    const char *m_folder = nullptr;
-    qint32 m_revision = 0;
+    bool holdsUrl() const { return (m_state & (Present | InFolder)) == Present; }
+    void copyFrom(const DocumentUrl &other);
+    void moveFrom(DocumentUrl &other) noexcept;
+    void destroy();
+
+    // State and revision sit in the name's padding.
+    [[no_unique_address]] OptionalText m_fileName; // when kept in a folder
     quint8 m_state = 0;
+    qint32 m_revision = 0;
+    union {
+        const DocumentFolder *m_folder = nullptr; // when kept in a folder
+        QUrl m_url; // when made from a URL
+    };
 };
 
 /** Hashes as the URL it reads as; an absent value apart from every present one. */

@@ -33,11 +33,11 @@ struct ImageListItemModel
     Q_PROPERTY(QDateTime createdAt MEMBER createdAt CONSTANT)
 
 public:
-    std::optional<QString> id;
-    std::optional<QString> issueId;
+    OptionalText id;
+    OptionalText issueId;
     DocumentUrl location;
     DocumentUrl thumbLocation;
-    std::optional<QString> issueTitle;
+    OptionalText issueTitle;
     QDateTime createdAt;
 
     ImageListItemModel() = default;

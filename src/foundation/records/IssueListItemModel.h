@@ -30,11 +30,11 @@ struct IssueListItemModel
     Q_PROPERTY(QVariantList images READ imageList CONSTANT)
 
 public:
-    std::optional<QString> id;
+    OptionalText id;
     qint64 order = 0;
-    std::optional<QString> title;
-    std::optional<QString> comment;
-    std::optional<QString> assignee;
+    OptionalText title;
+    OptionalText comment;
+    OptionalText assignee;
     DocumentUrl thumbImage;
     std::optional<QDateTime> createdAt;
     QList<ImageListItemModel> images;

@@ -21,10 +21,10 @@ inline std::optional<QString> nonEmpty(std::optional<QString> text)
  * A photograph record from a row's values. A file name that is not a plain name counts as
  * absent; a missing creation time becomes the time of building.
  */
-ImageListItemModel imageRecord(const FileUtility &files, QString imageId, const std::optional<QString> &issueId,
-                               const std::optional<QString> &issueTitle, const std::optional<QString> &location,
-                               const std::optional<QString> &thumbLocation, qint32 thumbRevision,
-                               const std::optional<QDateTime> &createdAt);
+ImageListItemModel imageRecord(const DocumentFolder &images, const DocumentFolder &thumbs, OptionalText imageId,
+                               const OptionalText &issueId, const OptionalText &issueTitle,
+                               const std::optional<QString> &location, const std::optional<QString> &thumbLocation,
+                               qint32 thumbRevision, const std::optional<QDateTime> &createdAt);
 
 /** Sorts the issue's photographs oldest first and picks its thumbImage. */
 void finishIssue(IssueListItemModel &issue);

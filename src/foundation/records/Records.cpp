@@ -21,6 +21,11 @@ size_t hashOptional(const std::optional<T> &value, size_t hashSeed)
     return value ? qHashMulti(hashSeed, true, *value) : qHashMulti(hashSeed, false);
 }
 
+size_t hashOptional(const OptionalText &value, size_t hashSeed)
+{
+    return qHash(value, hashSeed);
+}
+
 template <typename T>
 size_t hashList(const QList<T> &list, size_t hashSeed)
 {
@@ -42,21 +47,20 @@ QVariantList toVariantList(const QList<T> &list)
 
 } // namespace
 
-ImageListItemModel records::imageRecord(const FileUtility &files, QString imageId, const std::optional<QString> &issueId,
-                                        const std::optional<QString> &issueTitle, const std::optional<QString> &location,
-                                        const std::optional<QString> &thumbLocation, qint32 thumbRevision,
-                                        const std::optional<QDateTime> &createdAt)
+ImageListItemModel records::imageRecord(const DocumentFolder &images, const DocumentFolder &thumbs, OptionalText imageId,
+                                        const OptionalText &issueId, const OptionalText &issueTitle,
+                                        const std::optional<QString> &location, const std::optional<QString> &thumbLocation,
+                                        qint32 thumbRevision, const std::optional<QDateTime> &createdAt)
 {
     ImageListItemModel record;
     record.id = std::move(imageId);
     record.issueId = issueId;
     record.issueTitle = issueTitle;
     // The URLs are made when read: the record keeps the names.
-    const QUrl &documents = files.userDocumentUrl();
     if (location && FileUtility::isPlainFileName(*location))
-        record.location = DocumentUrl::inFolder(documents, FileUtility::imagesFolder, *location);
+        record.location = DocumentUrl::inFolder(images, *location);
     if (thumbLocation && FileUtility::isPlainFileName(*thumbLocation))
-        record.thumbLocation = DocumentUrl::inFolder(documents, FileUtility::thumbFolder, *thumbLocation, thumbRevision);
+        record.thumbLocation = DocumentUrl::inFolder(thumbs, *thumbLocation, thumbRevision);
     // The clock is read only for a row without a time.
     record.createdAt = createdAt ? *createdAt : QDateTime::currentDateTime();
     return record;
@@ -64,10 +68,12 @@ ImageListItemModel records::imageRecord(const FileUtility &files, QString imageI
 
 ImageListItemModel::ImageListItemModel(const IssueImageDataModel &dataModel, const FileUtility &files)
 {
-    const std::optional<QString> noText;
-    *this = records::imageRecord(files, dataModel.imageId, dataModel.issue ? std::optional(dataModel.issue->issueId) : noText,
-                                 dataModel.issue ? dataModel.issue->title : noText, dataModel.location,
-                                 dataModel.thumbLocation, dataModel.thumbRevision, dataModel.createdAt);
+    const QUrl &documents = files.userDocumentUrl();
+    *this = records::imageRecord(DocumentFolder::of(documents, FileUtility::imagesFolder),
+                                 DocumentFolder::of(documents, FileUtility::thumbFolder), dataModel.imageId,
+                                 dataModel.issue ? OptionalText(dataModel.issue->issueId) : OptionalText(),
+                                 dataModel.issue ? OptionalText(dataModel.issue->title) : OptionalText(),
+                                 dataModel.location, dataModel.thumbLocation, dataModel.thumbRevision, dataModel.createdAt);
 }
 
 QUrl ImageListItemModel::thumbnailUrl(const FileUtility &files, const QString &fileName, const QString &revision)

@@ -141,13 +141,16 @@ qsizetype findRow(const std::vector<qint64> &rowIds, qint64 rowId)
 /**
  * Every project as a record, each row turned into its record as it is stepped: no copy of the
  * rows is kept. Rows come in row id order, so an owner is found by a binary search over the
- * owners' row ids.
+ * owners' row ids. The lists of issues are sized from counts; the photographs' are trimmed.
  */
 QList<ProjectListItemModel> loadAllProjectRecords(StoreConnection &connection, const FileUtility &files)
 {
     using records::nonEmpty;
+    const qint64 projectCount = countRows(connection.prepare("SELECT COUNT(*) FROM ProjectListItemDataModel"));
     QList<ProjectListItemModel> projects;
+    projects.reserve(projectCount);
     std::vector<qint64> projectRows;
+    projectRows.reserve(std::size_t(projectCount));
     Statement projectRow = connection.prepare("SELECT " PROJECT_COLUMNS ", rowid FROM ProjectListItemDataModel ORDER BY rowid");
     while (projectRow.step()) {
         ProjectListItemModel &project = projects.emplace_back();
@@ -162,6 +165,17 @@ QList<ProjectListItemModel> loadAllProjectRecords(StoreConnection &connection, c
         projectRows.push_back(projectRow.integer(8));
     }
 
+    std::size_t issueCount = 0;
+    Statement issueCounts = connection.prepare("SELECT p.rowid, COUNT(*) FROM ProjectListItemDataModel p "
+                                               "JOIN IssueListItemDataModel i USING (project_id) GROUP BY p.rowid");
+    while (issueCounts.step()) {
+        const qsizetype owner = findRow(projectRows, issueCounts.integer(0));
+        if (owner >= 0) {
+            projects[owner].issues.reserve(issueCounts.integer(1));
+            issueCount += std::size_t(issueCounts.integer(1));
+        }
+    }
+
     struct IssuePlace
     {
         qsizetype project;
@@ -170,6 +184,8 @@ QList<ProjectListItemModel> loadAllProjectRecords(StoreConnection &connection, c
     };
     std::vector<qint64> issueRows;
     std::vector<IssuePlace> issuePlaces;
+    issueRows.reserve(issueCount);
+    issuePlaces.reserve(issueCount);
     Statement issueRow = connection.prepare("SELECT " ISSUE_COLUMNS("i.") ", i.rowid, p.rowid FROM IssueListItemDataModel i "
                                             "JOIN ProjectListItemDataModel p USING (project_id) ORDER BY i.rowid");
     while (issueRow.step()) {
@@ -179,10 +195,9 @@ QList<ProjectListItemModel> loadAllProjectRecords(StoreConnection &connection, c
         QList<IssueListItemModel> &issues = projects[owner].issues;
         IssueListItemModel &issue = issues.emplace_back();
         issue.id = issueRow.requiredText(0);
-        issue.title = issueRow.text(1);
-        const bool emptyTitle = issue.title && issue.title->isEmpty();
-        if (emptyTitle)
-            issue.title.reset();
+        std::optional<QString> title = issueRow.text(1);
+        const bool emptyTitle = title && title->isEmpty();
+        issue.title = nonEmpty(std::move(title));
         issue.comment = nonEmpty(issueRow.text(2));
         issue.assignee = nonEmpty(issueRow.text(3));
         issue.order = qint32(issueRow.integer(4));
@@ -191,7 +206,9 @@ QList<ProjectListItemModel> loadAllProjectRecords(StoreConnection &connection, c
         issuePlaces.push_back({owner, issues.size() - 1, emptyTitle});
     }
 
-    const std::optional<QString> emptyText(QLatin1String(""));
+    const DocumentFolder &imagesFolder = DocumentFolder::of(files.userDocumentUrl(), FileUtility::imagesFolder);
+    const DocumentFolder &thumbFolder = DocumentFolder::of(files.userDocumentUrl(), FileUtility::thumbFolder);
+    const OptionalText emptyText(QString::fromLatin1(""));
     Statement imageRow = connection.prepare("SELECT " IMAGE_COLUMNS("m.") ", i.rowid FROM IssueImageDataModel m "
                                             "JOIN IssueListItemDataModel i USING (issue_id) ORDER BY m.rowid");
     while (imageRow.step()) {
@@ -205,14 +222,18 @@ QList<ProjectListItemModel> loadAllProjectRecords(StoreConnection &connection, c
         // A thumbnail is named as its photograph: both URLs then share one copy of the name.
         if (location && thumbLocation && *thumbLocation == *location)
             thumbLocation = location;
-        issue.images.append(records::imageRecord(files, imageRow.requiredText(0), issue.id,
+        issue.images.append(records::imageRecord(imagesFolder, thumbFolder, imageRow.requiredText(0), issue.id,
                                                  place.emptyTitle ? emptyText : issue.title, location, thumbLocation,
                                                  qint32(imageRow.integer(3)), imageRow.dateTime(4)));
     }
 
     for (ProjectListItemModel &project : projects) {
-        for (IssueListItemModel &issue : project.issues)
+        for (IssueListItemModel &issue : project.issues) {
+            // Counting photographs per issue would cost as much as reading them: trim instead.
+            if (issue.images.capacity() > issue.images.size())
+                issue.images.squeeze();
             records::finishIssue(issue);
+        }
         records::finishProject(project);
     }
     return projects;
