@@ -67,6 +67,25 @@ void writeNotes(const QString &path, int count)
     }));
 }
 
+/**
+ * Opens `options` with the setup left to the background, expecting that to fail with a message
+ * containing `expected`, after which the store refuses work.
+ */
+void expectBackgroundSetupFails(StoreOptions options, const char *expected)
+{
+    std::promise<QString> failed;
+    options.setupFailedInBackground = [&failed](const QString &description) { failed.set_value(description); };
+    auto store = ObjectStore::open(options);
+    ASSERT_NE(store, nullptr);
+    std::future<QString> failure = failed.get_future();
+    ASSERT_EQ(failure.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    const QString message = failure.get();
+    EXPECT_TRUE(message.contains(QLatin1String(expected))) << message.toStdString();
+    QFuture<void> refused = store->perform([](StoreConnection &connection) { addNote(connection, QStringLiteral("x")); });
+    refused.waitForFinished();
+    EXPECT_TRUE(refused.isCanceled());
+}
+
 TEST(ObjectStore, WorkRunsOnTheStoreThreadInPostingOrderAndNestedWorkRunsInline)
 {
     auto store = ObjectStore::open(notesSchema(QString(), 2));
@@ -184,18 +203,7 @@ TEST(ObjectStore, AFileThatCannotBeOpenedIsReportedAndLeftAsItWas)
         EXPECT_EQ(sha256(path), before);
 
         // Left to the background, the same failure is reported there and the store takes no work.
-        StoreOptions options = notesSchema(path, 1);
-        std::promise<QString> failed;
-        options.setupFailedInBackground = [&failed](const QString &description) { failed.set_value(description); };
-        auto store = ObjectStore::open(options);
-        ASSERT_NE(store, nullptr);
-        std::future<QString> failure = failed.get_future();
-        ASSERT_EQ(failure.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-        EXPECT_TRUE(failure.get().contains(QLatin1String(c.expected)));
-        QFuture<void> refused = store->perform([](StoreConnection &connection) { addNote(connection, QStringLiteral("x")); });
-        refused.waitForFinished();
-        EXPECT_TRUE(refused.isCanceled());
-        store.reset();
+        expectBackgroundSetupFails(notesSchema(path, 1), c.expected);
         EXPECT_EQ(sha256(path), before);
     }
     EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("not a database-wal"))));
@@ -236,16 +244,7 @@ TEST(ObjectStore, ASetupLeftToTheBackgroundRunsBeforeAnyWorkAndItsFailureRefuses
             connection.execute("CREATE TABLE note (id INTEGER PRIMARY KEY)");
             connection.execute("CREATE TABLE note (id INTEGER PRIMARY KEY)");
         };
-        std::promise<QString> failed;
-        options.setupFailedInBackground = [&failed](const QString &description) { failed.set_value(description); };
-        auto store = ObjectStore::open(options);
-        ASSERT_NE(store, nullptr);
-        std::future<QString> failure = failed.get_future();
-        ASSERT_EQ(failure.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-        EXPECT_TRUE(failure.get().contains(QLatin1String("already exists")));
-        QFuture<void> refused = store->perform([](StoreConnection &connection) { addNote(connection, QStringLiteral("x")); });
-        refused.waitForFinished();
-        EXPECT_TRUE(refused.isCanceled());
+        expectBackgroundSetupFails(options, "already exists");
     }
 }
 

@@ -169,16 +169,24 @@ std::shared_ptr<ObjectStore> ObjectStore::open(const StoreOptions &options, QStr
     auto openedAtVersion = std::make_shared<std::promise<int>>();
     store->m_openedAtVersion = openedAtVersion->get_future().share();
 
+    // On the store thread: the version is told as soon as the file is open (0 when it cannot be).
+    const auto openAndSetUp = [core = store->m_core.get(), options, openedAtVersion] {
+        int version = 0;
+        try {
+            core->connection = openConnection(options, &version);
+        } catch (const StoreError &) {
+            openedAtVersion->set_value(0);
+            throw;
+        }
+        openedAtVersion->set_value(version);
+        setUpConnection(*core->connection, options, version);
+    };
+
     if (options.setupFailedInBackground) {
-        store->m_core->enqueue([core = store->m_core.get(), options, openedAtVersion] {
-            int version = 0;
+        store->m_core->enqueue([openAndSetUp, core = store->m_core.get(), options] {
             try {
-                core->connection = openConnection(options, &version);
-                openedAtVersion->set_value(version);
-                setUpConnection(*core->connection, options, version);
+                openAndSetUp();
             } catch (const StoreError &e) {
-                if (!core->connection)
-                    openedAtVersion->set_value(0);
                 core->refuseWork();
                 options.setupFailedInBackground(messageOf(e));
             }
@@ -188,15 +196,10 @@ std::shared_ptr<ObjectStore> ObjectStore::open(const StoreOptions &options, QStr
 
     std::promise<QString> opened;
     std::future<QString> result = opened.get_future();
-    store->m_core->enqueue([core = store->m_core.get(), options, openedAtVersion, &opened] {
-        int version = 0;
+    store->m_core->enqueue([openAndSetUp, &opened] {
         try {
-            core->connection = openConnection(options, &version);
-            openedAtVersion->set_value(version);
-            setUpConnection(*core->connection, options, version);
+            openAndSetUp();
         } catch (const StoreError &e) {
-            if (!core->connection)
-                openedAtVersion->set_value(0);
             opened.set_value(messageOf(e));
             return;
         }
