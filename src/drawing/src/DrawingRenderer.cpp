@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstdlib>
@@ -187,15 +188,17 @@ void placeShapes(std::vector<PlacedShape> &placed, const std::vector<ShapePtr> &
 /**
  * Row boundaries for `bands` bands: each about the same share of the work
  * (a shape's cost spread evenly over its rows), each cut moved to the row
- * near there that the fewest shapes cross, since a shape that crosses a cut
- * is set up once in each band. bounds[0] = 0 and bounds[bands] = height.
+ * near there where the imbalance plus the cost of the shapes it splits is
+ * least, since a shape that crosses a cut is set up once in each band. bounds[0] = 0 and bounds[bands] = height.
+ * Each row's work is weighed by rowWeights (when there is one per row);
+ * bandWork receives the weighed work of each band.
  */
-std::vector<int> bandBounds(const std::vector<PlacedShape> &placed, int height, int bands)
+std::vector<int> bandBounds(const std::vector<PlacedShape> &placed, int height, int bands,
+                            const std::vector<float> &rowWeights, std::vector<double> &bandWork)
 {
     // Per row: the change in work density, and the change in the cost of shapes crossing the cut above it.
     std::vector<double> density(std::size_t(height) + 1, 0.0);
     std::vector<double> crossing(std::size_t(height) + 1, 0.0);
-    double total = 0;
     for (const PlacedShape &p : placed) {
         const int top = std::min(p.top, height - 1);
         const int bottom = std::max(top + 1, std::min(p.bottom, height));
@@ -204,7 +207,6 @@ std::vector<int> bandBounds(const std::vector<PlacedShape> &placed, int height, 
         density[std::size_t(bottom)] -= share;
         crossing[std::size_t(top) + 1] += p.cost;
         crossing[std::size_t(bottom)] -= p.cost;
-        total += p.cost;
     }
     std::vector<double> doneBefore(std::size_t(height) + 1, 0.0); // work in the rows above each row
     std::vector<double> crossedAt(std::size_t(height) + 1, 0.0);  // cost of the shapes a cut above each row splits
@@ -214,23 +216,105 @@ std::vector<int> bandBounds(const std::vector<PlacedShape> &placed, int height, 
         rate += density[std::size_t(row)];
         crossed += crossing[std::size_t(row)];
         crossedAt[std::size_t(row)] = crossed;
-        doneBefore[std::size_t(row) + 1] = doneBefore[std::size_t(row)] + rate;
+        const double weight = rowWeights.size() == std::size_t(height) ? rowWeights[std::size_t(row)] : 1.0;
+        doneBefore[std::size_t(row) + 1] = doneBefore[std::size_t(row)] + rate * weight;
     }
+    const double total = doneBefore[std::size_t(height)];
     std::vector<int> bounds{0};
     const int reach = std::max(1, height / (bands * 6));
+    const auto weightAt = [&](int row) {
+        return rowWeights.size() == std::size_t(height) ? double(rowWeights[std::size_t(std::min(row, height - 1))]) : 1.0;
+    };
     for (int k = 1; k < bands; ++k) {
         const double target = total * k / bands;
         const int balanced = int(std::lower_bound(doneBefore.begin(), doneBefore.end(), target) - doneBefore.begin());
+        // A split shape is set up in both bands: about half its cost more for each.
+        const auto price = [&](int row) {
+            return std::abs(doneBefore[std::size_t(row)] - target) + crossedAt[std::size_t(row)] * weightAt(row) / 2;
+        };
         int best = std::clamp(balanced, bounds.back(), height);
         for (int row = std::max(bounds.back() + 1, balanced - reach); row <= std::min(height - 1, balanced + reach); ++row) {
-            if (crossedAt[std::size_t(row)] < crossedAt[std::size_t(best)])
+            if (price(row) < price(best))
                 best = row;
         }
         bounds.push_back(std::max(best, bounds.back()));
     }
     bounds.push_back(height);
+    bandWork.assign(std::size_t(bands), 0.0);
+    for (std::size_t k = 0; k < std::size_t(bands); ++k)
+        bandWork[k] = doneBefore[std::size_t(bounds[k + 1])] - doneBefore[std::size_t(bounds[k])];
     return bounds;
 }
+
+/**
+ * Where the work of the last banded paint really lay: per row, how much
+ * longer than estimated its band took. The cost estimate is rough (a text
+ * or a freehand stroke costs far more than its box says), so the next paint
+ * of the same drawing at the same size weighs the estimate by these, and its
+ * cuts move until the bands take equal time. Only the cuts depend on it,
+ * never the pixels.
+ */
+class BandBalance
+{
+public:
+    static BandBalance &shared()
+    {
+        static BandBalance balance;
+        return balance;
+    }
+
+    /** The row weights learnt for this drawing at this height; none when there are none. */
+    std::vector<float> weights(const Drawing *drawing, int height)
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_drawing != drawing || int(m_weights.size()) != height)
+            return {};
+        return m_weights;
+    }
+
+    /** Takes in how long each band took against its weighed estimate. */
+    void learn(const Drawing *drawing, std::vector<float> weights, const std::vector<int> &bounds,
+               const std::vector<double> &work, const std::vector<double> &seconds)
+    {
+        const std::size_t height = std::size_t(bounds.back());
+        if (weights.size() != height)
+            weights.assign(height, 1.0f);
+        std::vector<double> pace(work.size(), 0.0);
+        double paceSum = 0;
+        int paced = 0;
+        for (std::size_t k = 0; k < work.size(); ++k) {
+            if (work[k] > 0 && seconds[k] > 0) {
+                pace[k] = seconds[k] / work[k];
+                paceSum += pace[k];
+                ++paced;
+            }
+        }
+        if (paced < 2)
+            return;
+        const double meanPace = paceSum / paced;
+        double weightSum = 0;
+        for (std::size_t k = 0; k < work.size(); ++k) {
+            // Half the step in the log: one slow frame should not throw the cuts about.
+            const double step = pace[k] > 0 ? std::sqrt(pace[k] / meanPace) : 1.0;
+            for (int row = bounds[k]; row < bounds[k + 1]; ++row) {
+                float &w = weights[std::size_t(row)];
+                w = float(std::clamp(w * step, 1.0 / 64, 64.0));
+                weightSum += w;
+            }
+        }
+        const double mean = weightSum / double(height);
+        for (float &w : weights)
+            w = float(w / mean);
+        std::lock_guard lock(m_mutex);
+        m_drawing = drawing;
+        m_weights = std::move(weights);
+    }
+
+private:
+    std::mutex m_mutex;
+    const Drawing *m_drawing = nullptr; // only compared, never followed
+    std::vector<float> m_weights;
+};
 
 /** Paints the shapes that touch rows [top, bottom) into those rows only, after clearing them. */
 void paintBand(uchar *bits, int width, int height, qsizetype bytesPerLine, bool cleared,
@@ -334,7 +418,7 @@ int usableThreads()
  * cross its edges, so the rows are cut where the work splits evenly.
  */
 void paintInBands(QImage &image, bool cleared, const std::vector<PlacedShape> &placed, const QTransform &toDevice,
-                  int wantedBands)
+                  int wantedBands, const Drawing *drawing)
 {
     uchar *bits = image.bits();
     const int width = image.width();
@@ -347,25 +431,38 @@ void paintInBands(QImage &image, bool cleared, const std::vector<PlacedShape> &p
 
     Gate boundsKnown;
     std::vector<int> bounds;
+    std::vector<double> seconds;
+    const auto paintTimed = [&](int band) {
+        const auto start = std::chrono::steady_clock::now();
+        paintBand(bits, width, height, bytesPerLine, cleared, placed, toDevice, bounds[std::size_t(band)],
+                  bounds[std::size_t(band) + 1]);
+        seconds[std::size_t(band)] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
     // The calling thread always paints the first band, so that frame after
     // frame its shapes meet the outlines that thread prepared for them.
     std::atomic<int> nextBand{1};
     int bands = 1;
     const auto paintBands = [&] {
         for (int band = nextBand++; band < bands; band = nextBand++)
-            paintBand(bits, width, height, bytesPerLine, cleared, placed, toDevice, bounds[std::size_t(band)],
-                      bounds[std::size_t(band) + 1]);
+            paintTimed(band);
     };
-    PoolTasks helpers; // destroyed first: waits for every helper
-    while (bands < wantedBands && helpers.tryStart([&] {
-        boundsKnown.wait();
+    BandBalance &balance = BandBalance::shared();
+    std::vector<float> weights = balance.weights(drawing, height);
+    std::vector<double> work;
+    {
+        PoolTasks helpers; // waits for every helper before the scope ends
+        while (bands < wantedBands && helpers.tryStart([&] {
+            boundsKnown.wait();
+            paintBands();
+        }))
+            ++bands;
+        bounds = bandBounds(placed, height, bands, weights, work);
+        seconds.assign(std::size_t(bands), 0.0);
+        boundsKnown.open();
+        paintTimed(0);
         paintBands();
-    }))
-        ++bands;
-    bounds = bandBounds(placed, height, bands);
-    boundsKnown.open();
-    paintBand(bits, width, height, bytesPerLine, cleared, placed, toDevice, bounds[0], bounds[1]);
-    paintBands();
+    }
+    balance.learn(drawing, std::move(weights), bounds, work, seconds);
 }
 
 } // namespace
@@ -395,7 +492,7 @@ void paintShapes(QImage &image, const Drawing &drawing, QSizeF target, double sc
         if (total >= minCostForBands)
             bands = std::clamp(int(total / minCostPerBand), 1, usableThreads());
     }
-    paintInBands(image, cleared, placed, toDevice, bands);
+    paintInBands(image, cleared, placed, toDevice, bands, &drawing);
     placed.clear();
 }
 

@@ -7,6 +7,7 @@
 #include <QPainterPathStroker>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -234,6 +235,101 @@ PreparedGeometry &prepared()
     return geometry;
 }
 
+// Qt's raster engine flattens curves to within this distance of a device
+// pixel (scaled by the Manhattan length of the chord) when it fills a path
+// with no scaling.
+constexpr double flatness = 0.25;
+// How often Qt halves a curve at most while flattening it.
+constexpr int maxHalvings = 9;
+
+struct Cubic
+{
+    QPointF p1, p2, p3, p4;
+};
+
+QPointF midpoint(QPointF a, QPointF b)
+{
+    return QPointF((a.x() + b.x()) * .5, (a.y() + b.y()) * .5);
+}
+
+/**
+ * Appends the curve from the path's current position as the very lines the
+ * raster engine would make of it: the same halving, the same test, the
+ * same arithmetic, so that filling the lines covers exactly the pixels that
+ * filling the curve does, without flattening it again on every paint.
+ */
+void appendFlattened(QPainterPath &flat, const Cubic &curve)
+{
+    std::array<Cubic, maxHalvings + 1> stack;
+    std::array<int, maxHalvings + 1> levels;
+    stack[0] = curve;
+    levels[0] = maxHalvings;
+    int top = 0;
+    while (top >= 0) {
+        const Cubic &b = stack[std::size_t(top)];
+        const double dy = b.p4.y() - b.p1.y();
+        const double dx = b.p4.x() - b.p1.x();
+        double l = std::abs(dx) + std::abs(dy);
+        double d;
+        if (l > 1.) {
+            d = std::abs(dx * (b.p1.y() - b.p2.y()) - dy * (b.p1.x() - b.p2.x()))
+                + std::abs(dx * (b.p1.y() - b.p3.y()) - dy * (b.p1.x() - b.p3.x()));
+        } else {
+            d = std::abs(b.p1.x() - b.p2.x()) + std::abs(b.p1.y() - b.p2.y()) + std::abs(b.p1.x() - b.p3.x())
+                + std::abs(b.p1.y() - b.p3.y());
+            l = 1.;
+        }
+        if (d < flatness * l || levels[std::size_t(top)] == 0) {
+            flat.lineTo(b.p4);
+            --top;
+            continue;
+        }
+        // The second half stays in place below the first, which is done next.
+        const QPointF m12 = midpoint(b.p1, b.p2);
+        const QPointF m23 = midpoint(b.p2, b.p3);
+        const QPointF m34 = midpoint(b.p3, b.p4);
+        const QPointF m123 = midpoint(m12, m23);
+        const QPointF m234 = midpoint(m23, m34);
+        const QPointF mid = midpoint(m123, m234);
+        const Cubic first{b.p1, m12, m123, mid};
+        const Cubic second{mid, m234, m34, b.p4};
+        const int level = levels[std::size_t(top)] - 1;
+        stack[std::size_t(top)] = second;
+        levels[std::size_t(top)] = level;
+        stack[std::size_t(top) + 1] = first;
+        levels[std::size_t(top) + 1] = level;
+        ++top;
+    }
+}
+
+/** The path with every curve replaced by the lines the raster engine fills in its place. */
+QPainterPath flattened(const QPainterPath &path)
+{
+    QPainterPath flat;
+    flat.setFillRule(path.fillRule());
+    for (int i = 0, n = path.elementCount(); i < n; ++i) {
+        const QPainterPath::Element e = path.elementAt(i);
+        switch (e.type) {
+        case QPainterPath::MoveToElement:
+            flat.moveTo(e);
+            break;
+        case QPainterPath::LineToElement:
+            flat.lineTo(e);
+            break;
+        case QPainterPath::CurveToElement:
+            if (i + 2 < n && i > 0) {
+                const QPainterPath::Element start = path.elementAt(i - 1);
+                appendFlattened(flat, {start, e, path.elementAt(i + 1), path.elementAt(i + 2)});
+            }
+            i += 2;
+            break;
+        case QPainterPath::CurveToDataElement:
+            break;
+        }
+    }
+    return flat;
+}
+
 /**
  * Whether QPainter::strokePath would fill exactly the outline that
  * QPainterPathStroker makes: a solid pen wider than a device pixel (thinner
@@ -282,7 +378,7 @@ void strokePath(QPainter &painter, const QPainterPath &path, const QPen &pen)
             return;
         }
     }
-    const QPainterPath outline = QPainterPathStroker(pen).createStroke(path);
+    const QPainterPath outline = flattened(QPainterPathStroker(pen).createStroke(path));
     geometry.elements += path.elementCount() + outline.elementCount();
     geometry.strokes.emplace(hash, StrokeEntry{path, pen.widthF(), pen.capStyle(), pen.joinStyle(), pen.miterLimit(),
                                                outline, geometry.scope});
