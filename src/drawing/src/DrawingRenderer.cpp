@@ -317,21 +317,24 @@ private:
 };
 
 /** Paints the shapes that touch rows [top, bottom) into those rows only, after clearing them. */
-void paintBand(uchar *bits, int width, int height, qsizetype bytesPerLine, bool cleared,
+void paintBand(uchar *bits, int width, qsizetype bytesPerLine, bool cleared,
                const std::vector<PlacedShape> &placed, const QTransform &toDevice, int top, int bottom)
 {
     if (top >= bottom)
         return;
     if (!cleared)
         std::memset(bits + bytesPerLine * top, 0, std::size_t(bytesPerLine) * std::size_t(bottom - top));
-    // A view of the whole image (each thread its own painter), clipped to
-    // the band: the shapes land on exactly the pixels they would land on in
-    // one pass over the whole image.
-    QImage view(bits, width, height, bytesPerLine, QImage::Format_ARGB32_Premultiplied);
+    // A view of the image down to the band's last row (each thread its own
+    // painter), clipped to the band: the shapes land on exactly the pixels
+    // they would land on in one pass over the whole image, and Qt does not
+    // rasterize what lies below the view. Rows above stay in it: a view that
+    // began at the band would move every coordinate, and Qt rounds some of
+    // them (glyph origins) differently once they turn negative.
+    QImage view(bits, width, bottom, bytesPerLine, QImage::Format_ARGB32_Premultiplied);
     // Frame after frame, each thread reuses the outlines and layouts it made for unchanged shapes.
     const detail::PreparedGeometryScope reuse;
     QPainter painter(&view);
-    if (top > 0 || bottom < height)
+    if (top > 0)
         painter.setClipRect(QRect(0, top, width, bottom - top));
     painter.setTransform(toDevice);
     for (const PlacedShape &p : placed) {
@@ -425,7 +428,7 @@ void paintInBands(QImage &image, bool cleared, const std::vector<PlacedShape> &p
     const int height = image.height();
     const qsizetype bytesPerLine = image.bytesPerLine();
     if (wantedBands <= 1) {
-        paintBand(bits, width, height, bytesPerLine, cleared, placed, toDevice, 0, height);
+        paintBand(bits, width, bytesPerLine, cleared, placed, toDevice, 0, height);
         return;
     }
 
@@ -434,7 +437,7 @@ void paintInBands(QImage &image, bool cleared, const std::vector<PlacedShape> &p
     std::vector<double> seconds;
     const auto paintTimed = [&](int band) {
         const auto start = std::chrono::steady_clock::now();
-        paintBand(bits, width, height, bytesPerLine, cleared, placed, toDevice, bounds[std::size_t(band)],
+        paintBand(bits, width, bytesPerLine, cleared, placed, toDevice, bounds[std::size_t(band)],
                   bounds[std::size_t(band) + 1]);
         seconds[std::size_t(band)] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     };
