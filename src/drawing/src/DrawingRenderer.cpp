@@ -152,10 +152,12 @@ struct PlacedShape
 // Rough cost of a shape in pixels' worth of work: building and stroking its
 // path costs about as much as filling this many pixels.
 constexpr double shapeSetupCost = 4000;
+// Each band gets at least this much work (some milliseconds, far more than
+// handing a band to another thread costs): about a fifth of the cost of
+// 1,000 mixed shapes at 1440x1080, which four cores paint in four bands.
+constexpr double minCostPerBand = 2.5e6;
 // Below this much work in all, a second thread costs more than it saves.
-constexpr double minCostForBands = 2e6;
-// Each band gets at least this much work: about a quarter of the cost of 1,000 shapes at 1440x1080.
-constexpr double minCostPerBand = 6e6;
+constexpr double minCostForBands = 2 * minCostPerBand;
 
 /**
  * The shapes that may paint into a width x height image, in drawing order,
