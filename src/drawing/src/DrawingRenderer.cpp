@@ -19,6 +19,10 @@
 #include <mutex>
 #include <vector>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 namespace limnery {
 
 namespace {
@@ -68,8 +72,7 @@ public:
                 }
             }
         }
-        // Fresh memory comes zeroed: transparent with no clearing pass of our own.
-        auto *block = static_cast<uchar *>(std::calloc(bytes + header, 1));
+        uchar *block = allocate(bytes + header);
         if (block)
             std::memcpy(block, &bytes, sizeof bytes);
         return {block, true};
@@ -84,6 +87,25 @@ private:
     static constexpr std::size_t header = 64; // the block's size, and alignment for the pixels
     static constexpr std::size_t maxBlocks = 2;
     static constexpr std::size_t maxKept = std::size_t(48) << 20;
+
+    /** Zeroed memory (transparent with no clearing pass of our own), freed with std::free. */
+    static uchar *allocate(std::size_t bytes)
+    {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+        // Shapes touch rows all over the image, each row on pages of its
+        // own: in huge pages the lookups of those pages stay cached.
+        constexpr std::size_t hugePage = std::size_t(2) << 20;
+        if (bytes >= hugePage) {
+            const std::size_t size = (bytes + hugePage - 1) / hugePage * hugePage;
+            if (auto *block = static_cast<uchar *>(std::aligned_alloc(hugePage, size))) {
+                madvise(block, size, MADV_HUGEPAGE);
+                std::memset(block, 0, bytes);
+                return block;
+            }
+        }
+#endif
+        return static_cast<uchar *>(std::calloc(bytes, 1));
+    }
 
     static std::size_t sizeOf(const uchar *block)
     {
