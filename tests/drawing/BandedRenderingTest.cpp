@@ -182,7 +182,20 @@ TEST(BandedRendering, ReusedOutlinesAndLayoutsGiveThePixelsOfFreshOnes)
             line->setB(line->b() + QPointF(37, -21));
             ++changed;
         } else if (auto pen = std::dynamic_pointer_cast<PenShape>(shape); pen && !pen->isEraser() && !pen->segments().empty()) {
-            pen->addSegment({pen->segments().back().b, pen->segments().back().b + QPointF(40, 25), 9});
+            if (changed % 2) {
+                pen->addSegment({pen->segments().back().b, pen->segments().back().b + QPointF(40, 25), 9});
+            } else {
+                // As many segments as before: only a point moved, or a width split the stroke anew.
+                std::vector<PenLineSegment> segments = pen->segments();
+                segments.front().b += QPointF(6, -4);
+                if (segments.size() > 1)
+                    segments[1].a = segments.front().b;
+                segments.back().width += 3;
+                pen->setSegments(segments);
+            }
+            ++changed;
+        } else if (auto angle = std::dynamic_pointer_cast<AngleShape>(shape)) {
+            angle->setC(angle->c() + QPointF(15, 30));
             ++changed;
         } else if (auto text = std::dynamic_pointer_cast<TextShape>(shape)) {
             text->setText(text->text() + QStringLiteral(" and more"));

@@ -14,6 +14,7 @@
 #include <numbers>
 #include <tuple>
 #include <unordered_map>
+#include <vector>
 
 namespace limnery::detail {
 
@@ -178,6 +179,34 @@ struct StrokeEntry
     std::uint64_t lastUsed;
 };
 
+/** Which stroke of which shape. */
+struct OwnedStrokeKey
+{
+    const void *owner;
+    int part;
+    bool operator==(const OwnedStrokeKey &) const = default;
+};
+
+struct OwnedStrokeKeyHash
+{
+    std::size_t operator()(const OwnedStrokeKey &key) const
+    {
+        return std::size_t(mix(std::uint64_t(reinterpret_cast<std::uintptr_t>(key.owner)), std::uint64_t(key.part)));
+    }
+};
+
+/** The outline of a shape's stroke, with the numbers its path was made from. */
+struct OwnedStroke
+{
+    std::vector<std::uint64_t> geometry; // the numbers' bits
+    double width = 0;
+    Qt::PenCapStyle cap = Qt::FlatCap;
+    Qt::PenJoinStyle join = Qt::MiterJoin;
+    double miterLimit = 0;
+    QPainterPath outline;
+    std::uint64_t lastUsed = 0; // 0: never made
+};
+
 // Sizes by their bits, so that even a NaN finds its entry again.
 using LayoutKey = std::tuple<QString, QString, std::uint64_t, std::uint64_t>;
 
@@ -203,6 +232,7 @@ struct PreparedGeometry
     std::uint64_t scope = 0;
     qsizetype elements = 0;
     std::unordered_multimap<std::uint64_t, StrokeEntry> strokes;
+    std::unordered_map<OwnedStrokeKey, OwnedStroke, OwnedStrokeKeyHash> owned;
     std::unordered_map<LayoutKey, LayoutEntry, LayoutKeyHash> layouts;
 
     void trim()
@@ -216,8 +246,17 @@ struct PreparedGeometry
                 elements -= it->second.source.elementCount() + it->second.outline.elementCount();
                 it = strokes.erase(it);
             }
+            for (auto it = owned.begin(); it != owned.end();) {
+                if (it->second.lastUsed == scope) {
+                    ++it;
+                    continue;
+                }
+                elements -= qsizetype(it->second.geometry.size()) + it->second.outline.elementCount();
+                it = owned.erase(it);
+            }
             if (elements > maxCachedElements) {
                 strokes.clear();
+                owned.clear();
                 elements = 0;
             }
         }
@@ -383,6 +422,38 @@ void strokePath(QPainter &painter, const QPainterPath &path, const QPen &pen)
     geometry.strokes.emplace(hash, StrokeEntry{path, pen.widthF(), pen.capStyle(), pen.joinStyle(), pen.miterLimit(),
                                                outline, geometry.scope});
     painter.fillPath(outline, pen.brush());
+}
+
+void strokePath(QPainter &painter, const void *owner, int part, std::span<const double> geometry, const QPen &pen,
+                const std::function<QPainterPath()> &build)
+{
+    PreparedGeometry &prep = prepared();
+    if (prep.depth == 0 || !outlineMatchesStroke(painter, pen)) {
+        const QPainterPath path = build();
+        if (!path.isEmpty())
+            painter.strokePath(path, pen);
+        return;
+    }
+    OwnedStroke &entry = prep.owned[OwnedStrokeKey{owner, part}];
+    const bool same = entry.lastUsed != 0 && entry.width == pen.widthF() && entry.cap == pen.capStyle()
+        && entry.join == pen.joinStyle() && entry.miterLimit == pen.miterLimit()
+        && std::equal(geometry.begin(), geometry.end(), entry.geometry.begin(), entry.geometry.end(),
+                      [](double value, std::uint64_t kept) { return bits(value) == kept; });
+    if (!same) {
+        prep.elements -= qsizetype(entry.geometry.size()) + entry.outline.elementCount();
+        entry.geometry.resize(geometry.size());
+        std::transform(geometry.begin(), geometry.end(), entry.geometry.begin(), bits);
+        entry.width = pen.widthF();
+        entry.cap = pen.capStyle();
+        entry.join = pen.joinStyle();
+        entry.miterLimit = pen.miterLimit();
+        const QPainterPath path = build();
+        entry.outline = path.isEmpty() ? QPainterPath() : flattened(QPainterPathStroker(pen).createStroke(path));
+        prep.elements += qsizetype(entry.geometry.size()) + entry.outline.elementCount();
+    }
+    entry.lastUsed = prep.scope;
+    if (!entry.outline.isEmpty())
+        painter.fillPath(entry.outline, pen.brush());
 }
 
 std::shared_ptr<const TextLayout> textLayout(const QString &text, const QString &fontName, double fontSize,

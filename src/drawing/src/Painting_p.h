@@ -6,7 +6,9 @@
 #include <QPainterPath>
 #include <QPen>
 
+#include <functional>
 #include <memory>
+#include <span>
 
 class QPainter;
 
@@ -55,6 +57,14 @@ public:
  * outline comes from the thread's cache when the path, pen and scale match.
  */
 void strokePath(QPainter &painter, const QPainterPath &path, const QPen &pen);
+/**
+ * strokePath of the path that `build` makes from `geometry`, which must hold
+ * every number the path depends on. Within a scope, the outline made for the
+ * same owner and part is reused while the geometry and the pen are the same,
+ * without building the path again.
+ */
+void strokePath(QPainter &painter, const void *owner, int part, std::span<const double> geometry, const QPen &pen,
+                const std::function<QPainterPath()> &build);
 /** A layout of the text, shared with earlier paints on this thread when in a scope. */
 std::shared_ptr<const TextLayout> textLayout(const QString &text, const QString &fontName, double fontSize,
                                              double width);
