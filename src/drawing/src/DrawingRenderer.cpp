@@ -211,11 +211,11 @@ void placeShapes(std::vector<PlacedShape> &placed, const std::vector<ShapePtr> &
 
 /**
  * Row boundaries for `bands` bands: each about the same share of the work
- * (a shape's cost spread evenly over its rows), each cut moved to the row
- * near there where the imbalance plus the cost of the shapes it splits is
- * least, since a shape that crosses a cut is set up once in each band. bounds[0] = 0 and bounds[bands] = height.
- * Each row's work is weighed by rowWeights (when there is one per row);
- * bandWork receives the weighed work of each band.
+ * (a shape's cost spread evenly over its rows, weighed by rowWeights when
+ * there is one per row), each cut moved to the row near there where the
+ * imbalance plus the cost of the shapes it splits is least, since a shape
+ * that crosses a cut is set up once in each band. bounds[0] = 0 and
+ * bounds[bands] = height; bandWork receives the weighed work of each band.
  */
 std::vector<int> bandBounds(const std::vector<PlacedShape> &placed, int height, int bands,
                             const std::vector<float> &rowWeights, std::vector<double> &bandWork)
