@@ -17,6 +17,7 @@
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #if defined(__linux__)
@@ -169,6 +170,7 @@ struct PlacedShape
     int top;
     int bottom; // exclusive
     double cost;
+    bool glyphs; // paints text
 };
 
 // Rough cost of a shape in pixels' worth of work: building and stroking its
@@ -192,12 +194,13 @@ void placeShapes(std::vector<PlacedShape> &placed, const std::vector<ShapePtr> &
     placed.clear();
     placed.reserve(shapes.size());
     for (const ShapePtr &shape : shapes) {
+        const bool glyphs = shape->kind() == ShapeKind::Text || shape->kind() == ShapeKind::Angle;
         // A pixel's worth of margin for antialiasing at the box's edge.
         const QRectF box = toDevice.mapRect(shape->paintedBounds()).adjusted(-1, -1, 1, 1);
         const bool finite = std::isfinite(box.left()) && std::isfinite(box.top()) && std::isfinite(box.right())
             && std::isfinite(box.bottom());
         if (!finite) {
-            placed.push_back({shape.get(), 0, height, shapeSetupCost + double(width) * height});
+            placed.push_back({shape.get(), 0, height, shapeSetupCost + double(width) * height, glyphs});
             continue;
         }
         if (box.right() < 0 || box.bottom() < 0 || box.left() > width || box.top() > height)
@@ -205,7 +208,7 @@ void placeShapes(std::vector<PlacedShape> &placed, const std::vector<ShapePtr> &
         const int top = int(std::clamp(std::floor(box.top()), 0.0, double(height)));
         const int bottom = int(std::clamp(std::ceil(box.bottom()), 0.0, double(height)));
         const double columns = std::clamp(box.right(), 0.0, double(width)) - std::clamp(box.left(), 0.0, double(width));
-        placed.push_back({shape.get(), top, bottom, shapeSetupCost + columns * (bottom - top)});
+        placed.push_back({shape.get(), top, bottom, shapeSetupCost + columns * (bottom - top), glyphs});
     }
 }
 
@@ -348,22 +351,34 @@ void paintBand(uchar *bits, int width, qsizetype bytesPerLine, bool cleared,
         return;
     if (!cleared)
         std::memset(bits + bytesPerLine * top, 0, std::size_t(bytesPerLine) * std::size_t(bottom - top));
-    // A view of the image down to the band's last row (each thread its own
-    // painter), clipped to the band: the shapes land on exactly the pixels
-    // they would land on in one pass over the whole image, and Qt does not
-    // rasterize what lies below the view. Rows above stay in it: a view that
-    // began at the band would move every coordinate, and Qt rounds some of
-    // them (glyph origins) differently once they turn negative.
-    QImage view(bits, width, bottom, bytesPerLine, QImage::Format_ARGB32_Premultiplied);
+    // Each thread paints with painters of its own on views of the band. The
+    // shapes land on exactly the pixels they would land on in one pass over
+    // the whole image, and Qt does not rasterize the rows outside the view.
+    // A view that begins at the band moves every coordinate by a whole
+    // number of rows, which Qt rounds alike but for glyph origins that turn
+    // negative: text goes through a view of the image from its first row,
+    // clipped to the band.
+    QImage band(bits + bytesPerLine * top, width, bottom - top, bytesPerLine, QImage::Format_ARGB32_Premultiplied);
+    std::optional<QImage> fromTop;
     // Frame after frame, each thread reuses the outlines and layouts it made for unchanged shapes.
     const detail::PreparedGeometryScope reuse;
-    QPainter painter(&view);
-    if (top > 0)
-        painter.setClipRect(QRect(0, top, width, bottom - top));
-    painter.setTransform(toDevice);
+    QPainter painter(&band);
+    painter.setTransform(top == 0 ? toDevice : toDevice * QTransform::fromTranslate(0, -top));
+    std::optional<QPainter> textPainter;
     for (const PlacedShape &p : placed) {
-        if (p.bottom > top && p.top < bottom)
+        if (p.bottom <= top || p.top >= bottom)
+            continue;
+        if (!p.glyphs || top == 0) {
             p.shape->render(painter);
+            continue;
+        }
+        if (!textPainter) {
+            fromTop.emplace(bits, width, bottom, bytesPerLine, QImage::Format_ARGB32_Premultiplied);
+            textPainter.emplace(&*fromTop);
+            textPainter->setClipRect(QRect(0, top, width, bottom - top));
+            textPainter->setTransform(toDevice);
+        }
+        p.shape->render(*textPainter);
     }
 }
 
