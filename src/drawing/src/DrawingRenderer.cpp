@@ -474,19 +474,23 @@ void paintInBands(QImage &image, bool cleared, const std::vector<PlacedShape> &p
     Gate boundsKnown;
     std::vector<int> bounds;
     std::vector<double> seconds;
-    const auto paintTimed = [&](int band) {
-        const auto start = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point released;
+    // A thread's first band is timed from the release of all, so that the
+    // time a helper took to get going counts against its band.
+    const auto paintTimed = [&](int band, std::chrono::steady_clock::time_point since) {
         paintBand(bits, width, bytesPerLine, cleared, placed, toDevice, bounds[std::size_t(band)],
                   bounds[std::size_t(band) + 1]);
-        seconds[std::size_t(band)] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const auto end = std::chrono::steady_clock::now();
+        seconds[std::size_t(band)] = std::chrono::duration<double>(end - since).count();
+        return end;
     };
     // The calling thread always paints the first band, so that frame after
     // frame its shapes meet the outlines that thread prepared for them.
     std::atomic<int> nextBand{1};
     int bands = 1;
-    const auto paintBands = [&] {
+    const auto paintBands = [&](std::chrono::steady_clock::time_point since) {
         for (int band = nextBand++; band < bands; band = nextBand++)
-            paintTimed(band);
+            since = paintTimed(band, since);
     };
     BandBalance &balance = BandBalance::shared();
     std::vector<float> weights = balance.weights(drawing, height);
@@ -495,14 +499,14 @@ void paintInBands(QImage &image, bool cleared, const std::vector<PlacedShape> &p
         PoolTasks helpers; // waits for every helper before the scope ends
         while (bands < wantedBands && helpers.tryStart([&] {
             boundsKnown.wait();
-            paintBands();
+            paintBands(released);
         }))
             ++bands;
         bounds = bandBounds(placed, height, bands, weights, work);
         seconds.assign(std::size_t(bands), 0.0);
+        released = std::chrono::steady_clock::now();
         boundsKnown.open();
-        paintTimed(0);
-        paintBands();
+        paintBands(paintTimed(0, released));
     }
     balance.learn(drawing, std::move(weights), bounds, work, seconds);
 }
