@@ -286,8 +286,9 @@ class BandBalance
 public:
     static BandBalance &shared()
     {
-        static BandBalance balance;
-        return balance;
+        // Never destroyed: a render may still run on a pool thread as statics go.
+        static auto *balance = new BandBalance;
+        return *balance;
     }
 
     /** The row weights learnt for this drawing at this height; none when there are none. */
