@@ -4,6 +4,7 @@
 
 #include <QPaintDevice>
 #include <QPainter>
+#include <QPaintEngine>
 #include <QPainterPathStroker>
 
 #include <algorithm>
@@ -123,6 +124,28 @@ void prepare(QPainter &painter)
 {
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
+}
+
+bool strokeHidesFillEdge(const QPainter &painter, const QPen &pen)
+{
+    // Round joins cover everything within half the width of a closed
+    // outline. Five device pixels leave a pixel and a half each way for the
+    // fill's edge pixels and a pixel for the flattening of the stroke's curves
+    // and of the outline's.
+    constexpr double minDeviceWidth = 5;
+    if (pen.style() != Qt::SolidLine || pen.joinStyle() != Qt::RoundJoin || pen.isCosmetic()
+        || pen.brush().style() != Qt::SolidPattern || pen.color().alpha() != 255 || !std::isfinite(pen.widthF()))
+        return false;
+    // Painted over in place by an opaque stroke: only the raster engine, at full opacity.
+    if (painter.opacity() != 1 || painter.compositionMode() != QPainter::CompositionMode_SourceOver
+        || !painter.paintEngine() || painter.paintEngine()->type() != QPaintEngine::Raster || !painter.device()
+        || painter.device()->devicePixelRatio() < 1)
+        return false;
+    const QTransform t = painter.combinedTransform();
+    if (t.type() > QTransform::TxRotate)
+        return false;
+    const double scale = std::min(std::hypot(t.m11(), t.m12()), std::hypot(t.m21(), t.m22()));
+    return pen.widthF() * scale >= minDeviceWidth;
 }
 
 namespace {

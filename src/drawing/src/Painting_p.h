@@ -36,6 +36,15 @@ QRectF boundsOf(std::initializer_list<QPointF> points);
 void prepare(QPainter &painter);
 
 /**
+ * Whether a stroke with the pen along a closed outline, painted after a fill
+ * of that outline, paints over at full coverage every pixel that an
+ * antialiased fill and an aliased one could leave different: those within a
+ * pixel and a half of the outline. Then the fill may skip antialiasing, at
+ * a fraction of its cost, with the very same pixels in the end.
+ */
+bool strokeHidesFillEdge(const QPainter &painter, const QPen &pen);
+
+/**
  * While one is alive on a thread, shapes painted on that thread reuse the
  * stroke outlines and text layouts they prepared in earlier scopes there, as
  * long as their geometry is unchanged: a renderer painting the same document
