@@ -146,6 +146,36 @@ TEST(BandedRendering, ShapesAcrossTheEdgesArePaintedWhole)
     expectSamePixels(paint(*drawing, PaintMethod::Banded, 1.3), paintEveryShape(*drawing, 1.3));
 }
 
+// Where the drawing maps to pixels one to one and every stroke is solid, all
+// strokes are filled outlines, and the bands give exactly the pixels of one
+// pass, however the cuts move from paint to paint as the work is rebalanced.
+TEST(BandedRendering, BandsOfUnturnedSolidStrokesGiveExactlyThePixelsOfOnePass)
+{
+    const auto drawing = crowdedDrawing();
+    for (const ShapePtr &shape : drawing->shapes()) {
+        ShapeTransform t = shape->transform();
+        t.rotation = 0;
+        t.scale = 1;
+        shape->setTransform(t);
+        if (auto stroked = std::dynamic_pointer_cast<StrokedShape>(shape))
+            stroked->setLineStyle(LineStyle{});
+        else if (auto standard = std::dynamic_pointer_cast<StandardShape>(shape))
+            standard->setLineStyle(LineStyle{});
+    }
+    QImage reference(400, 300, QImage::Format_ARGB32_Premultiplied);
+    reference.fill(Qt::transparent);
+    {
+        QPainter painter(&reference);
+        for (const ShapePtr &shape : drawing->shapes())
+            shape->render(painter);
+    }
+    for (int paint = 0; paint < 6; ++paint) {
+        QImage banded(400, 300, QImage::Format_ARGB32_Premultiplied);
+        detail::paintShapes(banded, *drawing, drawing->size(), 1, PaintMethod::Banded);
+        EXPECT_EQ(banded, reference) << "paint " << paint;
+    }
+}
+
 // Outlines and text layouts are reused from one paint to the next only
 // where the drawing maps to pixels one to one (no turn or scale): there they
 // must give exactly what stroking afresh gives, and a shape that changed must
@@ -182,7 +212,20 @@ TEST(BandedRendering, ReusedOutlinesAndLayoutsGiveThePixelsOfFreshOnes)
             line->setB(line->b() + QPointF(37, -21));
             ++changed;
         } else if (auto pen = std::dynamic_pointer_cast<PenShape>(shape); pen && !pen->isEraser() && !pen->segments().empty()) {
-            pen->addSegment({pen->segments().back().b, pen->segments().back().b + QPointF(40, 25), 9});
+            if (changed % 2) {
+                pen->addSegment({pen->segments().back().b, pen->segments().back().b + QPointF(40, 25), 9});
+            } else {
+                // As many segments as before: only a point moved, or a width split the stroke anew.
+                std::vector<PenLineSegment> segments = pen->segments();
+                segments.front().b += QPointF(6, -4);
+                if (segments.size() > 1)
+                    segments[1].a = segments.front().b;
+                segments.back().width += 3;
+                pen->setSegments(segments);
+            }
+            ++changed;
+        } else if (auto angle = std::dynamic_pointer_cast<AngleShape>(shape)) {
+            angle->setC(angle->c() + QPointF(15, 30));
             ++changed;
         } else if (auto text = std::dynamic_pointer_cast<TextShape>(shape)) {
             text->setText(text->text() + QStringLiteral(" and more"));
