@@ -178,10 +178,10 @@ Item {
             saveSpy.clear()
         }
 
+        // A page beside the visible one may still be made asynchronously, in the view's cache.
         function pageItem(index) {
-            const item = pageList().itemAtIndex(index)
-            verify(item)
-            return item
+            tryVerify(() => pageList().itemAtIndex(index) !== null)
+            return pageList().itemAtIndex(index)
         }
 
         function test_framesFollowTheScreenWidth() {
