@@ -36,6 +36,9 @@ TarnwickApp::TarnwickApp()
     , m_delegate(m_analytics)
     , m_engine(std::make_unique<QQmlApplicationEngine>())
 {
+    // The store was opened and checked on its thread while the engine was made; one that cannot
+    // be used stops the app there, before the launch goes on over it.
+    m_persistenceController.customManagedContext()->waitUntilOpened();
     qCInfo(lcApp).noquote() << "State in" << AppPaths::root();
     m_delegate.applicationDidFinishLaunching();
     m_engine->addImportPath(QStringLiteral(":/"));

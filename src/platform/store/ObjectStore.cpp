@@ -164,31 +164,29 @@ ObjectStore::ObjectStore(QString filePath)
 std::shared_ptr<ObjectStore> ObjectStore::open(const StoreOptions &options, QString *error)
 {
     std::shared_ptr<ObjectStore> store(new ObjectStore(options.filePath));
-    // Kept by the work: with the setup in the background, it runs on after open() has returned
-    // and may outlive the store object.
+    // Told on the store thread once the file is open and checked, or once a file that could not
+    // be opened has been dealt with (0 then). Kept by the work, which may outlive the store object.
     auto openedAtVersion = std::make_shared<std::promise<int>>();
     store->m_openedAtVersion = openedAtVersion->get_future().share();
 
-    // On the store thread: the version is told as soon as the file is open (0 when it cannot be).
+    // On the store thread; throws StoreError.
     const auto openAndSetUp = [core = store->m_core.get(), options, openedAtVersion] {
         int version = 0;
-        try {
-            core->connection = openConnection(options, &version);
-        } catch (const StoreError &) {
-            openedAtVersion->set_value(0);
-            throw;
-        }
+        core->connection = openConnection(options, &version);
         openedAtVersion->set_value(version);
         setUpConnection(*core->connection, options, version);
     };
 
     if (options.setupFailedInBackground) {
-        store->m_core->enqueue([openAndSetUp, core = store->m_core.get(), options] {
+        store->m_core->enqueue([openAndSetUp, core = store->m_core.get(), options, openedAtVersion] {
             try {
                 openAndSetUp();
             } catch (const StoreError &e) {
+                const bool opened = core->connection != nullptr;
                 core->refuseWork();
                 options.setupFailedInBackground(messageOf(e));
+                if (!opened)
+                    openedAtVersion->set_value(0);
             }
         });
         return store;
@@ -196,10 +194,12 @@ std::shared_ptr<ObjectStore> ObjectStore::open(const StoreOptions &options, QStr
 
     std::promise<QString> opened;
     std::future<QString> result = opened.get_future();
-    store->m_core->enqueue([openAndSetUp, &opened] {
+    store->m_core->enqueue([openAndSetUp, core = store->m_core.get(), openedAtVersion, &opened] {
         try {
             openAndSetUp();
         } catch (const StoreError &e) {
+            if (!core->connection)
+                openedAtVersion->set_value(0);
             opened.set_value(messageOf(e));
             return;
         }
@@ -217,6 +217,11 @@ std::shared_ptr<ObjectStore> ObjectStore::open(const StoreOptions &options, QStr
 int ObjectStore::openedAtVersion() const
 {
     return m_openedAtVersion.get();
+}
+
+void ObjectStore::waitUntilOpened() const
+{
+    m_openedAtVersion.wait();
 }
 
 ObjectStore::~ObjectStore()

@@ -80,6 +80,11 @@ public:
      * about files written before. Waits for the file to be opened when that is still going on.
      */
     int openedAtVersion() const;
+    /**
+     * Waits until the file has been opened and checked. With the setup in the background, a file
+     * that cannot be opened has been reported through setupFailedInBackground by then.
+     */
+    void waitUntilOpened() const;
 
     void shutdown();
 
