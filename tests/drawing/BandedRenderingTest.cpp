@@ -49,6 +49,19 @@ std::shared_ptr<Drawing> crowdedDrawing()
     return drawing;
 }
 
+/** The crowded drawing with no shape turned or scaled: it maps to pixels one to one. */
+std::shared_ptr<Drawing> unturnedCrowdedDrawing()
+{
+    auto drawing = crowdedDrawing();
+    for (const ShapePtr &shape : drawing->shapes()) {
+        ShapeTransform t = shape->transform();
+        t.rotation = 0;
+        t.scale = 1;
+        shape->setTransform(t);
+    }
+    return drawing;
+}
+
 QImage paint(const Drawing &drawing, PaintMethod method, double scale = 1)
 {
     const QSizeF target(400 * 1.5, 300 * 1.5);
@@ -151,12 +164,8 @@ TEST(BandedRendering, ShapesAcrossTheEdgesArePaintedWhole)
 // pass, however the cuts move from paint to paint as the work is rebalanced.
 TEST(BandedRendering, BandsOfUnturnedSolidStrokesGiveExactlyThePixelsOfOnePass)
 {
-    const auto drawing = crowdedDrawing();
+    const auto drawing = unturnedCrowdedDrawing();
     for (const ShapePtr &shape : drawing->shapes()) {
-        ShapeTransform t = shape->transform();
-        t.rotation = 0;
-        t.scale = 1;
-        shape->setTransform(t);
         if (auto stroked = std::dynamic_pointer_cast<StrokedShape>(shape))
             stroked->setLineStyle(LineStyle{});
         else if (auto standard = std::dynamic_pointer_cast<StandardShape>(shape))
@@ -182,13 +191,7 @@ TEST(BandedRendering, BandsOfUnturnedSolidStrokesGiveExactlyThePixelsOfOnePass)
 // not get its old outline.
 TEST(BandedRendering, ReusedOutlinesAndLayoutsGiveThePixelsOfFreshOnes)
 {
-    const auto drawing = crowdedDrawing();
-    for (const ShapePtr &shape : drawing->shapes()) {
-        ShapeTransform t = shape->transform();
-        t.rotation = 0;
-        t.scale = 1;
-        shape->setTransform(t);
-    }
+    const auto drawing = unturnedCrowdedDrawing();
     const auto direct = [&] {
         QImage image(400, 300, QImage::Format_ARGB32_Premultiplied);
         detail::paintShapes(image, *drawing, drawing->size(), 1, PaintMethod::Direct);
