@@ -100,6 +100,14 @@ TEST_F(LocalStorageTest, UserDefaultFieldsReadOnceAndWriteThrough)
     EXPECT_EQ(defaults.object(QStringLiteral("report_template_name")), std::nullopt);
     EXPECT_EQ(sent, (QList<std::optional<QString>>{QStringLiteral("classic"), std::nullopt}));
     EXPECT_EQ(later.subject().value(), std::nullopt);
+
+    // Read again on request (the store's values were replaced): the stored text, or the default.
+    early.reload();
+    EXPECT_EQ(early.value(), QStringLiteral("modern"));
+    defaults.set(QStringLiteral("report_template_name"), QStringLiteral("compact"));
+    later.reload();
+    EXPECT_EQ(later.value(), QStringLiteral("compact"));
+    EXPECT_EQ(sent.last(), QStringLiteral("compact"));
 }
 
 TEST(Preference, SharedPdfFlagStartsFalseAndIsStoredAsABoolean)

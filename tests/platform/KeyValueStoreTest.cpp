@@ -6,8 +6,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 namespace plumbrook {
 namespace {
@@ -104,6 +107,72 @@ TEST(KeyValueStore, AnUnreadableFileStartsEmptyAndIsKeptAside)
     QFile written(path);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_TRUE(QJsonDocument::fromJson(written.readAll()).isObject());
+}
+
+TEST(KeyValueStore, ReplacingKeysIsOneWriteThatLiveObserversHearOfOnTheirOwnThread)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("defaults.json"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(R"({"name": {"type": "date", "value": 1}, "kept": {"type": "bool", "value": true}})");
+    }
+    KeyValueStore store(path);
+    ASSERT_TRUE(store.set(QStringLiteral("gone"), qint64(3)));
+
+    QObject observer;
+    QList<Qt::HANDLE> calledOn;
+    store.observeReplaced(&observer, [&calledOn] { calledOn.append(QThread::currentThreadId()); });
+    auto dropped = std::make_unique<QObject>();
+    int droppedCalls = 0;
+    store.observeReplaced(dropped.get(), [&droppedCalls] { ++droppedCalls; });
+    dropped.reset();
+
+    bool replaced = false;
+    const QHash<QString, KeyValueStore::Value> values{{QStringLiteral("name"), QStringLiteral("compact")},
+                                                      {QStringLiteral("unlisted"), true}};
+    std::thread other([&] { replaced = store.replace({QStringLiteral("name"), QStringLiteral("gone")}, values); });
+    other.join();
+    ASSERT_TRUE(replaced);
+    // Listed keys take the new values or go; the rest stay; only listed keys are written.
+    const QHash<QString, KeyValueStore::Value> expected{{QStringLiteral("name"), QStringLiteral("compact")},
+                                                        {QStringLiteral("kept"), true}};
+    const QStringList asked{QStringLiteral("name"), QStringLiteral("kept"), QStringLiteral("gone"), QStringLiteral("unlisted")};
+    EXPECT_EQ(store.values(asked), expected);
+    EXPECT_EQ(KeyValueStore(path).values(asked), expected);
+    ASSERT_TRUE(test::waitUntil([&] { return !calledOn.isEmpty(); }));
+    EXPECT_EQ(calledOn, QList<Qt::HANDLE>{QThread::currentThreadId()});
+    EXPECT_EQ(droppedCalls, 0);
+}
+
+TEST(KeyValueStore, AReplaceThatCannotBeWrittenChangesNothing)
+{
+    QTemporaryDir folder;
+    // Its folder is a file: nothing can be written there.
+    QFile blocker(folder.filePath(QStringLiteral("blocker")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    KeyValueStore store(folder.filePath(QStringLiteral("blocker/defaults.json")));
+    QObject observer;
+    int calls = 0;
+    store.observeReplaced(&observer, [&calls] { ++calls; });
+    EXPECT_FALSE(store.replace({QStringLiteral("name")}, {{QStringLiteral("name"), QStringLiteral("compact")}}));
+    EXPECT_EQ(store.object(QStringLiteral("name")), std::nullopt);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(calls, 0);
+}
+
+TEST(KeyValueStore, ValuesTravelAsTheFilesOwnFormat)
+{
+    const QHash<QString, KeyValueStore::Value> values{{QStringLiteral("flag"), false},
+                                                      {QStringLiteral("count"), qint64(7)},
+                                                      {QStringLiteral("name"), QStringLiteral("modern")},
+                                                      {QStringLiteral("blob"), QByteArray("\0\xff", 2)}};
+    EXPECT_EQ(KeyValueStore::fromJson(KeyValueStore::toJson(values)), values);
+    EXPECT_EQ(KeyValueStore::fromJson(R"({"later": {"type": "date", "value": 1}})"), (QHash<QString, KeyValueStore::Value>{}));
+    EXPECT_EQ(KeyValueStore::fromJson("[1, 2]"), std::nullopt);
+    EXPECT_EQ(KeyValueStore::fromJson("not json"), std::nullopt);
 }
 
 } // namespace

@@ -38,7 +38,7 @@ private:
 
 /**
  * A typed field over one key of the key-value store (T is bool, qint64, QString or QByteArray).
- * It reads the store once, when made: a stored value of another kind reads as the default.
+ * It reads the store when made (and on reload()): a stored value of another kind reads as the default.
  * Every assignment writes through: the field, then the store (none removes the key), then the
  * subject. Use it on one thread.
  */
@@ -48,7 +48,8 @@ class UserDefaultField
 public:
     UserDefaultField(QString key, std::optional<T> defaultValue, KeyValueStore &pref = KeyValueStore::standard())
         : m_key(std::move(key))
-        , m_value(readOrDefault(pref, m_key, std::move(defaultValue)))
+        , m_default(std::move(defaultValue))
+        , m_value(readOrDefault(pref, m_key, m_default))
         , m_subject(m_value)
         , m_pref(pref)
     {
@@ -74,6 +75,13 @@ public:
         return *this;
     }
 
+    /** Reads the store again, as when made (after its values were replaced), and sends the value. */
+    void reload()
+    {
+        m_value = readOrDefault(m_pref, m_key, m_default);
+        m_subject.send(m_value);
+    }
+
 private:
     static std::optional<T> readOrDefault(const KeyValueStore &pref, const QString &key, std::optional<T> fallback)
     {
@@ -83,6 +91,7 @@ private:
     }
 
     QString m_key;
+    std::optional<T> m_default;
     std::optional<T> m_value;
     CurrentValueSubject<std::optional<T>> m_subject;
     KeyValueStore &m_pref;

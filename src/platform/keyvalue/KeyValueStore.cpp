@@ -105,10 +105,10 @@ void KeyValueStore::load()
     }
 }
 
-bool KeyValueStore::save() const
+bool KeyValueStore::save(const QHash<QString, Value> &values, const QJsonObject &unreadable) const
 {
-    QJsonObject root = m_unreadable;
-    for (auto it = m_values.cbegin(); it != m_values.cend(); ++it)
+    QJsonObject root = unreadable;
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
         root.insert(it.key(), encodeEntry(it.value()));
     QDir().mkpath(QFileInfo(m_filePath).absolutePath());
     QSaveFile file(m_filePath);
@@ -158,7 +158,7 @@ bool KeyValueStore::set(const QString &key, const Value &value)
     QMutexLocker locker(&m_mutex);
     m_unreadable.remove(key);
     m_values.insert(key, value);
-    return save();
+    return save(m_values, m_unreadable);
 }
 
 bool KeyValueStore::remove(const QString &key)
@@ -168,7 +168,69 @@ bool KeyValueStore::remove(const QString &key)
     const bool hadUnreadable = !m_unreadable.take(key).isUndefined();
     if (!hadValue && !hadUnreadable)
         return true;
-    return save();
+    return save(m_values, m_unreadable);
+}
+
+QHash<QString, KeyValueStore::Value> KeyValueStore::values(const QStringList &keys) const
+{
+    QMutexLocker locker(&m_mutex);
+    QHash<QString, Value> found;
+    for (const QString &key : keys) {
+        auto it = m_values.constFind(key);
+        if (it != m_values.constEnd())
+            found.insert(key, it.value());
+    }
+    return found;
+}
+
+bool KeyValueStore::replace(const QStringList &keys, const QHash<QString, Value> &values)
+{
+    {
+        QMutexLocker locker(&m_mutex);
+        QHash<QString, Value> next = m_values;
+        QJsonObject unreadable = m_unreadable;
+        for (const QString &key : keys) {
+            unreadable.remove(key);
+            if (auto it = values.constFind(key); it != values.constEnd())
+                next.insert(key, it.value());
+            else
+                next.remove(key);
+        }
+        if (!save(next, unreadable))
+            return false;
+        m_values = std::move(next);
+        m_unreadable = std::move(unreadable);
+    }
+    Q_EMIT m_notifier->replaced();
+    return true;
+}
+
+void KeyValueStore::observeReplaced(QObject *context, std::function<void()> replaced)
+{
+    // Queued, so that an observer reads the store after the replacing thread has let it go.
+    QObject::connect(m_notifier.get(), &KeyValueStoreNotifier::replaced, context, std::move(replaced), Qt::QueuedConnection);
+}
+
+QByteArray KeyValueStore::toJson(const QHash<QString, Value> &values)
+{
+    QJsonObject root;
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        root.insert(it.key(), encodeEntry(it.value()));
+    return QJsonDocument(root).toJson(QJsonDocument::Indented);
+}
+
+std::optional<QHash<QString, KeyValueStore::Value>> KeyValueStore::fromJson(const QByteArray &json)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(json);
+    if (!document.isObject())
+        return std::nullopt;
+    QHash<QString, Value> values;
+    const QJsonObject root = document.object();
+    for (auto it = root.begin(); it != root.end(); ++it) {
+        if (auto value = decodeEntry(it.value()))
+            values.insert(it.key(), *value);
+    }
+    return values;
 }
 
 } // namespace plumbrook

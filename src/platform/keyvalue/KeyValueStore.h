@@ -4,12 +4,25 @@
 #include <QHash>
 #include <QJsonObject>
 #include <QMutex>
+#include <QObject>
 #include <QString>
+#include <QStringList>
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <variant>
 
 namespace plumbrook {
+
+/** Announces a KeyValueStore's replace(); emitted from whichever thread replaced. */
+class KeyValueStoreNotifier : public QObject
+{
+    Q_OBJECT
+
+Q_SIGNALS:
+    void replaced();
+};
 
 /**
  * Our stand-in for the platform's user defaults: typed values under text keys, kept in one JSON
@@ -20,6 +33,9 @@ namespace plumbrook {
  * and is written back as it was found, until the key is set or removed.
  *
  * Thread-safe: any thread may read and write.
+ *
+ * Fields and screens that keep a value read earlier learn of values replaced from outside (a
+ * restored backup) through observeReplaced().
  */
 class KeyValueStore
 {
@@ -42,16 +58,35 @@ public:
     bool set(const QString &key, const Value &value);
     bool remove(const QString &key);
 
+    /** The values held under `keys`; keys without a readable value are absent. */
+    QHash<QString, Value> values(const QStringList &keys) const;
+
+    /**
+     * Gives each of `keys` its value in `values`, or removes it when `values` has none, in one
+     * write of the file. When the file cannot be written nothing changes and false is returned.
+     * Observers are then told, on their own threads.
+     */
+    bool replace(const QStringList &keys, const QHash<QString, Value> &values);
+
+    /** Calls `replaced` on `context`'s thread after each replace(), while `context` lives. */
+    void observeReplaced(QObject *context, std::function<void()> replaced);
+
+    /** `values` as a JSON document of this store's file format. */
+    static QByteArray toJson(const QHash<QString, Value> &values);
+    /** The entries of such a document; none when it is not one. Entries of unknown kinds are left out. */
+    static std::optional<QHash<QString, Value>> fromJson(const QByteArray &json);
+
     QString filePath() const { return m_filePath; }
 
 private:
     void load();
-    bool save() const;
+    bool save(const QHash<QString, Value> &values, const QJsonObject &unreadable) const;
 
     QString m_filePath;
     mutable QMutex m_mutex;
     QHash<QString, Value> m_values;
     QJsonObject m_unreadable;
+    std::unique_ptr<KeyValueStoreNotifier> m_notifier = std::make_unique<KeyValueStoreNotifier>();
 };
 
 /** Typed access to the store for the kinds it holds (bool, qint64, QString, QByteArray). */
