@@ -13,8 +13,9 @@ Item {
     property var toast
     // Whether the overlay is presenting a toast.
     property bool show: false
-    // How long a toast stays, in milliseconds.
+    // How long a toast stays, in milliseconds; one with a line under its message stays long enough to read it.
     property int duration: 2000
+    property int durationWithSubTitle: 5000
     // The toast has gone; the owner clears its bound value.
     signal finished()
 
@@ -71,7 +72,7 @@ Item {
 
     Timer {
         id: hideTimer
-        interval: root.duration
+        interval: root.displayed && root.displayed.subTitle !== "" ? root.durationWithSubTitle : root.duration
         onTriggered: root.show = false
     }
 
@@ -142,16 +143,31 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
             }
 
-            Label {
-                id: message
-                objectName: "toastMessage"
-                text: root.displayed ? root.displayed.message : ""
-                font.pixelSize: 15
-                font.weight: Font.DemiBold
-                color: SystemColors.label
-                wrapMode: Text.Wrap
-                width: Math.min(implicitWidth, root.width - 100)
+            Column {
                 anchors.verticalCenter: parent.verticalCenter
+                spacing: 2
+
+                Label {
+                    id: message
+                    objectName: "toastMessage"
+                    text: root.displayed ? root.displayed.message : ""
+                    font.pixelSize: 15
+                    font.weight: Font.DemiBold
+                    color: SystemColors.label
+                    wrapMode: Text.Wrap
+                    width: Math.min(implicitWidth, root.width - 100)
+                }
+
+                Label {
+                    id: subTitle
+                    objectName: "toastSubTitle"
+                    visible: text !== ""
+                    text: root.displayed ? root.displayed.subTitle : ""
+                    font.pixelSize: 13
+                    color: SystemColors.secondaryLabel
+                    wrapMode: Text.Wrap
+                    width: Math.min(implicitWidth, root.width - 100)
+                }
             }
         }
 
