@@ -17,7 +17,7 @@ PLUMBROOK_PACKAGES=(
     qt6-webengine-dev qml6-module-qtwebengine qt6-pdf-dev qml6-module-qtquick-pdf
     qt6-multimedia-dev qml6-module-qtmultimedia qt6-image-formats-plugins libqt6svg6
     # libraries
-    libsqlite3-dev nlohmann-json3-dev libminizip-dev zlib1g-dev
+    libsqlite3-dev nlohmann-json3-dev libzip-dev zlib1g-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     libpocketsphinx-dev libsphinxbase-dev pocketsphinx-en-us
     # fonts and icons

@@ -9,6 +9,7 @@
 
 #include "backup/BackupService.h"
 #include "foundation/store/PersistenceController.h"
+#include "platform/keyvalue/KeyValueStore.h"
 #include "platform/notifications/NotificationCenter.h"
 
 #include <QCommandLineParser>
@@ -35,6 +36,7 @@ BackupLocations locationsUnder(const QString &root)
     locations.documents = root + QStringLiteral("/Documents");
     locations.temporary = root + QStringLiteral("/tmp");
     locations.storeFile = root + QStringLiteral("/Tarnwick.sqlite");
+    locations.preferencesFile = root + QStringLiteral("/preferences.json");
     locations.journalFile = root + QStringLiteral("/restore.journal");
     QDir().mkpath(locations.documents);
     QDir().mkpath(locations.temporary);
@@ -117,12 +119,14 @@ int main(int argc, char *argv[])
     QString error;
     auto sourceStore = PersistenceController::openStore(source.storeFile, &error);
     NotificationCenter notifications;
-    BackupService backup(sourceStore, source, notifications);
+    KeyValueStore sourcePreferences(source.preferencesFile);
+    BackupService backup(sourceStore, source, sourcePreferences, notifications);
     backup.setThreads(parser.value(threadsOption).toInt());
 
     const BackupLocations target = locationsUnder(work.filePath(QStringLiteral("target")));
     auto targetStore = PersistenceController::openStore(target.storeFile, &error);
-    BackupService restore(targetStore, target, notifications);
+    KeyValueStore targetPreferences(target.preferencesFile);
+    BackupService restore(targetStore, target, targetPreferences, notifications);
     restore.setThreads(parser.value(threadsOption).toInt());
     const QString zipOut = work.filePath(QStringLiteral("zip-r.zip"));
     const QString unzipDir = work.filePath(QStringLiteral("unzipped"));
@@ -154,11 +158,11 @@ int main(int argc, char *argv[])
         QDir().mkpath(target.documents);
         cpu = cpuSeconds(RUSAGE_SELF);
         timer.restart();
-        const TaskResult<void> restored = restore.restoreBackup(archive.value());
+        const RestoreResult restored = restore.restoreBackup(archive.value());
         ourRestore.append(double(timer.nsecsElapsed()) / 1e6);
         ourRestoreCpu.append(cpuSeconds(RUSAGE_SELF) - cpu);
         if (!restored)
-            qFatal("restore failed: %s", qPrintable(restored.error().messageOr(QString())));
+            qFatal("restore failed: %s", qPrintable(restored.error().detail));
         std::printf("round %d: backup %.0f ms, zip -r -6 %.0f ms; restore %.0f ms, unzip %.0f ms\n", round + 1,
                     ours.last(), zip.last(), ourRestore.last(), unzip.last());
         std::fflush(stdout);

@@ -10,6 +10,7 @@ BackupLocations BackupLocations::app()
     locations.documents = AppPaths::documents();
     locations.temporary = AppPaths::temporary();
     locations.storeFile = AppPaths::storeFile();
+    locations.preferencesFile = AppPaths::keyValueFile();
     locations.journalFile = AppPaths::root() + QStringLiteral("/restore.journal");
     return locations;
 }

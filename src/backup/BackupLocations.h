@@ -5,8 +5,9 @@
 namespace plumbrook {
 
 /**
- * Where the backup and the restore work: the live Documents folder and store file, the private
- * temporary folder (archive, staging), and the journal that a restore keeps while it swaps.
+ * Where the backup and the restore work: the live Documents folder, store file and settings file,
+ * the private temporary folder (archive, staging), and the journal that a restore keeps while it
+ * swaps.
  * Staging lives beside Documents on the same file system, so the swap is made of renames.
  */
 struct BackupLocations
@@ -15,6 +16,8 @@ struct BackupLocations
     QString temporary;
     /** The live store file; empty for an in-memory store. */
     QString storeFile;
+    /** The key-value store's file, whose user settings a backup carries. */
+    QString preferencesFile;
     QString journalFile;
 
     /** The app's own places, under AppPaths. */

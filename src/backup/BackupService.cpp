@@ -1,16 +1,19 @@
 #include "backup/BackupService.h"
 
 #include "backup/BackupLogging.h"
+#include "backup/BackupSettings.h"
 #include "backup/StoreCopy.h"
 #include "backup/ZipArchiveReader.h"
 #include "foundation/files/FileUtility.h"
 #include "foundation/store/PersistenceController.h"
+#include "platform/keyvalue/KeyValueStore.h"
 #include "platform/notifications/NotificationCenter.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QSaveFile>
 #include <QSet>
 #include <QStorageInfo>
 #include <QUrl>
@@ -31,14 +34,27 @@ qint64 fileSystemFreeSpace(const QString &path)
     return storage.isValid() ? storage.bytesAvailable() : -1;
 }
 
+// The folders the app keeps in Documents: an archive may not put a file in their place.
+const QStringList appFolders = {QLatin1String(FileUtility::imagesFolder), QLatin1String(FileUtility::thumbFolder),
+                                QLatin1String(FileUtility::annotationsFolder), QLatin1String(FileUtility::appImagesFolder)};
+
+bool writeFileDurably(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+}
+
 } // namespace
 
-BackupService::BackupService(std::shared_ptr<ObjectStore> store, BackupLocations locations, NotificationCenter &center)
+BackupService::BackupService(std::shared_ptr<ObjectStore> store, BackupLocations locations, KeyValueStore &preferences,
+                             NotificationCenter &center)
     : m_store(std::move(store))
     , m_locations(std::move(locations))
+    , m_preferences(preferences)
     , m_center(center)
     , m_freeSpace(fileSystemFreeSpace)
 {
+    Q_ASSERT(QFileInfo(m_preferences.filePath()).absoluteFilePath() == QFileInfo(m_locations.preferencesFile).absoluteFilePath());
 }
 
 TaskResult<QString> BackupService::generateBackup(const ZipArchiveWriter::Progress &progress)
@@ -53,10 +69,11 @@ TaskResult<QString> BackupService::generateBackup(const ZipArchiveWriter::Progre
     lock.setStaleLockTime(0); // stale only when its process is gone: a long restore keeps it
     if (!lock.tryLock(0))
         return Result::failure(QStringLiteral("A backup or restore is already running"));
+    ZipArchiveWriter::removeLeftovers(m_locations.archivePath());
     const QString rootName = documents.fileName();
     const QString databaseFolder = QLatin1String(FileUtility::databaseFolder);
 
-    // The store copy goes to a private folder, so the backup never writes into Documents.
+    // The store copy and the settings go to a private folder, so the backup never writes into Documents.
     const QString work = m_locations.temporary + QLatin1Char('/') + newName("backup-work-");
     const QString copyFolder = work + QLatin1Char('/') + databaseFolder;
     if (const StoreCopyResult copied = StoreCopy::copyPersistentStores(*m_store, copyFolder, true)) {
@@ -64,6 +81,10 @@ TaskResult<QString> BackupService::generateBackup(const ZipArchiveWriter::Progre
         return Result::failure(copied->message);
     }
     qCDebug(lcBackup).noquote() << "db exported to" << QUrl::fromLocalFile(copyFolder).toString(QUrl::FullyEncoded);
+    if (!writeFileDurably(copyFolder + QLatin1Char('/') + QLatin1String(BackupSettings::fileName), BackupSettings::encode(m_preferences))) {
+        (void)FileUtility::removeItemIfExists(work);
+        return Result::failure(QStringLiteral("Could not write the settings for the backup"));
+    }
 
     if (!QDir().mkpath(m_locations.archiveFolder())) {
         (void)FileUtility::removeItemIfExists(work);
@@ -110,21 +131,22 @@ void BackupService::removePickedCopy(const QString &copyPath)
         (void)FileUtility::removeItemIfExists(folder);
 }
 
-TaskResult<void> BackupService::restoreBackup(const QString &archivePath)
+RestoreResult BackupService::restoreBackup(const QString &archivePath)
 {
+    using Reason = RestoreError::Reason;
     qCInfo(lcBackup).noquote() << "Unzipping url" << QUrl::fromLocalFile(archivePath).toString();
     const QString suffix = QFileInfo(archivePath).suffix().toLower();
     if (suffix != QLatin1String("zip") && suffix != QLatin1String("cbz"))
-        return TaskResult<void>::failure(QStringLiteral("Not a zip archive: ") + archivePath);
+        return RestoreResult(Reason::NotAnArchive, QStringLiteral("Not a zip archive: ") + archivePath);
     if (!QFileInfo(archivePath).isFile())
-        return TaskResult<void>::failure(QStringLiteral("No archive at ") + archivePath);
+        return RestoreResult(Reason::NotAnArchive, QStringLiteral("No archive at ") + archivePath);
 
     QLockFile lock(m_locations.lockFile());
     lock.setStaleLockTime(0); // stale only when its process is gone: a long restore keeps it
     if (!lock.tryLock(0))
-        return TaskResult<void>::failure(QStringLiteral("A backup or restore is already running"));
+        return RestoreResult(Reason::Busy, QStringLiteral("A backup or restore is already running"));
     const QString stagingName = newName(RestoreSwap::stagingPrefix);
-    TaskResult<void> result = stageAndSwap(archivePath, stagingName);
+    RestoreResult result = stageAndSwap(archivePath, stagingName);
     if (result) {
         RestoreSwap::finish(m_locations, stagingName);
         m_center.post(Notifications::persistentStoreReplaced);
@@ -136,44 +158,61 @@ TaskResult<void> BackupService::restoreBackup(const QString &archivePath)
     return result;
 }
 
-TaskResult<void> BackupService::stageAndSwap(const QString &archivePath, const QString &stagingName)
+RestoreResult BackupService::stageAndSwap(const QString &archivePath, const QString &stagingName)
 {
+    using Reason = RestoreError::Reason;
     const QString staging = RestoreSwap::stagingPath(m_locations, stagingName);
     const QString stagedDocuments = staging + QLatin1Char('/') + QLatin1String(RestoreSwap::stagedDocumentsFolder);
     if (!QDir().mkpath(stagedDocuments))
-        return TaskResult<void>::failure(QStringLiteral("Could not create ") + staging);
+        return RestoreResult(Reason::Failed, QStringLiteral("Could not create ") + staging);
 
-    const auto inspected = ZipArchiveReader::inspect(archivePath, m_freeSpace ? m_freeSpace(staging) : -1);
-    if (!inspected)
-        return TaskResult<void>::failure(inspected.error());
+    QList<ZipEntry> entries;
+    if (RestoreResult inspected = ZipArchiveReader::inspect(archivePath, m_freeSpace ? m_freeSpace(staging) : -1, &entries); !inspected)
+        return inspected;
 
-    // The archive's root is the Documents folder's own name; its "database" holds the store.
+    // The archive's root is the Documents folder's own name; its "database" holds the store and the settings.
     const QString root = QFileInfo(m_locations.documents).fileName() + QLatin1Char('/');
     const QString databaseFolder = QLatin1String(FileUtility::databaseFolder);
     const QString storeName = StoreCopy::storeFileName(*m_store).isEmpty() ? QFileInfo(m_locations.storeFile).fileName()
                                                                            : StoreCopy::storeFileName(*m_store);
     const QString storeEntry = root + databaseFolder + QLatin1Char('/') + storeName;
+    const QString settingsEntry = root + databaseFolder + QLatin1Char('/') + QLatin1String(BackupSettings::fileName);
     const QString stagedStore = staging + QLatin1Char('/') + databaseFolder + QLatin1Char('/') + storeName;
+    const QString stagedSettings = staging + QLatin1Char('/') + databaseFolder + QLatin1Char('/') + QLatin1String(BackupSettings::fileName);
 
     QStringList items;
     bool hasStore = false;
-    for (const ZipEntry &entry : inspected.value()) {
+    bool hasSettings = false;
+    for (const ZipEntry &entry : std::as_const(entries)) {
         if (entry.name == storeEntry && !entry.isFolder)
             hasStore = true;
+        if (entry.name == settingsEntry && !entry.isFolder) {
+            if (entry.uncompressedSize > BackupSettings::maxSize)
+                return RestoreResult(Reason::Oversized, QStringLiteral("The backup's settings are too large"));
+            hasSettings = true;
+        }
         if (!entry.name.startsWith(root))
             continue;
-        const QString top = entry.name.mid(root.size()).section(QLatin1Char('/'), 0, 0);
-        if (top == databaseFolder || top.startsWith(QLatin1Char('.')) || items.contains(top))
+        const QString relative = entry.name.mid(root.size());
+        const QString top = relative.section(QLatin1Char('/'), 0, 0);
+        if (top == databaseFolder || top.startsWith(QLatin1Char('.')))
             continue;
-        items.append(top);
+        // A file that would take the place of one of the app's folders, or of a folder the user has.
+        if (top == relative && !entry.isFolder
+            && (appFolders.contains(top) || QFileInfo(m_locations.documents + QLatin1Char('/') + top).isDir()))
+            return RestoreResult(Reason::UnsafeContent, QStringLiteral("A file in place of the folder ") + top);
+        if (!items.contains(top))
+            items.append(top);
     }
     if (!hasStore)
-        return TaskResult<void>::failure(QStringLiteral("No valid database backup found in the zip file"));
+        return RestoreResult(Reason::NotABackup, QStringLiteral("No valid database backup found in the zip file"));
 
     const QSet<QString> replaced(items.begin(), items.end());
     const auto target = [&](const ZipEntry &entry) -> QString {
         if (entry.name == storeEntry)
             return stagedStore;
+        if (entry.name == settingsEntry)
+            return stagedSettings;
         if (!entry.name.startsWith(root))
             return QString();
         const QString relative = entry.name.mid(root.size());
@@ -181,22 +220,35 @@ TaskResult<void> BackupService::stageAndSwap(const QString &archivePath, const Q
             return QString();
         return stagedDocuments + QLatin1Char('/') + relative;
     };
-    if (const TaskResult<void> extracted = ZipArchiveReader::extract(archivePath, inspected.value(), target, m_threads); !extracted)
+    if (RestoreResult extracted = ZipArchiveReader::extract(archivePath, entries, target, m_threads); !extracted)
         return extracted;
 
-    if (const std::optional<QString> unfit = StoreCopy::validate(stagedStore))
-        return TaskResult<void>::failure(*unfit);
+    if (RestoreResult fit = StoreCopy::validate(stagedStore); !fit)
+        return fit;
+
+    RestorePlan plan{stagingName, items, stagedStore, {}, std::nullopt};
+    if (hasSettings) {
+        QFile file(stagedSettings);
+        if (!file.open(QIODevice::ReadOnly))
+            return RestoreResult(Reason::Failed, QStringLiteral("Could not read the staged settings"));
+        QHash<QString, KeyValueStore::Value> values;
+        if (RestoreResult decoded = BackupSettings::decode(file.readAll(), &values); !decoded)
+            return decoded;
+        plan.preferenceKeys = BackupSettings::keys();
+        plan.preferences = values;
+    }
 
     qCInfo(lcBackup).noquote() << "Importing database";
-    RestorePlan plan{stagingName, items, stagedStore};
     const BackupLocations locations = m_locations;
     const RestoreSwap::StepHook hook = m_swapHook;
-    const TaskResult<void> swapped = m_store->perform([locations, plan, hook](StoreConnection &connection) {
-        return RestoreSwap::run(connection, locations, plan, hook);
+    KeyValueStore *preferences = &m_preferences;
+    const TaskResult<void> swapped = m_store->perform([locations, plan, preferences, hook](StoreConnection &connection) {
+        return RestoreSwap::run(connection, locations, plan, *preferences, hook);
     }).result();
-    if (swapped)
-        qCInfo(lcBackup).noquote() << "Database Imported... Copying files...";
-    return swapped;
+    if (!swapped)
+        return RestoreResult(Reason::Failed, swapped.error().messageOr(QStringLiteral("The swap failed")));
+    qCInfo(lcBackup).noquote() << "Database Imported... Copying files...";
+    return RestoreResult();
 }
 
 } // namespace plumbrook

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "backup/BackupLocations.h"
+#include "backup/RestoreError.h"
 #include "backup/RestoreSwap.h"
 #include "backup/ZipArchiveWriter.h"
 #include "foundation/ui/TaskResult.h"
@@ -11,23 +12,29 @@
 
 namespace plumbrook {
 
+class KeyValueStore;
 class NotificationCenter;
 
 /**
- * The backup and the restore of all data. A backup copies the store into a private folder,
- * zips Documents with the copy under Documents/database/ into temporary/backup/
- * PlumbrookBackup.zip, and removes the copy; Documents itself is only read. A restore checks
- * the whole archive and the store inside it before it changes anything, stages the documents
- * beside the live ones, then swaps them and the store in (RestoreSwap). A refused or failed
- * restore leaves the live data as it was.
+ * The backup and the restore of all data. A backup copies the store and the user's settings
+ * (BackupSettings) into a private folder, zips Documents with them under Documents/database/
+ * into temporary/backup/PlumbrookBackup.zip, and removes the copy; Documents itself is only
+ * read. A restore checks the whole archive, the store and the settings inside it before it
+ * changes anything, stages the documents beside the live ones, then swaps them, the store and
+ * the settings in (RestoreSwap). A refused or failed restore leaves the live data as it was and
+ * says why.
  *
  * Every call blocks: run it off the UI thread. One backup or restore at a time.
  */
 class BackupService
 {
 public:
-    /** A finished restore is announced on `center`. */
-    BackupService(std::shared_ptr<ObjectStore> store, BackupLocations locations, NotificationCenter &center);
+    /**
+     * `preferences` is the live key-value store over `locations.preferencesFile`. A finished
+     * restore is announced on `center`.
+     */
+    BackupService(std::shared_ptr<ObjectStore> store, BackupLocations locations, KeyValueStore &preferences,
+                  NotificationCenter &center);
 
     /** The archive's path. */
     TaskResult<QString> generateBackup(const ZipArchiveWriter::Progress &progress = {});
@@ -40,7 +47,7 @@ public:
     void removePickedCopy(const QString &copyPath);
 
     /** Restores from an archive whose name ends in .zip or .cbz (any case). */
-    TaskResult<void> restoreBackup(const QString &archivePath);
+    RestoreResult restoreBackup(const QString &archivePath);
 
     const BackupLocations &locations() const { return m_locations; }
 
@@ -52,10 +59,11 @@ public:
     void setThreads(int threads) { m_threads = threads; }
 
 private:
-    TaskResult<void> stageAndSwap(const QString &archivePath, const QString &stagingName);
+    RestoreResult stageAndSwap(const QString &archivePath, const QString &stagingName);
 
     std::shared_ptr<ObjectStore> m_store;
     BackupLocations m_locations;
+    KeyValueStore &m_preferences;
     NotificationCenter &m_center;
     std::function<qint64(const QString &)> m_freeSpace;
     RestoreSwap::StepHook m_swapHook;

@@ -4,6 +4,7 @@
 #include "foundation/files/FileUtility.h"
 #include "foundation/ui/FutureHelpers.h"
 #include "foundation/wiring/AppContainer.h"
+#include "platform/keyvalue/KeyValueStore.h"
 
 #include <QDesktopServices>
 #include <QFile>
@@ -20,11 +21,19 @@ enum class ImportOutcome {
     NotCopied,
 };
 
+/** How an import ended: for a refused restore, what the user is told and what is logged. */
+struct ImportResult
+{
+    ImportOutcome outcome = ImportOutcome::NotRestored;
+    QString reason;
+    QString detail;
+};
+
 } // namespace
 
 ExportImportViewModel::ExportImportViewModel(QObject *parent)
     : ExportImportViewModel(std::make_shared<BackupService>(AppContainer::shared().coreDataContext(), BackupLocations::app(),
-                                                            AppContainer::shared().notificationCenter()),
+                                                            KeyValueStore::standard(), AppContainer::shared().notificationCenter()),
                             parent)
 {
 }
@@ -84,32 +93,37 @@ void ExportImportViewModel::importPickedFile(const QUrl &url)
     }
     setProcessing(true);
     auto service = m_service;
-    auto future = QtConcurrent::run([service, picked = url.toLocalFile()]() -> std::pair<ImportOutcome, QString> {
+    auto future = QtConcurrent::run([service, picked = url.toLocalFile()]() -> ImportResult {
         const TaskResult<QString> copy = service->copyPickedArchive(picked);
         if (!copy)
-            return {ImportOutcome::NotCopied, copy.error().messageOr(QString())};
-        const TaskResult<void> restored = service->restoreBackup(copy.value());
+            return {ImportOutcome::NotCopied, QString(), copy.error().messageOr(QString())};
+        const RestoreResult restored = service->restoreBackup(copy.value());
         service->removePickedCopy(copy.value());
         if (!restored)
-            return {ImportOutcome::NotRestored, restored.error().messageOr(QString())};
-        return {ImportOutcome::Restored, QString()};
+            return {ImportOutcome::NotRestored, restored.error().reasonText(), restored.error().detail};
+        return {ImportOutcome::Restored, QString(), QString()};
     });
-    whenFinished(future, this, [this](const std::pair<ImportOutcome, QString> &outcome) {
-        switch (outcome.first) {
+    const RestoreError unfinished{RestoreError::Reason::Failed, QStringLiteral("the restore did not finish")};
+    whenFinished(future, this, [this](const ImportResult &result) {
+        switch (result.outcome) {
         case ImportOutcome::Restored:
             setToastMessage(AlertToastData::complete(QStringLiteral("Restore Successful")));
             break;
-        case ImportOutcome::NotRestored:
-            setToastMessage(AlertToastData::error(QStringLiteral("Unable to restore")));
-            qCWarning(lcBackup).noquote() << "Import failed:" << outcome.second;
+        case ImportOutcome::NotRestored: {
+            // The title stays the same for every refusal; the line under it says why.
+            AlertToastData toast = AlertToastData::error(QStringLiteral("Unable to restore"));
+            toast.subTitle = result.reason;
+            setToastMessage(toast);
+            qCWarning(lcBackup).noquote() << "Import failed:" << result.detail;
             break;
+        }
         case ImportOutcome::NotCopied:
             setToastMessage(AlertToastData::error(QStringLiteral("Unable to retrieve file info")));
-            qCWarning(lcBackup).noquote() << "Error selecting file:" << outcome.second;
+            qCWarning(lcBackup).noquote() << "Error selecting file:" << result.detail;
             break;
         }
         setProcessing(false);
-    }, std::pair{ImportOutcome::NotRestored, QStringLiteral("the restore did not finish")});
+    }, ImportResult{ImportOutcome::NotRestored, unfinished.reasonText(), unfinished.detail});
 }
 
 void ExportImportViewModel::pickerFailed(const QString &error)

@@ -2,6 +2,7 @@
 
 #include "backup/BackupLogging.h"
 #include "backup/StoreCopy.h"
+#include "backup/ZipArchiveWriter.h"
 #include "foundation/files/FileUtility.h"
 
 #include <QDir>
@@ -31,6 +32,10 @@ struct Journal
     QString phase;
     QString stagingName;
     QStringList items;
+    /** The swap replaces the settings file. */
+    bool preferences = false;
+    /** There was a settings file before, copied to the staging folder. */
+    bool hadPreferences = false;
 };
 
 bool writeJournal(const QString &path, const Journal &journal)
@@ -39,6 +44,8 @@ bool writeJournal(const QString &path, const Journal &journal)
     object.insert(QStringLiteral("phase"), journal.phase);
     object.insert(QStringLiteral("staging"), journal.stagingName);
     object.insert(QStringLiteral("items"), QJsonArray::fromStringList(journal.items));
+    object.insert(QStringLiteral("preferences"), journal.preferences);
+    object.insert(QStringLiteral("hadPreferences"), journal.hadPreferences);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
@@ -57,6 +64,8 @@ std::optional<Journal> readJournal(const QString &path)
     journal.stagingName = object.value(QStringLiteral("staging")).toString();
     for (const QJsonValue &item : object.value(QStringLiteral("items")).toArray())
         journal.items.append(item.toString());
+    journal.preferences = object.value(QStringLiteral("preferences")).toBool();
+    journal.hadPreferences = object.value(QStringLiteral("hadPreferences")).toBool();
     const bool plainNames = std::all_of(journal.items.cbegin(), journal.items.cend(), FileUtility::isPlainFileName);
     if ((journal.phase != swappingPhase && journal.phase != committedPhase)
         || !journal.stagingName.startsWith(QLatin1String(RestoreSwap::stagingPrefix))
@@ -114,6 +123,29 @@ void removeOwnFolder(const QString &path)
         qCWarning(lcBackup) << "Could not remove" << path;
 }
 
+/** A copy written and synced before the journal names it. */
+bool copyDurably(const QString &from, const QString &to)
+{
+    QFile source(from);
+    if (!source.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = source.readAll();
+    QSaveFile copy(to);
+    return source.error() == QFileDevice::NoError && copy.open(QIODevice::WriteOnly) && copy.write(bytes) == bytes.size()
+           && copy.commit();
+}
+
+/** The settings file as it was before the swap: its copy renamed back, or none when there was none. Safe to repeat. */
+bool putBackPreferences(const QString &preferencesFile, const QString &staging, bool hadPreferences)
+{
+    const QString copy = staging + QLatin1Char('/') + QLatin1String(RestoreSwap::previousPreferencesFile);
+    if (exists(copy))
+        return move(copy, preferencesFile);
+    if (!hadPreferences && exists(preferencesFile))
+        return QFile::remove(preferencesFile);
+    return true;
+}
+
 } // namespace
 
 QString RestoreSwap::stagingPath(const BackupLocations &locations, const QString &stagingName)
@@ -121,8 +153,8 @@ QString RestoreSwap::stagingPath(const BackupLocations &locations, const QString
     return locations.temporary + QLatin1Char('/') + stagingName;
 }
 
-TaskResult<void> RestoreSwap::run(StoreConnection &connection, const BackupLocations &locations,
-                                  const RestorePlan &plan, const StepHook &hook)
+TaskResult<void> RestoreSwap::run(StoreConnection &connection, const BackupLocations &locations, const RestorePlan &plan,
+                                  KeyValueStore &preferences, const StepHook &hook)
 {
     const QString staging = stagingPath(locations, plan.stagingName);
     const QString stagedDocuments = staging + QLatin1Char('/') + QLatin1String(stagedDocumentsFolder);
@@ -136,10 +168,17 @@ TaskResult<void> RestoreSwap::run(StoreConnection &connection, const BackupLocat
 
     if (const StoreCopyResult copied = StoreCopy::writeCopy(connection, previousStore))
         return TaskResult<void>::failure(copied->message);
+    const bool swapsPreferences = plan.preferences.has_value();
+    const bool hadPreferences = swapsPreferences && exists(locations.preferencesFile);
+    if (hadPreferences
+        && !copyDurably(locations.preferencesFile, staging + QLatin1Char('/') + QLatin1String(previousPreferencesFile)))
+        return TaskResult<void>::failure(QStringLiteral("Could not keep a copy of the settings"));
+    const QHash<QString, KeyValueStore::Value> previousPreferences = preferences.values(plan.preferenceKeys);
     touchStagedFiles(stagedDocuments);
     if (!QDir().mkpath(previous) || !QDir().mkpath(locations.documents))
         return TaskResult<void>::failure(QStringLiteral("Could not prepare the swap"));
-    if (!writeJournal(locations.journalFile, {swappingPhase, plan.stagingName, plan.items}))
+    Journal journal{swappingPhase, plan.stagingName, plan.items, swapsPreferences, hadPreferences};
+    if (!writeJournal(locations.journalFile, journal))
         return TaskResult<void>::failure(QStringLiteral("Could not write the restore journal"));
     step();
 
@@ -149,6 +188,14 @@ TaskResult<void> RestoreSwap::run(StoreConnection &connection, const BackupLocat
         else
             qCCritical(lcBackup) << "Restore not undone in full; the next launch finishes it";
         return TaskResult<void>::failure(why);
+    };
+    // Once the store is replaced, a failure puts it back first; the folders follow.
+    auto rollBackStore = [&](const QString &why) {
+        if (const StoreCopyResult undone = StoreCopy::replaceContent(connection, previousStore)) {
+            qCCritical(lcBackup) << "Store not put back:" << undone->message;
+            return TaskResult<void>::failure(why);
+        }
+        return rollBack(why);
     };
 
     for (const QString &name : plan.items) {
@@ -167,13 +214,18 @@ TaskResult<void> RestoreSwap::run(StoreConnection &connection, const BackupLocat
         return rollBack(replaced->message);
     step();
 
-    if (!writeJournal(locations.journalFile, {committedPhase, plan.stagingName, plan.items})) {
+    if (swapsPreferences) {
+        if (!preferences.replace(plan.preferenceKeys, *plan.preferences))
+            return rollBackStore(QStringLiteral("Could not write the settings"));
+        step();
+    }
+
+    journal.phase = committedPhase;
+    if (!writeJournal(locations.journalFile, journal)) {
         // Without the mark the next launch would undo the swap: undo it now, whole.
-        if (const StoreCopyResult undone = StoreCopy::replaceContent(connection, previousStore)) {
-            qCCritical(lcBackup) << "Store not put back:" << undone->message;
-            return TaskResult<void>::failure(QStringLiteral("Could not write the restore journal"));
-        }
-        return rollBack(QStringLiteral("Could not write the restore journal"));
+        if (swapsPreferences && !preferences.replace(plan.preferenceKeys, previousPreferences))
+            qCCritical(lcBackup) << "Settings not put back; the next launch puts them back";
+        return rollBackStore(QStringLiteral("Could not write the restore journal"));
     }
     step();
     return TaskResult<void>::success();
@@ -195,13 +247,21 @@ QStringList leftoverFolders(const BackupLocations &locations)
                    QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
 }
 
+bool hasArchiveLeftovers(const BackupLocations &locations)
+{
+    const QStringList names = QDir(locations.archiveFolder()).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    return std::any_of(names.cbegin(), names.cend(), [](const QString &name) {
+        return ZipArchiveWriter::isLeftover(name, QLatin1String(BackupLocations::archiveFileName));
+    });
+}
+
 } // namespace
 
 void RestoreSwap::resolvePending(const BackupLocations &locations)
 {
     // The usual launch: nothing to finish, and no lock file to write and sync on the way to
     // the first frame.
-    if (!QFileInfo::exists(locations.journalFile) && leftoverFolders(locations).isEmpty())
+    if (!QFileInfo::exists(locations.journalFile) && leftoverFolders(locations).isEmpty() && !hasArchiveLeftovers(locations))
         return;
     // A live holder is another copy of the app in the middle of a backup or restore; a holder
     // that died leaves a stale lock, which tryLock() takes over.
@@ -232,6 +292,10 @@ void RestoreSwap::resolvePending(const BackupLocations &locations)
                     undone = false;
                 }
             }
+            if (journal->preferences && !putBackPreferences(locations.preferencesFile, staging, journal->hadPreferences)) {
+                qCCritical(lcBackup) << "Settings not put back:" << locations.preferencesFile;
+                undone = false;
+            }
             if (undone)
                 finish(locations, journal->stagingName);
             else
@@ -242,6 +306,7 @@ void RestoreSwap::resolvePending(const BackupLocations &locations)
         if (name != keep)
             removeOwnFolder(locations.temporary + QLatin1Char('/') + name);
     }
+    ZipArchiveWriter::removeLeftovers(locations.archivePath());
 }
 
 } // namespace plumbrook

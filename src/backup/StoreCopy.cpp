@@ -82,11 +82,55 @@ QStringList singleColumn(sqlite3 *handle, const char *sql, int column, QString *
     return values;
 }
 
-struct TableShape
+/** One row of sqlite_master, its SQL with runs of white space made one space. */
+struct SchemaObject
 {
-    const char *pragma;
-    QStringList columns;
+    QString type;
+    QString name;
+    QString table;
+    QString sql;
+
+    friend bool operator==(const SchemaObject &, const SchemaObject &) = default;
 };
+
+QList<SchemaObject> schemaOf(sqlite3 *handle, QString *error)
+{
+    QList<SchemaObject> objects;
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(handle, "SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY type, name", -1, &statement, nullptr)
+        != SQLITE_OK) {
+        *error = QString::fromUtf8(sqlite3_errmsg(handle));
+        return objects;
+    }
+    auto text = [statement](int column) {
+        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, column)));
+    };
+    int rc;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW)
+        objects.append({text(0), text(1), text(2), text(3).simplified()});
+    if (rc != SQLITE_DONE)
+        *error = QString::fromUtf8(sqlite3_errmsg(handle));
+    sqlite3_finalize(statement);
+    return objects;
+}
+
+/** The schema this build creates, read from a new store in memory. */
+const QList<SchemaObject> &appSchema()
+{
+    static const QList<SchemaObject> schema = [] {
+        const std::shared_ptr<ObjectStore> store = PersistenceController::openInMemoryStore();
+        QList<SchemaObject> objects = store->perform([](StoreConnection &connection) {
+            QString error;
+            QList<SchemaObject> read = schemaOf(connection.handle(), &error);
+            if (!error.isEmpty())
+                qCCritical(lcBackup) << "Cannot read the app's own schema:" << error;
+            return read;
+        }).result();
+        store->shutdown();
+        return objects;
+    }();
+    return schema;
+}
 
 } // namespace
 
@@ -179,55 +223,68 @@ StoreCopyResult StoreCopy::restorePersistentStore(ObjectStore &store, const QStr
     return result;
 }
 
-std::optional<QString> StoreCopy::validate(const QString &file)
+RestoreResult StoreCopy::validate(const QString &file)
 {
+    using Reason = RestoreError::Reason;
     if (!QFileInfo(file).isFile())
-        return QStringLiteral("No store file in the backup");
+        return RestoreResult(Reason::NotABackup, QStringLiteral("No store file in the backup"));
     QString error;
     sqlite3 *handle = openImmutable(file, &error);
     if (!handle)
-        return QStringLiteral("The backup's store cannot be opened: ") + error;
-    auto done = [handle](std::optional<QString> result) {
+        return RestoreResult(Reason::Damaged, QStringLiteral("The backup's store cannot be opened: ") + error);
+    auto done = [handle](RestoreResult result) {
         sqlite3_close(handle);
         return result;
     };
 
     const QStringList integrity = singleColumn(handle, "PRAGMA integrity_check", 0, &error);
     if (!error.isEmpty())
-        return done(QStringLiteral("The backup's store cannot be read: ") + error);
+        return done(RestoreResult(Reason::Damaged, QStringLiteral("The backup's store cannot be read: ") + error));
     if (integrity != QStringList{QStringLiteral("ok")})
-        return done(QStringLiteral("The backup's store is damaged: ") + integrity.value(0));
+        return done(RestoreResult(Reason::Damaged, QStringLiteral("The backup's store is damaged: ") + integrity.value(0)));
 
     const QStringList version = singleColumn(handle, "PRAGMA user_version", 0, &error);
     const int schema = version.value(0).toInt();
     if (!error.isEmpty() || schema < 1)
-        return done(QStringLiteral("The backup's store has no known schema"));
+        return done(RestoreResult(Reason::NotABackup, QStringLiteral("The backup's store has no known schema")));
     if (schema > PersistenceController::schemaVersion)
-        return done(QStringLiteral("The backup was made by a newer version of the app (schema %1)").arg(schema));
+        return done(RestoreResult(Reason::NewerVersion,
+                                  QStringLiteral("The backup was made by a newer version of the app (schema %1)").arg(schema)));
 
-    const TableShape tables[] = {
-        {"PRAGMA table_info(ProjectListItemDataModel)",
-         {QStringLiteral("project_id"), QStringLiteral("title"), QStringLiteral("short_description"),
-          QStringLiteral("reference"), QStringLiteral("location"), QStringLiteral("client"),
-          QStringLiteral("project_date"), QStringLiteral("created_at")}},
-        {"PRAGMA table_info(IssueListItemDataModel)",
-         {QStringLiteral("issue_id"), QStringLiteral("project_id"), QStringLiteral("title"), QStringLiteral("comment"),
-          QStringLiteral("assigned_to"), QStringLiteral("order"), QStringLiteral("created_at")}},
-        {"PRAGMA table_info(IssueImageDataModel)",
-         {QStringLiteral("image_id"), QStringLiteral("issue_id"), QStringLiteral("location"),
-          QStringLiteral("thumb_location"), QStringLiteral("thumb_revision"), QStringLiteral("created_at")}},
-    };
-    for (const TableShape &table : tables) {
-        const QStringList columns = singleColumn(handle, table.pragma, 1, &error);
-        if (!error.isEmpty())
-            return done(QStringLiteral("The backup's store cannot be read: ") + error);
-        const QSet<QString> present(columns.begin(), columns.end());
-        for (const QString &column : table.columns) {
-            if (!present.contains(column))
-                return done(QStringLiteral("The backup's store lacks %1").arg(QString::fromLatin1(table.pragma)));
-        }
+    // Exactly what this build creates: anything more (a trigger, a view, another table or index)
+    // would run or answer in place of the app's own.
+    const QList<SchemaObject> objects = schemaOf(handle, &error);
+    if (!error.isEmpty())
+        return done(RestoreResult(Reason::Damaged, QStringLiteral("The backup's store cannot be read: ") + error));
+    const QList<SchemaObject> &expected = appSchema();
+    for (const SchemaObject &object : objects) {
+        if (!expected.contains(object))
+            return done(RestoreResult(Reason::ForeignStore, QStringLiteral("The backup's store holds something the app does not make: %1 %2")
+                                                                .arg(object.type, object.name)));
     }
-    return done(std::nullopt);
+    for (const SchemaObject &object : expected) {
+        if (!objects.contains(object))
+            return done(RestoreResult(Reason::ForeignStore, QStringLiteral("The backup's store lacks the %1 %2").arg(object.type, object.name)));
+    }
+
+    // Rows are matched by their texts: an identifier of another type is never found, and the
+    // launch cleanup would take its rows and files for orphans.
+    const std::pair<const char *, const char *> textColumns[] = {
+        {"ProjectListItemDataModel", "project_id"}, {"IssueListItemDataModel", "issue_id"},
+        {"IssueListItemDataModel", "project_id"},   {"IssueImageDataModel", "image_id"},
+        {"IssueImageDataModel", "issue_id"},        {"IssueImageDataModel", "location"},
+        {"IssueImageDataModel", "thumb_location"},
+    };
+    for (const auto &[table, column] : textColumns) {
+        const QByteArray sql = QByteArray("SELECT count(*) FROM ") + table + " WHERE typeof(" + column + ") NOT IN ('text', 'null')";
+        const QStringList count = singleColumn(handle, sql.constData(), 0, &error);
+        if (!error.isEmpty())
+            return done(RestoreResult(Reason::Damaged, QStringLiteral("The backup's store cannot be read: ") + error));
+        if (count.value(0) != QLatin1String("0"))
+            return done(RestoreResult(Reason::ForeignStore, QStringLiteral("The backup's store holds %1.%2 values that are not texts")
+                                                                .arg(QLatin1String(table), QLatin1String(column))));
+    }
+    return done(RestoreResult());
 }
 
 } // namespace plumbrook

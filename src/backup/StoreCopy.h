@@ -1,5 +1,6 @@
 #pragma once
 
+#include "backup/RestoreError.h"
 #include "platform/store/ObjectStore.h"
 
 #include <QString>
@@ -57,10 +58,11 @@ public:
 
     /**
      * Whether `file` is a store this build can take over: opened read-only, it passes SQLite's
-     * integrity check, its schema version is known, and it has the app's tables and columns.
-     * None when it is fit, else why not.
+     * integrity check, its schema version is known, its schema is exactly the app's (the three
+     * tables as the app creates them and the app's indexes: no trigger, view or other table),
+     * and its identifiers and file names are texts. Success when it is fit, else why not.
      */
-    static std::optional<QString> validate(const QString &file);
+    static RestoreResult validate(const QString &file);
 
     /** On the store thread: the live connection's content replaced by `file`'s (backup API). */
     static StoreCopyResult replaceContent(StoreConnection &connection, const QString &file);

@@ -1,5 +1,7 @@
 #include "backup/ZipArchiveReader.h"
 
+#include "backup/ZipDirectory.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,99 +11,227 @@
 #include <QThreadPool>
 #include <QtConcurrent>
 
-#include <minizip/unzip.h>
+#include <zip.h>
 #include <zlib.h>
 
 #include <atomic>
+#include <cstring>
 
 namespace plumbrook {
 
 namespace {
 
-constexpr uLong hostUnix = 3;
-constexpr uLong hostDarwin = 19;
-constexpr uLong fileTypeMask = 0170000;
-constexpr uLong regularFile = 0100000;
-constexpr uLong directory = 0040000;
-constexpr uLong encryptedFlag = 1;
-constexpr uLong maxNameLength = 0xFFFF;
+using Reason = RestoreError::Reason;
 
-/** One open handle on the archive, closed when it goes. */
+constexpr quint16 hostUnix = 3;
+constexpr quint16 hostDarwin = 19;
+constexpr quint32 fileTypeMask = 0170000;
+constexpr quint32 regularFile = 0100000;
+constexpr quint32 directory = 0040000;
+constexpr quint16 encryptedFlag = 1;
+constexpr qsizetype chunkSize = 256 * 1024;
+
+/** One libzip handle on the archive, discarded when it goes. */
 class Archive
 {
 public:
-    explicit Archive(const QString &path)
-        : m_handle(unzOpen64(QFile::encodeName(path).constData()))
+    Archive(const QString &path, int flags)
     {
+        int error = 0;
+        m_handle = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | flags, &error);
+        if (!m_handle) {
+            zip_error_t details;
+            zip_error_init_with_code(&details, error);
+            m_error = QString::fromUtf8(zip_error_strerror(&details));
+            zip_error_fini(&details);
+        }
     }
     ~Archive()
     {
         if (m_handle)
-            unzClose(m_handle);
+            zip_discard(m_handle);
     }
     Archive(const Archive &) = delete;
     Archive &operator=(const Archive &) = delete;
 
-    unzFile handle() const { return m_handle; }
+    zip_t *handle() const { return m_handle; }
+    const QString &error() const { return m_error; }
 
 private:
-    unzFile m_handle;
+    zip_t *m_handle = nullptr;
+    QString m_error;
 };
 
-QString entryProblem(const unz_file_info64 &info, const QString &name)
+QString entryProblem(const ZipDirectoryEntry &entry, const QString &name)
 {
-    if (info.flag & encryptedFlag)
+    if (entry.flags & encryptedFlag)
         return QStringLiteral("encrypted entry ") + name;
-    if (info.compression_method != 0 && info.compression_method != Z_DEFLATED)
+    if (entry.method != ZIP_CM_STORE && entry.method != ZIP_CM_DEFLATE)
         return QStringLiteral("unknown compression in ") + name;
-    const uLong host = info.version >> 8;
+    const quint16 host = entry.versionMadeBy >> 8;
     if (host == hostUnix || host == hostDarwin) {
-        const uLong type = (info.external_fa >> 16) & fileTypeMask;
+        const quint32 type = (entry.externalAttributes >> 16) & fileTypeMask;
         if (type != 0 && type != regularFile && type != directory)
             return QStringLiteral("a link or special file: ") + name;
     }
-    if (info.compression_method == 0 && info.compressed_size != info.uncompressed_size)
-        return QStringLiteral("inconsistent sizes in ") + name;
-    if (info.uncompressed_size > ZipArchiveReader::ratioFloor
-        && double(info.uncompressed_size) > double(info.compressed_size) * ZipArchiveReader::maxRatio)
-        return QStringLiteral("compression ratio beyond 1000:1 in ") + name;
     return QString();
 }
 
-/** Reads the current entry whole into `out` (when open), never past its declared size. */
-QString readEntry(unzFile archive, const ZipEntry &entry, QFile *out)
+/** libzip's reading of entry `index` agrees with the directory's. */
+bool agrees(zip_t *archive, zip_uint64_t index, const ZipDirectoryEntry &entry)
 {
-    if (unzOpenCurrentFile(archive) != UNZ_OK)
-        return QStringLiteral("Cannot read ") + entry.name;
-    QByteArray buffer(256 * 1024, Qt::Uninitialized);
-    quint64 total = 0;
-    QString error;
-    for (;;) {
-        const int read = unzReadCurrentFile(archive, buffer.data(), unsigned(buffer.size()));
+    const char *name = zip_get_name(archive, index, ZIP_FL_ENC_RAW);
+    zip_stat_t stat;
+    if (!name || zip_stat_index(archive, index, ZIP_FL_ENC_RAW, &stat) != 0)
+        return false;
+    const zip_uint64_t needed = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD;
+    return (stat.valid & needed) == needed && QByteArray(name) == entry.rawName && stat.size == entry.uncompressedSize
+           && stat.comp_size == entry.compressedSize && stat.crc == entry.crc && stat.comp_method == entry.method;
+}
+
+/** One worker's inflater and buffers, reset for each entry. */
+class Inflater
+{
+public:
+    Inflater()
+        : input(chunkSize, Qt::Uninitialized)
+        , output(chunkSize, Qt::Uninitialized)
+    {
+        m_ready = inflateInit2(&m_stream, -MAX_WBITS) == Z_OK;
+    }
+    ~Inflater()
+    {
+        if (m_ready)
+            inflateEnd(&m_stream);
+    }
+    Inflater(const Inflater &) = delete;
+    Inflater &operator=(const Inflater &) = delete;
+
+    z_stream &stream() { return m_stream; }
+    bool reset() { return m_ready && inflateReset(&m_stream) == Z_OK; }
+
+    QByteArray input;
+    QByteArray output;
+
+private:
+    z_stream m_stream{};
+    bool m_ready = false;
+};
+
+/** What the entries may write in all; any more fails the extraction. */
+class WriteBudget
+{
+public:
+    explicit WriteBudget(quint64 bytes)
+        : m_left(bytes)
+    {
+    }
+
+    bool take(quint64 bytes)
+    {
+        quint64 left = m_left.load();
+        do {
+            if (bytes > left)
+                return false;
+        } while (!m_left.compare_exchange_weak(left, left - bytes));
+        return true;
+    }
+
+private:
+    std::atomic<quint64> m_left;
+};
+
+/**
+ * Reads one entry's compressed bytes and inflates them into `out` (when open): the stream must
+ * end exactly with its last compressed byte, give exactly the declared size and match the CRC.
+ */
+RestoreResult readEntry(zip_t *archive, const ZipEntry &entry, Inflater &inflater, WriteBudget &budget, QFile *out)
+{
+    zip_file_t *file = zip_fopen_index(archive, entry.index, ZIP_FL_COMPRESSED);
+    if (!file)
+        return RestoreResult(Reason::Damaged, QStringLiteral("Cannot read ") + entry.name);
+    const bool deflated = entry.method == ZIP_CM_DEFLATE;
+    if (deflated && !inflater.reset()) {
+        zip_fclose(file);
+        return RestoreResult(Reason::Failed, QStringLiteral("Cannot start inflating"));
+    }
+    z_stream &stream = inflater.stream();
+    QByteArray &input = inflater.input;
+    QByteArray &output = inflater.output;
+    quint64 consumed = 0;
+    quint64 produced = 0;
+    uLong crc = crc32_z(0, nullptr, 0);
+    bool ended = !deflated;
+    RestoreResult result;
+
+    // Takes `bytes` of inflated data: within the entry's size and the budget, into the file.
+    auto take = [&](const char *bytes, quint64 size) -> RestoreResult {
+        if (size == 0)
+            return RestoreResult();
+        produced += size;
+        if (produced > entry.uncompressedSize)
+            return RestoreResult(Reason::Damaged, QStringLiteral("Entry larger than declared: ") + entry.name);
+        if (!budget.take(size))
+            return RestoreResult(Reason::Oversized, QStringLiteral("More data than the archive declares"));
+        crc = crc32_z(crc, reinterpret_cast<const Bytef *>(bytes), z_size_t(size));
+        if (out && out->write(bytes, qint64(size)) != qint64(size))
+            return RestoreResult(Reason::Failed, QStringLiteral("Cannot write ") + out->fileName() + QStringLiteral(": ") + out->errorString());
+        return RestoreResult();
+    };
+
+    while (result) {
+        const zip_int64_t read = zip_fread(file, input.data(), zip_uint64_t(input.size()));
         if (read < 0) {
-            error = QStringLiteral("Damaged or truncated entry ") + entry.name;
+            // libzip checks the CRC of a stored entry itself.
+            const bool crc = zip_error_code_zip(zip_file_get_error(file)) == ZIP_ER_CRC;
+            result = RestoreResult(Reason::Damaged, (crc ? QStringLiteral("CRC error in ") : QStringLiteral("Damaged or truncated entry "))
+                                                        + entry.name);
             break;
         }
         if (read == 0)
             break;
-        total += quint64(read);
-        if (total > entry.uncompressedSize) {
-            error = QStringLiteral("Entry larger than declared: ") + entry.name;
+        consumed += quint64(read);
+        if (!deflated) {
+            result = take(input.constData(), quint64(read));
+            continue;
+        }
+        if (ended) {
+            result = RestoreResult(Reason::Damaged, QStringLiteral("Data after the end of ") + entry.name);
             break;
         }
-        if (out && out->write(buffer.constData(), read) != read) {
-            error = QStringLiteral("Cannot write ") + out->fileName() + QStringLiteral(": ") + out->errorString();
-            break;
+        stream.next_in = reinterpret_cast<Bytef *>(input.data());
+        stream.avail_in = uInt(read);
+        while (result) {
+            stream.next_out = reinterpret_cast<Bytef *>(output.data());
+            stream.avail_out = uInt(output.size());
+            const int rc = inflate(&stream, Z_NO_FLUSH);
+            if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) {
+                result = RestoreResult(Reason::Damaged, QStringLiteral("Damaged data in ") + entry.name);
+                break;
+            }
+            result = take(output.constData(), quint64(output.size()) - stream.avail_out);
+            if (rc == Z_STREAM_END) {
+                ended = true;
+                if (stream.avail_in > 0)
+                    result = RestoreResult(Reason::Damaged, QStringLiteral("Data after the end of ") + entry.name);
+                break;
+            }
+            if (rc == Z_BUF_ERROR || (stream.avail_in == 0 && stream.avail_out > 0))
+                break;
         }
     }
-    if (error.isEmpty() && total != entry.uncompressedSize)
-        error = QStringLiteral("Truncated entry ") + entry.name;
-    const int closed = unzCloseCurrentFile(archive);
-    if (error.isEmpty() && closed == UNZ_CRCERROR)
-        error = QStringLiteral("CRC error in ") + entry.name;
-    else if (error.isEmpty() && closed != UNZ_OK)
-        error = QStringLiteral("Cannot read ") + entry.name;
-    return error;
+    zip_fclose(file);
+    if (!result)
+        return result;
+    if (!ended)
+        return RestoreResult(Reason::Damaged, QStringLiteral("Truncated entry ") + entry.name);
+    if (consumed != entry.compressedSize)
+        return RestoreResult(Reason::Damaged, QStringLiteral("Compressed size does not match the data of ") + entry.name);
+    if (produced != entry.uncompressedSize)
+        return RestoreResult(Reason::Damaged, QStringLiteral("Truncated entry ") + entry.name);
+    if (crc != entry.crc)
+        return RestoreResult(Reason::Damaged, QStringLiteral("CRC error in ") + entry.name);
+    return RestoreResult();
 }
 
 } // namespace
@@ -126,132 +256,143 @@ QString ZipArchiveReader::nameProblem(const QString &name)
     return QString();
 }
 
-TaskResult<QList<ZipEntry>> ZipArchiveReader::inspect(const QString &archivePath, qint64 freeBytes)
+RestoreResult ZipArchiveReader::inspect(const QString &archivePath, qint64 freeBytes, QList<ZipEntry> *entries)
 {
-    using Result = TaskResult<QList<ZipEntry>>;
-    Archive archive(archivePath);
-    if (!archive.handle())
-        return Result::failure(QStringLiteral("Not a readable zip archive"));
-    unz_global_info64 global{};
-    if (unzGetGlobalInfo64(archive.handle(), &global) != UNZ_OK || global.number_entry == 0)
-        return Result::failure(QStringLiteral("The archive has no entries"));
+    entries->clear();
+    QList<ZipDirectoryEntry> directory;
+    if (RestoreResult read = ZipDirectory::read(archivePath, &directory); !read)
+        return read;
+    if (directory.isEmpty())
+        return RestoreResult(Reason::NotABackup, QStringLiteral("The archive has no entries"));
 
-    QList<ZipEntry> entries;
     QSet<QString> names;
     QSet<QString> files;
     QSet<QString> folders;
     quint64 totalSize = 0;
-    QByteArray nameBuffer(int(maxNameLength) + 1, '\0');
-    int rc = unzGoToFirstFile(archive.handle());
-    while (rc == UNZ_OK) {
-        unz_file_info64 info{};
-        if (unzGetCurrentFileInfo64(archive.handle(), &info, nameBuffer.data(), uLong(nameBuffer.size()), nullptr, 0,
-                                    nullptr, 0)
-            != UNZ_OK)
-            return Result::failure(QStringLiteral("Damaged central directory"));
-        const QByteArray rawName(nameBuffer.constData(), qsizetype(std::min<uLong>(info.size_filename, maxNameLength)));
+    quint64 totalCompressed = 0;
+    entries->reserve(directory.size());
+    for (qsizetype i = 0; i < directory.size(); ++i) {
+        const ZipDirectoryEntry &record = directory.at(i);
         QStringDecoder decoder(QStringDecoder::Utf8);
-        QString name = decoder(rawName);
-        if (decoder.hasError() || rawName.contains('\0'))
-            return Result::failure(QStringLiteral("An entry name is not UTF-8"));
+        QString name = decoder(record.rawName);
+        if (decoder.hasError() || record.rawName.contains('\0'))
+            return RestoreResult(Reason::UnsafeContent, QStringLiteral("An entry name is not UTF-8"));
 
         ZipEntry entry;
         entry.isFolder = name.endsWith(QLatin1Char('/'));
         if (entry.isFolder)
             name.chop(1);
         if (const QString problem = nameProblem(name); !problem.isEmpty())
-            return Result::failure(QStringLiteral("Refused entry: ") + problem);
-        if (const QString problem = entryProblem(info, name); !problem.isEmpty())
-            return Result::failure(QStringLiteral("Refused entry: ") + problem);
-        if (entry.isFolder && info.uncompressed_size != 0)
-            return Result::failure(QStringLiteral("Refused entry: a folder with content: ") + name);
+            return RestoreResult(Reason::UnsafeContent, QStringLiteral("Refused entry: ") + problem);
+        if (const QString problem = entryProblem(record, name); !problem.isEmpty())
+            return RestoreResult(Reason::UnsafeContent, QStringLiteral("Refused entry: ") + problem);
+        if (record.method == ZIP_CM_STORE && record.compressedSize != record.uncompressedSize)
+            return RestoreResult(Reason::Damaged, QStringLiteral("Inconsistent sizes in ") + name);
+        if (entry.isFolder && record.uncompressedSize != 0)
+            return RestoreResult(Reason::UnsafeContent, QStringLiteral("Refused entry: a folder with content: ") + name);
         if (names.contains(name))
-            return Result::failure(QStringLiteral("Refused entry: a duplicate name: ") + name);
+            return RestoreResult(Reason::UnsafeContent, QStringLiteral("Refused entry: a duplicate name: ") + name);
         names.insert(name);
         (entry.isFolder ? folders : files).insert(name);
         for (qsizetype slash = name.lastIndexOf(QLatin1Char('/')); slash > 0;
              slash = name.lastIndexOf(QLatin1Char('/'), slash - 1))
             folders.insert(name.left(slash));
 
-        unz64_file_pos position{};
-        unzGetFilePos64(archive.handle(), &position);
         entry.name = name;
-        entry.method = int(info.compression_method);
-        entry.compressedSize = info.compressed_size;
-        entry.uncompressedSize = info.uncompressed_size;
-        entry.directoryOffset = position.pos_in_zip_directory;
-        entry.fileNumber = position.num_of_file;
-        totalSize += info.uncompressed_size;
-        entries.append(entry);
-        rc = unzGoToNextFile(archive.handle());
+        entry.method = record.method;
+        entry.crc = record.crc;
+        entry.compressedSize = record.compressedSize;
+        entry.uncompressedSize = record.uncompressedSize;
+        entry.index = quint64(i);
+        totalSize += record.uncompressedSize;
+        totalCompressed += record.compressedSize;
+        entries->append(entry);
     }
-    if (rc != UNZ_END_OF_LIST_OF_FILE)
-        return Result::failure(QStringLiteral("Damaged central directory"));
-    if (quint64(entries.size()) != global.number_entry)
-        return Result::failure(QStringLiteral("Damaged central directory"));
     for (const QString &file : std::as_const(files)) {
         if (folders.contains(file))
-            return Result::failure(QStringLiteral("Refused entry: both a file and a folder: ") + file);
+            return RestoreResult(Reason::UnsafeContent, QStringLiteral("Refused entry: both a file and a folder: ") + file);
     }
+    // What is read later is read through libzip: it must see the same entries.
+    Archive archive(archivePath, ZIP_CHECKCONS);
+    if (!archive.handle())
+        return RestoreResult(Reason::Damaged, QStringLiteral("Not a readable zip archive: ") + archive.error());
+    if (zip_get_num_entries(archive.handle(), 0) != zip_int64_t(directory.size()))
+        return RestoreResult(Reason::Damaged, QStringLiteral("Damaged central directory"));
+    for (qsizetype i = 0; i < directory.size(); ++i) {
+        if (!agrees(archive.handle(), zip_uint64_t(i), directory.at(i)))
+            return RestoreResult(Reason::Damaged, QStringLiteral("Damaged central directory"));
+    }
+    // Entries never share data (ZipDirectory), and extract() holds each to its compressed size,
+    // so these are the bytes that will be read.
+    if (totalSize > ratioFloor && double(totalSize) > double(totalCompressed) * maxRatio)
+        return RestoreResult(Reason::Oversized, QStringLiteral("The archive inflates beyond 1000:1 (%1 bytes from %2)")
+                                                    .arg(totalSize)
+                                                    .arg(totalCompressed));
     if (freeBytes >= 0 && totalSize > quint64(freeBytes))
-        return Result::failure(QStringLiteral("The archive does not fit in the free space"));
-    return Result::success(entries);
+        return RestoreResult(Reason::NoSpace, QStringLiteral("The archive does not fit in the free space (%1 bytes, %2 free)")
+                                                  .arg(totalSize)
+                                                  .arg(freeBytes));
+    return RestoreResult();
 }
 
-TaskResult<void> ZipArchiveReader::extract(const QString &archivePath, const QList<ZipEntry> &entries,
-                                           const std::function<QString(const ZipEntry &)> &target, int threads)
+RestoreResult ZipArchiveReader::extract(const QString &archivePath, const QList<ZipEntry> &entries,
+                                        const std::function<QString(const ZipEntry &)> &target, int threads)
 {
     QStringList targets;
     targets.reserve(entries.size());
+    quint64 declared = 0;
+    QSet<QString> folders;
     for (const ZipEntry &entry : entries) {
         const QString path = target(entry);
         targets.append(path);
+        declared += entry.uncompressedSize;
         if (path.isEmpty())
             continue;
         const QString folder = entry.isFolder ? path : QFileInfo(path).path();
+        if (folders.contains(folder))
+            continue;
         if (!QDir().mkpath(folder))
-            return TaskResult<void>::failure(QStringLiteral("Cannot create ") + folder);
+            return RestoreResult(Reason::Failed, QStringLiteral("Cannot create ") + folder);
+        folders.insert(folder);
     }
 
+    WriteBudget budget(declared);
     std::atomic<qsizetype> next{0};
     std::atomic<bool> failed{false};
     QMutex errorLock;
-    QString firstError;
-    auto fail = [&](const QString &error) {
+    RestoreResult firstError;
+    auto fail = [&](const RestoreResult &error) {
         QMutexLocker locker(&errorLock);
-        if (firstError.isEmpty())
+        // The first failure is the one reported.
+        if (firstError)
             firstError = error;
         failed = true;
     };
     auto worker = [&] {
-        Archive archive(archivePath);
+        Archive archive(archivePath, 0);
+        Inflater inflater;
         if (!archive.handle()) {
-            fail(QStringLiteral("Not a readable zip archive"));
+            fail(RestoreResult(Reason::Damaged, QStringLiteral("Not a readable zip archive: ") + archive.error()));
             return;
         }
         for (qsizetype i = next++; i < entries.size() && !failed; i = next++) {
             const ZipEntry &entry = entries.at(i);
             if (entry.isFolder)
                 continue;
-            unz64_file_pos position{entry.directoryOffset, entry.fileNumber};
-            if (unzGoToFilePos64(archive.handle(), &position) != UNZ_OK) {
-                fail(QStringLiteral("Cannot find ") + entry.name);
-                return;
-            }
-            QString error;
+            RestoreResult result;
             if (targets.at(i).isEmpty()) {
-                error = readEntry(archive.handle(), entry, nullptr);
+                result = readEntry(archive.handle(), entry, inflater, budget, nullptr);
             } else {
                 QFile out(targets.at(i));
                 if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-                    error = QStringLiteral("Cannot write ") + targets.at(i) + QStringLiteral(": ") + out.errorString();
+                    result = RestoreResult(Reason::Failed, QStringLiteral("Cannot write ") + targets.at(i) + QStringLiteral(": ") + out.errorString());
                 else
-                    error = readEntry(archive.handle(), entry, &out);
-                if (error.isEmpty() && !out.flush())
-                    error = QStringLiteral("Cannot write ") + targets.at(i);
+                    result = readEntry(archive.handle(), entry, inflater, budget, &out);
+                if (result && !out.flush())
+                    result = RestoreResult(Reason::Failed, QStringLiteral("Cannot write ") + targets.at(i));
             }
-            if (!error.isEmpty()) {
-                fail(error);
+            if (!result) {
+                fail(result);
                 return;
             }
         }
@@ -265,8 +406,8 @@ TaskResult<void> ZipArchiveReader::extract(const QString &archivePath, const QLi
         running.append(QtConcurrent::run(&pool, worker));
     pool.waitForDone();
     if (failed)
-        return TaskResult<void>::failure(firstError);
-    return TaskResult<void>::success();
+        return firstError;
+    return RestoreResult();
 }
 
 } // namespace plumbrook

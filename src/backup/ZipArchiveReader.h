@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/ui/TaskResult.h"
+#include "backup/RestoreError.h"
 
 #include <QList>
 #include <QString>
@@ -16,37 +16,44 @@ struct ZipEntry
     QString name;
     bool isFolder = false;
     int method = 0;
+    quint32 crc = 0;
     quint64 compressedSize = 0;
     quint64 uncompressedSize = 0;
-    // Where the entry's record is, for a second handle on the same archive.
-    quint64 directoryOffset = 0;
-    quint64 fileNumber = 0;
+    /** Its index in the archive. */
+    quint64 index = 0;
 };
 
 /**
- * Reads an untrusted zip archive in two passes. inspect() reads only the central directory and
- * refuses, before anything is written: names that are empty, absolute, hold "..", "." or empty
- * components, backslashes or control characters; links and other special files; encrypted
- * entries and unknown methods; duplicate names and a name that is both a file and a folder;
- * and archives that would not fit the free space or that inflate more than 1000 to 1.
- * extract() then inflates every entry on several threads, each reading only up to the declared
- * size, and fails on a CRC or size mismatch or a truncated entry.
+ * Reads an untrusted zip archive (zip64 included) in two passes, with libzip and zlib.
+ *
+ * inspect() reads only the archive's directory and refuses, before anything is written: names
+ * that are empty, absolute, hold "..", "." or empty components, backslashes or control
+ * characters; links and other special files; encrypted entries and unknown methods; duplicate
+ * names and a name that is both a file and a folder; entries whose data overlap (one stream
+ * unpacked many times); archives whose entries inflate, all together, more than 1000 to 1 or
+ * beyond the free space. Where each entry lies is read apart from libzip (ZipDirectory), and
+ * the two readings must agree.
+ *
+ * extract() then takes each entry's compressed bytes from libzip and inflates them itself, on
+ * several threads, so that it can hold each entry to what the directory declares: its stream
+ * must end exactly at its compressed size, inflate to its size and match its CRC. What is
+ * written is counted against the declared total as it goes.
  */
 class ZipArchiveReader
 {
 public:
     static constexpr double maxRatio = 1000.0;
-    /** Below this size, ratio is not a sign of a bomb (a small file of zeros compresses well). */
+    /** Up to this much in all, ratio is not a sign of a bomb (a small file of zeros compresses well). */
     static constexpr quint64 ratioFloor = 1024 * 1024;
 
-    static TaskResult<QList<ZipEntry>> inspect(const QString &archivePath, qint64 freeBytes);
+    static RestoreResult inspect(const QString &archivePath, qint64 freeBytes, QList<ZipEntry> *entries);
 
     /**
      * Reads every entry whole and checks it. `target(entry)` gives the path to write the entry
      * to (a new file; its folder is made), or an empty path to check it only.
      */
-    static TaskResult<void> extract(const QString &archivePath, const QList<ZipEntry> &entries,
-                                    const std::function<QString(const ZipEntry &)> &target, int threads = 0);
+    static RestoreResult extract(const QString &archivePath, const QList<ZipEntry> &entries,
+                                 const std::function<QString(const ZipEntry &)> &target, int threads = 0);
 
     /** Why `name` may not be written anywhere, or empty when it is a safe relative path. */
     static QString nameProblem(const QString &name);

@@ -17,14 +17,16 @@ struct ZipSource
 };
 
 /**
- * Writes a zip archive: every entry deflated at zlib's default level, no encryption, no folder
- * entries, no extra fields or comments, attributes 0, the file's modification time in local
- * time. Files are read and deflated on several threads at once and written in order, raw,
- * through minizip; at most a few files are in memory at a time. Very large files are deflated
- * by minizip itself while they stream.
+ * Writes a zip archive with libzip: every entry deflated at zlib's default level, no encryption,
+ * no folder entries, no extra fields or comments, attributes 0, the file's modification time in
+ * local time; zip64 records wherever sizes, offsets or the entry count need them. Files are read
+ * and deflated on several threads at once and handed to libzip already compressed, in order; at
+ * most a few files are in memory at a time. Very large files are deflated by libzip itself
+ * while they stream.
  *
- * The archive is written under a temporary name beside `archivePath` and renamed over it once
- * complete, so a failed write leaves any earlier archive as it was. Blocks: call off the UI thread.
+ * libzip writes the archive under a temporary name beside `archivePath` and renames it over the
+ * path once complete, so a failed write leaves any earlier archive as it was. Blocks: call off
+ * the UI thread.
  */
 class ZipArchiveWriter
 {
@@ -37,6 +39,14 @@ public:
 
     static TaskResult<void> write(const QList<ZipSource> &sources, const QString &archivePath,
                                   const Progress &progress = {}, int threads = 0);
+
+    /**
+     * Whether `fileName`, found beside the archive `archiveName`, is what a write killed midway
+     * leaves: libzip's "<archive>.XXXXXX", or "<archive>.part-<uuid>" from earlier versions.
+     */
+    static bool isLeftover(const QString &fileName, const QString &archiveName);
+    /** Removes the leftovers of killed writes beside `archivePath`; nothing else. */
+    static void removeLeftovers(const QString &archivePath);
 };
 
 } // namespace plumbrook

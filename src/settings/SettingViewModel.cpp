@@ -93,6 +93,26 @@ SettingViewModel::SettingViewModel(std::shared_ptr<SettingRepository> repository
     setCompanyDetails(makeCompanyDetailsSummary(m_settings));
     m_outputImageSize = int(m_settings.report.imageSize);
     setupReportTemplates(templates ? templates() : QStringList());
+    // A restored backup replaces the stored settings under a screen that is still open.
+    preferences.observeReplaced(this, [this] { reloadStored(); });
+}
+
+void SettingViewModel::reloadStored()
+{
+    m_settings = m_repository->getAppSettings().value_or(AppSettings());
+    m_activeTemplateName.reload();
+    // New "v" items: the restored pictures may carry the names of the ones shown.
+    setImageUrl(AppImage::companyLogo, displayUrl(m_files, m_settings.companyInfo.logoImagePath, true));
+    setImageUrl(AppImage::signature, displayUrl(m_files, m_settings.companyInfo.signatureImagePath, true));
+    setCompanyDetails(makeCompanyDetailsSummary(m_settings));
+    setIdentifierExample(identifierExampleOf(m_settings.identifiers));
+    if (m_outputImageSize != int(m_settings.report.imageSize)) {
+        m_outputImageSize = int(m_settings.report.imageSize);
+        Q_EMIT outputImageSizeChanged();
+    }
+    setupReportTemplates(m_templateBaseNames);
+    Q_EMIT selectedReportTemplateChanged();
+    Q_EMIT settingsChanged();
 }
 
 SettingViewModel::~SettingViewModel() = default;

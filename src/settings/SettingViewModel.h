@@ -166,6 +166,8 @@ private:
     void refreshImageUrl(AppImage which, const QString &fileName);
     void setupReportTemplates(const QStringList &baseNames);
     void applySelectedReportTemplate();
+    /** Everything read again from the stores, as at creation, without writing it back. */
+    void reloadStored();
 
     std::shared_ptr<SettingRepository> m_repository;
     const FileUtility &m_files;

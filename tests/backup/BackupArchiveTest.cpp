@@ -3,14 +3,19 @@
 #include "TestSupport.h"
 #include "TestZip.h"
 
+#include "backup/RestoreSwap.h"
 #include "backup/StoreCopy.h"
 #include "backup/ZipArchiveReader.h"
+#include "backup/ZipArchiveWriter.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QUrl>
 
+#include <QUuid>
+
+#include <zip.h>
 #include <zlib.h>
 
 #include <gtest/gtest.h>
@@ -18,7 +23,7 @@
 namespace plumbrook::test {
 namespace {
 
-TEST(BackupArchive, holdsEveryFileOfDocumentsAndTheStoreCopyDeflatedWithoutFolderEntries)
+TEST(BackupArchive, holdsEveryFileOfDocumentsTheStoreCopyAndTheSettingsDeflatedWithoutFolderEntries)
 {
     BackupTestHome home;
     home.fill(QStringLiteral("A"));
@@ -38,14 +43,20 @@ TEST(BackupArchive, holdsEveryFileOfDocumentsAndTheStoreCopyDeflatedWithoutFolde
         SCOPED_TRACE(entry.name.toStdString());
         names.append(entry.name);
         EXPECT_EQ(entry.method, unsigned(Z_DEFLATED));
-        EXPECT_EQ(entry.flag & 1, 0u) << "encrypted";
+        EXPECT_FALSE(entry.encrypted);
+        EXPECT_EQ(entry.hostSystem, ZIP_OPSYS_DOS);
         EXPECT_EQ(entry.externalAttributes, 0u);
-        EXPECT_EQ(entry.internalAttributes, 0u);
-        EXPECT_EQ(entry.extraSize, 0u);
+        EXPECT_EQ(entry.extraFields, 0);
         EXPECT_EQ(entry.commentSize, 0u);
         EXPECT_EQ(entry.rawData, rawDeflate(entry.data, 6)) << "not deflated at zlib's default level";
         if (entry.name == QLatin1String("Documents/images/.hidden")) {
             EXPECT_EQ(entry.data, text);
+        }
+        if (entry.name == QLatin1String("Documents/database/settings.json")) {
+            const auto settings = KeyValueStore::fromJson(entry.data);
+            ASSERT_TRUE(settings);
+            EXPECT_EQ(settings->value(QStringLiteral("report_template_name")), KeyValueStore::Value(QStringLiteral("template-a")));
+            EXPECT_TRUE(settings->contains(QStringLiteral("app_settings")));
         }
     }
     EXPECT_EQ(names, (QStringList{
@@ -53,6 +64,7 @@ TEST(BackupArchive, holdsEveryFileOfDocumentsAndTheStoreCopyDeflatedWithoutFolde
                          QStringLiteral("Documents/appImages/company_logo.png"),
                          QStringLiteral("Documents/appImages/user_signature.png"),
                          QStringLiteral("Documents/database/Tarnwick.sqlite"),
+                         QStringLiteral("Documents/database/settings.json"),
                          QStringLiteral("Documents/images/.hidden"),
                          QStringLiteral("Documents/images/photo-A.jpeg"),
                          QStringLiteral("Documents/thumb/photo-A.jpeg"),
@@ -74,17 +86,56 @@ TEST(BackupArchive, holdsEveryFileOfDocumentsAndTheStoreCopyDeflatedWithoutFolde
     EXPECT_TRUE(home.temporaryLeftovers().isEmpty()) << home.temporaryLeftovers().join(u',').toStdString();
 }
 
-TEST(BackupArchive, aSecondBackupReplacesTheFirst)
+TEST(BackupArchive, aSecondBackupReplacesTheFirstAndTheLeftoversOfKilledOnes)
 {
     BackupTestHome home;
     home.fill(QStringLiteral("A"));
     auto service = home.service();
     const QString path = service->generateBackup().value();
     const qint64 firstSize = QFileInfo(path).size();
+    // What killed backups left: libzip's temporary file, and an earlier version's partial file.
+    const QString folder = home.locations().archiveFolder() + QLatin1Char('/');
+    const QString partial = QStringLiteral("PlumbrookBackup.zip.part-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    for (const QString &name : {QStringLiteral("PlumbrookBackup.zip.x7Rq2b"), partial, QStringLiteral("notes.txt")})
+        BackupTestHome::writeFile(folder + name, "left");
     BackupTestHome::writeFile(home.locations().documents + QStringLiteral("/images/more.jpeg"), QByteArray(50000, 'm'));
     ASSERT_TRUE(service->generateBackup());
     EXPECT_GT(QFileInfo(path).size(), firstSize);
-    EXPECT_EQ(QDir(home.locations().archiveFolder()).entryList(QDir::Files), QStringList{QStringLiteral("PlumbrookBackup.zip")});
+    EXPECT_EQ(QDir(home.locations().archiveFolder()).entryList(QDir::Files, QDir::Name),
+              (QStringList{QStringLiteral("PlumbrookBackup.zip"), QStringLiteral("notes.txt")}));
+}
+
+TEST(BackupArchive, onlyTheNamesKilledWritesLeaveCountAsLeftovers)
+{
+    const QString archive = QStringLiteral("PlumbrookBackup.zip");
+    const std::vector<std::pair<QString, bool>> names = {
+        {QStringLiteral("PlumbrookBackup.zip.a1B2c3"), true},
+        {QStringLiteral("PlumbrookBackup.zip.part-") + QUuid::createUuid().toString(QUuid::WithoutBraces), true},
+        {QStringLiteral("PlumbrookBackup.zip"), false},
+        {QStringLiteral("PlumbrookBackup.zip.a1B2c"), false},
+        {QStringLiteral("PlumbrookBackup.zip.a1B2c3d"), false},
+        {QStringLiteral("PlumbrookBackup.zip.a1-2c3"), false},
+        {QStringLiteral("PlumbrookBackup.zip.part-not-a-uuid"), false},
+        {QStringLiteral("PlumbrookBackup.zip.part-") + QUuid::createUuid().toString(), false},
+        {QStringLiteral("Other.zip.a1B2c3"), false},
+        {QStringLiteral("myPlumbrookBackup.zip.a1B2c3"), false},
+    };
+    for (const auto &[name, leftover] : names) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(ZipArchiveWriter::isLeftover(name, archive), leftover);
+    }
+}
+
+TEST(BackupArchive, theNextLaunchRemovesWhatAKilledBackupLeft)
+{
+    BackupTestHome home;
+    const QString folder = home.locations().archiveFolder() + QLatin1Char('/');
+    const QString partial = folder + QStringLiteral("PlumbrookBackup.zip.part-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    BackupTestHome::writeFile(partial, "left");
+    BackupTestHome::writeFile(folder + QStringLiteral("PlumbrookBackup.zip.Zz9Yy8"), "left");
+    BackupTestHome::writeFile(folder + QStringLiteral("PlumbrookBackup.zip"), "the last good archive");
+    RestoreSwap::resolvePending(home.locations());
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("PlumbrookBackup.zip")});
 }
 
 TEST(BackupArchive, aLeftoverDatabaseFolderInDocumentsIsNotArchivedTwice)
@@ -160,7 +211,7 @@ TEST(StoreCopy, aCopyRestoredLaterBringsBackTheStoreAsItWas)
     BackupTestHome::writeFile(folder + QStringLiteral("/old-content"), "gone after overwriting");
     ASSERT_FALSE(StoreCopy::copyPersistentStores(*home.store(), folder, true));
     EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("Tarnwick.sqlite")});
-    EXPECT_FALSE(StoreCopy::validate(folder + QStringLiteral("/Tarnwick.sqlite")).has_value());
+    EXPECT_TRUE(StoreCopy::validate(folder + QStringLiteral("/Tarnwick.sqlite")));
 
     home.fill(QStringLiteral("B"));
     ASSERT_EQ(home.projectTitles().size(), 2);

@@ -6,6 +6,7 @@
 
 #include "backup/BackupService.h"
 #include "foundation/files/FileUtility.h"
+#include "foundation/settings/Preference.h"
 #include "foundation/workers/ResourceCleanupWorker.h"
 #include "platform/notifications/NotificationCenter.h"
 #include "platform/paths/AppPaths.h"
@@ -18,6 +19,7 @@
 #include <QSignalSpy>
 
 #include <sqlite3.h>
+#include <zlib.h>
 
 #include <gtest/gtest.h>
 
@@ -50,23 +52,27 @@ MadeArchive makeArchive(const QString &tag, const QString &into)
     for (const TestZipInfo &entry : readTestZip(into)) {
         if (entry.name.endsWith(QLatin1String("/Tarnwick.sqlite")))
             made.store = entry.data;
-        else
+        else if (!entry.name.startsWith(QLatin1String("Documents/database/")))
             made.documents.insert(entry.name.mid(QStringLiteral("Documents/").size()), entry.data);
     }
     return made;
 }
 
-/** A store file whose user_version is `version`. */
-QByteArray storeWithVersion(const QByteArray &store, int version)
+/** The store file after `sql` ran on it. */
+QByteArray storeAfter(const QByteArray &store, const QByteArray &sql)
 {
     QTemporaryDir dir;
     const QString path = dir.path() + QStringLiteral("/s.sqlite");
     BackupTestHome::writeFile(path, store);
     sqlite3 *handle = nullptr;
     sqlite3_open(QFile::encodeName(path).constData(), &handle);
-    const QByteArray sql = "PRAGMA user_version = " + QByteArray::number(version);
-    sqlite3_exec(handle, sql.constData(), nullptr, nullptr, nullptr);
+    char *error = nullptr;
+    const int rc = sqlite3_exec(handle, sql.constData(), nullptr, nullptr, &error);
+    const QByteArray message = error ? QByteArray(error) : QByteArray();
+    sqlite3_free(error);
     sqlite3_close(handle);
+    if (rc != SQLITE_OK)
+        throw std::runtime_error(message.toStdString());
     return readAll(path);
 }
 
@@ -107,10 +113,15 @@ TEST_F(BackupRestore, aRoundTripIntoAFreshHomeBringsBackRowsAndEveryFile)
     const QDateTime started = QDateTime::currentDateTime().addSecs(-1);
 
     auto service = fresh.service();
-    const TaskResult<void> restored = service->restoreBackup(good.path);
-    ASSERT_TRUE(restored) << restored.error().messageOr(QString()).toStdString();
+    const RestoreResult restored = service->restoreBackup(good.path);
+    ASSERT_TRUE(restored) << restored.error().detail.toStdString();
 
     EXPECT_EQ(fresh.projectTitles(), QStringList{QStringLiteral("Project A")});
+    // The settings: in the live store that the screens read, and in its file.
+    EXPECT_EQ(fresh.companyName(), QStringLiteral("Company A"));
+    EXPECT_EQ(fresh.preferences().stringValue(StorageKeys::reportTemplateName), QStringLiteral("template-a"));
+    EXPECT_EQ(KeyValueStore(fresh.locations().preferencesFile).stringValue(StorageKeys::reportTemplateName),
+              QStringLiteral("template-a"));
     EXPECT_EQ(fresh.photographRows(), QStringList{photoName(QStringLiteral("A"))});
     for (auto it = good.documents.cbegin(); it != good.documents.cend(); ++it) {
         SCOPED_TRACE(it.key().toStdString());
@@ -129,6 +140,28 @@ TEST_F(BackupRestore, aRoundTripIntoAFreshHomeBringsBackRowsAndEveryFile)
 
     ASSERT_TRUE(waitUntil([&] { return !announced.isEmpty(); }));
     EXPECT_EQ(announced.first().first().toString(), QString(Notifications::persistentStoreReplaced));
+}
+
+TEST_F(BackupRestore, theArchivesSettingsReplaceTheUsersAndAnArchiveWithoutThemKeepsThem)
+{
+    BackupTestHome home;
+    home.fill(QStringLiteral("B"));
+    home.preferences().set(StorageKeys::strokeColor, QStringLiteral("FF0000FF"));
+    home.preferences().set(StorageKeys::userSharedPdf, true);
+    // A key the backup's home never set is removed: the user there had the default.
+    ASSERT_TRUE(home.service()->restoreBackup(good.path));
+    EXPECT_EQ(home.companyName(), QStringLiteral("Company A"));
+    EXPECT_FALSE(home.preferences().stringValue(StorageKeys::strokeColor));
+    // Not a choice of the user's: it stays.
+    EXPECT_EQ(home.preferences().boolValue(StorageKeys::userSharedPdf), true);
+
+    home.preferences().set(StorageKeys::reportTemplateName, QStringLiteral("compact"));
+    const QString withoutSettings = write(QStringLiteral("no-settings.zip"), validEntries());
+    const auto settingsBefore = home.snapshot().value(QStringLiteral("<preferences>"));
+    ASSERT_TRUE(home.service()->restoreBackup(withoutSettings));
+    EXPECT_EQ(home.companyName(), QStringLiteral("Company A"));
+    EXPECT_EQ(home.preferences().stringValue(StorageKeys::reportTemplateName), QStringLiteral("compact"));
+    EXPECT_EQ(home.snapshot().value(QStringLiteral("<preferences>")), settingsBefore);
 }
 
 TEST_F(BackupRestore, replacesTheItemsTheArchiveHasWhole)
@@ -169,8 +202,9 @@ TEST_F(BackupRestore, takesAnyCaseOfZipAndTheSameNamePickedTwice)
     EXPECT_FALSE(service->copyPickedArchive(work.path() + QStringLiteral("/missing.zip")));
 }
 
-TEST_F(BackupRestore, refusesEveryBadArchiveAndLeavesTheLiveDataByteIdentical)
+TEST_F(BackupRestore, refusesEveryBadArchiveWithItsReasonAndLeavesTheLiveDataByteIdentical)
 {
+    using Reason = RestoreError::Reason;
     QByteArray damagedStore = good.store;
     // The second page's header: not a b-tree page any more.
     ASSERT_GT(damagedStore.size(), 3 * 4096);
@@ -190,13 +224,17 @@ TEST_F(BackupRestore, refusesEveryBadArchiveAndLeavesTheLiveDataByteIdentical)
     struct Case
     {
         const char *what;
-        const char *reason;
+        Reason reason;
+        const char *detail;
         QString path;
     };
-    auto with = [this](std::initializer_list<TestZipEntry> extra) {
+    auto with = [this](QList<TestZipEntry> extra) {
         QList<TestZipEntry> entries = validEntries();
-        entries.append(QList<TestZipEntry>(extra));
+        entries.append(extra);
         return entries;
+    };
+    auto withStore = [this](const QByteArray &store) {
+        return QList<TestZipEntry>{{"Documents/database/Tarnwick.sqlite", store}, {"Documents/images/photo-Z.jpeg", "p"}};
     };
     auto bytesFile = [this](const QString &name, const QByteArray &bytes) {
         const QString path = work.path() + QLatin1Char('/') + name;
@@ -204,27 +242,78 @@ TEST_F(BackupRestore, refusesEveryBadArchiveAndLeavesTheLiveDataByteIdentical)
         return path;
     };
     const QByteArray zeros(8 * 1024 * 1024, '\0');
+
+    // 300 records over one stream of 23 MB of zeros (about 23 KB deflated).
+    QList<TestZipEntry> shared = with({{"Documents/images/bomb-0.jpeg", QByteArray(23 * 1024 * 1024, '\0')}});
+    for (int i = 1; i < 300; ++i) {
+        TestZipEntry again("Documents/images/bomb-" + QByteArray::number(i) + ".jpeg", QByteArray());
+        again.sharesDataOf = 2;
+        shared.append(again);
+    }
+    // A whole entry, local header and data, inside another's stored data.
+    TestZipEntry inner("Documents/images/inner.jpeg", QByteArray(5000, 'i'));
+    inner.insidePrevious = true;
+    const QList<TestZipEntry> overlapping = with({{"Documents/images/outer.jpeg", QByteArray(5000, 'o'), true}, inner});
+    // Half the compressed size it has: the stream does not end within it.
+    QByteArray noise;
+    for (int i = 0; noise.size() < 200000; ++i)
+        noise += QByteArray::number(qint64(i) * 7919 % 104729);
+    TestZipEntry understated("Documents/images/under.jpeg", noise);
+    understated.declaredCompressedSize = quint64(rawDeflate(noise, Z_DEFAULT_COMPRESSION).size() / 2);
+    // 1030 to 1, declared ten times larger and padded, so that it looks 103 to 1.
+    const QByteArray thirtyMegabytes(30 * 1024 * 1024, '\0');
+    TestZipEntry overstated("Documents/images/over.jpeg", thirtyMegabytes);
+    const qsizetype real = rawDeflate(thirtyMegabytes, Z_DEFAULT_COMPRESSION).size();
+    overstated.declaredCompressedSize = quint64(real) * 10;
+    overstated.padding = QByteArray(real * 9, 'x');
+    // Entries of exactly 1 MiB of zeros, each under any per-entry floor.
+    QList<TestZipEntry> mebibytes = validEntries();
+    const QByteArray mebibyte(1024 * 1024, '\0');
+    for (int i = 0; i < 1000; ++i)
+        mebibytes.append({"Documents/images/mib-" + QByteArray::number(i) + ".jpeg", mebibyte});
+
     const std::vector<Case> cases = {
-        {"zip-slip", "relative or empty component", write(QStringLiteral("slip.zip"), with({{"Documents/../evil.txt", "evil"}}))},
-        {"deep zip-slip", "relative or empty component", write(QStringLiteral("slip2.zip"), with({{"Documents/images/../../../evil.txt", "evil"}}))},
-        {"absolute path", "absolute path", write(QStringLiteral("absolute.zip"), with({{"/tmp/plumbrook-evil.txt", "evil"}}))},
-        {"backslashes", "backslash", write(QStringLiteral("backslash.zip"), with({{"Documents\\images\\evil.jpeg", "evil"}}))},
-        {"symlink", "link or special file", write(QStringLiteral("link.zip"), with({{"Documents/images/link.jpeg", "/etc/passwd", true, 3u << 8 | 30, 0120777ul << 16}}))},
-        {"duplicate names", "duplicate name", write(QStringLiteral("duplicate.zip"), with({{"Documents/images/photo-Z.jpeg", "again"}}))},
-        {"file and folder of one name", "both a file and a folder", write(QStringLiteral("clash.zip"), with({{"Documents/images/photo-Z.jpeg/inner", "x"}}))},
-        {"truncated", "Not a readable zip archive", bytesFile(QStringLiteral("truncated.zip"), truncated)},
-        {"bad CRC", "CRC error", bytesFile(QStringLiteral("badcrc.zip"), badCrc)},
-        {"size larger than declared", "CRC error", write(QStringLiteral("lying.zip"), with({{"Documents/images/big.jpeg", QByteArray(100000, 'b'), false, 0, 0, std::optional<quint64>(1000)}}))},
-        {"zip bomb ratio", "ratio beyond 1000:1", write(QStringLiteral("bomb.zip"), with({{"Documents/images/bomb.jpeg", zeros, false, 0, 0, std::optional<quint64>(3ull << 30)}}))},
-        {"corrupt store", "malformed", write(QStringLiteral("corrupt.zip"), {{"Documents/database/Tarnwick.sqlite", damagedStore}, {"Documents/images/photo-Z.jpeg", "p"}})},
-        {"not a store", "not a database", write(QStringLiteral("notastore.zip"), {{"Documents/database/Tarnwick.sqlite", "hello"}, {"Documents/images/photo-Z.jpeg", "p"}})},
-        {"missing store", "No valid database backup", write(QStringLiteral("nostore.zip"), {{"Documents/images/photo-Z.jpeg", "p"}})},
-        {"store elsewhere", "No valid database backup", write(QStringLiteral("elsewhere.zip"), {{"Other/database/Tarnwick.sqlite", good.store}, {"Documents/images/photo-Z.jpeg", "p"}})},
-        {"newer schema", "newer version", write(QStringLiteral("newer.zip"), {{"Documents/database/Tarnwick.sqlite", storeWithVersion(good.store, 99)}, {"Documents/images/photo-Z.jpeg", "p"}})},
-        {"empty archive", "Not a readable zip archive", write(QStringLiteral("empty.zip"), {})},
-        {"not a zip", "Not a readable zip archive", bytesFile(QStringLiteral("garbage.zip"), QByteArray(5000, 'g'))},
-        {"other extension", "Not a zip archive", bytesFile(QStringLiteral("good.txt"), goodBytes)},
-        {"missing file", "No archive at", work.path() + QStringLiteral("/nowhere.zip")},
+        {"zip-slip", Reason::UnsafeContent, "relative or empty component", write(QStringLiteral("slip.zip"), with({{"Documents/../evil.txt", "evil"}}))},
+        {"deep zip-slip", Reason::UnsafeContent, "relative or empty component", write(QStringLiteral("slip2.zip"), with({{"Documents/images/../../../evil.txt", "evil"}}))},
+        {"absolute path", Reason::UnsafeContent, "absolute path", write(QStringLiteral("absolute.zip"), with({{"/tmp/plumbrook-evil.txt", "evil"}}))},
+        {"backslashes", Reason::UnsafeContent, "backslash", write(QStringLiteral("backslash.zip"), with({{"Documents\\images\\evil.jpeg", "evil"}}))},
+        {"symlink", Reason::UnsafeContent, "link or special file", write(QStringLiteral("link.zip"), with({{"Documents/images/link.jpeg", "/etc/passwd", true, 3u << 8 | 30, 0120777ul << 16}}))},
+        {"duplicate names", Reason::UnsafeContent, "duplicate name", write(QStringLiteral("duplicate.zip"), with({{"Documents/images/photo-Z.jpeg", "again"}}))},
+        {"file and folder of one name", Reason::UnsafeContent, "both a file and a folder", write(QStringLiteral("clash.zip"), with({{"Documents/images/photo-Z.jpeg/inner", "x"}}))},
+        {"a file for a folder", Reason::UnsafeContent, "in place of the folder images",
+         write(QStringLiteral("file-folder.zip"), {{"Documents/database/Tarnwick.sqlite", good.store}, {"Documents/images", "not a folder"}})},
+        {"truncated", Reason::Damaged, "cut short", bytesFile(QStringLiteral("truncated.zip"), truncated)},
+        {"bad CRC", Reason::Damaged, "CRC error", bytesFile(QStringLiteral("badcrc.zip"), badCrc)},
+        {"size larger than declared", Reason::Damaged, "larger than declared", write(QStringLiteral("lying.zip"), with({{"Documents/images/big.jpeg", QByteArray(100000, 'b'), false, 0, 0, std::optional<quint64>(1000)}}))},
+        {"understated compressed size", Reason::Damaged, "Truncated entry", write(QStringLiteral("understated.zip"), with({understated}))},
+        {"overstated compressed size", Reason::Damaged, "Data after the end", write(QStringLiteral("overstated.zip"), with({overstated}))},
+        {"shared-stream bomb", Reason::Oversized, "share or overlap", write(QStringLiteral("shared.zip"), shared)},
+        {"overlapping entries", Reason::Oversized, "share or overlap", write(QStringLiteral("overlap.zip"), overlapping)},
+        {"ratio bomb", Reason::Oversized, "beyond 1000:1", write(QStringLiteral("bomb.zip"), with({{"Documents/images/bomb.jpeg", zeros, false, 0, 0, std::optional<quint64>(3ull << 30)}}))},
+        {"entries of exactly 1 MiB", Reason::Oversized, "beyond 1000:1", write(QStringLiteral("mebibytes.zip"), mebibytes)},
+        {"corrupt store", Reason::Damaged, "malformed", write(QStringLiteral("corrupt.zip"), withStore(damagedStore))},
+        {"not a store", Reason::Damaged, "not a database", write(QStringLiteral("notastore.zip"), withStore("hello"))},
+        {"trigger", Reason::ForeignStore, "trigger wipe",
+         write(QStringLiteral("trigger.zip"), withStore(storeAfter(good.store, "CREATE TRIGGER wipe AFTER INSERT ON IssueImageDataModel "
+                                                                              "BEGIN DELETE FROM ProjectListItemDataModel; END;")))},
+        {"view", Reason::ForeignStore, "view IssueImageDataModel",
+         write(QStringLiteral("view.zip"), withStore(storeAfter(good.store, "DROP TABLE IssueImageDataModel; CREATE VIEW IssueImageDataModel AS "
+                                                                           "SELECT issue_id AS image_id, issue_id, title AS location, NULL AS thumb_location, "
+                                                                           "0 AS thumb_revision, created_at FROM IssueListItemDataModel;")))},
+        {"another index", Reason::ForeignStore, "index IssueImageDataModel_issue",
+         write(QStringLiteral("index.zip"), withStore(storeAfter(good.store, "DROP INDEX IssueImageDataModel_issue; "
+                                                                            "CREATE INDEX IssueImageDataModel_issue ON IssueImageDataModel(location);")))},
+        {"blob ids", Reason::ForeignStore, "project_id values that are not texts",
+         write(QStringLiteral("blobs.zip"), withStore(storeAfter(good.store, "UPDATE ProjectListItemDataModel SET project_id = CAST(project_id AS BLOB); "
+                                                                            "UPDATE IssueListItemDataModel SET project_id = CAST(project_id AS BLOB);")))},
+        {"damaged settings", Reason::Damaged, "settings cannot be read", write(QStringLiteral("settings.zip"), with({{"Documents/database/settings.json", "not json"}}))},
+        {"missing store", Reason::NotABackup, "No valid database backup", write(QStringLiteral("nostore.zip"), {{"Documents/images/photo-Z.jpeg", "p"}})},
+        {"store elsewhere", Reason::NotABackup, "No valid database backup", write(QStringLiteral("elsewhere.zip"), {{"Other/database/Tarnwick.sqlite", good.store}, {"Documents/images/photo-Z.jpeg", "p"}})},
+        {"newer schema", Reason::NewerVersion, "newer version", write(QStringLiteral("newer.zip"), withStore(storeAfter(good.store, "PRAGMA user_version = 99")))},
+        {"empty archive", Reason::NotABackup, "no entries", write(QStringLiteral("empty.zip"), {})},
+        {"not a zip", Reason::NotAnArchive, "Not a readable zip archive", bytesFile(QStringLiteral("garbage.zip"), QByteArray(5000, 'g'))},
+        {"other extension", Reason::NotAnArchive, "Not a zip archive", bytesFile(QStringLiteral("good.txt"), goodBytes)},
+        {"missing file", Reason::NotAnArchive, "No archive at", work.path() + QStringLiteral("/nowhere.zip")},
     };
 
     BackupTestHome home;
@@ -233,12 +322,10 @@ TEST_F(BackupRestore, refusesEveryBadArchiveAndLeavesTheLiveDataByteIdentical)
     const auto before = home.snapshot();
     for (const Case &bad : cases) {
         SCOPED_TRACE(bad.what);
-        const TaskResult<void> result = service->restoreBackup(bad.path);
-        EXPECT_FALSE(result);
-        if (!result) {
-            EXPECT_TRUE(result.error().messageOr(QString()).contains(QLatin1String(bad.reason)))
-                << result.error().messageOr(QString()).toStdString();
-        }
+        const RestoreResult result = service->restoreBackup(bad.path);
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error().reason, bad.reason) << result.error().detail.toStdString();
+        EXPECT_TRUE(result.error().detail.contains(QLatin1String(bad.detail))) << result.error().detail.toStdString();
         EXPECT_EQ(home.snapshot(), before);
         EXPECT_TRUE(home.temporaryLeftovers().isEmpty()) << home.temporaryLeftovers().join(u',').toStdString();
     }
@@ -246,6 +333,7 @@ TEST_F(BackupRestore, refusesEveryBadArchiveAndLeavesTheLiveDataByteIdentical)
     EXPECT_FALSE(QFileInfo::exists(home.path() + QStringLiteral("/evil.txt")));
     EXPECT_FALSE(QFileInfo::exists(home.locations().temporary + QStringLiteral("/evil.txt")));
     EXPECT_EQ(home.projectTitles(), QStringList{QStringLiteral("Project B")});
+    EXPECT_EQ(home.companyName(), QStringLiteral("Company B"));
 
     // The same good archive goes in once nothing is wrong with it.
     EXPECT_TRUE(service->restoreBackup(good.path));
@@ -262,7 +350,9 @@ TEST_F(BackupRestore, refusesAnArchiveLargerThanTheFreeSpaceBeforeWritingAnythin
         return qint64(1000);
     });
     const auto before = home.snapshot();
-    EXPECT_FALSE(service->restoreBackup(good.path));
+    const RestoreResult result = service->restoreBackup(good.path);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().reason, RestoreError::Reason::NoSpace);
     EXPECT_EQ(probed.size(), 1);
     EXPECT_EQ(home.snapshot(), before);
     EXPECT_TRUE(home.temporaryLeftovers().isEmpty());
@@ -276,7 +366,7 @@ TEST_F(BackupRestore, theLaunchCleanupAfterARestoreRemovesNoRestoredFile)
     auto store = PersistenceController::openStore(AppPaths::storeFile(), &error);
     ASSERT_TRUE(store) << error.toStdString();
     {
-        BackupService service(store, BackupLocations::app(), BackupTestHome::notifications());
+        BackupService service(store, BackupLocations::app(), KeyValueStore::standard(), BackupTestHome::notifications());
         ASSERT_TRUE(service.restoreBackup(good.path));
     }
     // The cleanup runs at the next launch: a store made at this launch is never trusted to know its files.

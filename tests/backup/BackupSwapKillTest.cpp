@@ -1,5 +1,5 @@
 // A restore killed at any step of its swap leaves, at the next launch, either the old or the
-// new state whole: rows and files together.
+// new state whole: rows, files and settings together.
 #include "BackupTestHome.h"
 #include "TestSupport.h"
 
@@ -50,15 +50,17 @@ TEST(BackupSwapKill, everyKillPointLeavesTheOldOrTheNewStateWhole)
         RestoreSwap::resolvePending(next.locations());
         const QStringList titles = next.projectTitles();
         const QStringList files = next.documentFiles();
-        const bool isOld = titles == QStringList{QStringLiteral("Project Old")}
+        const QString company = next.companyName();
+        const bool isOld = titles == QStringList{QStringLiteral("Project Old")} && company == QStringLiteral("Company Old")
                            && files == QStringList({QStringLiteral("annotations/photo-Old.annot"), QStringLiteral("appImages/company_logo.png"),
                                                     QStringLiteral("appImages/user_signature.png"), QStringLiteral("images/photo-Old.jpeg"),
                                                     QStringLiteral("thumb/photo-Old.jpeg")});
-        const bool isNew = titles == QStringList{QStringLiteral("Project New")}
+        const bool isNew = titles == QStringList{QStringLiteral("Project New")} && company == QStringLiteral("Company New")
                            && files == QStringList({QStringLiteral("annotations/photo-New.annot"), QStringLiteral("appImages/company_logo.png"),
                                                     QStringLiteral("appImages/user_signature.png"), QStringLiteral("images/photo-New.jpeg"),
                                                     QStringLiteral("thumb/photo-New.jpeg")});
-        EXPECT_TRUE(isOld || isNew) << titles.join(u',').toStdString() << " / " << files.join(u',').toStdString();
+        EXPECT_TRUE(isOld || isNew) << titles.join(u',').toStdString() << " / " << files.join(u',').toStdString() << " / "
+                                    << company.toStdString();
         QFile logo(next.locations().documents + QStringLiteral("/appImages/company_logo.png"));
         ASSERT_TRUE(logo.open(QIODevice::ReadOnly));
         EXPECT_EQ(logo.readAll(), isNew ? QByteArray("logo New") : QByteArray("logo Old"));

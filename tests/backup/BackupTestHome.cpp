@@ -2,6 +2,9 @@
 
 #include "TestSupport.h"
 
+#include "foundation/repositories/SettingRepository.h"
+#include "foundation/settings/Preference.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -17,6 +20,7 @@ BackupLocations locationsUnder(const QString &root)
     locations.documents = root + QStringLiteral("/Documents");
     locations.temporary = root + QStringLiteral("/tmp");
     locations.storeFile = root + QStringLiteral("/Tarnwick.sqlite");
+    locations.preferencesFile = root + QStringLiteral("/preferences.json");
     locations.journalFile = root + QStringLiteral("/restore.journal");
     QDir().mkpath(locations.documents);
     QDir().mkpath(locations.temporary);
@@ -80,7 +84,20 @@ void BackupTestHome::closeStore()
 
 std::unique_ptr<BackupService> BackupTestHome::service()
 {
-    return std::make_unique<BackupService>(store(), m_locations, notifications());
+    return std::make_unique<BackupService>(store(), m_locations, preferences(), notifications());
+}
+
+KeyValueStore &BackupTestHome::preferences()
+{
+    if (!m_preferences)
+        m_preferences = std::make_unique<KeyValueStore>(m_locations.preferencesFile);
+    return *m_preferences;
+}
+
+QString BackupTestHome::companyName()
+{
+    SettingRepositoryImpl settings(std::make_shared<LocalStorageImpl>(preferences()));
+    return settings.getAppSettings().value_or(AppSettings()).companyInfo.companyName.value_or(QString());
 }
 
 NotificationCenter &BackupTestHome::notifications()
@@ -122,6 +139,12 @@ void BackupTestHome::fill(const QString &tag)
               QByteArray("{\"shapes\":[],\"tag\":\"") + tag.toUtf8() + QByteArray("\"}"));
     writeFile(documents + QStringLiteral("/appImages/company_logo.png"), QByteArray("logo ") + tag.toUtf8());
     writeFile(documents + QStringLiteral("/appImages/user_signature.png"), QByteArray("signature ") + tag.toUtf8());
+
+    AppSettings settings;
+    settings.companyInfo.companyName = QStringLiteral("Company ") + tag;
+    settings.companyInfo.logoImagePath = QStringLiteral("company_logo.png");
+    SettingRepositoryImpl(std::make_shared<LocalStorageImpl>(preferences())).saveAppSettings(settings);
+    preferences().set(StorageKeys::reportTemplateName, QStringLiteral("template-") + tag.toLower());
 }
 
 QStringList BackupTestHome::projectTitles()
@@ -151,6 +174,9 @@ QMap<QString, QByteArray> BackupTestHome::snapshot() const
         if (store.open(QIODevice::ReadOnly))
             files.insert(QStringLiteral("<store>") + suffix, store.readAll());
     }
+    QFile preferences(m_locations.preferencesFile);
+    if (preferences.open(QIODevice::ReadOnly))
+        files.insert(QStringLiteral("<preferences>"), preferences.readAll());
     return files;
 }
 

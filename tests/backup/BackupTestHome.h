@@ -3,6 +3,7 @@
 #include "backup/BackupLocations.h"
 #include "backup/BackupService.h"
 #include "foundation/store/PersistenceController.h"
+#include "platform/keyvalue/KeyValueStore.h"
 #include "platform/notifications/NotificationCenter.h"
 
 #include <QByteArray>
@@ -16,10 +17,11 @@
 namespace plumbrook::test {
 
 /**
- * A home of its own in a temporary folder: Documents, tmp, the store file and the journal,
- * laid out as the app lays out $PLUMBROOK_HOME. `fill(tag)` writes a project, an issue, a
- * photograph row with its photograph, thumbnail and drawing, a logo and a signature, all
- * carrying the tag, so two homes' states can be told apart.
+ * A home of its own in a temporary folder: Documents, tmp, the store file, the settings file and
+ * the journal, laid out as the app lays out $PLUMBROOK_HOME. `fill(tag)` writes a project, an
+ * issue, a photograph row with its photograph, thumbnail and drawing, a logo and a signature,
+ * and settings that name the company, all carrying the tag, so two homes' states can be told
+ * apart.
  */
 class BackupTestHome
 {
@@ -35,6 +37,8 @@ public:
     void closeStore();
     /** A service that announces on notifications(). */
     std::unique_ptr<BackupService> service();
+    /** The home's key-value store, as the app holds it. */
+    KeyValueStore &preferences();
     /** The tests' own centre, apart from the app's; it lives until the process ends. */
     static NotificationCenter &notifications();
 
@@ -45,7 +49,10 @@ public:
     /** Photograph locations named by rows, sorted. */
     QStringList photographRows();
 
-    /** Every file under Documents with its content, and the store's files' bytes. */
+    /** The company name the stored settings hold; empty when none. */
+    QString companyName();
+
+    /** Every file under Documents with its content, the store's files' and the settings file's bytes. */
     QMap<QString, QByteArray> snapshot() const;
     /** Relative paths of the files under Documents. */
     QStringList documentFiles() const;
@@ -59,6 +66,7 @@ private:
     QString m_path;
     BackupLocations m_locations;
     std::shared_ptr<ObjectStore> m_store;
+    std::unique_ptr<KeyValueStore> m_preferences;
 };
 
 /** The photograph's file name of a tag's fill. */

@@ -65,12 +65,15 @@ TEST(ExportImportViewModel, reportsEachOutcomeAndEndsProcessing)
         const char *what;
         QUrl picked;
         QString toast;
+        QString reason;
         ToastStyle::Kind kind;
     };
     const std::vector<Row> rows = {
-        {"bad archive", QUrl::fromLocalFile(bad), QStringLiteral("Unable to restore"), ToastStyle::Kind::Error},
-        {"file gone", QUrl::fromLocalFile(work.path() + QStringLiteral("/gone.zip")), QStringLiteral("Unable to retrieve file info"), ToastStyle::Kind::Error},
-        {"good archive", archive, QStringLiteral("Restore Successful"), ToastStyle::Kind::Complete},
+        {"bad archive", QUrl::fromLocalFile(bad), QStringLiteral("Unable to restore"),
+         QStringLiteral("The archive holds unsafe names or files."), ToastStyle::Kind::Error},
+        {"file gone", QUrl::fromLocalFile(work.path() + QStringLiteral("/gone.zip")), QStringLiteral("Unable to retrieve file info"),
+         QString(), ToastStyle::Kind::Error},
+        {"good archive", archive, QStringLiteral("Restore Successful"), QString(), ToastStyle::Kind::Complete},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.what);
@@ -79,6 +82,7 @@ TEST(ExportImportViewModel, reportsEachOutcomeAndEndsProcessing)
         toast = outcome(importer);
         ASSERT_TRUE(toast);
         EXPECT_EQ(toast->message, row.toast);
+        EXPECT_EQ(toast->subTitle, row.reason);
         EXPECT_EQ(toast->type, row.kind);
     }
     EXPECT_EQ(target.projectTitles(), QStringList{QStringLiteral("Project A")});
@@ -209,6 +213,11 @@ TEST_F(ExportImportScreen, aRefusedRestoreShowsItsToast)
     ASSERT_TRUE(waitUntil([&] { return !viewModel->processing(); }, 30s));
     ASSERT_TRUE(viewModel->toastMessage());
     EXPECT_EQ(viewModel->toastMessage()->message, QStringLiteral("Unable to restore"));
+    // The reason is on screen under the title.
+    auto *reason = scene.find(QStringLiteral("toastSubTitle"));
+    ASSERT_TRUE(reason);
+    EXPECT_TRUE(waitUntil([&] { return reason->isVisible(); }));
+    EXPECT_EQ(reason->property("text").toString(), QStringLiteral("The archive is damaged or incomplete."));
     QTest::qWait(400);
     saveScreenshot(&scene.window, QStringLiteral("export-import-unable-to-restore"));
 }

@@ -1,14 +1,53 @@
 #include "TestZip.h"
 
 #include <QFile>
+#include <QtEndian>
 
-#include <minizip/unzip.h>
-#include <minizip/zip.h>
+#include <zip.h>
 #include <zlib.h>
 
 #include <stdexcept>
 
 namespace plumbrook::test {
+
+namespace {
+
+template <typename T>
+void put(QByteArray &out, T value)
+{
+    char bytes[sizeof(T)];
+    qToLittleEndian(value, bytes);
+    out.append(bytes, sizeof(T));
+}
+
+struct Written
+{
+    quint64 offset = 0;
+    quint32 crc = 0;
+    quint64 compressed = 0;
+    quint64 size = 0;
+    quint16 method = 0;
+};
+
+QByteArray localHeader(const TestZipEntry &entry, const Written &written)
+{
+    QByteArray out;
+    put<quint32>(out, 0x04034b50);
+    put<quint16>(out, 20);
+    put<quint16>(out, 0);
+    put<quint16>(out, written.method);
+    put<quint16>(out, 0);      // time
+    put<quint16>(out, 0x5821); // 2024-01-01
+    put<quint32>(out, written.crc);
+    put<quint32>(out, quint32(written.compressed));
+    put<quint32>(out, quint32(written.size));
+    put<quint16>(out, quint16(entry.name.size()));
+    put<quint16>(out, 0);
+    out.append(entry.name);
+    return out;
+}
+
+} // namespace
 
 QByteArray rawDeflate(const QByteArray &data, int level)
 {
@@ -27,73 +66,125 @@ QByteArray rawDeflate(const QByteArray &data, int level)
 
 void writeTestZip(const QString &path, const QList<TestZipEntry> &entries)
 {
-    zipFile archive = zipOpen64(QFile::encodeName(path).constData(), APPEND_STATUS_CREATE);
-    if (!archive)
-        throw std::runtime_error("cannot create test zip");
-    for (const TestZipEntry &entry : entries) {
-        zip_fileinfo info{};
-        info.external_fa = entry.externalAttributes;
-        info.tmz_date.tm_year = 2024;
-        info.tmz_date.tm_mday = 1;
-        const bool raw = entry.declaredSize.has_value();
-        const QByteArray payload = raw ? rawDeflate(entry.data, Z_DEFAULT_COMPRESSION) : entry.data;
-        int rc = zipOpenNewFileInZip4_64(archive, entry.name.constData(), &info, nullptr, 0, nullptr, 0, nullptr,
-                                         entry.stored ? 0 : Z_DEFLATED, entry.stored ? 0 : Z_DEFAULT_COMPRESSION,
-                                         raw ? 1 : 0, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY, nullptr, 0,
-                                         entry.versionMadeBy, 0, 0);
-        if (rc == ZIP_OK && !payload.isEmpty())
-            rc = zipWriteInFileInZip(archive, payload.constData(), unsigned(payload.size()));
-        if (rc == ZIP_OK) {
-            if (raw) {
-                const uLong crc = crc32(0, reinterpret_cast<const Bytef *>(entry.data.constData()), uInt(entry.data.size()));
-                rc = zipCloseFileInZipRaw64(archive, *entry.declaredSize, crc);
-            } else {
-                rc = zipCloseFileInZip(archive);
-            }
+    QByteArray archive;
+    QList<Written> written;
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const TestZipEntry &entry = entries.at(i);
+        Written record;
+        if (entry.sharesDataOf) {
+            record = written.at(*entry.sharesDataOf);
+            record.size = entry.declaredSize.value_or(record.size);
+            written.append(record);
+            continue;
         }
-        if (rc != ZIP_OK) {
-            zipClose(archive, nullptr);
-            throw std::runtime_error("cannot write test zip entry");
+        // An entry inside the previous one's data was written with it.
+        if (entry.insidePrevious)
+            continue;
+        const bool holdsNext = i + 1 < entries.size() && entries.at(i + 1).insidePrevious;
+        QByteArray data = entry.data;
+        QByteArray inner;
+        Written innerRecord;
+        if (holdsNext) {
+            const TestZipEntry &next = entries.at(i + 1);
+            innerRecord.method = next.stored ? 0 : Z_DEFLATED;
+            const QByteArray payload = next.stored ? next.data : rawDeflate(next.data, Z_DEFAULT_COMPRESSION);
+            innerRecord.crc = quint32(crc32(0, reinterpret_cast<const Bytef *>(next.data.constData()), uInt(next.data.size())));
+            innerRecord.compressed = quint64(payload.size());
+            innerRecord.size = quint64(next.data.size());
+            inner = localHeader(next, innerRecord) + payload;
+            data += inner;
+        }
+        record.method = entry.stored || holdsNext ? 0 : Z_DEFLATED;
+        const QByteArray payload = record.method == 0 ? data : rawDeflate(data, Z_DEFAULT_COMPRESSION);
+        record.crc = quint32(crc32(0, reinterpret_cast<const Bytef *>(data.constData()), uInt(data.size())));
+        record.compressed = entry.declaredCompressedSize.value_or(quint64(payload.size()));
+        record.size = entry.declaredSize.value_or(quint64(data.size()));
+        record.offset = quint64(archive.size());
+        archive += localHeader(entry, record);
+        archive += payload;
+        archive += entry.padding;
+        written.append(record);
+        if (holdsNext) {
+            innerRecord.offset = record.offset + 30 + quint64(entry.name.size()) + quint64(data.size() - inner.size());
+            written.append(innerRecord);
         }
     }
-    zipClose(archive, nullptr);
+
+    const quint64 directoryOffset = quint64(archive.size());
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const TestZipEntry &entry = entries.at(i);
+        const Written &record = written.at(i);
+        put<quint32>(archive, 0x02014b50);
+        put<quint16>(archive, quint16(entry.versionMadeBy));
+        put<quint16>(archive, 20);
+        put<quint16>(archive, 0);
+        put<quint16>(archive, record.method);
+        put<quint16>(archive, 0);
+        put<quint16>(archive, 0x5821);
+        put<quint32>(archive, record.crc);
+        put<quint32>(archive, quint32(record.compressed));
+        put<quint32>(archive, quint32(record.size));
+        put<quint16>(archive, quint16(entry.name.size()));
+        put<quint16>(archive, 0);
+        put<quint16>(archive, 0);
+        put<quint16>(archive, 0);
+        put<quint16>(archive, 0);
+        put<quint32>(archive, quint32(entry.externalAttributes));
+        put<quint32>(archive, quint32(record.offset));
+        archive.append(entry.name);
+    }
+    const quint64 directorySize = quint64(archive.size()) - directoryOffset;
+    put<quint32>(archive, 0x06054b50);
+    put<quint16>(archive, 0);
+    put<quint16>(archive, 0);
+    put<quint16>(archive, quint16(entries.size()));
+    put<quint16>(archive, quint16(entries.size()));
+    put<quint32>(archive, quint32(directorySize));
+    put<quint32>(archive, quint32(directoryOffset));
+    put<quint16>(archive, 0);
+
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(archive) != archive.size())
+        throw std::runtime_error("cannot write test zip");
 }
 
 QList<TestZipInfo> readTestZip(const QString &path)
 {
-    QList<TestZipInfo> entries;
-    unzFile archive = unzOpen64(QFile::encodeName(path).constData());
+    int error = 0;
+    zip_t *archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
     if (!archive)
         throw std::runtime_error("cannot open zip");
-    for (int rc = unzGoToFirstFile(archive); rc == UNZ_OK; rc = unzGoToNextFile(archive)) {
-        unz_file_info64 info{};
-        char name[4096] = {};
-        unzGetCurrentFileInfo64(archive, &info, name, sizeof name - 1, nullptr, 0, nullptr, 0);
+    QList<TestZipInfo> entries;
+    const zip_int64_t count = zip_get_num_entries(archive, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        zip_stat_t stat;
+        if (zip_stat_index(archive, zip_uint64_t(i), 0, &stat) != 0)
+            throw std::runtime_error("cannot stat entry");
         TestZipInfo entry;
-        entry.name = QString::fromUtf8(name);
-        entry.method = info.compression_method;
-        entry.flag = info.flag;
-        entry.externalAttributes = info.external_fa;
-        entry.internalAttributes = info.internal_fa;
-        entry.extraSize = info.size_file_extra;
-        entry.commentSize = info.size_file_comment;
-        entry.compressedSize = info.compressed_size;
-        entry.uncompressedSize = info.uncompressed_size;
-        int method = 0;
-        int level = 0;
-        for (const int raw : {1, 0}) {
-            if (unzOpenCurrentFile2(archive, &method, &level, raw) != UNZ_OK)
+        entry.name = QString::fromUtf8(stat.name);
+        entry.method = stat.comp_method;
+        entry.encrypted = stat.encryption_method != ZIP_EM_NONE;
+        entry.compressedSize = stat.comp_size;
+        entry.uncompressedSize = stat.size;
+        zip_file_get_external_attributes(archive, zip_uint64_t(i), 0, &entry.hostSystem, &entry.externalAttributes);
+        entry.extraFields = zip_file_extra_fields_count(archive, zip_uint64_t(i), ZIP_FL_CENTRAL | ZIP_FL_LOCAL);
+        zip_file_get_comment(archive, zip_uint64_t(i), &entry.commentSize, 0);
+        for (const bool raw : {true, false}) {
+            zip_file_t *file = zip_fopen_index(archive, zip_uint64_t(i), raw ? ZIP_FL_COMPRESSED : 0);
+            if (!file)
                 throw std::runtime_error("cannot read entry");
-            QByteArray buffer(1 << 16, '\0');
             QByteArray &out = raw ? entry.rawData : entry.data;
-            int read;
-            while ((read = unzReadCurrentFile(archive, buffer.data(), unsigned(buffer.size()))) > 0)
-                out.append(buffer.constData(), read);
-            unzCloseCurrentFile(archive);
+            QByteArray buffer(1 << 16, '\0');
+            zip_int64_t read;
+            while ((read = zip_fread(file, buffer.data(), zip_uint64_t(buffer.size()))) > 0)
+                out.append(buffer.constData(), qsizetype(read));
+            zip_fclose(file);
+            if (read < 0)
+                throw std::runtime_error("cannot read entry data");
         }
         entries.append(entry);
     }
-    unzClose(archive);
+    zip_discard(archive);
     return entries;
 }
 

@@ -31,24 +31,35 @@ struct TestZipEntry
     unsigned long externalAttributes = 0;
     /** A lie about the uncompressed size (the CRC is the real data's). */
     std::optional<quint64> declaredSize;
+    /** A lie about the compressed size (all the compressed data is written all the same). */
+    std::optional<quint64> declaredCompressedSize;
+    /** Bytes written after the entry's data, which no record names. */
+    QByteArray padding;
+    /** No data of its own: the record points at the local header of the entry with this index. */
+    std::optional<int> sharesDataOf;
+    /** Written inside the previous entry's (stored) data, which is then made to hold it. */
+    bool insidePrevious = false;
 };
 
-/** Writes the entries, in order, into a new archive with minizip. */
+/**
+ * Writes the entries, in order, into a new archive, byte by byte as the zip format lays them
+ * out (local headers, data, central directory, end record), so that any lie can be told.
+ */
 void writeTestZip(const QString &path, const QList<TestZipEntry> &entries);
 
 /** Raw deflate of `data` at `level`, as zip entries hold it. */
 QByteArray rawDeflate(const QByteArray &data, int level);
 
-/** What the archive's central directory says of one entry. */
+/** What the archive says of one entry, read with libzip. */
 struct TestZipInfo
 {
     QString name;
     unsigned long method = 0;
-    unsigned long flag = 0;
-    unsigned long externalAttributes = 0;
-    unsigned long internalAttributes = 0;
-    unsigned long extraSize = 0;
-    unsigned long commentSize = 0;
+    bool encrypted = false;
+    quint8 hostSystem = 0;
+    quint32 externalAttributes = 0;
+    int extraFields = 0;
+    quint32 commentSize = 0;
     quint64 compressedSize = 0;
     quint64 uncompressedSize = 0;
     QByteArray rawData;

@@ -2,6 +2,8 @@
 
 #include "foundation/settings/UserDefaultField.h"
 
+#include <QStringList>
+
 namespace plumbrook {
 
 /** Keys of the key-value store the app uses. */
@@ -9,6 +11,16 @@ namespace StorageKeys {
 inline constexpr QLatin1String appSettings("app_settings");
 inline constexpr QLatin1String userSharedPdf("user_shared_pdf");
 inline constexpr QLatin1String reportTemplateName("report_template_name");
+// The annotation editor's last stroke colour, fill colour and stroke width.
+inline constexpr QLatin1String strokeColor("strokeColorKey");
+inline constexpr QLatin1String fillColor("fillColorKey");
+inline constexpr QLatin1String strokeWidth("strokeWidthKey");
+
+/** The keys that hold what the user chose, which a backup carries; not the app's own marks (user_shared_pdf). */
+inline QStringList userChoices()
+{
+    return {appSettings, reportTemplateName, strokeColor, fillColor, strokeWidth};
+}
 } // namespace StorageKeys
 
 /**

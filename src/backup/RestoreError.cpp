@@ -1,0 +1,32 @@
+#include "backup/RestoreError.h"
+
+namespace plumbrook {
+
+QString RestoreError::reasonText() const
+{
+    switch (reason) {
+    case Reason::NotAnArchive:
+        return QStringLiteral("The file is not a zip archive.");
+    case Reason::Damaged:
+        return QStringLiteral("The archive is damaged or incomplete.");
+    case Reason::NotABackup:
+        return QStringLiteral("The archive is not a Plumbrook backup.");
+    case Reason::NewerVersion:
+        return QStringLiteral("The backup was made by a newer version of Plumbrook.");
+    case Reason::UnsafeContent:
+        return QStringLiteral("The archive holds unsafe names or files.");
+    case Reason::ForeignStore:
+        return QStringLiteral("The backup's store holds more than Plumbrook's own data.");
+    case Reason::Oversized:
+        return QStringLiteral("The archive would unpack to far more than its size.");
+    case Reason::NoSpace:
+        return QStringLiteral("There is not enough free space to restore it.");
+    case Reason::Busy:
+        return QStringLiteral("Another backup or restore is running.");
+    case Reason::Failed:
+        break;
+    }
+    return QStringLiteral("It could not be put in place.");
+}
+
+} // namespace plumbrook

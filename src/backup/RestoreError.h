@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace plumbrook {
+
+/** Why an archive was not restored: what the user is told, and the detail that is logged. */
+struct RestoreError
+{
+    enum class Reason {
+        /** Not a zip archive at all, or not a file. */
+        NotAnArchive,
+        /** Truncated, failing its CRC, sizes that do not match the data, a damaged store. */
+        Damaged,
+        /** A zip archive without the store of a backup. */
+        NotABackup,
+        /** A store or settings of a later schema. */
+        NewerVersion,
+        /** Names that would leave their folder, links, encryption, a file where a folder goes. */
+        UnsafeContent,
+        /** A store with tables, triggers, views or values this app never writes. */
+        ForeignStore,
+        /** Entries that share or overlap data, or inflate far beyond the archive's size. */
+        Oversized,
+        /** More than the free space. */
+        NoSpace,
+        /** Another backup or restore holds the state. */
+        Busy,
+        /** Writing or swapping in failed; the live state was put back. */
+        Failed,
+    };
+
+    Reason reason = Reason::Failed;
+    QString detail;
+
+    /** The sentence shown under "Unable to restore". */
+    QString reasonText() const;
+
+    friend bool operator==(const RestoreError &, const RestoreError &) = default;
+};
+
+/** A restore step's outcome: success, or a RestoreError. */
+class [[nodiscard]] RestoreResult
+{
+public:
+    /** Success. */
+    RestoreResult() = default;
+    RestoreResult(RestoreError::Reason reason, QString detail)
+        : m_error(RestoreError{reason, std::move(detail)})
+    {
+    }
+
+    explicit operator bool() const { return !m_error.has_value(); }
+    const RestoreError &error() const { return *m_error; }
+
+private:
+    std::optional<RestoreError> m_error;
+};
+
+} // namespace plumbrook
