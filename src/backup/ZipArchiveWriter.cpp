@@ -17,8 +17,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <deque>
 #include <memory>
+#include <optional>
 
 namespace plumbrook {
 
@@ -147,10 +147,10 @@ public:
             if (!m_items[m_next].streamed)
                 m_futures[m_next] = QtConcurrent::run(&m_pool, deflateFile, m_items[m_next].path);
         }
-        QFuture<Deflated> future = std::exchange(m_futures[index], QFuture<Deflated>());
-        if (!future.isValid())
+        std::optional<QFuture<Deflated>> future = std::exchange(m_futures[index], std::nullopt);
+        if (!future)
             return deflateFile(m_items[index].path);
-        return future.result();
+        return future->result();
     }
 
     void finished(size_t index)
@@ -171,7 +171,7 @@ public:
 
 private:
     std::vector<Item> m_items;
-    std::vector<QFuture<Deflated>> m_futures;
+    std::vector<std::optional<QFuture<Deflated>>> m_futures;
     ZipArchiveWriter::Progress m_progress;
     QThreadPool m_pool;
     size_t m_window = 2;
