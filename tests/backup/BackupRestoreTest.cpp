@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QUuid>
 #include <QSignalSpy>
 
@@ -162,6 +163,29 @@ TEST_F(BackupRestore, theArchivesSettingsReplaceTheUsersAndAnArchiveWithoutThemK
     EXPECT_EQ(home.companyName(), QStringLiteral("Company A"));
     EXPECT_EQ(home.preferences().stringValue(StorageKeys::reportTemplateName), QStringLiteral("compact"));
     EXPECT_EQ(home.snapshot().value(QStringLiteral("<preferences>")), settingsBefore);
+}
+
+TEST_F(BackupRestore, anArchiveZippedAgainByAnotherToolRestores)
+{
+    // Info-ZIP's zip writes extra fields (times, owners) and Unix modes that ours does not.
+    const QString unpacked = work.path() + QStringLiteral("/unpacked");
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-q"), good.path, QStringLiteral("-d"), unpacked});
+    ASSERT_TRUE(unzip.waitForFinished(30000));
+    ASSERT_EQ(unzip.exitCode(), 0);
+    const QString again = work.path() + QStringLiteral("/again.zip");
+    QProcess zip;
+    zip.setWorkingDirectory(unpacked);
+    zip.start(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-r"), again, QStringLiteral("Documents")});
+    ASSERT_TRUE(zip.waitForFinished(30000));
+    ASSERT_EQ(zip.exitCode(), 0);
+
+    BackupTestHome home;
+    home.fill(QStringLiteral("B"));
+    const RestoreResult restored = home.service()->restoreBackup(again);
+    ASSERT_TRUE(restored) << restored.error().detail.toStdString();
+    EXPECT_EQ(home.projectTitles(), QStringList{QStringLiteral("Project A")});
+    EXPECT_EQ(home.companyName(), QStringLiteral("Company A"));
 }
 
 TEST_F(BackupRestore, replacesTheItemsTheArchiveHasWhole)
