@@ -152,7 +152,7 @@ TEST(BackupRoundTrip, moreFilesThanAZipCanCountWithoutZip64PassUnzipAndComeBackW
 {
     BackupTestHome source;
     source.fill(QStringLiteral("A"));
-    constexpr int extraFiles = 70000;
+    constexpr int extraFiles = 65600;
     const QString images = source.locations().documents + QStringLiteral("/images/");
     for (int i = 0; i < extraFiles; ++i) {
         QFile file(images + QStringLiteral("n%1.jpeg").arg(i, 5, 10, QLatin1Char('0')));
