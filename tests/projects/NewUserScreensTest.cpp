@@ -8,6 +8,7 @@
 #include "foundation/repositories/IssueDetailsRepository.h"
 #include "foundation/store/ProjectListDataSource.h"
 #include "foundation/wiring/AppContainer.h"
+#include "photos/ImageStripModel.h"
 #include "projects/details/ProjectDetailsViewModel.h"
 #include "projects/list/ProjectListViewModel.h"
 
@@ -354,6 +355,88 @@ TEST_F(IssueDrag, ADropOutsideTheRowsStoresWhatIsShownAndACancelPutsItBack)
     const QStringList onScreen = shownTitles();
     EXPECT_EQ(onScreen.first(), QStringLiteral("Issue 3"));
     ASSERT_TRUE(waitUntil([&] { return storedIssueTitles(projectId) == onScreen; }));
+}
+
+// A screen pushed over the project hides it, which must not fold its header or move its list.
+TEST_F(NewUserScreens, ReturningToAProjectKeepsItsListWhereItWas)
+{
+    const QString id = addProject(QStringLiteral("Wharf"));
+    addIssues(id, 6, 3);
+    refetch(1);
+    QQuickItem *details = openProject(QStringLiteral("Wharf"));
+    ASSERT_NE(details, nullptr);
+    auto *viewModel = details->findChild<ProjectDetailsViewModel *>();
+    QQuickItem *issueList = driver.find(QStringLiteral("issue_list"), details);
+    ASSERT_NE(issueList, nullptr);
+
+    for (const char *pushed : {"an issue", "the project form"}) {
+        SCOPED_TRACE(pushed);
+        QMetaObject::invokeMethod(issueList, "positionViewAtEnd");
+        QTest::qWait(100);
+        const double scrolled = issueList->property("contentY").toDouble();
+        ASSERT_GT(scrolled, issueList->property("originY").toDouble() + 50) << "the list is scrolled down";
+        if (std::string_view(pushed) == "an issue") {
+            driver.tap(driver.waitForItem(QStringLiteral("issue_row_4"), details));
+            back(driver.waitForPage(QStringLiteral("issueDetailsView")));
+        } else {
+            driver.tap(driver.waitForItem(QStringLiteral("edit_project_button"), header(details)));
+            back(driver.waitForPage(QStringLiteral("createOrEditProjectPage")));
+        }
+        ASSERT_EQ(driver.waitForPage(QStringLiteral("projectDetailsPage")), details);
+        ASSERT_TRUE(waitUntil([&] { return !viewModel->processing(); }));
+        QTest::qWait(200);
+        EXPECT_NEAR(issueList->property("contentY").toDouble(), scrolled, 1.0) << "the list kept its place";
+    }
+    shoot(QStringLiteral("details-after-returning-scrolled-down"));
+}
+
+TEST_F(NewUserScreens, ThePhotoStripShowsTheIssuesInTheOrderDropped)
+{
+    const QString id = addProject(QStringLiteral("Quay"));
+    addIssues(id, 3, 3);
+    refetch(1);
+    QQuickItem *details = openProject(QStringLiteral("Quay"));
+    ASSERT_NE(details, nullptr);
+    auto *viewModel = details->findChild<ProjectDetailsViewModel *>();
+    QQuickItem *strip = driver.waitForItem(QStringLiteral("photo_strip"), details);
+    auto *pages = strip->findChild<ImageStripModel *>();
+    ASSERT_NE(pages, nullptr);
+    const auto captions = [&] {
+        QStringList list;
+        for (int page = 0; page < pages->count(); ++page)
+            list.append(pages->index(page).data(ImageStripModel::CaptionRole).toString());
+        return list;
+    };
+    ASSERT_EQ(captions(), QStringList({QStringLiteral("Issue 1"), QStringLiteral("Issue 2"), QStringLiteral("Issue 3")}));
+
+    // The third row held and dropped on the first, both in view.
+    QMetaObject::invokeMethod(driver.find(QStringLiteral("issue_list"), details), "positionViewAtEnd");
+    QTest::qWait(100);
+    QQuickItem *third = driver.waitForItem(QStringLiteral("issue_row_2"), details);
+    ASSERT_LT(driver.centre(third).y(), driver.window->height());
+    ASSERT_GT(driver.centre(driver.find(QStringLiteral("issue_row_0"), details)).y(), 48);
+    const QPoint from = driver.centre(third);
+    QTest::mousePress(driver.window, Qt::LeftButton, {}, from);
+    QTest::qWait(700);
+    ASSERT_FALSE(viewModel->draggedIssueId().isEmpty());
+    const QPoint to = driver.centre(driver.find(QStringLiteral("issue_row_0"), details)) + QPoint(0, -4);
+    for (int step = 1; step <= 8; ++step) {
+        QTest::mouseMove(driver.window, from + (to - from) * step / 8);
+        QTest::qWait(20);
+    }
+    QTest::mouseRelease(driver.window, Qt::LeftButton, {}, to);
+    const QStringList dropped = {QStringLiteral("Issue 3"), QStringLiteral("Issue 1"), QStringLiteral("Issue 2")};
+    EXPECT_EQ(captions(), dropped);
+    ASSERT_TRUE(waitUntil([&] { return storedIssueTitles(id) == dropped; }));
+    QTest::qWait(300);
+    QString shownCaption;
+    for (QQuickItem *caption : driver.findAll(QStringLiteral("photo_strip_caption"), strip)) {
+        const double x = caption->mapToItem(strip, QPointF(caption->width() / 2, 0)).x();
+        if (x >= 0 && x < strip->width())
+            shownCaption = caption->property("text").toString();
+    }
+    EXPECT_EQ(shownCaption, QStringLiteral("Issue 3")) << "the page in view shows the issue now on top";
+    shoot(QStringLiteral("strip-after-a-reorder"));
 }
 
 TEST_F(NewUserScreens, AProjectOpensAtItsTop)

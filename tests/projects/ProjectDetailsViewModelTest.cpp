@@ -117,6 +117,14 @@ protected:
         return titles;
     }
 
+    static QStringList stripCaptions(ProjectDetailsViewModel &viewModel)
+    {
+        QStringList captions;
+        for (const ImageListItemModel &image : viewModel.imagesList())
+            captions.append(image.issueTitleText());
+        return captions;
+    }
+
     std::shared_ptr<ObservedDetailsRepository> repository;
     QString projectId;
 };
@@ -398,6 +406,44 @@ TEST_F(ProjectDetails, AScreenLeftBeforeItsWorkEndsIsNeverTouched)
     viewModel.reset();
     ASSERT_TRUE(waitUntil([&] { return project(projectId).issues.size() == 2; }));
     QCoreApplication::processEvents();
+}
+
+TEST_F(ProjectDetails, TheStripFollowsTheDroppedOrderAndKeepsItsNewThumbnails)
+{
+    addIssues({1, 2, 1});
+    auto viewModel = open(projectId);
+    const QStringList stored = {QStringLiteral("Issue 1"), QStringLiteral("Issue 2"), QStringLiteral("Issue 2"), QStringLiteral("Issue 3")};
+    ASSERT_EQ(stripCaptions(*viewModel), stored);
+    ImageListItemModel redrawn = viewModel->imagesList()[3];
+    redrawn.thumbLocation = QUrl(QStringLiteral("file:///thumb/x.jpeg?v=fresh"));
+    notifications.post(Notifications::onThumbnailUpdated, redrawn);
+    ASSERT_TRUE(waitUntil([&] { return viewModel->imagesList()[3] == redrawn; }));
+
+    // A cancelled drag leaves the strip as it was.
+    const QStringList ids = [&] {
+        QStringList list;
+        for (const IssueListItemModel &issue : viewModel->issues()->issues())
+            list.append(*issue.id);
+        return list;
+    }();
+    viewModel->beginDrag(ids[2]);
+    viewModel->dragEntered(ids[0]);
+    viewModel->cancelDrag();
+    EXPECT_EQ(stripCaptions(*viewModel), stored);
+
+    // Dropped at the top: the strip shows the third issue's photograph first, redrawn as it was.
+    viewModel->beginDrag(ids[2]);
+    viewModel->dragEntered(ids[0]);
+    EXPECT_EQ(stripCaptions(*viewModel), stored) << "the strip waits for the drop";
+    viewModel->endDrag();
+    const QStringList dropped = {QStringLiteral("Issue 3"), QStringLiteral("Issue 1"), QStringLiteral("Issue 2"), QStringLiteral("Issue 2")};
+    EXPECT_EQ(stripCaptions(*viewModel), dropped);
+    EXPECT_EQ(viewModel->imagesList()[0], redrawn);
+    ASSERT_TRUE(waitUntil([&] { return storedTitles().first() == QStringLiteral("Issue 3"); }));
+
+    // And so does the project opened again, from the store.
+    auto reopened = open(projectId);
+    EXPECT_EQ(stripCaptions(*reopened), dropped);
 }
 
 } // namespace

@@ -67,13 +67,9 @@ void ProjectDetailsViewModel::loadProjectDetails()
                      setProcessing(false);
                      if (result) {
                          m_projectDetails = result.value();
-                         QList<ImageListItemModel> images;
-                         for (const IssueListItemModel &issue : std::as_const(m_projectDetails->issues))
-                             images.append(issue.images);
-                         m_imagesList = std::move(images);
                          showIssues(m_projectDetails->issues);
+                         showPhotographsInIssueOrder({});
                          Q_EMIT projectDetailsChanged();
-                         Q_EMIT imagesListChanged();
                      }
                      Q_EMIT loadFinished();
                  });
@@ -176,6 +172,8 @@ void ProjectDetailsViewModel::endDrag()
         return;
     setDraggedIssueId(QString());
     m_issuesBeforeDrag.clear();
+    // The strip follows the new order; its pictures keep the thumbnails they got meanwhile.
+    showPhotographsInIssueOrder(m_imagesList);
     saveIssueOrder();
 }
 
@@ -201,6 +199,7 @@ void ProjectDetailsViewModel::cancelDrag()
     m_issues.setIssues(restored);
     if (m_projectDetails)
         m_projectDetails->issues = restored;
+    showPhotographsInIssueOrder(m_imagesList);
 }
 
 void ProjectDetailsViewModel::saveIssueOrder()
@@ -263,6 +262,24 @@ QHash<QString, int> ProjectDetailsViewModel::issueOrderMap(const QList<IssueList
 void ProjectDetailsViewModel::observeThumbnails()
 {
     observeThumbnailUpdated(m_center, this, [this](const ImageListItemModel &updated) { applyThumbnail(updated); });
+}
+
+void ProjectDetailsViewModel::showPhotographsInIssueOrder(const QList<ImageListItemModel> &shown)
+{
+    QHash<QString, ImageListItemModel> current;
+    for (const ImageListItemModel &image : shown)
+        current.insert(image.id.value_or(QString()), image);
+    QList<ImageListItemModel> images;
+    if (m_projectDetails) {
+        for (const IssueListItemModel &issue : std::as_const(m_projectDetails->issues)) {
+            for (const ImageListItemModel &image : issue.images)
+                images.append(current.value(image.id.value_or(QString()), image));
+        }
+    }
+    if (images == m_imagesList)
+        return;
+    m_imagesList = std::move(images);
+    Q_EMIT imagesListChanged();
 }
 
 void ProjectDetailsViewModel::applyThumbnail(const ImageListItemModel &updated)

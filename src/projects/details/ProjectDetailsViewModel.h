@@ -17,7 +17,8 @@ class NotificationCenter;
 
 /**
  * One project's screen state: the project with its issues (in the order on screen), every
- * photograph for the strip, and the photograph of an issue just made from a single picked image.
+ * photograph for the strip (issue by issue, in the same order), and the photograph of an issue
+ * just made from a single picked image.
  * It turns picked images into issues, reorders issues while they are dragged and saves the order
  * when the drag ends, saves annotations and announces them, follows thumbnail updates, and
  * assembles the report record.
@@ -113,6 +114,7 @@ Q_SIGNALS:
 
 private:
     void observeThumbnails();
+    void showPhotographsInIssueOrder(const QList<ImageListItemModel> &shown);
     void applyThumbnail(const ImageListItemModel &updated);
     void setProcessing(bool processing);
     void setDraggedIssueId(const QString &issueId);
