@@ -2,12 +2,14 @@
 // list keeps its place, a drag reorder stores what it shows, the form refuses a blank title and
 // leaves when it cannot load, the date row, desktop keys, contrast and the narrowest phones.
 #include "AppDriver.h"
+#include "StoreConditions.h"
 
 #include "foundation/files/FileUtility.h"
 #include "foundation/images/ImageProcessing.h"
 #include "foundation/repositories/IssueDetailsRepository.h"
 #include "foundation/store/ProjectListDataSource.h"
 #include "foundation/wiring/AppContainer.h"
+#include "issues/IssueDetailsViewModel.h"
 #include "photos/ImageStripModel.h"
 #include "projects/details/ProjectDetailsViewModel.h"
 #include "projects/list/ProjectListViewModel.h"
@@ -355,6 +357,55 @@ TEST_F(IssueDrag, ADropOutsideTheRowsStoresWhatIsShownAndACancelPutsItBack)
     const QStringList onScreen = shownTitles();
     EXPECT_EQ(onScreen.first(), QStringLiteral("Issue 3"));
     ASSERT_TRUE(waitUntil([&] { return storedIssueTitles(projectId) == onScreen; }));
+}
+
+// The issue screen saves its last change as it is left, while the project screen below reloads:
+// over a store that is slow on purpose, the reload must still read that change.
+TEST_F(NewUserScreens, AnIssueEditedJustBeforeLeavingShowsOnTheProjectAndInItsReport)
+{
+    const QString id = addProject(QStringLiteral("Wharf"));
+    addIssues(id, 3, 1);
+    refetch(1);
+    QQuickItem *details = openProject(QStringLiteral("Wharf"));
+    ASSERT_NE(details, nullptr);
+    auto *viewModel = details->findChild<ProjectDetailsViewModel *>();
+    QQuickItem *issueList = driver.find(QStringLiteral("issue_list"), details);
+    ASSERT_NE(issueList, nullptr);
+
+    for (const int row : {1, 2}) {
+        const bool byEscape = row == 2;
+        SCOPED_TRACE(byEscape ? "left with Escape" : "left with the back arrow");
+        QMetaObject::invokeMethod(issueList, "positionViewAtEnd");
+        QTest::qWait(100);
+        QQuickItem *rowItem = driver.waitForItem(QStringLiteral("issue_row_%1").arg(row), details);
+        ASSERT_LT(driver.centre(rowItem).y(), driver.window->height()) << "the row is in view";
+        driver.tap(rowItem);
+        QQuickItem *issue = driver.waitForPage(QStringLiteral("issueDetailsView"));
+        ASSERT_NE(issue, nullptr);
+        auto *issueViewModel = issue->findChild<IssueDetailsViewModel *>();
+        const QString before = QStringLiteral("Issue %1").arg(row + 1);
+        ASSERT_TRUE(waitUntil([&] { return issueViewModel->title() == before; }));
+
+        {
+            test::StoreGate slowStore(*AppContainer::shared().coreDataContext());
+            driver.type(driver.find(QStringLiteral("issue_title_field"), issue), QStringLiteral(" leaks"));
+            if (byEscape)
+                QTest::keyClick(driver.window, Qt::Key_Escape);
+            else
+                back(issue);
+            // Back on the project screen, the issue screen's own save on leaving has been asked for.
+            ASSERT_EQ(driver.waitForPage(QStringLiteral("projectDetailsPage")), details);
+        }
+        const QString edited = before + QStringLiteral(" leaks");
+        ASSERT_TRUE(waitUntil([&] { return !viewModel->processing(); }));
+        QTest::qWait(100);
+        QQuickItem *shownRow = driver.find(QStringLiteral("issue_row_%1").arg(row), details);
+        ASSERT_NE(shownRow, nullptr);
+        EXPECT_EQ(driver.find(QStringLiteral("issue_row_title"), shownRow)->property("text").toString(), edited);
+        EXPECT_EQ(viewModel->buildReportData().issues.value(row).title, edited) << "a report made now";
+        EXPECT_EQ(await(store()->getIssueDetails(viewModel->issues()->issueIdAt(row))).value().title, edited);
+        shoot(QStringLiteral("details-after-leaving-an-edited-issue-%1").arg(row));
+    }
 }
 
 // A screen pushed over the project hides it, which must not fold its header or move its list.

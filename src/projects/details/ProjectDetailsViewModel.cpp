@@ -1,6 +1,7 @@
 #include "projects/details/ProjectDetailsViewModel.h"
 
 #include "foundation/images/ImageProcessing.h"
+#include "foundation/repositories/PendingIssueSaves.h"
 #include "foundation/ui/AppNotifications.h"
 #include "foundation/ui/FutureHelpers.h"
 #include "foundation/wiring/AppContainer.h"
@@ -21,22 +22,25 @@ namespace plumbrook {
 ProjectDetailsViewModel::ProjectDetailsViewModel(QObject *parent)
     : BaseViewModel(parent)
     , m_repository(AppContainer::shared().projectDetailsRepo())
+    , m_issueSaves(AppContainer::shared().pendingIssueSaves())
     , m_center(AppContainer::shared().notificationCenter())
     , m_files(AppContainer::shared().fileUtility())
 {
-    observeThumbnails();
+    observeStore();
 }
 
 ProjectDetailsViewModel::ProjectDetailsViewModel(std::shared_ptr<ProjectDetailsRepository> repository,
                                                  NotificationCenter &center, const FileUtility &files,
-                                                 QString projectId, QObject *parent)
+                                                 QString projectId, std::shared_ptr<PendingIssueSaves> issueSaves,
+                                                 QObject *parent)
     : BaseViewModel(parent)
     , m_repository(std::move(repository))
+    , m_issueSaves(std::move(issueSaves))
     , m_center(center)
     , m_files(files)
     , m_projectId(std::move(projectId))
 {
-    observeThumbnails();
+    observeStore();
     componentComplete();
 }
 
@@ -57,6 +61,10 @@ void ProjectDetailsViewModel::setProjectId(const QString &projectId)
 
 void ProjectDetailsViewModel::loadProjectDetails()
 {
+    // An issue screen on its way out may not have written its last change yet: it goes to the
+    // store first, and the store runs the read after it.
+    if (m_issueSaves)
+        m_issueSaves->flush();
     setProcessing(true);
     const quint64 generation = ++m_loadGeneration;
     whenFinished(m_repository->getProjectDetails(m_projectId), this,
@@ -259,9 +267,12 @@ QHash<QString, int> ProjectDetailsViewModel::issueOrderMap(const QList<IssueList
     return orders;
 }
 
-void ProjectDetailsViewModel::observeThumbnails()
+void ProjectDetailsViewModel::observeStore()
 {
     observeThumbnailUpdated(m_center, this, [this](const ImageListItemModel &updated) { applyThumbnail(updated); });
+    // A change the store could not take at first is there now: show it.
+    if (m_issueSaves)
+        connect(m_issueSaves.get(), &PendingIssueSaves::keptChangeStored, this, [this] { loadProjectDetails(); });
 }
 
 void ProjectDetailsViewModel::showPhotographsInIssueOrder(const QList<ImageListItemModel> &shown)
