@@ -142,6 +142,39 @@ protected:
         return details;
     }
 
+    /** A project opened on its screen, with its view model and its list scrolled to the end. */
+    struct OpenedProject
+    {
+        QString id;
+        QQuickItem *page = nullptr;
+        ProjectDetailsViewModel *viewModel = nullptr;
+        QQuickItem *issueList = nullptr;
+    };
+
+    /** Opens a new project of `issues` issues, the first `withPhotos` of them with a photograph. */
+    OpenedProject openNewProject(const QString &title, int issues, int withPhotos)
+    {
+        OpenedProject opened;
+        opened.id = addProject(title);
+        addIssues(opened.id, issues, withPhotos);
+        refetch(1);
+        opened.page = openProject(title);
+        if (opened.page) {
+            opened.viewModel = opened.page->findChild<ProjectDetailsViewModel *>();
+            opened.issueList = driver.find(QStringLiteral("issue_list"), opened.page);
+        }
+        EXPECT_NE(opened.issueList, nullptr);
+        return opened;
+    }
+
+    /** Scrolls the project's list to its end; where it then stands. */
+    double scrollToEnd(QQuickItem *issueList)
+    {
+        QMetaObject::invokeMethod(issueList, "positionViewAtEnd");
+        QTest::qWait(100);
+        return issueList->property("contentY").toDouble();
+    }
+
     void back(QQuickItem *page)
     {
         driver.tap(driver.find(QStringLiteral("navigation_back_button"), header(page)));
@@ -363,20 +396,15 @@ TEST_F(IssueDrag, ADropOutsideTheRowsStoresWhatIsShownAndACancelPutsItBack)
 // over a store that is slow on purpose, the reload must still read that change.
 TEST_F(NewUserScreens, AnIssueEditedJustBeforeLeavingShowsOnTheProjectAndInItsReport)
 {
-    const QString id = addProject(QStringLiteral("Wharf"));
-    addIssues(id, 3, 1);
-    refetch(1);
-    QQuickItem *details = openProject(QStringLiteral("Wharf"));
-    ASSERT_NE(details, nullptr);
-    auto *viewModel = details->findChild<ProjectDetailsViewModel *>();
-    QQuickItem *issueList = driver.find(QStringLiteral("issue_list"), details);
-    ASSERT_NE(issueList, nullptr);
+    const OpenedProject project = openNewProject(QStringLiteral("Wharf"), 3, 1);
+    ASSERT_NE(project.issueList, nullptr);
+    QQuickItem *details = project.page;
+    ProjectDetailsViewModel *viewModel = project.viewModel;
 
     for (const int row : {1, 2}) {
         const bool byEscape = row == 2;
         SCOPED_TRACE(byEscape ? "left with Escape" : "left with the back arrow");
-        QMetaObject::invokeMethod(issueList, "positionViewAtEnd");
-        QTest::qWait(100);
+        scrollToEnd(project.issueList);
         QQuickItem *rowItem = driver.waitForItem(QStringLiteral("issue_row_%1").arg(row), details);
         ASSERT_LT(driver.centre(rowItem).y(), driver.window->height()) << "the row is in view";
         driver.tap(rowItem);
@@ -411,20 +439,14 @@ TEST_F(NewUserScreens, AnIssueEditedJustBeforeLeavingShowsOnTheProjectAndInItsRe
 // A screen pushed over the project hides it, which must not fold its header or move its list.
 TEST_F(NewUserScreens, ReturningToAProjectKeepsItsListWhereItWas)
 {
-    const QString id = addProject(QStringLiteral("Wharf"));
-    addIssues(id, 6, 3);
-    refetch(1);
-    QQuickItem *details = openProject(QStringLiteral("Wharf"));
-    ASSERT_NE(details, nullptr);
-    auto *viewModel = details->findChild<ProjectDetailsViewModel *>();
-    QQuickItem *issueList = driver.find(QStringLiteral("issue_list"), details);
-    ASSERT_NE(issueList, nullptr);
+    const OpenedProject project = openNewProject(QStringLiteral("Wharf"), 6, 3);
+    ASSERT_NE(project.issueList, nullptr);
+    QQuickItem *details = project.page;
+    QQuickItem *issueList = project.issueList;
 
     for (const char *pushed : {"an issue", "the project form"}) {
         SCOPED_TRACE(pushed);
-        QMetaObject::invokeMethod(issueList, "positionViewAtEnd");
-        QTest::qWait(100);
-        const double scrolled = issueList->property("contentY").toDouble();
+        const double scrolled = scrollToEnd(issueList);
         ASSERT_GT(scrolled, issueList->property("originY").toDouble() + 50) << "the list is scrolled down";
         if (std::string_view(pushed) == "an issue") {
             driver.tap(driver.waitForItem(QStringLiteral("issue_row_4"), details));
@@ -434,7 +456,7 @@ TEST_F(NewUserScreens, ReturningToAProjectKeepsItsListWhereItWas)
             back(driver.waitForPage(QStringLiteral("createOrEditProjectPage")));
         }
         ASSERT_EQ(driver.waitForPage(QStringLiteral("projectDetailsPage")), details);
-        ASSERT_TRUE(waitUntil([&] { return !viewModel->processing(); }));
+        ASSERT_TRUE(waitUntil([&] { return !project.viewModel->processing(); }));
         QTest::qWait(200);
         EXPECT_NEAR(issueList->property("contentY").toDouble(), scrolled, 1.0) << "the list kept its place";
     }
@@ -443,12 +465,9 @@ TEST_F(NewUserScreens, ReturningToAProjectKeepsItsListWhereItWas)
 
 TEST_F(NewUserScreens, ThePhotoStripShowsTheIssuesInTheOrderDropped)
 {
-    const QString id = addProject(QStringLiteral("Quay"));
-    addIssues(id, 3, 3);
-    refetch(1);
-    QQuickItem *details = openProject(QStringLiteral("Quay"));
-    ASSERT_NE(details, nullptr);
-    auto *viewModel = details->findChild<ProjectDetailsViewModel *>();
+    const OpenedProject project = openNewProject(QStringLiteral("Quay"), 3, 3);
+    ASSERT_NE(project.issueList, nullptr);
+    QQuickItem *details = project.page;
     QQuickItem *strip = driver.waitForItem(QStringLiteral("photo_strip"), details);
     auto *pages = strip->findChild<ImageStripModel *>();
     ASSERT_NE(pages, nullptr);
@@ -461,15 +480,14 @@ TEST_F(NewUserScreens, ThePhotoStripShowsTheIssuesInTheOrderDropped)
     ASSERT_EQ(captions(), QStringList({QStringLiteral("Issue 1"), QStringLiteral("Issue 2"), QStringLiteral("Issue 3")}));
 
     // The third row held and dropped on the first, both in view.
-    QMetaObject::invokeMethod(driver.find(QStringLiteral("issue_list"), details), "positionViewAtEnd");
-    QTest::qWait(100);
+    scrollToEnd(project.issueList);
     QQuickItem *third = driver.waitForItem(QStringLiteral("issue_row_2"), details);
     ASSERT_LT(driver.centre(third).y(), driver.window->height());
     ASSERT_GT(driver.centre(driver.find(QStringLiteral("issue_row_0"), details)).y(), 48);
     const QPoint from = driver.centre(third);
     QTest::mousePress(driver.window, Qt::LeftButton, {}, from);
     QTest::qWait(700);
-    ASSERT_FALSE(viewModel->draggedIssueId().isEmpty());
+    ASSERT_FALSE(project.viewModel->draggedIssueId().isEmpty());
     const QPoint to = driver.centre(driver.find(QStringLiteral("issue_row_0"), details)) + QPoint(0, -4);
     for (int step = 1; step <= 8; ++step) {
         QTest::mouseMove(driver.window, from + (to - from) * step / 8);
@@ -478,7 +496,7 @@ TEST_F(NewUserScreens, ThePhotoStripShowsTheIssuesInTheOrderDropped)
     QTest::mouseRelease(driver.window, Qt::LeftButton, {}, to);
     const QStringList dropped = {QStringLiteral("Issue 3"), QStringLiteral("Issue 1"), QStringLiteral("Issue 2")};
     EXPECT_EQ(captions(), dropped);
-    ASSERT_TRUE(waitUntil([&] { return storedIssueTitles(id) == dropped; }));
+    ASSERT_TRUE(waitUntil([&] { return storedIssueTitles(project.id) == dropped; }));
     QTest::qWait(300);
     QString shownCaption;
     for (QQuickItem *caption : driver.findAll(QStringLiteral("photo_strip_caption"), strip)) {

@@ -279,12 +279,12 @@ void ProjectDetailsViewModel::showPhotographsInIssueOrder(const QList<ImageListI
 {
     QHash<QString, ImageListItemModel> current;
     for (const ImageListItemModel &image : shown)
-        current.insert(image.id.value_or(QString()), image);
+        current.insert(image.idText(), image);
     QList<ImageListItemModel> images;
     if (m_projectDetails) {
         for (const IssueListItemModel &issue : std::as_const(m_projectDetails->issues)) {
             for (const ImageListItemModel &image : issue.images)
-                images.append(current.value(image.id.value_or(QString()), image));
+                images.append(current.value(image.idText(), image));
         }
     }
     if (images == m_imagesList)
