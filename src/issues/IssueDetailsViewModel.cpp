@@ -2,6 +2,7 @@
 
 #include "foundation/images/ImageProcessing.h"
 #include "foundation/repositories/IssueDetailsRepository.h"
+#include "foundation/repositories/PendingIssueSaves.h"
 #include "foundation/ui/FutureHelpers.h"
 #include "foundation/ui/AppNotifications.h"
 #include "foundation/wiring/AppContainer.h"
@@ -35,6 +36,7 @@ IssueDetailsViewModel::IssueDetailsViewModel(QObject *parent)
     : BaseViewModel(parent)
     , m_repository(AppContainer::shared().issueDetailsRepository())
     , m_clock(Clock::system())
+    , m_saves(AppContainer::shared().pendingIssueSaves())
     , m_center(AppContainer::shared().notificationCenter())
 {
     init(); // QML sets the inputs, then componentComplete() starts
@@ -43,10 +45,11 @@ IssueDetailsViewModel::IssueDetailsViewModel(QObject *parent)
 IssueDetailsViewModel::IssueDetailsViewModel(const QString &projectId, const std::optional<QString> &issueId,
                                              std::shared_ptr<IssueDetailsRepository> repository,
                                              std::shared_ptr<Clock> clock, NotificationCenter &center,
-                                             QObject *parent)
+                                             std::shared_ptr<PendingIssueSaves> saves, QObject *parent)
     : BaseViewModel(parent)
     , m_repository(std::move(repository))
     , m_clock(std::move(clock))
+    , m_saves(saves ? std::move(saves) : std::make_shared<PendingIssueSaves>(m_repository, m_clock))
     , m_center(center)
     , m_projectId(projectId)
     , m_issueId(issueId)
@@ -150,15 +153,20 @@ void IssueDetailsViewModel::applyLoaded(const IssueListItemModel &issue, LoadSco
         setImages(issue.images);
         return;
     }
-    // The first texts to arrive; a field the user already typed in keeps what was typed.
+    // The first texts to arrive; a field the user already typed in keeps what was typed. A change
+    // of an earlier visit that the store could not take yet is newer than what it holds.
+    const std::optional<IssueTexts> kept = m_issueId ? m_saves->pendingTexts(*m_issueId) : std::nullopt;
+    const IssueTexts loaded = kept.value_or(IssueTexts{issue.titleText(), issue.commentText(), issue.assigneeText()});
     if (!(m_editedBeforeLoad & TitleField))
-        assignText(m_title, issue.titleText(), &IssueDetailsViewModel::titleChanged);
+        assignText(m_title, loaded.title, &IssueDetailsViewModel::titleChanged);
     if (!(m_editedBeforeLoad & CommentField))
-        assignText(m_comment, issue.commentText(), &IssueDetailsViewModel::commentChanged);
+        assignText(m_comment, loaded.comment, &IssueDetailsViewModel::commentChanged);
     setImages(issue.images);
     if (!(m_editedBeforeLoad & AssigneeField))
-        assignText(m_assignee, issue.assigneeText(), &IssueDetailsViewModel::assigneeChanged);
+        assignText(m_assignee, loaded.assignee, &IssueDetailsViewModel::assigneeChanged);
     m_textsLoaded = true;
+    if (m_editedBeforeLoad != 0 && canSave())
+        m_saves->stage(*m_issueId, texts());
     m_editedBeforeLoad = 0;
     // As after any change, what the screen now shows is saved after the pause.
     if (!m_issueDeleted)
@@ -180,6 +188,9 @@ void IssueDetailsViewModel::edit(Field field, QString &member, const QString &va
     if (!m_textsLoaded)
         m_editedBeforeLoad |= field;
     assignText(member, value, changed);
+    // Known at once to whoever reads issues next, though written only after the pause.
+    if (canSave())
+        m_saves->stage(*m_issueId, texts());
     // Every change starts the pause again: one save per pause in typing.
     if (!m_issueDeleted)
         m_autosave->start(autosaveDelay);
@@ -229,13 +240,18 @@ bool IssueDetailsViewModel::canSave() const
     return m_issueId && m_textsLoaded && !m_issueDeleted && !m_deleting;
 }
 
+IssueTexts IssueDetailsViewModel::texts() const
+{
+    return {m_title, m_comment, m_assignee};
+}
+
 void IssueDetailsViewModel::saveIssue()
 {
     m_autosave->stop();
     if (!canSave())
         return;
     // Runs on the store thread to its end, also when the screen and this view model are gone.
-    const auto saved = m_repository->updateIssue(*m_issueId, m_title, m_comment, m_assignee);
+    const auto saved = m_saves->save(*m_issueId, texts());
     whenFinished(saved, QCoreApplication::instance(),
                  [self = QPointer<IssueDetailsViewModel>(this), &center = m_center](const TaskResult<IssueListItemModel> &result) {
                      if (!result)
@@ -292,6 +308,7 @@ void IssueDetailsViewModel::deleteIssue()
             return;
         }
         m_autosave->stop();
+        m_saves->discard(*m_issueId);
         m_issueDeleted = true;
         Q_EMIT issueDeletedChanged();
     });

@@ -20,6 +20,8 @@ namespace plumbrook {
 class NotificationCenter;
 
 class IssueDetailsRepository;
+class PendingIssueSaves;
+struct IssueTexts;
 
 /**
  * The state of one issue while its screen shows it. Made without an issue it creates a blank
@@ -30,6 +32,9 @@ class IssueDetailsRepository;
  * - Nothing is saved before the issue's texts have been loaded, so a save can never overwrite
  *   the stored texts with the empty fields of a screen that is still loading. What the user
  *   typed before the load arrived is kept.
+ * - Every change is staged in the app's PendingIssueSaves, so a screen that reads issues next
+ *   sees it even when this screen is still on its way out; a busy or full store keeps it and
+ *   stores it later, also after the screen is gone.
  * - Reloads after adding or deleting a photograph replace the photographs only; when loads
  *   overlap, only the one started last is applied.
  * - A failure the user must know of (a text or drawing that was not stored, a photograph not
@@ -66,10 +71,15 @@ public:
 
     /** For QML: the repository from the container, real time; starts when complete. */
     explicit IssueDetailsViewModel(QObject *parent = nullptr);
-    /** Starts at once: creates the issue when `issueId` is none, else loads it. */
+    /**
+     * Starts at once: creates the issue when `issueId` is none, else loads it. Texts are saved
+     * through `saves`, shared with the screens that read issues; without it, through a queue of
+     * the view model's own.
+     */
     IssueDetailsViewModel(const QString &projectId, const std::optional<QString> &issueId,
                           std::shared_ptr<IssueDetailsRepository> repository, std::shared_ptr<Clock> clock,
-                          NotificationCenter &center, QObject *parent = nullptr);
+                          NotificationCenter &center, std::shared_ptr<PendingIssueSaves> saves = nullptr,
+                          QObject *parent = nullptr);
     /** Saves a change that is still waiting for its pause. */
     ~IssueDetailsViewModel() override;
 
@@ -139,10 +149,12 @@ private:
     void setImages(const QList<ImageListItemModel> &images);
     void setIssueId(const QString &id);
     bool canSave() const;
+    IssueTexts texts() const;
     void report(const GeneralError &error, const QString &fallback);
 
     std::shared_ptr<IssueDetailsRepository> m_repository;
     std::shared_ptr<Clock> m_clock;
+    std::shared_ptr<PendingIssueSaves> m_saves;
     NotificationCenter &m_center;
     std::unique_ptr<ClockTimer> m_autosave;
 

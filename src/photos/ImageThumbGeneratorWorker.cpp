@@ -39,13 +39,15 @@ QString describe(const TaskResult<void> &result)
 ImageThumbGeneratorWorker::ImageThumbGeneratorWorker(std::shared_ptr<ImageEditingRepository> imageEditorRepository,
                                                      std::shared_ptr<ProjectListDataSource> projectDataSource,
                                                      NotificationCenter &center, const FileUtility &files,
-                                                     QObject *parent)
+                                                     std::shared_ptr<Clock> clock, QObject *parent)
     : QObject(parent)
     , m_imageEditorRepository(std::move(imageEditorRepository))
     , m_projectDataSource(std::move(projectDataSource))
     , m_center(center)
     , m_files(files)
+    , m_clock(std::move(clock))
 {
+    m_retry = m_clock->makeTimer(this, [this] { retryRows(); });
     m_queue.setObjectName(QStringLiteral("ImageThumbGeneratorWorkerQueue"));
     // Every request is logged as received, also one whose object is no photograph record.
     m_center.observe(Notifications::imageAnnotationUpdated, this,
@@ -81,16 +83,53 @@ QFuture<void> ImageThumbGeneratorWorker::generateThumbnail(const ImageListItemMo
     if (!record.id)
         return QtFuture::makeReadyFuture();
     const QString id = *record.id;
-    auto job = [this, record] { generateNow(record); };
-    QFuture<void> &tail = m_tails[id];
+    const quint64 request = ++m_requests[id];
+    m_owedRows.remove(id); // this request writes the row itself
+    return enqueue(id, [this, record, request] { generateNow(record, request); });
+}
+
+QFuture<void> ImageThumbGeneratorWorker::enqueue(const QString &imageId, std::function<void()> job)
+{
+    QFuture<void> &tail = m_tails[imageId];
     if (!tail.isValid() || tail.isFinished())
-        tail = QtConcurrent::run(&m_queue, job);
+        tail = QtConcurrent::run(&m_queue, std::move(job));
     else
-        tail = tail.then(&m_queue, job);
+        tail = tail.then(&m_queue, std::move(job));
     return tail;
 }
 
-void ImageThumbGeneratorWorker::generateNow(const ImageListItemModel &record)
+TaskResult<void> ImageThumbGeneratorWorker::recordRow(const QString &imageId, quint64 request,
+                                                      const std::optional<QString> &thumbLocation)
+{
+    TaskResult<void> result = m_projectDataSource->updateThumbLocation(imageId, thumbLocation).result();
+    if (!result && result.error().isTransient()) {
+        QMetaObject::invokeMethod(
+            this, [this, imageId, row = OwedRow{request, thumbLocation}] { keepRow(imageId, row); }, Qt::QueuedConnection);
+    }
+    return result;
+}
+
+void ImageThumbGeneratorWorker::keepRow(const QString &imageId, const OwedRow &row)
+{
+    if (row.request != m_requests.value(imageId))
+        return; // a newer request writes the row
+    m_owedRows.insert(imageId, row);
+    if (!m_retry->isActive())
+        m_retry->start(retryDelay);
+}
+
+void ImageThumbGeneratorWorker::retryRows()
+{
+    const QHash<QString, OwedRow> owed = std::exchange(m_owedRows, {});
+    for (auto it = owed.cbegin(); it != owed.cend(); ++it) {
+        enqueue(it.key(), [this, imageId = it.key(), row = it.value()] {
+            const TaskResult<void> result = recordRow(imageId, row.request, row.thumbLocation);
+            qCInfo(lcImages).noquote() << QStringLiteral("Updating thumbnail field to db ") + describe(result);
+        });
+    }
+}
+
+void ImageThumbGeneratorWorker::generateNow(const ImageListItemModel &record, quint64 request)
 {
     ImageListItemModel posted = record;
     posted.thumbLocation = std::nullopt;
@@ -98,7 +137,7 @@ void ImageThumbGeneratorWorker::generateNow(const ImageListItemModel &record)
     const std::optional<QImage> image = m_imageEditorRepository->annotatedImage(record);
     const std::optional<QString> file = image ? saveThumbnail(*image, record) : std::nullopt;
     if (file) {
-        TaskResult<void> result = m_projectDataSource->updateThumbLocation(*record.id, QFileInfo(*file).fileName()).result();
+        const TaskResult<void> result = recordRow(*record.id, request, QFileInfo(*file).fileName());
         QUrl url = QUrl::fromLocalFile(*file);
         QUrlQuery query;
         query.addQueryItem(QStringLiteral("v"), QUuid::createUuid().toString(QUuid::WithoutBraces));
@@ -113,7 +152,7 @@ void ImageThumbGeneratorWorker::generateNow(const ImageListItemModel &record)
     // the old thumbnail, so that a later load never brings back a drawing the file no longer holds.
     const QString name = fileNameOf(record);
     if (!name.isEmpty()) {
-        const TaskResult<void> cleared = m_projectDataSource->updateThumbLocation(*record.id, std::nullopt).result();
+        const TaskResult<void> cleared = recordRow(*record.id, request, std::nullopt);
         if (!cleared)
             qCWarning(lcImages) << "Could not clear the thumbnail of" << *record.id << cleared.error().messageOr(QString());
         const QString path = m_files.documentPath(FileUtility::thumbFolder, name);

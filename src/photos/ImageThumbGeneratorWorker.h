@@ -1,6 +1,8 @@
 #pragma once
 
 #include "foundation/records/ImageListItemModel.h"
+#include "foundation/ui/TaskResult.h"
+#include "platform/clock/Clock.h"
 
 #include <QFuture>
 #include <QHash>
@@ -26,6 +28,8 @@ class ProjectListDataSource;
  *
  * Requests for one photograph run one after another in the order received, so the newest drawing
  * always ends on disk and in the row; different photographs render in parallel on the worker's pool.
+ * A busy or full store keeps a row that it could not take: the row is written again every
+ * retryDelay until it is stored, unless a newer request for the photograph takes its place.
  * Made and fed on the main thread.
  */
 class ImageThumbGeneratorWorker : public QObject
@@ -33,9 +37,12 @@ class ImageThumbGeneratorWorker : public QObject
     Q_OBJECT
 
 public:
+    static constexpr std::chrono::milliseconds retryDelay{3000};
+
     ImageThumbGeneratorWorker(std::shared_ptr<ImageEditingRepository> imageEditorRepository,
                               std::shared_ptr<ProjectListDataSource> projectDataSource,
-                              NotificationCenter &center, const FileUtility &files, QObject *parent = nullptr);
+                              NotificationCenter &center, const FileUtility &files,
+                              std::shared_ptr<Clock> clock = Clock::system(), QObject *parent = nullptr);
     ~ImageThumbGeneratorWorker() override;
 
     /** The process-wide worker over the container's repositories, made on first use. */
@@ -53,17 +60,38 @@ public:
     /** Blocks until every queued request has finished (for shutdown and tests). */
     void waitForDone();
 
+    /** Whether a row the store could not take waits for the retry. */
+    bool hasRowsToRetry() const { return !m_owedRows.isEmpty(); }
+
 private:
-    void generateNow(const ImageListItemModel &record);
+    /** A thumbnail row the store could not take, and the request that made it. */
+    struct OwedRow
+    {
+        quint64 request = 0;
+        std::optional<QString> thumbLocation;
+    };
+
+    void generateNow(const ImageListItemModel &record, quint64 request);
+    /** Records the thumbnail in the row (pool thread); a busy or full store keeps it for the retry. */
+    TaskResult<void> recordRow(const QString &imageId, quint64 request, const std::optional<QString> &thumbLocation);
+    QFuture<void> enqueue(const QString &imageId, std::function<void()> job);
+    void keepRow(const QString &imageId, const OwedRow &row);
+    void retryRows();
     void postThumbnailUpdated(const ImageListItemModel &record);
 
     std::shared_ptr<ImageEditingRepository> m_imageEditorRepository;
     std::shared_ptr<ProjectListDataSource> m_projectDataSource;
     NotificationCenter &m_center;
     const FileUtility &m_files;
+    std::shared_ptr<Clock> m_clock;
+    std::unique_ptr<ClockTimer> m_retry;
     QThreadPool m_queue;
     /** The last queued request of each photograph; touched on the main thread only. */
     QHash<QString, QFuture<void>> m_tails;
+    /** How many requests each photograph had; main thread only. */
+    QHash<QString, quint64> m_requests;
+    /** Rows waiting for the retry, by photograph; main thread only. */
+    QHash<QString, OwedRow> m_owedRows;
 };
 
 } // namespace plumbrook

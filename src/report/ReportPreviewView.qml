@@ -56,7 +56,7 @@ Page {
         // The pages are made once the report is saved, for the file it was saved to.
         onActiveChanged: {
             if (active)
-                setSource("PDFKitView.qml", { source: vm.shareLinkUrl })
+                setSource("PDFKitView.qml", { source: vm.previewUrl })
         }
     }
 

@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QThreadPool>
+#include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
@@ -147,6 +148,8 @@ void ReportPreviewViewModel::onSaved(bool saved, const QString &path)
         return;
     }
     m_shareLinkUrl = QUrl::fromLocalFile(path);
+    m_previewUrl = m_shareLinkUrl;
+    m_previewUrl.setQuery(QStringLiteral("v=") + QUuid::createUuid().toString(QUuid::WithoutBraces));
     setStage(Stage::Ready);
 }
 

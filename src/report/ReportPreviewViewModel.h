@@ -41,6 +41,11 @@ class ReportPreviewViewModel : public plumbrook::BaseViewModel
     Q_PROPERTY(plumbrook::ReportPreviewViewModel::Stage stage READ stage NOTIFY stageChanged)
     /** The saved report; empty until it is written. */
     Q_PROPERTY(QUrl shareLinkUrl READ shareLinkUrl NOTIFY stageChanged)
+    /**
+     * The saved report for the pages on screen: its file, with a "v" of its own for each report,
+     * so that no page image cached for an earlier report of the same name is shown for this one.
+     */
+    Q_PROPERTY(QUrl previewUrl READ previewUrl NOTIFY stageChanged)
     Q_PROPERTY(QString fileName READ fileName NOTIFY stageChanged)
     /** Why the report could not be made, for the screen; empty otherwise. */
     Q_PROPERTY(QString failureText READ failureText NOTIFY stageChanged)
@@ -69,6 +74,7 @@ public:
     QString progressText() const;
     Stage stage() const { return m_stage; }
     QUrl shareLinkUrl() const { return m_shareLinkUrl; }
+    QUrl previewUrl() const { return m_previewUrl; }
     QString fileName() const;
     QString failureText() const { return m_failureText; }
     /** The prepared record, once the pictures are done. */
@@ -113,6 +119,7 @@ private:
     std::optional<ReportDataModel> m_prepared;
     QPointer<ReportPrinter> m_printer;
     QUrl m_shareLinkUrl;
+    QUrl m_previewUrl;
     QString m_failureText;
 };
 

@@ -33,7 +33,14 @@ protected:
     void SetUp() override
     {
         resetDocuments();
-        store = PersistenceController::openInMemoryStore();
+        if (storeOnFile) {
+            static int files = 0;
+            storeFilePath = QDir(home()).filePath(QStringLiteral("fixture-store-%1.sqlite").arg(++files));
+            store = PersistenceController::openStore(storeFilePath);
+            ASSERT_NE(store, nullptr);
+        } else {
+            store = PersistenceController::openInMemoryStore();
+        }
         dataSource = std::make_shared<ProjectListDataSourceImpl>(store, FileUtility::shared());
     }
 
@@ -89,6 +96,9 @@ protected:
         return pattern.match(text).hasMatch();
     }
 
+    /** Set before SetUp(): the store is a file of the test's own, which another program can lock. */
+    bool storeOnFile = false;
+    QString storeFilePath;
     std::shared_ptr<ObjectStore> store;
     std::shared_ptr<ProjectListDataSourceImpl> dataSource;
     /** What the screens under test post and hear. */

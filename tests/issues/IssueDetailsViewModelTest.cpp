@@ -1,8 +1,10 @@
 #include "ManualClock.h"
 #include "ObservedIssueRepository.h"
+#include "StoreConditions.h"
 #include "StoreFixture.h"
 
 #include "foundation/files/FileUtility.h"
+#include "foundation/repositories/PendingIssueSaves.h"
 #include "issues/IssueDetailsViewModel.h"
 #include "platform/notifications/NotificationCenter.h"
 
@@ -24,8 +26,7 @@ protected:
     void SetUp() override
     {
         StoreFixture::SetUp();
-        repository = std::make_shared<test::ObservedIssueRepository>(
-            std::make_shared<IssueDetailsRepositoryimpl>(dataSource));
+        observeStore();
         projectId = createProject();
         notifications.observe(Notifications::showToast, &receiver,
                               [this](const QVariant &toast) { rootToasts << toast; });
@@ -33,9 +34,16 @@ protected:
                               [this](const QVariant &record) { annotated << record; });
     }
 
+    /** The repository and the app's queue of issue saves over the fixture's store. */
+    void observeStore()
+    {
+        repository = std::make_shared<test::ObservedIssueRepository>(std::make_shared<IssueDetailsRepositoryimpl>(dataSource));
+        saves = std::make_shared<PendingIssueSaves>(repository, clock);
+    }
+
     std::unique_ptr<IssueDetailsViewModel> open(const std::optional<QString> &issueId)
     {
-        return std::make_unique<IssueDetailsViewModel>(projectId, issueId, repository, clock, notifications);
+        return std::make_unique<IssueDetailsViewModel>(projectId, issueId, repository, clock, notifications, saves);
     }
 
     // Opens an issue and waits until its texts are on the screen and their save is done.
@@ -76,6 +84,7 @@ protected:
 
     std::shared_ptr<test::ManualClock> clock = std::make_shared<test::ManualClock>();
     std::shared_ptr<test::ObservedIssueRepository> repository;
+    std::shared_ptr<PendingIssueSaves> saves;
     QString projectId;
     QObject receiver;
     QVariantList rootToasts;
@@ -337,6 +346,86 @@ TEST_F(IssueDetailsViewModelTest, AnIssueThatCannotBeCreatedIsReportedAndNeverSa
     settle();
     EXPECT_TRUE(repository->saves.isEmpty());
     EXPECT_EQ(repository->loads, 0);
+}
+
+/** The issue screen over a store file that another program can lock, or that can fill up. */
+class IssueEditsOnAnUnavailableStore : public IssueDetailsViewModelTest
+{
+protected:
+    enum class Condition { Busy, Full };
+
+    IssueEditsOnAnUnavailableStore() { storeOnFile = true; }
+
+    void SetUp() override
+    {
+        IssueDetailsViewModelTest::SetUp();
+        test::setBusyTimeout(*store, 50ms);
+    }
+
+    void setUnavailable(Condition condition, bool unavailable)
+    {
+        if (condition == Condition::Busy)
+            lock = unavailable ? std::make_unique<test::StoreWriteLock>(storeFilePath) : nullptr;
+        else
+            test::setStoreFull(*store, unavailable);
+    }
+
+    std::unique_ptr<test::StoreWriteLock> lock;
+};
+
+TEST_F(IssueEditsOnAnUnavailableStore, AChangeTheStoreCannotTakeIsKeptToldAndStoredOnceItCan)
+{
+    for (const Condition condition : {Condition::Busy, Condition::Full}) {
+        SCOPED_TRACE(condition == Condition::Busy ? "another program holds the lock" : "the disk is full");
+        const QString issueId = issueWith(QStringLiteral("Crack"), QString(), QString());
+        auto viewModel = openLoaded(issueId);
+        rootToasts.clear();
+        setUnavailable(condition, true);
+
+        // Long enough to need room that a full store does not have.
+        const QString title = QStringLiteral("Crack in wall ") + QString(8000, QLatin1Char('.'));
+        viewModel->setTitle(title);
+        clock->advance(IssueDetailsViewModel::autosaveDelay);
+        ASSERT_TRUE(waitUntil([&] { return viewModel->toastMessage().has_value(); }));
+        EXPECT_EQ(toastOf(*viewModel),
+                  condition == Condition::Busy
+                      ? QStringLiteral("The store is busy. Your changes are kept and will be saved as soon as it is free.")
+                      : QStringLiteral("The disk is full. Your changes are kept and will be saved as soon as there is space."));
+
+        // Leaving the screen keeps the change too: the store still holds the old title.
+        viewModel->saveIssue();
+        viewModel.reset();
+        settle();
+        EXPECT_EQ(stored(issueId).title, QStringLiteral("Crack"));
+        ASSERT_TRUE(waitUntil([&] { return !rootToasts.isEmpty(); }));
+        EXPECT_TRUE(rootToasts.constLast().value<AlertToastData>().message.contains(QLatin1String("Your changes are kept")));
+        clock->advance(PendingIssueSaves::retryDelay);
+        settle();
+        EXPECT_TRUE(saves->isPending(issueId)) << "tried again, still kept";
+        // Opened again meanwhile, the issue shows the change, not the older stored title.
+        auto again = open(issueId);
+        ASSERT_TRUE(waitUntil([&] { return again->title() == title; }));
+        again.reset();
+        settle();
+
+        setUnavailable(condition, false);
+        clock->advance(PendingIssueSaves::retryDelay);
+        ASSERT_TRUE(waitUntil([&] { return !saves->isPending(issueId); }));
+        EXPECT_EQ(stored(issueId).title, title);
+        clock->advance(10 * PendingIssueSaves::retryDelay);
+        settle();
+        EXPECT_EQ(stored(issueId).title, title);
+    }
+}
+
+TEST_F(IssueEditsOnAnUnavailableStore, APhotographTheStoreCannotTakeSaysWhy)
+{
+    const QString issueId = issueWith(QStringLiteral("Crack"), QString(), QString());
+    const auto viewModel = openLoaded(issueId);
+    setUnavailable(Condition::Busy, true);
+    viewModel->addImage(photo(40, 30));
+    ASSERT_TRUE(waitUntil([&] { return viewModel->toastMessage().has_value(); }));
+    EXPECT_EQ(toastOf(*viewModel), QStringLiteral("The store is busy. Try again in a moment."));
 }
 
 } // namespace

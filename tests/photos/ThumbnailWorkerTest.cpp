@@ -1,5 +1,7 @@
 #include "foundation/files/FileUtility.h"
+#include "../foundation/StoreConditions.h"
 #include "../foundation/StoreFixture.h"
+#include "ManualClock.h"
 
 #include "foundation/repositories/IssueDetailsRepository.h"
 #include "photos/AnnotatedRendering.h"
@@ -35,7 +37,7 @@ protected:
         StoreFixture::SetUp();
         worker = std::make_unique<ImageThumbGeneratorWorker>(
             std::make_shared<ImageEditingRepositoryImpl>(FileUtility::shared()), dataSource, notifications,
-            FileUtility::shared());
+            FileUtility::shared(), clock);
         notifications.observe(Notifications::onThumbnailUpdated, &receiver,
                               [this](const QVariant &object) { posted.append(object); });
         const QString projectId = createProject();
@@ -71,6 +73,7 @@ protected:
 
     QString thumbPath() const { return documentPath(FileUtility::thumbFolder, record.location->fileName()); }
 
+    std::shared_ptr<test::ManualClock> clock = std::make_shared<test::ManualClock>();
     std::unique_ptr<ImageThumbGeneratorWorker> worker;
     QObject receiver;
     QVariantList posted;
@@ -180,6 +183,66 @@ TEST_F(ThumbnailWorker, TwoQuickSavesEndWithTheNewestDrawing)
         EXPECT_LT(centre.red(), 40);
         EXPECT_EQ(row().thumbRevision, 2 * (round + 1));
     }
+}
+
+/** Over a store file, which another program can lock. */
+class ThumbnailWorkerOnALockedStore : public ThumbnailWorker
+{
+protected:
+    ThumbnailWorkerOnALockedStore() { storeOnFile = true; }
+};
+
+TEST_F(ThumbnailWorkerOnALockedStore, ARowTheStoreCannotTakeIsRecordedOnceItIsFree)
+{
+    using namespace std::chrono_literals;
+    test::setBusyTimeout(*store, 50ms);
+    writeAnnotation(squareDrawing(limnery::colors::blue));
+    test::LogCapture log;
+    auto lock = std::make_unique<test::StoreWriteLock>(storeFilePath);
+    notifications.post(Notifications::imageAnnotationUpdated, record);
+    ASSERT_TRUE(test::waitUntil([&] { return worker->hasRowsToRetry(); }));
+    ASSERT_EQ(posted.size(), 1);
+    EXPECT_TRUE(posted.constFirst().value<ImageListItemModel>().thumbLocation) << "the new thumbnail shows at once";
+    EXPECT_TRUE(QFile::exists(thumbPath()));
+    EXPECT_EQ(row().thumbRevision, 0);
+    EXPECT_FALSE(log.contains(QStringLiteral("Image not found")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Updating thumbnail field to db failure(The store is busy. Try again in a moment.)")));
+
+    // Still locked: tried again and kept again.
+    clock->advance(ImageThumbGeneratorWorker::retryDelay);
+    EXPECT_FALSE(worker->hasRowsToRetry());
+    ASSERT_TRUE(test::waitUntil([&] { return worker->hasRowsToRetry(); }));
+    EXPECT_EQ(row().thumbRevision, 0);
+
+    lock.reset();
+    clock->advance(ImageThumbGeneratorWorker::retryDelay);
+    drain();
+    EXPECT_FALSE(worker->hasRowsToRetry());
+    const IssueImageDataModel stored = row();
+    EXPECT_EQ(stored.thumbLocation, record.location->fileName());
+    EXPECT_EQ(stored.thumbRevision, 1);
+}
+
+TEST_F(ThumbnailWorkerOnALockedStore, ANewerDrawingTakesThePlaceOfAKeptRow)
+{
+    using namespace std::chrono_literals;
+    test::setBusyTimeout(*store, 50ms);
+    writeAnnotation(squareDrawing(limnery::colors::blue));
+    auto lock = std::make_unique<test::StoreWriteLock>(storeFilePath);
+    worker->generateThumbnail(record);
+    ASSERT_TRUE(test::waitUntil([&] { return worker->hasRowsToRetry(); }));
+
+    // The drawing is cleared while the row waits: the clearing is what the row ends with.
+    lock.reset();
+    writeAnnotation({});
+    worker->generateThumbnail(record);
+    EXPECT_FALSE(worker->hasRowsToRetry());
+    drain();
+    clock->advance(10 * ImageThumbGeneratorWorker::retryDelay);
+    drain();
+    const IssueImageDataModel stored = row();
+    EXPECT_FALSE(stored.thumbLocation);
+    EXPECT_EQ(stored.thumbRevision, 1);
 }
 
 } // namespace

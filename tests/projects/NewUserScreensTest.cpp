@@ -2,12 +2,15 @@
 // list keeps its place, a drag reorder stores what it shows, the form refuses a blank title and
 // leaves when it cannot load, the date row, desktop keys, contrast and the narrowest phones.
 #include "AppDriver.h"
+#include "StoreConditions.h"
 
 #include "foundation/files/FileUtility.h"
 #include "foundation/images/ImageProcessing.h"
 #include "foundation/repositories/IssueDetailsRepository.h"
 #include "foundation/store/ProjectListDataSource.h"
 #include "foundation/wiring/AppContainer.h"
+#include "issues/IssueDetailsViewModel.h"
+#include "photos/ImageStripModel.h"
 #include "projects/details/ProjectDetailsViewModel.h"
 #include "projects/list/ProjectListViewModel.h"
 
@@ -137,6 +140,39 @@ protected:
             EXPECT_TRUE(waitUntil([&] { return details->findChild<ProjectDetailsViewModel *>()->hasProject(); }));
         }
         return details;
+    }
+
+    /** A project opened on its screen, with its view model and its list scrolled to the end. */
+    struct OpenedProject
+    {
+        QString id;
+        QQuickItem *page = nullptr;
+        ProjectDetailsViewModel *viewModel = nullptr;
+        QQuickItem *issueList = nullptr;
+    };
+
+    /** Opens a new project of `issues` issues, the first `withPhotos` of them with a photograph. */
+    OpenedProject openNewProject(const QString &title, int issues, int withPhotos)
+    {
+        OpenedProject opened;
+        opened.id = addProject(title);
+        addIssues(opened.id, issues, withPhotos);
+        refetch(1);
+        opened.page = openProject(title);
+        if (opened.page) {
+            opened.viewModel = opened.page->findChild<ProjectDetailsViewModel *>();
+            opened.issueList = driver.find(QStringLiteral("issue_list"), opened.page);
+        }
+        EXPECT_NE(opened.issueList, nullptr);
+        return opened;
+    }
+
+    /** Scrolls the project's list to its end; where it then stands. */
+    double scrollToEnd(QQuickItem *issueList)
+    {
+        QMetaObject::invokeMethod(issueList, "positionViewAtEnd");
+        QTest::qWait(100);
+        return issueList->property("contentY").toDouble();
     }
 
     void back(QQuickItem *page)
@@ -354,6 +390,122 @@ TEST_F(IssueDrag, ADropOutsideTheRowsStoresWhatIsShownAndACancelPutsItBack)
     const QStringList onScreen = shownTitles();
     EXPECT_EQ(onScreen.first(), QStringLiteral("Issue 3"));
     ASSERT_TRUE(waitUntil([&] { return storedIssueTitles(projectId) == onScreen; }));
+}
+
+// The issue screen saves its last change as it is left, while the project screen below reloads:
+// over a store that is slow on purpose, the reload must still read that change.
+TEST_F(NewUserScreens, AnIssueEditedJustBeforeLeavingShowsOnTheProjectAndInItsReport)
+{
+    const OpenedProject project = openNewProject(QStringLiteral("Wharf"), 3, 1);
+    ASSERT_NE(project.issueList, nullptr);
+    QQuickItem *details = project.page;
+    ProjectDetailsViewModel *viewModel = project.viewModel;
+
+    for (const int row : {1, 2}) {
+        const bool byEscape = row == 2;
+        SCOPED_TRACE(byEscape ? "left with Escape" : "left with the back arrow");
+        scrollToEnd(project.issueList);
+        QQuickItem *rowItem = driver.waitForItem(QStringLiteral("issue_row_%1").arg(row), details);
+        ASSERT_LT(driver.centre(rowItem).y(), driver.window->height()) << "the row is in view";
+        driver.tap(rowItem);
+        QQuickItem *issue = driver.waitForPage(QStringLiteral("issueDetailsView"));
+        ASSERT_NE(issue, nullptr);
+        auto *issueViewModel = issue->findChild<IssueDetailsViewModel *>();
+        const QString before = QStringLiteral("Issue %1").arg(row + 1);
+        ASSERT_TRUE(waitUntil([&] { return issueViewModel->title() == before; }));
+
+        {
+            test::StoreGate slowStore(*AppContainer::shared().coreDataContext());
+            driver.type(driver.find(QStringLiteral("issue_title_field"), issue), QStringLiteral(" leaks"));
+            if (byEscape)
+                QTest::keyClick(driver.window, Qt::Key_Escape);
+            else
+                back(issue);
+            // Back on the project screen, the issue screen's own save on leaving has been asked for.
+            ASSERT_EQ(driver.waitForPage(QStringLiteral("projectDetailsPage")), details);
+        }
+        const QString edited = before + QStringLiteral(" leaks");
+        ASSERT_TRUE(waitUntil([&] { return !viewModel->processing(); }));
+        QTest::qWait(100);
+        QQuickItem *shownRow = driver.find(QStringLiteral("issue_row_%1").arg(row), details);
+        ASSERT_NE(shownRow, nullptr);
+        EXPECT_EQ(driver.find(QStringLiteral("issue_row_title"), shownRow)->property("text").toString(), edited);
+        EXPECT_EQ(viewModel->buildReportData().issues.value(row).title, edited) << "a report made now";
+        EXPECT_EQ(await(store()->getIssueDetails(viewModel->issues()->issueIdAt(row))).value().title, edited);
+        shoot(QStringLiteral("details-after-leaving-an-edited-issue-%1").arg(row));
+    }
+}
+
+// A screen pushed over the project hides it, which must not fold its header or move its list.
+TEST_F(NewUserScreens, ReturningToAProjectKeepsItsListWhereItWas)
+{
+    const OpenedProject project = openNewProject(QStringLiteral("Wharf"), 6, 3);
+    ASSERT_NE(project.issueList, nullptr);
+    QQuickItem *details = project.page;
+    QQuickItem *issueList = project.issueList;
+
+    for (const char *pushed : {"an issue", "the project form"}) {
+        SCOPED_TRACE(pushed);
+        const double scrolled = scrollToEnd(issueList);
+        ASSERT_GT(scrolled, issueList->property("originY").toDouble() + 50) << "the list is scrolled down";
+        if (std::string_view(pushed) == "an issue") {
+            driver.tap(driver.waitForItem(QStringLiteral("issue_row_4"), details));
+            back(driver.waitForPage(QStringLiteral("issueDetailsView")));
+        } else {
+            driver.tap(driver.waitForItem(QStringLiteral("edit_project_button"), header(details)));
+            back(driver.waitForPage(QStringLiteral("createOrEditProjectPage")));
+        }
+        ASSERT_EQ(driver.waitForPage(QStringLiteral("projectDetailsPage")), details);
+        ASSERT_TRUE(waitUntil([&] { return !project.viewModel->processing(); }));
+        QTest::qWait(200);
+        EXPECT_NEAR(issueList->property("contentY").toDouble(), scrolled, 1.0) << "the list kept its place";
+    }
+    shoot(QStringLiteral("details-after-returning-scrolled-down"));
+}
+
+TEST_F(NewUserScreens, ThePhotoStripShowsTheIssuesInTheOrderDropped)
+{
+    const OpenedProject project = openNewProject(QStringLiteral("Quay"), 3, 3);
+    ASSERT_NE(project.issueList, nullptr);
+    QQuickItem *details = project.page;
+    QQuickItem *strip = driver.waitForItem(QStringLiteral("photo_strip"), details);
+    auto *pages = strip->findChild<ImageStripModel *>();
+    ASSERT_NE(pages, nullptr);
+    const auto captions = [&] {
+        QStringList list;
+        for (int page = 0; page < pages->count(); ++page)
+            list.append(pages->index(page).data(ImageStripModel::CaptionRole).toString());
+        return list;
+    };
+    ASSERT_EQ(captions(), QStringList({QStringLiteral("Issue 1"), QStringLiteral("Issue 2"), QStringLiteral("Issue 3")}));
+
+    // The third row held and dropped on the first, both in view.
+    scrollToEnd(project.issueList);
+    QQuickItem *third = driver.waitForItem(QStringLiteral("issue_row_2"), details);
+    ASSERT_LT(driver.centre(third).y(), driver.window->height());
+    ASSERT_GT(driver.centre(driver.find(QStringLiteral("issue_row_0"), details)).y(), 48);
+    const QPoint from = driver.centre(third);
+    QTest::mousePress(driver.window, Qt::LeftButton, {}, from);
+    QTest::qWait(700);
+    ASSERT_FALSE(project.viewModel->draggedIssueId().isEmpty());
+    const QPoint to = driver.centre(driver.find(QStringLiteral("issue_row_0"), details)) + QPoint(0, -4);
+    for (int step = 1; step <= 8; ++step) {
+        QTest::mouseMove(driver.window, from + (to - from) * step / 8);
+        QTest::qWait(20);
+    }
+    QTest::mouseRelease(driver.window, Qt::LeftButton, {}, to);
+    const QStringList dropped = {QStringLiteral("Issue 3"), QStringLiteral("Issue 1"), QStringLiteral("Issue 2")};
+    EXPECT_EQ(captions(), dropped);
+    ASSERT_TRUE(waitUntil([&] { return storedIssueTitles(project.id) == dropped; }));
+    QTest::qWait(300);
+    QString shownCaption;
+    for (QQuickItem *caption : driver.findAll(QStringLiteral("photo_strip_caption"), strip)) {
+        const double x = caption->mapToItem(strip, QPointF(caption->width() / 2, 0)).x();
+        if (x >= 0 && x < strip->width())
+            shownCaption = caption->property("text").toString();
+    }
+    EXPECT_EQ(shownCaption, QStringLiteral("Issue 3")) << "the page in view shows the issue now on top";
+    shoot(QStringLiteral("strip-after-a-reorder"));
 }
 
 TEST_F(NewUserScreens, AProjectOpensAtItsTop)

@@ -1,5 +1,8 @@
+#include "ManualClock.h"
 #include "ProjectsFixture.h"
+#include "StoreConditions.h"
 
+#include "foundation/repositories/PendingIssueSaves.h"
 #include "platform/notifications/NotificationCenter.h"
 #include "projects/details/ProjectDetailsViewModel.h"
 
@@ -72,12 +75,13 @@ protected:
     {
         ProjectsFixture::SetUp();
         repository = std::make_shared<ObservedDetailsRepository>(detailsRepository);
+        issueSaves = std::make_shared<PendingIssueSaves>(issues, clock);
         projectId = createProject(QStringLiteral("Site B"));
     }
 
     std::unique_ptr<ProjectDetailsViewModel> open(const QString &id)
     {
-        auto viewModel = std::make_unique<ProjectDetailsViewModel>(repository, notifications, FileUtility::shared(), id);
+        auto viewModel = std::make_unique<ProjectDetailsViewModel>(repository, notifications, FileUtility::shared(), id, issueSaves);
         EXPECT_TRUE(waitUntil([&] { return !viewModel->processing(); }));
         return viewModel;
     }
@@ -117,7 +121,18 @@ protected:
         return titles;
     }
 
+    static QStringList stripCaptions(ProjectDetailsViewModel &viewModel)
+    {
+        QStringList captions;
+        for (const ImageListItemModel &image : viewModel.imagesList())
+            captions.append(image.issueTitleText());
+        return captions;
+    }
+
     std::shared_ptr<ObservedDetailsRepository> repository;
+    std::shared_ptr<test::ManualClock> clock = std::make_shared<test::ManualClock>();
+    /** The issue screens' saves, as the app shares them with this screen. */
+    std::shared_ptr<PendingIssueSaves> issueSaves;
     QString projectId;
 };
 
@@ -398,6 +413,85 @@ TEST_F(ProjectDetails, AScreenLeftBeforeItsWorkEndsIsNeverTouched)
     viewModel.reset();
     ASSERT_TRUE(waitUntil([&] { return project(projectId).issues.size() == 2; }));
     QCoreApplication::processEvents();
+}
+
+TEST_F(ProjectDetails, TheStripFollowsTheDroppedOrderAndKeepsItsNewThumbnails)
+{
+    addIssues({1, 2, 1});
+    auto viewModel = open(projectId);
+    const QStringList stored = {QStringLiteral("Issue 1"), QStringLiteral("Issue 2"), QStringLiteral("Issue 2"), QStringLiteral("Issue 3")};
+    ASSERT_EQ(stripCaptions(*viewModel), stored);
+    ImageListItemModel redrawn = viewModel->imagesList()[3];
+    redrawn.thumbLocation = QUrl(QStringLiteral("file:///thumb/x.jpeg?v=fresh"));
+    notifications.post(Notifications::onThumbnailUpdated, redrawn);
+    ASSERT_TRUE(waitUntil([&] { return viewModel->imagesList()[3] == redrawn; }));
+
+    // A cancelled drag leaves the strip as it was.
+    const QStringList ids = [&] {
+        QStringList list;
+        for (const IssueListItemModel &issue : viewModel->issues()->issues())
+            list.append(*issue.id);
+        return list;
+    }();
+    viewModel->beginDrag(ids[2]);
+    viewModel->dragEntered(ids[0]);
+    viewModel->cancelDrag();
+    EXPECT_EQ(stripCaptions(*viewModel), stored);
+
+    // Dropped at the top: the strip shows the third issue's photograph first, redrawn as it was.
+    viewModel->beginDrag(ids[2]);
+    viewModel->dragEntered(ids[0]);
+    EXPECT_EQ(stripCaptions(*viewModel), stored) << "the strip waits for the drop";
+    viewModel->endDrag();
+    const QStringList dropped = {QStringLiteral("Issue 3"), QStringLiteral("Issue 1"), QStringLiteral("Issue 2"), QStringLiteral("Issue 2")};
+    EXPECT_EQ(stripCaptions(*viewModel), dropped);
+    EXPECT_EQ(viewModel->imagesList()[0], redrawn);
+    ASSERT_TRUE(waitUntil([&] { return storedTitles().first() == QStringLiteral("Issue 3"); }));
+
+    // And so does the project opened again, from the store.
+    auto reopened = open(projectId);
+    EXPECT_EQ(stripCaptions(*reopened), dropped);
+}
+
+// The issue screen stages each change as it is typed and saves it when it is left, which may be
+// after the project screen below has started its reload: the reload still reads the change.
+TEST_F(ProjectDetails, AReloadReadsTheIssueChangesStagedBeforeIt)
+{
+    const QString issueId = addIssues({1})[0];
+    auto viewModel = open(projectId);
+    const IssueTexts typed{QStringLiteral("Cracked sill"), QStringLiteral("Bay window"), QString()};
+    {
+        test::StoreGate slowStore(*store);
+        issueSaves->stage(issueId, typed); // typed on the issue screen
+        viewModel->loadProjectDetails(); // the issue screen is being left: the project screen reloads
+        (void)issueSaves->save(issueId, typed); // the issue screen's own save on its way out
+    }
+    ASSERT_TRUE(waitUntil([&] { return !viewModel->processing() && issueSaves->isEmpty(); }));
+    EXPECT_EQ(issueTitles(*viewModel), QStringList{QStringLiteral("Cracked sill")});
+    EXPECT_EQ(viewModel->imagesList()[0].issueTitleText(), QStringLiteral("Cracked sill"));
+    EXPECT_EQ(viewModel->buildReportData().issues[0].title, QStringLiteral("Cracked sill"));
+    EXPECT_EQ(viewModel->buildReportData().issues[0].comment, QStringLiteral("Bay window"));
+}
+
+TEST_F(ProjectDetails, AChangeAFullStoreKeptShowsOnceItIsStored)
+{
+    const QString issueId = addIssues({0})[0];
+    auto viewModel = open(projectId);
+    const QString title = QStringLiteral("Long note ") + QString(8000, QLatin1Char('.'));
+    test::setStoreFull(*store, true);
+    const TaskResult<IssueListItemModel> refused = await(issueSaves->save(issueId, {title, QString(), QString()}));
+    ASSERT_FALSE(refused);
+    EXPECT_TRUE(refused.error().isTransient());
+    int loads = repository->loads;
+    viewModel->loadProjectDetails();
+    ASSERT_TRUE(imported(*viewModel, loads));
+    EXPECT_EQ(issueTitles(*viewModel), QStringList{QStringLiteral("Issue 1")}) << "what is stored";
+
+    test::setStoreFull(*store, false);
+    loads = repository->loads;
+    clock->advance(PendingIssueSaves::retryDelay);
+    ASSERT_TRUE(imported(*viewModel, loads));
+    EXPECT_EQ(issueTitles(*viewModel), QStringList{title});
 }
 
 } // namespace

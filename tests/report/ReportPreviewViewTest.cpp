@@ -136,5 +136,105 @@ TEST(ReportPreviewView, ShowsProgressThenThePagesAndEnablesSharing)
     EXPECT_TRUE(QFile::exists(temporary.filePath(QStringLiteral("Harbour View Report.pdf"))));
 }
 
+/** The first page as the window shows it, once its picture has loaded. */
+QImage shownFirstPage(QQuickWindow *window)
+{
+    QQuickItem *page = nullptr;
+    const bool loaded = test::waitUntil(
+        [&] {
+            page = nullptr;
+            for (QQuickItem *item : test::itemsUnder(window->contentItem())) {
+                if (item->objectName() == QLatin1String("report_pdf_page") && item->isVisible()
+                    && (!page || item->mapToScene(QPointF()).y() < page->mapToScene(QPointF()).y()))
+                    page = item;
+            }
+            return page && page->property("status").toInt() == 1; // Image.Ready
+        },
+        60s);
+    EXPECT_TRUE(loaded) << "the first page shows";
+    if (!loaded)
+        return {};
+    QTest::qWait(200);
+    const QImage shot = window->grabWindow();
+    const qreal ratio = shot.devicePixelRatio();
+    const QRectF area = page->mapRectToScene(QRectF(0, 0, page->width(), page->height()))
+                            .intersected(QRectF(QPointF(), window->size()));
+    return shot.copy(QRectF(area.topLeft() * ratio, area.size() * ratio).toRect());
+}
+
+/** Mean lightness, 0 (black) to 255 (white). */
+double lightness(const QImage &image)
+{
+    double sum = 0;
+    qint64 count = 0;
+    for (int y = 0; y < image.height(); y += 2) {
+        for (int x = 0; x < image.width(); x += 2, ++count)
+            sum += image.pixelColor(x, y).lightness();
+    }
+    return count ? sum / double(count) : 0;
+}
+
+// The same project's report made again (an issue renamed, the order changed) goes to the same file:
+// the preview shows the pages just printed, never those an earlier report left behind.
+TEST(ReportPreviewView, TheSameProjectsNextReportShowsItsOwnPages)
+{
+    test::allowWebEngineAsRoot();
+    test::useAppStyle();
+    ASSERT_TRUE(AppPaths::ensureCreated());
+    const QString images = FileUtility::shared().userDocumentDirectory() + QStringLiteral("/images");
+    QDir().mkpath(images);
+
+    const auto report = [&](bool withPhotographs) {
+        ReportDataModel data;
+        data.projectName = QStringLiteral("Quay Works");
+        data.issueSummary = QStringLiteral("2 Issues Identified");
+        data.imageSize = 300;
+        for (int i = 0; i < 2; ++i) {
+            ReportIssueModel issue;
+            issue.title = withPhotographs ? QStringLiteral("Scorched panel %1").arg(i + 1) : QStringLiteral("Renamed %1").arg(i + 1);
+            if (withPhotographs) {
+                ReportIssueImage image;
+                image.id = QStringLiteral("DARK-%1").arg(i);
+                const QString path = images + QStringLiteral("/dark%1.jpeg").arg(i);
+                EXPECT_TRUE(test::ReportFolders::writePicture(path, 900, 700, QColor(10, 10, 10)));
+                image.location = QUrl::fromLocalFile(path);
+                image.createdAt = report::referenceDate();
+                issue.images.append(image);
+            }
+            data.issues.append(issue);
+        }
+        return data;
+    };
+
+    QQmlApplicationEngine engine;
+    engine.addImportPath(QStringLiteral(":/"));
+    engine.loadData(scene);
+    ASSERT_FALSE(engine.rootObjects().isEmpty());
+    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+    const QString file = QDir(FileUtility::shared().temporaryDirectory()).filePath(QStringLiteral("Quay Works Report.pdf"));
+
+    QMetaObject::invokeMethod(window, "show", Q_ARG(QVariant, QVariant::fromValue(report(true))));
+    const QImage first = shownFirstPage(window);
+    ASSERT_FALSE(first.isNull());
+    const QByteArray firstFile = [&] {
+        QFile pdf(file);
+        return pdf.open(QIODevice::ReadOnly) ? pdf.readAll() : QByteArray();
+    }();
+    QMetaObject::invokeMethod(window, "leave");
+    ASSERT_TRUE(test::waitUntil([&] { return countItems(window, QStringLiteral("report_pdf_page")) == 0; }));
+
+    QMetaObject::invokeMethod(window, "show", Q_ARG(QVariant, QVariant::fromValue(report(false))));
+    const QImage second = shownFirstPage(window);
+    ASSERT_FALSE(second.isNull());
+    QFile pdf(file);
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    ASSERT_NE(pdf.readAll(), firstFile) << "the file was printed again";
+    test::saveScreenshot(window, QStringLiteral("report-preview-second-report"));
+
+    // The first report's pages are dark with photographs; the second has none.
+    EXPECT_GT(lightness(second), lightness(first) + 15)
+        << "first " << lightness(first) << ", second " << lightness(second);
+}
+
 } // namespace
 } // namespace plumbrook

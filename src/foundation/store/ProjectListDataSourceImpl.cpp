@@ -364,8 +364,29 @@ void removeDocument(const FileUtility &files, const char *folder, const std::opt
 }
 
 /**
+ * A store that could not take the work now: busy (another program holds its write lock) or full.
+ * Told as such whatever the operation would say of its own failures, so that nobody reads "not
+ * found" for a row that is there, and the caller knows the same work may succeed later.
+ */
+std::optional<GeneralError> unavailableStore(const StoreError &error)
+{
+    if (error.isBusy())
+        return GeneralError::storeBusy();
+    if (error.isFull())
+        return GeneralError::storeFull();
+    return std::nullopt;
+}
+
+/** A read's failure: a busy or full store as such, anything else as `otherwise`. */
+template <typename T>
+TaskResult<T> readFailure(const StoreError &error, GeneralError otherwise = {})
+{
+    return TaskResult<T>::failure(unavailableStore(error).value_or(std::move(otherwise)));
+}
+
+/**
  * Runs `body` in one transaction: a failure result or a StoreError rolls everything back.
- * `onError` turns a StoreError into the operation's failure.
+ * `onError` turns a StoreError into the operation's failure; a busy or full store is told as such.
  */
 template <typename T, typename Body, typename OnError>
 TaskResult<T> inTransaction(StoreConnection &connection, Body &&body, OnError &&onError)
@@ -380,7 +401,10 @@ TaskResult<T> inTransaction(StoreConnection &connection, Body &&body, OnError &&
         return result;
     } catch (const StoreError &error) {
         qCWarning(lcDataSource) << "Store error:" << error.message();
-        return onError(error);
+        TaskResult<T> failure = onError(error);
+        if (const std::optional<GeneralError> unavailable = unavailableStore(error))
+            return TaskResult<T>::failure(*unavailable);
+        return failure;
     }
 }
 
@@ -468,7 +492,7 @@ QFuture<TaskResult<QList<ProjectListItemDataModel>>> ProjectListDataSourceImpl::
             return Result::success(loadAllProjects(connection));
         } catch (const StoreError &error) {
             qCWarning(lcDataSource).noquote() << QStringLiteral("Failed to fetch projects: ") + error.message();
-            return Result::failure();
+            return readFailure<QList<ProjectListItemDataModel>>(error);
         }
     });
 }
@@ -481,7 +505,7 @@ QFuture<TaskResult<QList<ProjectListItemModel>>> ProjectListDataSourceImpl::fetc
             return Result::success(loadAllProjectRecords(connection, files));
         } catch (const StoreError &error) {
             qCWarning(lcDataSource).noquote() << QStringLiteral("Failed to fetch projects: ") + error.message();
-            return Result::failure();
+            return readFailure<QList<ProjectListItemModel>>(error);
         }
     });
 }
@@ -547,6 +571,7 @@ QFuture<TaskResult<ProjectListItemDataModel>> ProjectListDataSourceImpl::getProj
                 return Result::success(std::move(*project));
         } catch (const StoreError &error) {
             qCWarning(lcDataSource) << "Failed to fetch project:" << error.message();
+            return readFailure<ProjectListItemDataModel>(error);
         }
         return Result::failure();
     });
@@ -583,6 +608,7 @@ QFuture<TaskResult<IssueListItemDataModel>> ProjectListDataSourceImpl::getIssueD
                 return Result::success(std::move(*issue));
         } catch (const StoreError &error) {
             qCWarning(lcDataSource) << "Failed to fetch issue:" << error.message();
+            return readFailure<IssueListItemDataModel>(error, GeneralError(QStringLiteral("Issue not found")));
         }
         return Result::failure(QStringLiteral("Issue not found"));
     });

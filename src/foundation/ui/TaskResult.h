@@ -12,13 +12,32 @@ namespace plumbrook {
 /** Why an operation failed: an optional short message for the user. */
 struct GeneralError
 {
+    /** What the caller may do about it: a busy or full store can take the same work later. */
+    enum class Cause { Other, StoreBusy, StoreFull };
+
     std::optional<QString> message;
+    Cause cause = Cause::Other;
 
     GeneralError() = default;
-    explicit GeneralError(std::optional<QString> text)
+    explicit GeneralError(std::optional<QString> text, Cause why = Cause::Other)
         : message(std::move(text))
+        , cause(why)
     {
     }
+
+    /** Another program holds the store's write lock. */
+    static GeneralError storeBusy()
+    {
+        return GeneralError(QStringLiteral("The store is busy. Try again in a moment."), Cause::StoreBusy);
+    }
+    /** The disk has no room for the store's writes. */
+    static GeneralError storeFull()
+    {
+        return GeneralError(QStringLiteral("The disk is full. Free some space and try again."), Cause::StoreFull);
+    }
+
+    /** The store could not take the work now, but may later: nothing is wrong with the work itself. */
+    bool isTransient() const { return cause != Cause::Other; }
 
     /** The message, or `fallback` when there is none, so no toast is ever empty. */
     QString messageOr(const QString &fallback) const { return message.value_or(fallback); }

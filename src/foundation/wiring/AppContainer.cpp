@@ -5,6 +5,7 @@
 #include "foundation/repositories/CreateEditProjectRepository.h"
 #include "foundation/repositories/ImageEditingRepository.h"
 #include "foundation/repositories/IssueDetailsRepository.h"
+#include "foundation/repositories/PendingIssueSaves.h"
 #include "foundation/repositories/ProjectDetailsRepository.h"
 #include "foundation/repositories/ProjectListRepository.h"
 #include "foundation/repositories/SettingRepository.h"
@@ -14,6 +15,7 @@
 #include "foundation/store/ProjectListDataSourceImpl.h"
 #include "foundation/wiring/Logger.h"
 #include "foundation/workers/ResourceCleanupWorker.h"
+#include "platform/clock/Clock.h"
 #include "platform/notifications/NotificationCenter.h"
 #include "platform/ui/StoreReview.h"
 
@@ -86,6 +88,14 @@ AppContainer::AppContainer()
 void AppContainer::provideImageEditingRepository(std::function<std::shared_ptr<ImageEditingRepository>()> constructor)
 {
     m_imageEditingRepository.setConstructor(std::move(constructor));
+}
+
+std::shared_ptr<PendingIssueSaves> AppContainer::pendingIssueSaves()
+{
+    // Never released: a change kept for a busy store may still wait when the app object goes.
+    static const auto *saves =
+        new std::shared_ptr<PendingIssueSaves>(std::make_shared<PendingIssueSaves>(issueDetailsRepository(), Clock::system()));
+    return *saves;
 }
 
 NotificationCenter &AppContainer::notificationCenter()

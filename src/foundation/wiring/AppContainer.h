@@ -17,6 +17,7 @@ class IssueDetailsRepository;
 class LocalStorage;
 class NotificationCenter;
 class ObjectStore;
+class PendingIssueSaves;
 class Preference;
 class ProjectDetailsRepository;
 class ProjectListDataSource;
@@ -69,6 +70,11 @@ public:
     /** Shared: ResourceCleanupWorkerImpl over the context and a settings repository. */
     std::shared_ptr<ResourceCleanupWorker> resourceCleanupWorker() { return m_resourceCleanupWorker.resolve(); }
 
+    /**
+     * The issue changes the store does not hold yet, one for the app, made on first use; UI thread
+     * only. The issue screens save through it and the project screen flushes it before it reads.
+     */
+    std::shared_ptr<PendingIssueSaves> pendingIssueSaves();
     /** The app's notification centre. */
     NotificationCenter &notificationCenter();
     /** The app's folders. */

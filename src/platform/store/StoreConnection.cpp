@@ -17,6 +17,17 @@ QString errorText(sqlite3 *handle, int rc)
 
 } // namespace
 
+bool StoreError::isBusy() const
+{
+    const int primary = m_code & 0xff;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
+bool StoreError::isFull() const
+{
+    return (m_code & 0xff) == SQLITE_FULL;
+}
+
 Statement::Statement(StoreConnection *connection, sqlite3_stmt *statement, bool owned)
     : m_connection(connection)
     , m_statement(statement)

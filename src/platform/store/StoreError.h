@@ -23,6 +23,11 @@ public:
     int code() const { return m_code; }
     const QString &message() const { return m_message; }
 
+    /** Another connection holds the lock the work needed (SQLite's busy or locked). */
+    bool isBusy() const;
+    /** The disk, or the store's own size limit, has no room for the work (SQLite's full). */
+    bool isFull() const;
+
 private:
     int m_code;
     QString m_message;

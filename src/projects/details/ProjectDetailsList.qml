@@ -54,7 +54,9 @@ ListView {
     }
 
     // Each block has its width set outright: a strip laid out at width 0 would build a page
-    // for every photograph at once.
+    // for every photograph at once. Heights follow what the project holds, never `visible`,
+    // which also turns false while another screen covers this one: the header would fold up
+    // and the list lose its place.
     header: Column {
         id: headerBlocks
 
@@ -72,7 +74,7 @@ ListView {
             objectName: "photo_strip"
             visible: headerBlocks.imageCount > 0
             width: headerBlocks.width
-            height: visible ? width * 9 / 16 : 0
+            height: headerBlocks.imageCount > 0 ? width * 9 / 16 : 0
             images: headerBlocks.vm ? headerBlocks.vm.imagesList : []
             imageFit: Image.PreserveAspectFit
             backdropColor: NamedColors.windowBackground
@@ -83,7 +85,7 @@ ListView {
             objectName: "no_photos_box"
             visible: headerBlocks.imageCount === 0
             width: headerBlocks.width
-            height: visible ? 250 : 0
+            height: headerBlocks.imageCount === 0 ? 250 : 0
 
             ColumnLayout {
                 anchors.centerIn: parent
@@ -170,7 +172,7 @@ ListView {
         Item {
             visible: headerBlocks.imageCount > 0
             width: headerBlocks.width
-            height: visible ? createCard.height + 8 : 0
+            height: headerBlocks.imageCount > 0 ? createCard.height + 8 : 0
 
             Card {
                 id: createCard

@@ -68,7 +68,12 @@ Page {
 
     ProjectDetailsList {
         id: issueList
-        anchors.fill: parent
+        // Held to the page's bottom at the height below the bar: a page covered by another one
+        // lays out without its bar, and a taller list would move up its content at the end.
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        height: root.height - (root.header ? root.header.height : 0)
         visible: vm.hasProject
         model: vm.hasProject ? vm.issues : null
         interactive: !reorder.active

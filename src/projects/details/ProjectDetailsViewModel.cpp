@@ -1,6 +1,7 @@
 #include "projects/details/ProjectDetailsViewModel.h"
 
 #include "foundation/images/ImageProcessing.h"
+#include "foundation/repositories/PendingIssueSaves.h"
 #include "foundation/ui/AppNotifications.h"
 #include "foundation/ui/FutureHelpers.h"
 #include "foundation/wiring/AppContainer.h"
@@ -21,22 +22,25 @@ namespace plumbrook {
 ProjectDetailsViewModel::ProjectDetailsViewModel(QObject *parent)
     : BaseViewModel(parent)
     , m_repository(AppContainer::shared().projectDetailsRepo())
+    , m_issueSaves(AppContainer::shared().pendingIssueSaves())
     , m_center(AppContainer::shared().notificationCenter())
     , m_files(AppContainer::shared().fileUtility())
 {
-    observeThumbnails();
+    observeStore();
 }
 
 ProjectDetailsViewModel::ProjectDetailsViewModel(std::shared_ptr<ProjectDetailsRepository> repository,
                                                  NotificationCenter &center, const FileUtility &files,
-                                                 QString projectId, QObject *parent)
+                                                 QString projectId, std::shared_ptr<PendingIssueSaves> issueSaves,
+                                                 QObject *parent)
     : BaseViewModel(parent)
     , m_repository(std::move(repository))
+    , m_issueSaves(std::move(issueSaves))
     , m_center(center)
     , m_files(files)
     , m_projectId(std::move(projectId))
 {
-    observeThumbnails();
+    observeStore();
     componentComplete();
 }
 
@@ -57,6 +61,10 @@ void ProjectDetailsViewModel::setProjectId(const QString &projectId)
 
 void ProjectDetailsViewModel::loadProjectDetails()
 {
+    // An issue screen on its way out may not have written its last change yet: it goes to the
+    // store first, and the store runs the read after it.
+    if (m_issueSaves)
+        m_issueSaves->flush();
     setProcessing(true);
     const quint64 generation = ++m_loadGeneration;
     whenFinished(m_repository->getProjectDetails(m_projectId), this,
@@ -67,13 +75,9 @@ void ProjectDetailsViewModel::loadProjectDetails()
                      setProcessing(false);
                      if (result) {
                          m_projectDetails = result.value();
-                         QList<ImageListItemModel> images;
-                         for (const IssueListItemModel &issue : std::as_const(m_projectDetails->issues))
-                             images.append(issue.images);
-                         m_imagesList = std::move(images);
                          showIssues(m_projectDetails->issues);
+                         showPhotographsInIssueOrder({});
                          Q_EMIT projectDetailsChanged();
-                         Q_EMIT imagesListChanged();
                      }
                      Q_EMIT loadFinished();
                  });
@@ -176,6 +180,8 @@ void ProjectDetailsViewModel::endDrag()
         return;
     setDraggedIssueId(QString());
     m_issuesBeforeDrag.clear();
+    // The strip follows the new order; its pictures keep the thumbnails they got meanwhile.
+    showPhotographsInIssueOrder(m_imagesList);
     saveIssueOrder();
 }
 
@@ -201,6 +207,7 @@ void ProjectDetailsViewModel::cancelDrag()
     m_issues.setIssues(restored);
     if (m_projectDetails)
         m_projectDetails->issues = restored;
+    showPhotographsInIssueOrder(m_imagesList);
 }
 
 void ProjectDetailsViewModel::saveIssueOrder()
@@ -260,9 +267,30 @@ QHash<QString, int> ProjectDetailsViewModel::issueOrderMap(const QList<IssueList
     return orders;
 }
 
-void ProjectDetailsViewModel::observeThumbnails()
+void ProjectDetailsViewModel::observeStore()
 {
     observeThumbnailUpdated(m_center, this, [this](const ImageListItemModel &updated) { applyThumbnail(updated); });
+    // A change the store could not take at first is there now: show it.
+    if (m_issueSaves)
+        connect(m_issueSaves.get(), &PendingIssueSaves::keptChangeStored, this, [this] { loadProjectDetails(); });
+}
+
+void ProjectDetailsViewModel::showPhotographsInIssueOrder(const QList<ImageListItemModel> &shown)
+{
+    QHash<QString, ImageListItemModel> current;
+    for (const ImageListItemModel &image : shown)
+        current.insert(image.idText(), image);
+    QList<ImageListItemModel> images;
+    if (m_projectDetails) {
+        for (const IssueListItemModel &issue : std::as_const(m_projectDetails->issues)) {
+            for (const ImageListItemModel &image : issue.images)
+                images.append(current.value(image.idText(), image));
+        }
+    }
+    if (images == m_imagesList)
+        return;
+    m_imagesList = std::move(images);
+    Q_EMIT imagesListChanged();
 }
 
 void ProjectDetailsViewModel::applyThumbnail(const ImageListItemModel &updated)

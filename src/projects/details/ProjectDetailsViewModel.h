@@ -14,10 +14,12 @@ namespace plumbrook {
 
 class FileUtility;
 class NotificationCenter;
+class PendingIssueSaves;
 
 /**
  * One project's screen state: the project with its issues (in the order on screen), every
- * photograph for the strip, and the photograph of an issue just made from a single picked image.
+ * photograph for the strip (issue by issue, in the same order), and the photograph of an issue
+ * just made from a single picked image.
  * It turns picked images into issues, reorders issues while they are dragged and saves the order
  * when the drag ends, saves annotations and announces them, follows thumbnail updates, and
  * assembles the report record.
@@ -47,9 +49,13 @@ class ProjectDetailsViewModel : public plumbrook::BaseViewModel, public QQmlPars
 public:
     /** For QML: the repository is resolved from the app's container. */
     explicit ProjectDetailsViewModel(QObject *parent = nullptr);
-    /** Starts the first load at once. */
+    /**
+     * Starts the first load at once. Each load first writes the issue changes staged in
+     * `issueSaves` (when given), so that it reads them.
+     */
     ProjectDetailsViewModel(std::shared_ptr<ProjectDetailsRepository> repository, NotificationCenter &center,
-                            const FileUtility &files, QString projectId, QObject *parent = nullptr);
+                            const FileUtility &files, QString projectId,
+                            std::shared_ptr<PendingIssueSaves> issueSaves = nullptr, QObject *parent = nullptr);
 
     const QString &projectId() const { return m_projectId; }
     void setProjectId(const QString &projectId);
@@ -62,7 +68,10 @@ public:
     const std::optional<ImageListItemModel> &showImageEditor() const { return m_showImageEditor; }
     const QString &draggedIssueId() const { return m_draggedIssueId; }
 
-    /** Reloads the project; a failure leaves everything as it was. */
+    /**
+     * Reloads the project, after every issue change staged until now; a failure leaves
+     * everything as it was.
+     */
     Q_INVOKABLE void loadProjectDetails();
 
     /**
@@ -112,7 +121,8 @@ Q_SIGNALS:
     void issueOrderSaved(bool success);
 
 private:
-    void observeThumbnails();
+    void observeStore();
+    void showPhotographsInIssueOrder(const QList<ImageListItemModel> &shown);
     void applyThumbnail(const ImageListItemModel &updated);
     void setProcessing(bool processing);
     void setDraggedIssueId(const QString &issueId);
@@ -123,6 +133,7 @@ private:
     QVariant showImageEditorVariant() const;
 
     std::shared_ptr<ProjectDetailsRepository> m_repository;
+    std::shared_ptr<PendingIssueSaves> m_issueSaves;
     NotificationCenter &m_center;
     const FileUtility &m_files;
     QString m_projectId;
