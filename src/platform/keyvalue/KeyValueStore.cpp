@@ -63,6 +63,16 @@ QJsonObject encodeEntry(const KeyValueStore::Value &value)
         value);
 }
 
+/** <file>.unreadable, or <file>.unreadable-2, -3… when that is taken. */
+QString unusedAsideName(const QString &filePath)
+{
+    const QString first = filePath + QStringLiteral(".unreadable");
+    QString aside = first;
+    for (int n = 2; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++n)
+        aside = first + QLatin1Char('-') + QString::number(n);
+    return aside;
+}
+
 } // namespace
 
 KeyValueStore::KeyValueStore(QString filePath)
@@ -89,11 +99,13 @@ void KeyValueStore::load()
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
     if (!document.isObject()) {
-        // Keep the unreadable file aside rather than overwrite it with the next change.
-        const QString aside = m_filePath + QStringLiteral(".unreadable");
-        QFile::remove(aside);
-        QFile::copy(m_filePath, aside);
-        qCWarning(lcKeyValue) << "Unreadable key-value file, kept as" << aside << error.errorString();
+        // Kept aside rather than overwritten by the next change; an earlier copy is kept too.
+        const QString aside = unusedAsideName(m_filePath);
+        if (QFile::copy(m_filePath, aside))
+            qCWarning(lcKeyValue) << "Unreadable key-value file, kept as" << aside << error.errorString();
+        else
+            qCWarning(lcKeyValue) << "Unreadable key-value file" << m_filePath << error.errorString()
+                                  << "could not be kept as" << aside;
         return;
     }
     const QJsonObject root = document.object();
@@ -156,19 +168,32 @@ std::optional<QByteArray> KeyValueStore::dataValue(const QString &key) const
 bool KeyValueStore::set(const QString &key, const Value &value)
 {
     QMutexLocker locker(&m_mutex);
+    const QHash<QString, Value> values = m_values;
+    const QJsonObject unreadable = m_unreadable;
     m_unreadable.remove(key);
     m_values.insert(key, value);
-    return save();
+    if (save())
+        return true;
+    // What was not written is not kept: the store reads as its file does.
+    m_values = values;
+    m_unreadable = unreadable;
+    return false;
 }
 
 bool KeyValueStore::remove(const QString &key)
 {
     QMutexLocker locker(&m_mutex);
+    const QHash<QString, Value> values = m_values;
+    const QJsonObject unreadable = m_unreadable;
     const bool hadValue = m_values.remove(key) > 0;
     const bool hadUnreadable = !m_unreadable.take(key).isUndefined();
     if (!hadValue && !hadUnreadable)
         return true;
-    return save();
+    if (save())
+        return true;
+    m_values = values;
+    m_unreadable = unreadable;
+    return false;
 }
 
 } // namespace plumbrook

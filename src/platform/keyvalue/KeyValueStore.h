@@ -17,7 +17,8 @@ namespace plumbrook {
  * Boolean comes back a Boolean and a text is never read as data.
  *
  * An entry this build cannot read (an unknown kind, a value of the wrong kind) reads as absent
- * and is written back as it was found, until the key is set or removed.
+ * and is written back as it was found, until the key is set or removed. A file that is not JSON
+ * at all is copied aside (<file>.unreadable, then .unreadable-2, …) and the store starts empty.
  *
  * Thread-safe: any thread may read and write.
  */
@@ -38,8 +39,12 @@ public:
     std::optional<QString> stringValue(const QString &key) const;
     std::optional<QByteArray> dataValue(const QString &key) const;
 
-    /** Stores the value and writes the file; false when the file could not be written. */
+    /**
+     * Stores the value and writes the file. False when the file could not be written: the store
+     * then still holds what the file holds.
+     */
     bool set(const QString &key, const Value &value);
+    /** Removes the key and writes the file; false, with the key kept, when it could not be written. */
     bool remove(const QString &key);
 
     QString filePath() const { return m_filePath; }
