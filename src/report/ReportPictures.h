@@ -76,4 +76,10 @@ std::optional<ReportDataModel> prepareReportData(const ReportDataModel &data, co
 /** The file names a prepared record refers to in `temporary` (its pictures). */
 QStringList preparedPictureFiles(const ReportDataModel &data, const QString &temporary);
 
+/**
+ * The places (0-based) of the issues of a prepared record that lost a photograph: one without a
+ * file, or whose file could not be read or prepared, so the page cannot show it.
+ */
+QList<int> issuesMissingPictures(const ReportDataModel &prepared, const QString &temporary);
+
 } // namespace plumbrook::report
