@@ -16,7 +16,6 @@
 #include <QUuid>
 #include <QtConcurrent/QtConcurrentMap>
 
-#include <algorithm>
 #include <limits>
 #include <vector>
 
@@ -232,14 +231,25 @@ QStringList preparedPictureFiles(const ReportDataModel &data, const QString &tem
     return files;
 }
 
-QList<int> issuesMissingPictures(const ReportDataModel &prepared, const QString &temporary)
+QList<int> dropUnpreparedPictures(ReportDataModel &prepared, const QString &temporary)
 {
     QList<int> issues;
     for (int i = 0; i < prepared.issues.size(); ++i) {
-        const QList<ReportIssueImage> &images = prepared.issues.at(i).images;
-        if (std::any_of(images.cbegin(), images.cend(),
-                        [&](const ReportIssueImage &image) { return !isPreparedPicture(image.location, temporary); }))
+        bool lost = false;
+        for (ReportIssueImage &image : prepared.issues[i].images) {
+            if (!isPreparedPicture(image.location, temporary)) {
+                image.location.reset();
+                lost = true;
+            }
+        }
+        if (lost)
             issues.append(i);
+    }
+    for (std::optional<QUrl> *picture : {&prepared.companyLogo, &prepared.userSignature}) {
+        if (*picture && !isPreparedPicture(*picture, temporary)) {
+            qCWarning(lcReport) << "Left out of the report, as it could not be read:" << picture->value().toString(QUrl::RemoveQuery);
+            picture->reset();
+        }
     }
     return issues;
 }

@@ -77,9 +77,11 @@ std::optional<ReportDataModel> prepareReportData(const ReportDataModel &data, co
 QStringList preparedPictureFiles(const ReportDataModel &data, const QString &temporary);
 
 /**
- * The places (0-based) of the issues of a prepared record that lost a photograph: one without a
- * file, or whose file could not be read or prepared, so the page cannot show it.
+ * Takes out of a prepared record every picture that was not prepared in `temporary` (a
+ * photograph, the logo or the signature whose file is missing or could not be read): the page
+ * may read nothing else, and a picture it is refused can keep it from printing. Returns the
+ * places (0-based) of the issues that lost a photograph so.
  */
-QList<int> issuesMissingPictures(const ReportDataModel &prepared, const QString &temporary);
+QList<int> dropUnpreparedPictures(ReportDataModel &prepared, const QString &temporary);
 
 } // namespace plumbrook::report

@@ -141,7 +141,7 @@ void ReportPreviewViewModel::onPrepared(std::optional<ReportDataModel> prepared)
     if (!prepared || m_stage == Stage::Failed)
         return; // cancelled, or the template failed: nothing shows the report any more
     m_prepared = std::move(prepared);
-    const QList<int> missing = report::issuesMissingPictures(*m_prepared, m_folders.temporary);
+    const QList<int> missing = report::dropUnpreparedPictures(*m_prepared, m_folders.temporary);
     if (!missing.isEmpty()) {
         m_missingPictures = missingPicturesMessage(*m_prepared, missing);
         qCWarning(lcReport).noquote() << m_missingPictures;

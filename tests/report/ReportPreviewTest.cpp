@@ -184,7 +184,13 @@ TEST_F(ReportPreview, UserTextsPrintLiterallyAndNameTheFileSafely)
 
 TEST_F(ReportPreview, EveryTemplatePrintsTheProject)
 {
-    const ReportDataModel data = project(2);
+    // With an issue without photographs, and one whose only photograph is gone.
+    ReportDataModel data = project(2);
+    data.issues.append(ReportIssueModel{});
+    ReportIssueModel lost;
+    lost.images.append(photo(97));
+    QFile::remove(lost.images.constFirst().location->toLocalFile());
+    data.issues.append(lost);
     for (const QString &name : {QStringLiteral("modern"), QStringLiteral("compact"), QStringLiteral("classic")}) {
         SCOPED_TRACE(name.toStdString());
         KeyValueStore::standard().set(StorageKeys::reportTemplateName, name);

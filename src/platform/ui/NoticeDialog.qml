@@ -43,7 +43,7 @@ Dialog {
             text: root.location
             readOnly: true
             selectByMouse: true
-            wrapMode: TextEdit.WrapAnywhere
+            wrapMode: TextEdit.Wrap
             font.pixelSize: 14
             font.weight: Font.DemiBold
             color: SystemColors.label
