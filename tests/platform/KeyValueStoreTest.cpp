@@ -117,6 +117,30 @@ TEST(KeyValueStore, AnUnreadableFileStartsEmptyAndEachOneIsKeptAside)
     EXPECT_EQ(read(path + QStringLiteral(".unreadable-3")), QByteArray("\xff\xfe"));
 }
 
+TEST(KeyValueStore, AWriteThatRunsOutOfRoomLeavesTheFileWhole)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("defaults.json"));
+    KeyValueStore store(path);
+    ASSERT_TRUE(store.set(QStringLiteral("name"), QStringLiteral("modern")));
+    const QByteArray before = [&path] {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    ASSERT_FALSE(before.isEmpty());
+    {
+        // Room for part of the file only: the rest fails when the last bytes are flushed.
+        test::FileSizeLimit limit(16);
+        EXPECT_FALSE(store.set(QStringLiteral("name"), QStringLiteral("compact")));
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+    EXPECT_EQ(store.stringValue(QStringLiteral("name")), QStringLiteral("modern"));
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("defaults.json")})
+        << "nothing half-written is left behind";
+}
+
 TEST(KeyValueStore, AWriteThatFailsKeepsWhatTheFileHolds)
 {
     QTemporaryDir folder;

@@ -347,6 +347,16 @@ TEST(SettingViewModel, AFailedWriteChangesNothingAndKeepsTheOldFile)
     EXPECT_EQ(nextToast(*viewModel), QStringLiteral("Unable to save signature"));
     EXPECT_EQ(stored().companyInfo.signatureImagePath, std::nullopt);
     EXPECT_EQ(viewModel->signatureImagePath(), std::nullopt);
+
+    // No room for the whole picture (a full disk): the same, and the old file is not cut short.
+    {
+        test::FileSizeLimit fullDisk(16);
+        viewModel->saveImage(AppImage::signature, picture(QSize(40, 40), Qt::blue));
+        ASSERT_TRUE(waitUntil([&] { return finished.count() == 2; }));
+    }
+    EXPECT_FALSE(finished.at(1).constFirst().toBool());
+    EXPECT_EQ(nextToast(*viewModel), QStringLiteral("Unable to save signature"));
+    EXPECT_EQ(stored().companyInfo.signatureImagePath, std::nullopt);
     QFile file(appImagePath("user_signature.png"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), before);

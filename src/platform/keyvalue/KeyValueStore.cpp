@@ -1,6 +1,7 @@
 #include "platform/keyvalue/KeyValueStore.h"
 
 #include "platform/Logging.h"
+#include "platform/files/WholeFile.h"
 #include "platform/paths/AppPaths.h"
 
 #include <QDir>
@@ -128,9 +129,9 @@ bool KeyValueStore::save() const
         qCWarning(lcKeyValue) << "Cannot write" << m_filePath << file.errorString();
         return false;
     }
-    file.write(QJsonDocument(root).toJson(QJsonDocument::Indented));
-    if (!file.commit()) {
-        qCWarning(lcKeyValue) << "Cannot write" << m_filePath << file.errorString();
+    QString error;
+    if (!commitWholeFile(file, QJsonDocument(root).toJson(QJsonDocument::Indented), &error)) {
+        qCWarning(lcKeyValue) << "Cannot write" << m_filePath << error;
         return false;
     }
     return true;
