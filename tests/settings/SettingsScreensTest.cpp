@@ -425,6 +425,12 @@ TEST_F(SettingsScreens, WhatCannotBeDoneIsSaidAndTheScreensShowWhatIsStored)
     EXPECT_TRUE(toastOn(company, QStringLiteral("Unable to read image")));
     EXPECT_NE(driver.find(QStringLiteral("logo_placeholder"), company), nullptr);
     shoot(QStringLiteral("company-details-not-a-picture"));
+
+    // Again, once that toast has gone: the same words are said again.
+    auto *viewModel = settings->property("viewModel").value<SettingViewModel *>();
+    ASSERT_TRUE(waitUntil([&] { return !viewModel->toastMessage().has_value(); }));
+    QMetaObject::invokeMethod(picker, "imagePicked", Q_ARG(QVariant, QVariant::fromValue(PickedImages({}, 1))));
+    EXPECT_TRUE(toastOn(company, QStringLiteral("Unable to read image")));
 }
 
 TEST_F(SettingsScreens, CancellingTheSignatureSheetKeepsNoSignatureAndTheNextOneStartsEmpty)
