@@ -74,8 +74,11 @@ var Report = (function () {
     return Array.isArray(report.issues) ? report.issues : [];
   }
 
+  // The photographs the page can show: one without a file has nothing to print.
   function photos(issue) {
-    return Array.isArray(issue.images) ? issue.images : [];
+    if (!Array.isArray(issue.images))
+      return [];
+    return issue.images.filter(function (photo) { return photo && text(photo.location) !== ''; });
   }
 
   function setTitle(report) {

@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QQuickWindow>
+#include <QStorageInfo>
 #include <QThreadPool>
 
 namespace plumbrook {
@@ -36,12 +37,30 @@ TarnwickApp::TarnwickApp()
     , m_delegate(m_analytics)
     , m_engine(std::make_unique<QQmlApplicationEngine>())
 {
-    // The store was opened and checked on its thread while the engine was made; one that cannot
-    // be used stops the app there, before the launch goes on over it.
-    m_persistenceController.customManagedContext()->waitUntilOpened();
+    // The store was opened and set up on its thread while the engine was made; one that cannot
+    // be used stops the launch here, before anything runs over it.
+    if (const std::optional<QString> unresolved = m_persistenceController.waitUntilReady()) {
+        m_startupFailure = startupFailureText(*unresolved, QStorageInfo(AppPaths::rootLocation()).bytesAvailable());
+        return;
+    }
     qCInfo(lcApp).noquote() << "State in" << AppPaths::root();
     m_delegate.applicationDidFinishLaunching();
     m_engine->addImportPath(QStringLiteral(":/"));
+}
+
+QString TarnwickApp::startupFailureText(const QString &unresolved, qint64 bytesFree)
+{
+    // Below this the store cannot even make its shared-memory file.
+    constexpr qint64 nearlyFull = 1024 * 1024;
+    QString advice;
+    if (bytesFree >= 0 && bytesFree < nearlyFull) {
+        advice = QStringLiteral("The disk that holds Plumbrook's data is full (%1 KB free). Free some space, then "
+                                "start Plumbrook again. Your data was left as it was.")
+                     .arg(bytesFree / 1024);
+    } else {
+        advice = QStringLiteral("Plumbrook's data could not be opened, and was left as it was.");
+    }
+    return unresolved + QStringLiteral("\n\n") + advice;
 }
 
 TarnwickApp::~TarnwickApp()

@@ -7,6 +7,7 @@
 #include <QQmlApplicationEngine>
 
 #include <memory>
+#include <optional>
 
 namespace plumbrook {
 
@@ -14,8 +15,10 @@ class PersistenceController;
 
 /**
  * The application object. Made once in main() after the QApplication, it starts the app in
- * order: the state folders, the store (a store that cannot be opened stops the process), the
- * cleanup worker, the launch handler, then the window with the root view.
+ * order: the state folders, the store, the cleanup worker, the launch handler, then the window
+ * with the root view. A store that cannot be opened (damaged, too new, or on a full disk) stops
+ * the launch before the launch handler: startupFailure() then says why, and main() ends the app
+ * with it, the store left as it was.
  *
  * On destruction (after the event loop ends) the window goes first, then pending work drains
  * and the store closes.
@@ -36,6 +39,12 @@ public:
         AfterFirstFrame,
     };
 
+    /** Why the app cannot start: "Unresolved error …" and what the user can do; none when it can. */
+    const std::optional<QString> &startupFailure() const { return m_startupFailure; }
+
+    /** The failure text for the store's `unresolved` error, with `bytesFree` on the state's disk. */
+    static QString startupFailureText(const QString &unresolved, qint64 bytesFree);
+
     /** Loads the root window; false when QML failed to load. */
     bool showRootWindow(Content content = Content::Immediate);
     /** Brings the root window to the front (a later copy of the app asked for it). */
@@ -50,6 +59,7 @@ private:
     LocalUsageAnalytics m_analytics;
     AppDelegate m_delegate;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
+    std::optional<QString> m_startupFailure;
 };
 
 } // namespace plumbrook

@@ -6,12 +6,27 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QIcon>
+#include <QMessageBox>
 #include <QQuickStyle>
 #include <QQuickWindow>
 
 #include <cstdio>
 
 #include "AppQmlModules.h"
+
+namespace {
+
+/** Why the app cannot start: on the console, and to the user where there is a screen to show it on. */
+void reportStartupFailure(const QString &text)
+{
+    std::fprintf(stderr, "%s\n", qPrintable(text));
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
+        return;
+    QMessageBox::critical(nullptr, QStringLiteral("Plumbrook cannot start"), text);
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -40,6 +55,10 @@ int main(int argc, char *argv[])
     }
 
     plumbrook::TarnwickApp tarnwick;
+    if (const std::optional<QString> &failure = tarnwick.startupFailure()) {
+        reportStartupFailure(*failure);
+        return 1;
+    }
     QObject::connect(&instance, &plumbrook::SingleInstance::activationRequested, &app,
                      [&tarnwick] { tarnwick.raiseWindow(); });
     if (!tarnwick.showRootWindow(plumbrook::TarnwickApp::Content::AfterFirstFrame))

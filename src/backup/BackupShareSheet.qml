@@ -78,6 +78,16 @@ Dialog {
         }
     }
 
+    NoticeDialog {
+        id: notice
+        objectName: "backup_notice"
+    }
+
+    Connections {
+        target: root.viewModel
+        function onDesktopCannotOpen(title, message, location) { notice.show(title, message, location) }
+    }
+
     Platform.FileDialog {
         id: saveDialog
         title: "Save a copy of the backup"

@@ -154,14 +154,25 @@ void ExportImportViewModel::saveBackupCopy(const QUrl &destination)
 
 bool ExportImportViewModel::openBackup()
 {
-    return !m_backupFileUrl.isEmpty() && QDesktopServices::openUrl(m_backupFileUrl);
+    if (m_backupFileUrl.isEmpty())
+        return false;
+    if (QDesktopServices::openUrl(m_backupFileUrl))
+        return true;
+    Q_EMIT desktopCannotOpen(QStringLiteral("Open"), QStringLiteral("No app is set up to open zip archives. The backup is here:"),
+                             m_backupFileUrl.toLocalFile());
+    return false;
 }
 
 bool ExportImportViewModel::showBackupInFolder()
 {
     if (m_backupFileUrl.isEmpty())
         return false;
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(m_backupFileUrl.toLocalFile()).absolutePath()));
+    if (QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(m_backupFileUrl.toLocalFile()).absolutePath())))
+        return true;
+    Q_EMIT desktopCannotOpen(QStringLiteral("Show in Folder"),
+                             QStringLiteral("No file manager is set up to show it. The backup is here:"),
+                             m_backupFileUrl.toLocalFile());
+    return false;
 }
 
 } // namespace plumbrook

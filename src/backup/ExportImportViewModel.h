@@ -57,6 +57,8 @@ public:
 Q_SIGNALS:
     void processingChanged();
     void backupFileUrlChanged();
+    /** The desktop has nothing to open the archive or its folder with: tell the user where it is. */
+    void desktopCannotOpen(const QString &title, const QString &message, const QString &location);
 
 private:
     void setProcessing(bool processing);

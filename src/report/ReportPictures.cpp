@@ -201,17 +201,26 @@ std::optional<ReportDataModel> prepareReportData(const ReportDataModel &data, co
     return prepared;
 }
 
+namespace {
+
+/** Whether `url` is a picture prepared in `temporary` (webview_….jpeg directly inside it). */
+bool isPreparedPicture(const std::optional<QUrl> &url, const QString &temporary)
+{
+    if (!url || !url->isLocalFile())
+        return false;
+    const QFileInfo info(url->toLocalFile());
+    return QDir::cleanPath(info.absolutePath()) == QDir::cleanPath(temporary) && info.fileName().startsWith(pictureFilePrefix)
+        && info.suffix() == pictureFileExtension;
+}
+
+} // namespace
+
 QStringList preparedPictureFiles(const ReportDataModel &data, const QString &temporary)
 {
     QStringList files;
-    const QString folder = QDir::cleanPath(temporary);
     auto add = [&](const std::optional<QUrl> &url) {
-        if (!url || !url->isLocalFile())
-            return;
-        const QFileInfo info(url->toLocalFile());
-        if (QDir::cleanPath(info.absolutePath()) == folder && info.fileName().startsWith(pictureFilePrefix)
-            && info.suffix() == pictureFileExtension)
-            files.append(info.absoluteFilePath());
+        if (isPreparedPicture(url, temporary))
+            files.append(QFileInfo(url->toLocalFile()).absoluteFilePath());
     };
     for (const ReportIssueModel &issue : data.issues) {
         for (const ReportIssueImage &image : issue.images)
@@ -220,6 +229,29 @@ QStringList preparedPictureFiles(const ReportDataModel &data, const QString &tem
     add(data.companyLogo);
     add(data.userSignature);
     return files;
+}
+
+QList<int> dropUnpreparedPictures(ReportDataModel &prepared, const QString &temporary)
+{
+    QList<int> issues;
+    for (int i = 0; i < prepared.issues.size(); ++i) {
+        bool lost = false;
+        for (ReportIssueImage &image : prepared.issues[i].images) {
+            if (!isPreparedPicture(image.location, temporary)) {
+                image.location.reset();
+                lost = true;
+            }
+        }
+        if (lost)
+            issues.append(i);
+    }
+    for (std::optional<QUrl> *picture : {&prepared.companyLogo, &prepared.userSignature}) {
+        if (*picture && !isPreparedPicture(*picture, temporary)) {
+            qCWarning(lcReport) << "Left out of the report, as it could not be read:" << picture->value().toString(QUrl::RemoveQuery);
+            picture->reset();
+        }
+    }
+    return issues;
 }
 
 } // namespace plumbrook::report

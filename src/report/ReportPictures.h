@@ -76,4 +76,12 @@ std::optional<ReportDataModel> prepareReportData(const ReportDataModel &data, co
 /** The file names a prepared record refers to in `temporary` (its pictures). */
 QStringList preparedPictureFiles(const ReportDataModel &data, const QString &temporary);
 
+/**
+ * Takes out of a prepared record every picture that was not prepared in `temporary` (a
+ * photograph, the logo or the signature whose file is missing or could not be read): the page
+ * may read nothing else, and a picture it is refused can keep it from printing. Returns the
+ * places (0-based) of the issues that lost a photograph so.
+ */
+QList<int> dropUnpreparedPictures(ReportDataModel &prepared, const QString &temporary);
+
 } // namespace plumbrook::report

@@ -91,6 +91,16 @@ Page {
         onShowInFolderRequested: vm.showInFolder()
     }
 
+    NoticeDialog {
+        id: notice
+        objectName: "report_notice"
+    }
+
+    Connections {
+        target: vm
+        function onDesktopCannotOpen(title, message, location) { notice.show(title, message, location) }
+    }
+
     AlertToastModifier {
         anchors.fill: parent
         toast: vm.toastMessage

@@ -8,6 +8,7 @@
 #include "report/ReportFooters.h"
 #include "report/ReportLogging.h"
 #include "report/ReportPrinter.h"
+#include "report/ReportTemplates.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -62,12 +63,29 @@ ReportPreviewViewModel::ReportPreviewViewModel(QObject *parent)
 
 ReportPreviewViewModel::ReportPreviewViewModel(Preference &preference, const FileUtility &files, QObject *parent)
     : BaseViewModel(parent)
-    , m_htmTemplateFileName(StorageKeys::reportTemplateName, QStringLiteral("modern"))
-    , m_templateFilename(m_htmTemplateFileName.value().value_or(QString()))
+    , m_htmTemplateFileName(StorageKeys::reportTemplateName, QString::fromLatin1(defaultTemplateName))
     , m_preference(preference)
     , m_folders(report::PictureFolders::of(files))
     , m_annotate(report::defaultAnnotationRenderer())
 {
+    bool fellBack = false;
+    const QString stored = m_htmTemplateFileName.value().value_or(QString());
+    m_templateFilename = usableTemplate(stored, &fellBack);
+    if (fellBack) {
+        qCWarning(lcReport) << "Report template" << stored << "not found; the default one is used";
+        presentToast(QStringLiteral("Report template \"%1\" not found: the default template was used").arg(stored));
+    }
+}
+
+QString ReportPreviewViewModel::usableTemplate(const QString &stored, bool *fellBack)
+{
+    const QString fallback = QString::fromLatin1(defaultTemplateName);
+    // A template that was removed, or a name edited by hand, would fail every report.
+    const bool useFallback = stored != fallback && ReportPrinter::templatePath(stored).isEmpty()
+        && !ReportPrinter::templatePath(fallback).isEmpty();
+    if (fellBack)
+        *fellBack = useFallback;
+    return useFallback ? fallback : stored;
 }
 
 ReportPreviewViewModel::~ReportPreviewViewModel()
@@ -124,6 +142,11 @@ void ReportPreviewViewModel::onPrepared(std::optional<ReportDataModel> prepared)
     if (!prepared || m_stage == Stage::Failed)
         return; // cancelled, or the template failed: nothing shows the report any more
     m_prepared = std::move(prepared);
+    const QList<int> missing = report::dropUnpreparedPictures(*m_prepared, m_folders.temporary);
+    if (!missing.isEmpty()) {
+        m_missingPictures = missingPicturesMessage(*m_prepared, missing);
+        qCWarning(lcReport).noquote() << m_missingPictures;
+    }
     if (m_progress >= 1.0f)
         setStage(Stage::Rendering);
     if (m_printer)
@@ -151,6 +174,9 @@ void ReportPreviewViewModel::onSaved(bool saved, const QString &path)
     m_previewUrl = m_shareLinkUrl;
     m_previewUrl.setQuery(QStringLiteral("v=") + QUuid::createUuid().toString(QUuid::WithoutBraces));
     setStage(Stage::Ready);
+    // Said with the pages, where the user sees what is missing.
+    if (!m_missingPictures.isEmpty())
+        setToastMessage(AlertToastData::regular(m_missingPictures));
 }
 
 void ReportPreviewViewModel::fail(const QString &message)
@@ -168,6 +194,21 @@ QString ReportPreviewViewModel::progressLabel(float progress)
         return QStringLiteral("Rendering preview");
     const int percent = int(std::trunc(double(progress) * 100.0));
     return QStringLiteral("Preparing annotations: %1%").arg(std::max(0, percent));
+}
+
+QString ReportPreviewViewModel::missingPicturesMessage(const ReportDataModel &data, const QList<int> &issues)
+{
+    constexpr int named = 3;
+    QStringList names;
+    for (int i = 0; i < issues.size() && i < named; ++i) {
+        const int place = issues.at(i);
+        const std::optional<QString> &title = data.issues.at(place).title;
+        names.append(title && !title->trimmed().isEmpty() ? *title : QStringLiteral("Issue %1").arg(place + 1));
+    }
+    QString list = names.join(QStringLiteral(", "));
+    if (issues.size() > named)
+        list += QStringLiteral(" and %1 more").arg(issues.size() - named);
+    return QStringLiteral("Pictures missing for: ") + list;
 }
 
 QString ReportPreviewViewModel::progressText() const
@@ -218,14 +259,25 @@ bool ReportPreviewViewModel::saveCopy(const QUrl &target)
 
 bool ReportPreviewViewModel::openReport()
 {
-    return !m_shareLinkUrl.isEmpty() && QDesktopServices::openUrl(m_shareLinkUrl);
+    if (m_shareLinkUrl.isEmpty())
+        return false;
+    if (QDesktopServices::openUrl(m_shareLinkUrl))
+        return true;
+    Q_EMIT desktopCannotOpen(QStringLiteral("Open"), QStringLiteral("No app is set up to open PDF files. The report is here:"),
+                             m_shareLinkUrl.toLocalFile());
+    return false;
 }
 
 bool ReportPreviewViewModel::showInFolder()
 {
     if (m_shareLinkUrl.isEmpty())
         return false;
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(m_shareLinkUrl.toLocalFile()).absolutePath()));
+    if (QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(m_shareLinkUrl.toLocalFile()).absolutePath())))
+        return true;
+    Q_EMIT desktopCannotOpen(QStringLiteral("Show in Folder"),
+                             QStringLiteral("No file manager is set up to show it. The report is here:"),
+                             m_shareLinkUrl.toLocalFile());
+    return false;
 }
 
 void ReportPreviewViewModel::clearTemporaryImages()

@@ -82,14 +82,18 @@ public:
 
     /** The label under the spinner for a progress value. */
     static QString progressLabel(float progress);
+    /** The toast naming the issues (places in `data`) whose pictures the report lacks. */
+    static QString missingPicturesMessage(const ReportDataModel &data, const QList<int> &issues);
+    /** The template reports use: `stored` when it exists, else the default one (`fellBack` set). */
+    static QString usableTemplate(const QString &stored, bool *fellBack);
 
     /** The share sheet is shown: remembered for the review prompt. */
     Q_INVOKABLE void markShared();
     /** Copies the report to `target` (a file the user chose); true on success, else a toast. */
     Q_INVOKABLE bool saveCopy(const QUrl &target);
-    /** Opens the report with the desktop's default PDF application. */
+    /** Opens the report with the desktop's default PDF application; else desktopCannotOpen. */
     Q_INVOKABLE bool openReport();
-    /** Opens the folder that holds the report. */
+    /** Opens the folder that holds the report; else desktopCannotOpen. */
     Q_INVOKABLE bool showInFolder();
     /** Deletes the prepared pictures; the screen calls it when it is left. */
     Q_INVOKABLE void clearTemporaryImages();
@@ -97,6 +101,8 @@ public:
 Q_SIGNALS:
     void progressChanged();
     void stageChanged();
+    /** The desktop has nothing to open the report or its folder with: tell the user where it is. */
+    void desktopCannotOpen(const QString &title, const QString &message, const QString &location);
 
 private:
     void setProgress(float progress);
@@ -121,6 +127,8 @@ private:
     QUrl m_shareLinkUrl;
     QUrl m_previewUrl;
     QString m_failureText;
+    /** Said once the report is shown: which issues lost a picture. */
+    QString m_missingPictures;
 };
 
 } // namespace plumbrook

@@ -2,6 +2,7 @@
 
 #include "foundation/files/FileUtility.h"
 #include "foundation/images/ImageProcessing.h"
+#include "platform/files/WholeFile.h"
 
 #include <QBuffer>
 #include <QLoggingCategory>
@@ -50,8 +51,9 @@ bool write(AppImage which, const QImage &image, const QString &path)
     }
     FileUtility::createParentDirectoryIfNeeded(path);
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
-        qCWarning(lcAppImages) << "Cannot write" << path << file.errorString();
+    QString error;
+    if (!file.open(QIODevice::WriteOnly) || !commitWholeFile(file, data, &error)) {
+        qCWarning(lcAppImages) << "Cannot write" << path << (error.isEmpty() ? file.errorString() : error);
         return false;
     }
     return true;

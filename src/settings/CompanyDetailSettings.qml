@@ -164,10 +164,8 @@ Page {
 
     ImagePickerView {
         id: picker
-        onImagePicked: (picked) => {
-            if (picked.count > 0)
-                root.viewModel.saveCompanyLogo(picked)
-        }
+        objectName: "logo_picker"
+        onImagePicked: (picked) => root.viewModel.saveCompanyLogo(picked)
     }
 
     TextInputDialogView {
@@ -192,5 +190,12 @@ Page {
         title: "Confirm"
         message: "Company logo will be removed parmanently?"
         onDeleteConfirmed: root.viewModel.removeCompanyLogo()
+    }
+
+    AlertToastModifier {
+        objectName: "settings_toast"
+        anchors.fill: parent
+        toast: root.viewModel.toastMessage
+        onFinished: root.viewModel.clearToast()
     }
 }

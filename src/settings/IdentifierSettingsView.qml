@@ -112,4 +112,11 @@ Page {
         text: root.viewModel.identifiedWord
         onSaved: (text) => root.viewModel.saveWord(SettingViewModel.Identified, text)
     }
+
+    AlertToastModifier {
+        objectName: "settings_toast"
+        anchors.fill: parent
+        toast: root.viewModel.toastMessage
+        onFinished: root.viewModel.clearToast()
+    }
 }

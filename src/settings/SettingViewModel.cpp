@@ -1,6 +1,7 @@
 #include "settings/SettingViewModel.h"
 
 #include "foundation/files/FileUtility.h"
+#include "foundation/images/ImageProcessing.h"
 #include "foundation/repositories/SettingRepository.h"
 #include "foundation/settings/Preference.h"
 #include "foundation/ui/FutureHelpers.h"
@@ -80,14 +81,18 @@ SettingViewModel::SettingViewModel(QObject *parent)
 
 SettingViewModel::SettingViewModel(std::shared_ptr<SettingRepository> repository, KeyValueStore &preferences,
                                    const FileUtility &files, TemplateLister templates, QObject *parent)
-    : QObject(parent)
+    : BaseViewModel(parent)
     , m_repository(std::move(repository))
     , m_files(files)
-    , m_activeTemplateName(StorageKeys::reportTemplateName, QStringLiteral("modern"), preferences)
+    , m_activeTemplateName(StorageKeys::reportTemplateName, QString::fromLatin1(defaultTemplateName), preferences)
 {
     m_settings = m_repository->getAppSettings().value_or(AppSettings());
-    // Stored back at once: a first start writes the defaults.
-    saveSettings();
+    // Stored back at once: a first start writes the defaults. Should that fail, what is shown is
+    // still what readers use (the stored record, or the defaults when there is none).
+    if (!m_repository->saveAppSettings(m_settings))
+        qCWarning(lcSettingScreen) << "The settings could not be stored back";
+    setCompanyDetails(makeCompanyDetailsSummary(m_settings));
+    setIdentifierExample(identifierExampleOf(m_settings.identifiers));
     m_companyLogoUrl = displayUrl(m_files, m_settings.companyInfo.logoImagePath, false);
     m_signatureImagePath = displayUrl(m_files, m_settings.companyInfo.signatureImagePath, true);
     setCompanyDetails(makeCompanyDetailsSummary(m_settings));
@@ -117,20 +122,21 @@ void SettingViewModel::reloadStored()
 
 SettingViewModel::~SettingViewModel() = default;
 
-void SettingViewModel::setSettings(const AppSettings &settings)
+bool SettingViewModel::setSettings(const AppSettings &settings)
 {
     if (m_settings == settings)
-        return;
+        return true;
+    if (!m_repository->saveAppSettings(settings)) {
+        presentToast(unableToSaveSettingsMessage());
+        // Told anyway: a control that already shows the choice goes back to the stored one.
+        Q_EMIT settingsChanged();
+        return false;
+    }
     m_settings = settings;
-    saveSettings();
-    Q_EMIT settingsChanged();
-}
-
-void SettingViewModel::saveSettings()
-{
-    m_repository->saveAppSettings(m_settings);
     setCompanyDetails(makeCompanyDetailsSummary(m_settings));
     setIdentifierExample(identifierExampleOf(m_settings.identifiers));
+    Q_EMIT settingsChanged();
+    return true;
 }
 
 std::optional<QString> SettingViewModel::makeCompanyDetailsSummary(const AppSettings &settings) const
@@ -165,13 +171,12 @@ void SettingViewModel::setIdentifierExample(std::optional<QString> example)
 
 void SettingViewModel::setOutputImageSize(int size)
 {
-    if (m_outputImageSize != size) {
-        m_outputImageSize = size;
-        Q_EMIT outputImageSizeChanged();
-    }
     AppSettings changed = m_settings;
     changed.report.imageSize = size;
-    setSettings(changed);
+    if (setSettings(changed))
+        m_outputImageSize = size;
+    // Told even when it stays: the control the user pressed shows the stored size again.
+    Q_EMIT outputImageSizeChanged();
 }
 
 QStringList SettingViewModel::projectGroupOptions()
@@ -252,8 +257,12 @@ void SettingViewModel::saveWord(Word word, const QString &text)
 
 void SettingViewModel::saveCompanyLogo(const PickedImages &picked)
 {
-    if (picked.isEmpty())
+    if (picked.isEmpty()) {
+        if (picked.failedCount() > 0)
+            presentToast(picked.failureMessage() == images::photographTooLargeMessage() ? picked.failureMessage()
+                                                                                        : unableToReadImageMessage());
         return;
+    }
     saveImage(AppImage::companyLogo, picked.images().constFirst());
 }
 
@@ -274,10 +283,15 @@ void SettingViewModel::saveImage(AppImage which, const QImage &image)
     });
     whenFinished(written, this, [this, which, fileName](bool saved) {
         --m_pendingWrites;
-        if (saved) {
+        if (!saved) {
+            presentToast(which == AppImage::companyLogo ? QStringLiteral("Unable to save logo")
+                                                        : QStringLiteral("Unable to save signature"));
+        } else {
             AppSettings changed = m_settings;
             storedName(changed, which) = fileName;
-            setSettings(changed);
+            saved = setSettings(changed);
+        }
+        if (saved) {
             // Cleared, then set again on a later turn with a new "v": a view keyed by the URL
             // sees a change even though the path is the same, and loads the new picture.
             setImageUrl(which, std::nullopt);
@@ -314,8 +328,9 @@ void SettingViewModel::removeCompanyLogo()
 {
     AppSettings changed = m_settings;
     changed.companyInfo.logoImagePath.reset();
+    if (!setSettings(changed))
+        return;
     setImageUrl(AppImage::companyLogo, std::nullopt);
-    setSettings(changed);
     setCompanyDetails(makeCompanyDetailsSummary(m_settings));
 }
 
@@ -323,7 +338,8 @@ void SettingViewModel::removeSignature()
 {
     AppSettings changed = m_settings;
     changed.companyInfo.signatureImagePath.reset();
-    setSettings(changed);
+    if (!setSettings(changed))
+        return;
     setImageUrl(AppImage::signature, std::nullopt);
 }
 
@@ -355,24 +371,35 @@ void SettingViewModel::setSelectedReportTemplateIndex(int index)
 {
     if (index < 0 || index >= m_reportTemplates.size() || index == m_selectedTemplateIndex)
         return;
+    const int previousIndex = m_selectedTemplateIndex;
+    const QString previous = m_selectedReportTemplate;
     m_selectedTemplateIndex = index;
     m_selectedReportTemplate = m_reportTemplates.at(index);
-    applySelectedReportTemplate();
+    if (!applySelectedReportTemplate()) {
+        m_selectedTemplateIndex = previousIndex;
+        m_selectedReportTemplate = previous;
+        presentToast(unableToSaveSettingsMessage());
+    }
+    // Told even when it stays: the picker goes back to the stored template.
     Q_EMIT selectedReportTemplateChanged();
 }
 
-void SettingViewModel::applySelectedReportTemplate()
+bool SettingViewModel::applySelectedReportTemplate()
 {
     // The file's own base name is stored, so the report finds it whatever its case.
+    bool stored = true;
     if (m_selectedTemplateIndex >= 0) {
-        m_activeTemplateName = std::optional<QString>(m_templateBaseNames.at(m_selectedTemplateIndex));
+        stored = m_activeTemplateName.set(m_templateBaseNames.at(m_selectedTemplateIndex));
     } else if (m_selectedReportTemplate.isEmpty()) {
-        m_activeTemplateName = std::optional<QString>();
+        stored = m_activeTemplateName.set(std::nullopt);
     } else if (m_activeTemplateName.value()) {
         // A name that matches no template is kept as it was stored.
-        m_activeTemplateName = m_activeTemplateName.value();
+        stored = m_activeTemplateName.set(m_activeTemplateName.value());
     }
+    if (!stored)
+        qCWarning(lcSettingScreen) << "The report template could not be stored";
     qCDebug(lcSettingScreen) << "Report template" << m_activeTemplateName.value().value_or(QString());
+    return stored;
 }
 
 } // namespace plumbrook

@@ -2,6 +2,7 @@
 
 #include "foundation/settings/AppSettings.h"
 #include "foundation/settings/UserDefaultField.h"
+#include "foundation/ui/BaseViewModel.h"
 #include "photos/PickedImages.h"
 #include "settings/AppImages.h"
 
@@ -30,9 +31,12 @@ QString capitalizedWords(const QString &text);
  *
  * The logo and the signature are encoded and written off the UI thread, one write at a time,
  * atomically; the record and the display URL change only once the file is in place.
- * UI thread only.
+ *
+ * A change that cannot be stored is not taken: a toast says so, and the screens go on showing
+ * what is stored. UI thread only.
  */
-class SettingViewModel : public QObject
+// Base named in full: the QML type registrar resolves another module's class only by its full name.
+class SettingViewModel : public plumbrook::BaseViewModel
 {
     Q_OBJECT
     QML_ELEMENT
@@ -70,6 +74,10 @@ public:
     /** Lists the base names of the report templates, in the order the folder gives them. */
     using TemplateLister = std::function<QStringList()>;
 
+    /** Toasts of this screen. */
+    static QString unableToSaveSettingsMessage() { return QStringLiteral("Unable to save settings"); }
+    static QString unableToReadImageMessage() { return QStringLiteral("Unable to read image"); }
+
     /** Over the container's "settingsRepository", the standard key-value store and the shipped templates. */
     explicit SettingViewModel(QObject *parent = nullptr);
     SettingViewModel(std::shared_ptr<SettingRepository> repository, KeyValueStore &preferences,
@@ -77,8 +85,8 @@ public:
     ~SettingViewModel() override;
 
     const AppSettings &settings() const { return m_settings; }
-    /** Replaces the record and stores it at once. */
-    void setSettings(const AppSettings &settings);
+    /** Replaces the record and stores it at once; false (and a toast) when it could not be stored. */
+    bool setSettings(const AppSettings &settings);
 
     const std::optional<QString> &companyDetails() const { return m_companyDetails; }
     QString companyDetailsText() const { return m_companyDetails.value_or(QString()); }
@@ -134,7 +142,7 @@ public:
     /** The company-details summary of `settings` with the current logo URL; none when empty. */
     std::optional<QString> makeCompanyDetailsSummary(const AppSettings &settings) const;
 
-    /** Writes the first picked picture as the logo; nothing picked does nothing. */
+    /** Writes the first picked picture as the logo; nothing picked does nothing, a file that is not a picture says so. */
     Q_INVOKABLE void saveCompanyLogo(const plumbrook::PickedImages &picked);
     /** Writes the captured signature. */
     Q_INVOKABLE void saveSignature(const plumbrook::PickedImages &captured);
@@ -159,13 +167,12 @@ Q_SIGNALS:
     void imageWriteFinished(bool saved);
 
 private:
-    void saveSettings();
     void setCompanyDetails(std::optional<QString> summary);
     void setIdentifierExample(std::optional<QString> example);
     void setImageUrl(AppImage which, std::optional<QUrl> url);
     void refreshImageUrl(AppImage which, const QString &fileName);
     void setupReportTemplates(const QStringList &baseNames);
-    void applySelectedReportTemplate();
+    bool applySelectedReportTemplate();
     /** Everything read again from the stores, as at creation, without writing it back. */
     void reloadStored();
 

@@ -104,7 +104,10 @@ Page {
                     alignment: Qt.AlignVCenter
                     prefixIcon: "envelope"
                     suffixIcon: "chevron.right"
-                    onClicked: Utility.sendFeedback()
+                    onClicked: {
+                        if (!Utility.sendFeedback())
+                            contactNotice.show("Contact us", Utility.noMailAppMessage, Utility.feedbackAddress)
+                    }
                 }
             }
 
@@ -402,5 +405,17 @@ Page {
         destination: Component {
             ExportImportView {}
         }
+    }
+
+    NoticeDialog {
+        id: contactNotice
+        objectName: "contact_notice"
+    }
+
+    AlertToastModifier {
+        objectName: "settings_toast"
+        anchors.fill: parent
+        toast: viewModel.toastMessage
+        onFinished: viewModel.clearToast()
     }
 }

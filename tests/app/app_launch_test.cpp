@@ -18,10 +18,13 @@
 #include <QProcess>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include "AppQmlModules.h"
 
@@ -85,8 +88,9 @@ TEST(AppLaunch, TheFirstFrameShowsTheLaunchViewAndTheScreensFollowIt)
     EXPECT_TRUE(waitUntil([emptyState] { return emptyState->isVisible(); }));
 }
 
-/** The app binary on `home`, offscreen; its output merged. */
-void startApp(QProcess &app, const QString &home)
+/** The app binary on `home`, offscreen, or `program` with `arguments` in that environment; output merged. */
+void startApp(QProcess &app, const QString &home, const QString &program = QStringLiteral(PLUMBROOK_APP_BINARY),
+              const QStringList &arguments = {})
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("PLUMBROOK_HOME"), home);
@@ -94,7 +98,7 @@ void startApp(QProcess &app, const QString &home)
     environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("plumbrook.*.info=true"));
     app.setProcessEnvironment(environment);
     app.setProcessChannelMode(QProcess::MergedChannels);
-    app.start(QStringLiteral(PLUMBROOK_APP_BINARY), {});
+    app.start(program, arguments);
 }
 
 /** A store of the app's schema at `path` with many projects, closed. */
@@ -147,11 +151,84 @@ TEST(AppLaunch, AStoreThatCannotBeOpenedStopsTheAppAndIsLeftAsItWas)
         ASSERT_TRUE(app.waitForFinished(30000));
         const QString output = QString::fromLocal8Bit(app.readAll());
 
-        EXPECT_TRUE(app.exitStatus() == QProcess::CrashExit || app.exitCode() != 0);
+        EXPECT_EQ(app.exitStatus(), QProcess::NormalExit) << output.toStdString();
+        EXPECT_EQ(app.exitCode(), 1);
         EXPECT_TRUE(output.contains(QStringLiteral("Unresolved error "))) << output.toStdString();
+        EXPECT_TRUE(output.contains(QStringLiteral("Plumbrook's data could not be opened, and was left as it was.")));
         EXPECT_FALSE(output.contains(QStringLiteral("NEW_LAUNCH"))) << "nothing ran over the damaged store";
         EXPECT_EQ(fileHash(store), before);
         EXPECT_FALSE(QFile::exists(store + QStringLiteral("-wal")));
+    }
+}
+
+/** Every file under `folder` with its content's hash. */
+QMap<QString, QByteArray> contents(const QString &folder)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files.insert(QDir(folder).relativeFilePath(path), fileHash(path));
+    }
+    return files;
+}
+
+TEST(AppLaunch, ADiskTooFullToOpenTheStoreStopsTheAppWithTheMessageAndLeavesTheStateAsItWas)
+{
+    // A small disk of its own, mounted where only the app's run sees it and gone with it.
+    if (::geteuid() != 0 || QStandardPaths::findExecutable(QStringLiteral("unshare")).isEmpty())
+        GTEST_SKIP() << "needs root and unshare(1) to mount a small disk";
+    const QString script = QStringLiteral(R"sh(
+        set -e
+        disk=$1; seed=$2; after=$3; free=$4; app=$5
+        mount -t tmpfs -o size=4m tmpfs "$disk"
+        cp -a "$seed" "$disk/home"
+        dd if=/dev/zero of="$disk/filler" bs=4k 2>/dev/null || true
+        [ "$free" -eq 0 ] || truncate -s "-${free}K" "$disk/filler"
+        set +e
+        PLUMBROOK_HOME="$disk/home" "$app"
+        code=$?
+        cp -a "$disk/home" "$after"
+        exit $code
+    )sh");
+
+    struct Case
+    {
+        const char *name;
+        bool withStore;
+        int freeKiB;
+    };
+    for (const Case &c : {Case{"a store, 16 KiB free", true, 16}, Case{"a store, nothing free", true, 0},
+                          Case{"a first launch, 16 KiB free", false, 16}}) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir work;
+        const QString seed = work.filePath(QStringLiteral("seed"));
+        ASSERT_TRUE(QDir().mkpath(seed));
+        if (c.withStore) {
+            writeStore(seed + QStringLiteral("/Tarnwick.sqlite"));
+            QFile preferences(seed + QStringLiteral("/preferences.json"));
+            ASSERT_TRUE(preferences.open(QIODevice::WriteOnly));
+            preferences.write(R"({"report_template_name": {"type": "string", "value": "compact"}})");
+        }
+        ASSERT_TRUE(QDir().mkpath(work.filePath(QStringLiteral("disk"))));
+        const QMap<QString, QByteArray> before = contents(seed);
+
+        QProcess app;
+        startApp(app, QString(), QStringLiteral("unshare"),
+                 {QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private"),
+                  QStringLiteral("sh"), QStringLiteral("-c"), script, QStringLiteral("sh"), work.filePath(QStringLiteral("disk")),
+                  seed, work.filePath(QStringLiteral("after")), QString::number(c.freeKiB), QStringLiteral(PLUMBROOK_APP_BINARY)});
+        ASSERT_TRUE(app.waitForFinished(60000));
+        const QString output = QString::fromLocal8Bit(app.readAll());
+
+        EXPECT_EQ(app.exitStatus(), QProcess::NormalExit) << output.toStdString();
+        EXPECT_EQ(app.exitCode(), 1) << output.toStdString();
+        EXPECT_TRUE(output.contains(QStringLiteral("Unresolved error "))) << output.toStdString();
+        EXPECT_TRUE(output.contains(QStringLiteral("The disk that holds Plumbrook's data is full"))) << output.toStdString();
+        EXPECT_FALSE(output.contains(QStringLiteral("NEW_LAUNCH"))) << "nothing ran over the store";
+        const QMap<QString, QByteArray> after = contents(work.filePath(QStringLiteral("after")));
+        for (auto it = before.cbegin(); it != before.cend(); ++it)
+            EXPECT_EQ(after.value(it.key()), it.value()) << it.key().toStdString();
     }
 }
 

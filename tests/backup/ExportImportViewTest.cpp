@@ -92,6 +92,28 @@ TEST(ExportImportViewModel, reportsEachOutcomeAndEndsProcessing)
     EXPECT_FALSE(importer.toastMessage());
 }
 
+TEST(ExportImportViewModel, withNothingOnTheDesktopToOpenItTheArchiveIsShownWhereItIs)
+{
+    BackupTestHome source;
+    source.fill(QStringLiteral("A"));
+    ExportImportViewModel exporter(std::shared_ptr<BackupService>(source.service()));
+    exporter.generateBackup();
+    ASSERT_TRUE(outcome(exporter));
+    const QString archive = source.locations().archivePath();
+
+    // Offscreen has no handler for anything, as a desktop without a file manager.
+    QSignalSpy cannotOpen(&exporter, &ExportImportViewModel::desktopCannotOpen);
+    EXPECT_FALSE(exporter.showBackupInFolder());
+    EXPECT_FALSE(exporter.openBackup());
+    ASSERT_EQ(cannotOpen.count(), 2);
+    EXPECT_EQ(cannotOpen.at(0), (QVariantList{QStringLiteral("Show in Folder"),
+                                              QStringLiteral("No file manager is set up to show it. The backup is here:"),
+                                              archive}));
+    EXPECT_EQ(cannotOpen.at(1), (QVariantList{QStringLiteral("Open"),
+                                              QStringLiteral("No app is set up to open zip archives. The backup is here:"),
+                                              archive}));
+}
+
 TEST(ExportImportViewModel, theProjectListShowsTheRestoredProjectsAtOnce)
 {
     AppPaths::ensureCreated();

@@ -7,12 +7,26 @@
 #include "foundation/ui/AppNotifications.h"
 #include "platform/notifications/NotificationCenter.h"
 
+#include <QDesktopServices>
+
 #include <gtest/gtest.h>
 
 namespace plumbrook {
 namespace {
 
 using test::waitUntil;
+
+/** Stands in for the desktop's mail app. */
+class MailApp : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QUrl> opened;
+
+public Q_SLOTS:
+    void open(const QUrl &url) { opened.append(url); }
+};
 
 class RecordingAnalytics : public UsageAnalytics
 {
@@ -59,6 +73,18 @@ TEST(Utility, TheFeedbackLinkCarriesTheVersionInAnEncodedSubject)
               QStringLiteral("mailto:") + address + QStringLiteral("?subject=Plumbrook%20feedback%20-%202.1%20&body="));
     EXPECT_EQ(Utility::feedbackLink(QStringLiteral("1&2")).toString(QUrl::FullyEncoded),
               QStringLiteral("mailto:") + address + QStringLiteral("?subject=Plumbrook%20feedback%20-%201%262%20&body="));
+}
+
+TEST(Utility, SendingFeedbackTellsWhetherTheDesktopHadAMailAppForIt)
+{
+    // Offscreen has no handler for anything: the caller is told, to show the address instead.
+    EXPECT_FALSE(Utility::sendFeedback());
+    MailApp mail;
+    QDesktopServices::setUrlHandler(QStringLiteral("mailto"), &mail, "open");
+    EXPECT_TRUE(Utility::sendFeedback());
+    QDesktopServices::unsetUrlHandler(QStringLiteral("mailto"));
+    ASSERT_EQ(mail.opened.size(), 1);
+    EXPECT_EQ(mail.opened.constFirst().path(), QLatin1String(Utility::feedbackAddress));
 }
 
 TEST(NamedColors, TheTwoColoursAreFoundByName)
@@ -128,3 +154,5 @@ TEST(AppNotifications, TypedHelpersPostUnderTheAppsNamesAndHearOnlyTheirRecords)
 
 } // namespace
 } // namespace plumbrook
+
+#include "AppServicesTest.moc"

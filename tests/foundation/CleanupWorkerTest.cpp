@@ -178,41 +178,112 @@ TEST_F(CleanupWorker, ADrawingGoesWhenNoRowNamesItsPhotographAndStaysWhileOneDoe
                       batch + QStringLiteral("annotations/") + drawing(lone), batch + QStringLiteral("annotations/") + drawing(removed)}));
 }
 
-TEST_F(CleanupWorker, AStoreThatCannotKnowItsFilesKeepsEveryPhotograph)
+TEST_F(CleanupWorker, MostOrAllPhotographsOrphanedGoToTheQuarantine)
 {
     struct Case
     {
         const char *name;
         int files;
         int named;
-        bool newStore;
-        const char *reason;
     };
     const QList<Case> cases = {
-        {"created at this launch", 7, 0, true, "the store was created at this launch"},
-        {"emptied", 7, 0, false, "the store names no photograph while images holds 7"},
-        {"an older copy", 21, 7, false, "14 of 21 photographs would go"},
-        {"half of them gone", 10, 5, false, nullptr},
+        {"all of them", 7, 0},
+        {"most of them", 21, 7},
+        {"half of them", 10, 5},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
         const QStringList names = photographs(c.files, c.named);
-        std::shared_ptr<ObjectStore> over = c.newStore ? PersistenceController::openInMemoryStore() : store;
+        const CleanupStatistics statistics = run().value();
+        EXPECT_TRUE(statistics.skipped.isEmpty()) << statistics.skipped.toStdString();
+        EXPECT_EQ(statistics.deletedImages, c.files - c.named);
+        EXPECT_EQ(filesIn(FileUtility::imagesFolder).size(), c.named);
+        EXPECT_EQ(filesUnder(environment.quarantine).size(), c.files - c.named);
+    }
+}
+
+TEST_F(CleanupWorker, DeletingTheOnlyProjectMovesAllItsFilesToTheQuarantineAtTheNextLaunch)
+{
+    const QString projectId = createProject();
+    QStringList names;
+    for (int i = 0; i < 3; ++i) {
+        names.append(uuidName());
+        addPhotographRow(projectId, names.last(), names.last());
+        writeOldFile(FileUtility::imagesFolder, names.last());
+        writeOldFile(FileUtility::thumbFolder, names.last());
+        writeOldFile(FileUtility::annotationsFolder, FileUtility::baseName(names.last()) + QStringLiteral(".annot"));
+    }
+    ASSERT_TRUE(await(dataSource->deleteProjects({projectId})));
+
+    const CleanupStatistics statistics = run().value();
+    EXPECT_EQ(statistics, (CleanupStatistics{0, 3, 3, 3, 3, 3, {}}));
+    EXPECT_EQ(rows("issues"), 0);
+    EXPECT_EQ(rows("images"), 0);
+    for (const char *folder : {FileUtility::imagesFolder, FileUtility::thumbFolder, FileUtility::annotationsFolder})
+        EXPECT_TRUE(filesIn(folder).isEmpty()) << folder;
+    EXPECT_EQ(filesUnder(environment.quarantine).size(), 9);
+}
+
+TEST_F(CleanupWorker, AStoreMissingEmptyOrNewKeepsEveryFile)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<std::shared_ptr<ObjectStore>(const QString &path)> open;
+    };
+    const QList<Case> cases = {
+        {"missing", [](const QString &path) { return PersistenceController::openStore(path); }},
+        {"empty",
+         [](const QString &path) {
+             QFile file(path);
+             EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+             file.close();
+             return PersistenceController::openStore(path);
+         }},
+        {"new, in memory", [](const QString &) { return PersistenceController::openInMemoryStore(); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        const QStringList names = photographs(7, 0);
+        writeOldFile(FileUtility::thumbFolder, names.first());
+        auto over = c.open(storeFolder.filePath(newUuidString() + QStringLiteral(".sqlite")));
+        ASSERT_NE(over, nullptr);
         test::LogCapture log;
         const CleanupStatistics statistics = run(over).value();
-        if (c.reason) {
-            EXPECT_EQ(statistics.skipped, QLatin1String(c.reason));
-            EXPECT_TRUE(log.contains(QStringLiteral("Files left alone: ") + QLatin1String(c.reason)));
-            EXPECT_EQ(filesIn(FileUtility::imagesFolder), names);
-            EXPECT_EQ(statistics.deletedImages, 0);
-        } else {
-            EXPECT_TRUE(statistics.skipped.isEmpty()) << statistics.skipped.toStdString();
-            EXPECT_EQ(filesIn(FileUtility::imagesFolder).size(), c.named);
-        }
-        EXPECT_EQ(filesIn(FileUtility::imagesFolder).size() + filesUnder(environment.quarantine).size(), c.files)
-            << "nothing is ever deleted outright";
+        EXPECT_EQ(statistics.skipped, QStringLiteral("the store was created at this launch"));
+        EXPECT_TRUE(log.contains(QStringLiteral("Files left alone: the store was created at this launch")));
+        EXPECT_EQ(filesIn(FileUtility::imagesFolder), names);
+        EXPECT_EQ(filesIn(FileUtility::thumbFolder).size(), 1);
+        EXPECT_TRUE(filesUnder(environment.quarantine).isEmpty());
     }
+}
+
+TEST_F(CleanupWorker, RowsThatNameAnOwnerTheStoreDoesNotHoldAreLeftAloneWithTheirFiles)
+{
+    // Written by something other than the app: the owners are named in another form.
+    const QString projectId = createProject();
+    const QString name = uuidName();
+    const QString issueId = addPhotographRow(projectId, name);
+    writeOldFile(FileUtility::imagesFolder, name);
+    const QString ownerless = uuidName();
+    addPhotographRow(createProject(), ownerless);
+    writeOldFile(FileUtility::imagesFolder, ownerless);
+    execute("PRAGMA foreign_keys = OFF");
+    execute("UPDATE IssueListItemDataModel SET project_id = lower(project_id)");
+    execute("PRAGMA foreign_keys = ON");
+    await(store->perform([&issueId](StoreConnection &connection) {
+        connection.prepare("UPDATE IssueListItemDataModel SET project_id = NULL WHERE issue_id != ?1").bindAll(issueId).run();
+    }));
+
+    test::LogCapture log;
+    const CleanupStatistics statistics = run().value();
+    EXPECT_EQ(rows("issues"), 2);
+    EXPECT_EQ(rows("images"), 2);
+    EXPECT_TRUE(log.contains(QStringLiteral("Orphan rows left alone: a row of IssueListItemDataModel")));
+    EXPECT_EQ(statistics.deletedImages, 0);
+    EXPECT_EQ(filesIn(FileUtility::imagesFolder).size(), 2);
 }
 
 TEST_F(CleanupWorker, ARowThatNamesItsFileByAPathNeverLosesIt)

@@ -215,6 +215,19 @@ TEST_F(DataSourcePhotos, AnnotationFilesAreWrittenAndDeleted)
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_EQ(written.readAll(), QByteArray(R"({"shapes":[]})"));
     EXPECT_EQ(log.count(QStringLiteral("Annotation saved successfully.")), 1);
+    written.close();
+
+    // A full disk: the new drawing does not fit, and the one on disk stays whole.
+    {
+        test::FileSizeLimit fullDisk(8);
+        const TaskResult<void> full =
+            saveAnnotationFile(FileUtility::shared(), QStringLiteral("ABC"), QByteArray(R"({"shapes":[{"kind":"pen"}]})"));
+        ASSERT_FALSE(full);
+        EXPECT_EQ(full.error().message, QStringLiteral("Unable to save annotation"));
+    }
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), QByteArray(R"({"shapes":[]})"));
+    written.close();
 
     EXPECT_TRUE(saveAnnotationFile(FileUtility::shared(), QStringLiteral("ABC"), std::nullopt));
     EXPECT_FALSE(QFile::exists(path));

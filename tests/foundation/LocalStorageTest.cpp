@@ -3,6 +3,8 @@
 #include "foundation/repositories/SettingRepository.h"
 #include "foundation/settings/Preference.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -108,6 +110,34 @@ TEST_F(LocalStorageTest, UserDefaultFieldsReadOnceAndWriteThrough)
     later.reload();
     EXPECT_EQ(later.value(), QStringLiteral("compact"));
     EXPECT_EQ(sent.last(), QStringLiteral("compact"));
+}
+
+TEST_F(LocalStorageTest, AWriteThatCannotBeStoredSaysSoAndEveryReaderKeepsTheStoredValue)
+{
+    AppSettings weekly;
+    weekly.projectGroupBy = ProjectGroupBy::week;
+    ASSERT_TRUE(settings.saveAppSettings(weekly));
+    UserDefaultField<QString> templateName(QStringLiteral("report_template_name"), QStringLiteral("modern"), defaults);
+    ASSERT_TRUE(templateName.set(QStringLiteral("classic")));
+    QList<std::optional<QString>> sent;
+    templateName.subject().subscribe([&sent](const std::optional<QString> &value) { sent.append(value); });
+
+    // A full disk, as far as the store can tell: the file cannot be replaced.
+    ASSERT_TRUE(QFile::remove(defaults.filePath()));
+    ASSERT_TRUE(QDir().mkdir(defaults.filePath()));
+
+    AppSettings monthly;
+    monthly.projectGroupBy = ProjectGroupBy::month;
+    EXPECT_FALSE(settings.saveAppSettings(monthly));
+    EXPECT_EQ(settings.getAppSettings(), weekly);
+    EXPECT_FALSE(storage->set(QStringLiteral("n"), LocalStorageType::integer(3)));
+    EXPECT_FALSE(storage->set(QStringLiteral("app_settings"), std::nullopt));
+    EXPECT_EQ(settings.getAppSettings(), weekly);
+
+    EXPECT_FALSE(templateName.set(QStringLiteral("compact")));
+    EXPECT_FALSE(templateName.set(std::nullopt));
+    EXPECT_EQ(templateName.value(), QStringLiteral("classic"));
+    EXPECT_TRUE(sent.isEmpty()) << "nothing is announced that was not stored";
 }
 
 TEST(Preference, SharedPdfFlagStartsFalseAndIsStoredAsABoolean)

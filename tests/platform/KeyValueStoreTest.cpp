@@ -2,6 +2,7 @@
 
 #include "platform/keyvalue/KeyValueStore.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -88,25 +89,90 @@ TEST(KeyValueStore, EntriesItCannotReadSurviveASaveUntilTheirKeyIsWritten)
     EXPECT_EQ(stored().value(QStringLiteral("lastOpened")), unknownKind);
 }
 
-TEST(KeyValueStore, AnUnreadableFileStartsEmptyAndIsKeptAside)
+TEST(KeyValueStore, AnUnreadableFileStartsEmptyAndEachOneIsKeptAside)
 {
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("defaults.json"));
-    {
+    const auto write = [&path](const QByteArray &content) {
         QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("{ not json");
-    }
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(content);
+    };
+    const auto read = [](const QString &name) {
+        QFile file(name);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    };
+
+    write("{ not json");
     KeyValueStore store(path);
     EXPECT_EQ(store.object(QStringLiteral("anything")), std::nullopt);
-    QFile aside(path + QStringLiteral(".unreadable"));
-    ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
-    EXPECT_EQ(aside.readAll(), QByteArray("{ not json"));
-
+    EXPECT_EQ(read(path + QStringLiteral(".unreadable")), QByteArray("{ not json"));
     store.set(QStringLiteral("flag"), false);
-    QFile written(path);
-    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(QJsonDocument::fromJson(written.readAll()).isObject());
+    EXPECT_TRUE(QJsonDocument::fromJson(read(path)).isObject());
+
+    // A second damaged file does not take the first one's place.
+    write("[1, 2");
+    EXPECT_EQ(KeyValueStore(path).object(QStringLiteral("flag")), std::nullopt);
+    write("\xff\xfe");
+    KeyValueStore(path).object(QStringLiteral("flag"));
+    EXPECT_EQ(read(path + QStringLiteral(".unreadable")), QByteArray("{ not json"));
+    EXPECT_EQ(read(path + QStringLiteral(".unreadable-2")), QByteArray("[1, 2"));
+    EXPECT_EQ(read(path + QStringLiteral(".unreadable-3")), QByteArray("\xff\xfe"));
+}
+
+TEST(KeyValueStore, AWriteThatRunsOutOfRoomLeavesTheFileWhole)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("defaults.json"));
+    KeyValueStore store(path);
+    ASSERT_TRUE(store.set(QStringLiteral("name"), QStringLiteral("modern")));
+    const QByteArray before = [&path] {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    ASSERT_FALSE(before.isEmpty());
+    {
+        // Room for part of the file only: the rest fails when the last bytes are flushed.
+        test::FileSizeLimit limit(16);
+        EXPECT_FALSE(store.set(QStringLiteral("name"), QStringLiteral("compact")));
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+    EXPECT_EQ(store.stringValue(QStringLiteral("name")), QStringLiteral("modern"));
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("defaults.json")})
+        << "nothing half-written is left behind";
+}
+
+TEST(KeyValueStore, AWriteThatFailsKeepsWhatTheFileHolds)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("defaults.json"));
+    KeyValueStore store(path);
+    ASSERT_TRUE(store.set(QStringLiteral("name"), QStringLiteral("modern")));
+    ASSERT_TRUE(store.set(QStringLiteral("flag"), true));
+
+    // A folder where the file must go: nothing can be written there (even by root).
+    const QString aside = folder.filePath(QStringLiteral("defaults.json.kept"));
+    ASSERT_TRUE(QFile::rename(path, aside));
+    ASSERT_TRUE(QDir().mkdir(path));
+
+    EXPECT_FALSE(store.set(QStringLiteral("name"), QStringLiteral("compact")));
+    EXPECT_FALSE(store.set(QStringLiteral("count"), qint64(3)));
+    EXPECT_FALSE(store.remove(QStringLiteral("flag")));
+    EXPECT_EQ(store.stringValue(QStringLiteral("name")), QStringLiteral("modern"));
+    EXPECT_EQ(store.integerValue(QStringLiteral("count")), std::nullopt);
+    EXPECT_EQ(store.boolValue(QStringLiteral("flag")), true);
+    EXPECT_TRUE(store.remove(QStringLiteral("never stored"))) << "nothing to write";
+
+    // Once it can be written again, the unsaved changes do not come back with the next one.
+    ASSERT_TRUE(QDir().rmdir(path));
+    ASSERT_TRUE(QFile::rename(aside, path));
+    ASSERT_TRUE(store.set(QStringLiteral("other"), QStringLiteral("x")));
+    KeyValueStore reloaded(path);
+    EXPECT_EQ(reloaded.stringValue(QStringLiteral("name")), QStringLiteral("modern"));
+    EXPECT_EQ(reloaded.integerValue(QStringLiteral("count")), std::nullopt);
+    EXPECT_EQ(reloaded.boolValue(QStringLiteral("flag")), true);
 }
 
 TEST(KeyValueStore, ReplacingKeysIsOneWriteThatLiveObserversHearOfOnTheirOwnThread)

@@ -81,6 +81,7 @@ void expectBackgroundSetupFails(StoreOptions options, const char *expected)
     ASSERT_EQ(failure.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     const QString message = failure.get();
     EXPECT_TRUE(message.contains(QLatin1String(expected))) << message.toStdString();
+    EXPECT_EQ(store->waitUntilSetUp(), message) << "the caller that waits is told the same";
     QFuture<void> refused = store->perform([](StoreConnection &connection) { addNote(connection, QStringLiteral("x")); });
     refused.waitForFinished();
     EXPECT_TRUE(refused.isCanceled());
@@ -228,6 +229,7 @@ TEST(ObjectStore, ASetupLeftToTheBackgroundRunsBeforeAnyWorkAndItsFailureRefuses
         ASSERT_NE(store, nullptr);
         EXPECT_EQ(store->openedAtVersion(), 0);
         pastOpen->release();
+        EXPECT_EQ(store->waitUntilSetUp(), QString());
         await(store->perform([](StoreConnection &connection) { addNote(connection, QStringLiteral("after the setup")); }));
         EXPECT_TRUE(waitedForCaller);
         EXPECT_EQ(await(store->perform([](StoreConnection &connection) {

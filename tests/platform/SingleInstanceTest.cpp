@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLockFile>
 #include <QProcess>
 #include <QSignalSpy>
@@ -11,6 +12,8 @@
 #include <QtConcurrent>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace plumbrook {
 namespace {
@@ -37,6 +40,53 @@ TEST(SingleInstance, ALaterCopyFindsTheStateHeldAndBringsTheFirstToTheFront)
 
     SingleInstance elsewhere(folder.filePath(QStringLiteral("other")));
     EXPECT_EQ(elsewhere.claim(), Claim::Acquired) << "another state folder is another copy's";
+}
+
+bool isSocket(const QString &path)
+{
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISSOCK(info.st_mode);
+}
+
+TEST(SingleInstance, TheSocketLivesBesideTheLockOrInTheUsersRuntimeFolderWhenThePathIsTooLong)
+{
+    QTemporaryDir folder;
+    const QString home = folder.filePath(QStringLiteral("state"));
+    const QString socket = home + QStringLiteral("/Plumbrook.socket");
+    EXPECT_EQ(SingleInstance::serverName(home), socket);
+    {
+        SingleInstance first(home);
+        ASSERT_EQ(first.claim(), Claim::Acquired);
+        EXPECT_TRUE(isSocket(socket));
+    }
+    EXPECT_FALSE(QFileInfo(socket).exists() || QFileInfo(socket).isSymLink()) << "taken away with the copy";
+
+    // Deeper than a socket's address can name.
+    const QString deep = folder.filePath(QStringLiteral("a-rather-long-folder-name-for-a-state/").repeated(4) + QStringLiteral("state"));
+    const QByteArray runtimeBefore = qgetenv("XDG_RUNTIME_DIR");
+    QTemporaryDir runtime;
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    const QString name = SingleInstance::serverName(deep);
+    EXPECT_TRUE(name.startsWith(runtime.path() + QStringLiteral("/plumbrook-"))) << name.toStdString();
+    {
+        SingleInstance first(deep);
+        ASSERT_EQ(first.claim(), Claim::Acquired);
+        EXPECT_TRUE(isSocket(name));
+        QSignalSpy asked(&first, &SingleInstance::activationRequested);
+        QFuture<bool> shown = QtConcurrent::run([deep] { return SingleInstance(deep).activateRunning(); });
+        EXPECT_TRUE(test::await(shown));
+        EXPECT_EQ(asked.count(), 1);
+    }
+    qunsetenv("XDG_RUNTIME_DIR");
+    EXPECT_TRUE(SingleInstance::serverName(deep).isEmpty());
+    {
+        SingleInstance first(deep);
+        EXPECT_EQ(first.claim(), Claim::Acquired) << "without a place for the socket the lock still holds the state";
+        EXPECT_EQ(SingleInstance(deep).claim(), Claim::HeldByAnother);
+        EXPECT_FALSE(SingleInstance(deep).activateRunning(std::chrono::milliseconds(500)));
+    }
+    if (!runtimeBefore.isNull())
+        qputenv("XDG_RUNTIME_DIR", runtimeBefore);
 }
 
 TEST(SingleInstance, TheLockGoesWithTheCopyThatHeldIt)

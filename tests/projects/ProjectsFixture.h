@@ -13,7 +13,11 @@ class FakeSettingRepository : public SettingRepository
 {
 public:
     std::optional<AppSettings> getAppSettings() const override { return stored; }
-    void saveAppSettings(const AppSettings &settings) override { stored = settings; }
+    bool saveAppSettings(const AppSettings &settings) override
+    {
+        stored = settings;
+        return true;
+    }
 
     std::optional<AppSettings> stored;
 };

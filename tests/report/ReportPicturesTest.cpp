@@ -212,6 +212,34 @@ TEST(PrepareReportData, ReplacesEveryPictureInOrderAndCountsProgress)
     EXPECT_FALSE(prepared->companyLogo);
 }
 
+TEST(PrepareReportData, PicturesThatWereNotPreparedAreTakenOutAndTheirIssuesNamed)
+{
+    ReportFolders folders;
+    ReportDataModel data = recordWith(folders, 4, 1);
+    data.issues[1].images = {folders.missingPhoto()};
+    data.issues[2].images.append(folders.missingPhoto());
+    data.issues[3].images.append(ReportIssueImage{}); // a row without a file
+    const QString logo = folders.documents() + QStringLiteral("/appImages/company_logo.png");
+    QFile notAPicture(logo);
+    ASSERT_TRUE(notAPicture.open(QIODevice::WriteOnly));
+    notAPicture.write("not a picture");
+    notAPicture.close();
+    data.companyLogo = QUrl::fromLocalFile(logo);
+
+    const std::atomic<bool> cancelled = false;
+    std::optional<ReportDataModel> prepared =
+        report::prepareReportData(data, folders.folders(), plainOnly(), {}, cancelled, QThreadPool::globalInstance());
+    ASSERT_TRUE(prepared);
+    EXPECT_EQ(report::dropUnpreparedPictures(*prepared, folders.temporary()), (QList<int>{1, 2, 3}));
+    EXPECT_TRUE(prepared->issues[0].images[0].location);
+    EXPECT_FALSE(prepared->issues[1].images[0].location);
+    EXPECT_TRUE(prepared->issues[2].images[0].location) << "the issue keeps the photograph it has";
+    EXPECT_FALSE(prepared->issues[2].images[1].location);
+    EXPECT_FALSE(prepared->issues[3].images[1].location);
+    EXPECT_FALSE(prepared->companyLogo) << "the page may not read the Documents folder";
+    EXPECT_EQ(report::preparedPictureFiles(*prepared, folders.temporary()).size(), 3);
+}
+
 TEST(PrepareReportData, ACancelledPreparationGivesNothingAndLeavesNoPictures)
 {
     ReportFolders folders;

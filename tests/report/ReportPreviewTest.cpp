@@ -8,9 +8,11 @@
 #include "report/ReportFiles.h"
 #include "report/ReportPreviewViewModel.h"
 
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -19,6 +21,18 @@ namespace {
 
 using namespace std::chrono_literals;
 using Stage = ReportPreviewViewModel::Stage;
+
+/** Stands in for the desktop's handler of a URL scheme. */
+class UrlRecorder : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QUrl> opened;
+
+public Q_SLOTS:
+    void open(const QUrl &url) { opened.append(url); }
+};
 
 /** A project as the project screen hands it over, with photographs in the app's Documents. */
 class ReportPreview : public ::testing::Test
@@ -107,6 +121,13 @@ TEST_F(ReportPreview, TurnsAProjectIntoItsReportPdf)
     ReportIssueImage missing = photo(99);
     QFile::remove(missing.location->toLocalFile());
     data.issues[3].images.append(missing);
+    ReportIssueImage broken = photo(98);
+    {
+        QFile file(broken.location->toLocalFile());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("not a picture");
+    }
+    data.issues[6].images.append(broken);
 
     ReportPreviewViewModel viewModel;
     QList<QString> labels;
@@ -134,8 +155,10 @@ TEST_F(ReportPreview, TurnsAProjectIntoItsReportPdf)
     EXPECT_TRUE(all.contains(QLatin1String("Defect number 14")));
     EXPECT_TRUE(all.contains(QLatin1String("Robin Ash")));
 
-    // One picture per photograph that exists, and the logo.
+    // One picture per photograph that exists, and the logo; the user is told which issues lack one.
     EXPECT_EQ(imageCount(pdf), 14 + 1);
+    ASSERT_TRUE(viewModel.toastMessage());
+    EXPECT_EQ(viewModel.toastMessage()->message, QStringLiteral("Pictures missing for: Defect number 4, Defect number 7"));
 
     // The progress label rose to "Rendering preview", then saving.
     ASSERT_FALSE(labels.isEmpty());
@@ -161,7 +184,13 @@ TEST_F(ReportPreview, UserTextsPrintLiterallyAndNameTheFileSafely)
 
 TEST_F(ReportPreview, EveryTemplatePrintsTheProject)
 {
-    const ReportDataModel data = project(2);
+    // With an issue without photographs, and one whose only photograph is gone.
+    ReportDataModel data = project(2);
+    data.issues.append(ReportIssueModel{});
+    ReportIssueModel lost;
+    lost.images.append(photo(97));
+    QFile::remove(lost.images.constFirst().location->toLocalFile());
+    data.issues.append(lost);
     for (const QString &name : {QStringLiteral("modern"), QStringLiteral("compact"), QStringLiteral("classic")}) {
         SCOPED_TRACE(name.toStdString());
         KeyValueStore::standard().set(StorageKeys::reportTemplateName, name);
@@ -176,14 +205,31 @@ TEST_F(ReportPreview, EveryTemplatePrintsTheProject)
     KeyValueStore::standard().remove(StorageKeys::reportTemplateName);
 }
 
-TEST_F(ReportPreview, AMissingTemplateEndsWithAToastNotAnEmptyReport)
+TEST_F(ReportPreview, AnUnknownTemplateFallsBackToTheDefaultOneAndSaysSo)
+{
+    KeyValueStore::standard().set(StorageKeys::reportTemplateName, QStringLiteral("vanished"));
+    ReportPreviewViewModel viewModel;
+    EXPECT_EQ(viewModel.templateFilename(), QStringLiteral("modern"));
+    EXPECT_EQ(run(viewModel, project(1)), Stage::Ready) << viewModel.failureText().toStdString();
+    EXPECT_EQ(KeyValueStore::standard().stringValue(StorageKeys::reportTemplateName), QStringLiteral("vanished"))
+        << "the setting is left as the user chose it";
+    KeyValueStore::standard().remove(StorageKeys::reportTemplateName);
+    ASSERT_TRUE(viewModel.toastMessage());
+    EXPECT_EQ(viewModel.toastMessage()->message,
+              QStringLiteral("Report template \"vanished\" not found: the default template was used"));
+    EXPECT_TRUE(test::pageText(viewModel.shareLinkUrl().toLocalFile(), 1).contains(QLatin1String("Harbour View")));
+}
+
+TEST_F(ReportPreview, WithoutAnyTemplateTheReportEndsWithAToastNotAnEmptyReport)
 {
     const QString pdf = FileUtility::shared().temporaryDirectory() + QStringLiteral("/Harbour View Report.pdf");
     QFile::remove(pdf);
-    KeyValueStore::standard().set(StorageKeys::reportTemplateName, QStringLiteral("vanished"));
+    QTemporaryDir noTemplates;
+    qputenv("PLUMBROOK_REPORT_RESOURCES", QFile::encodeName(noTemplates.path()));
     ReportPreviewViewModel viewModel;
-    EXPECT_EQ(run(viewModel, project(1)), Stage::Failed);
-    KeyValueStore::standard().remove(StorageKeys::reportTemplateName);
+    const Stage stage = run(viewModel, project(1));
+    qunsetenv("PLUMBROOK_REPORT_RESOURCES");
+    EXPECT_EQ(stage, Stage::Failed);
     ASSERT_TRUE(viewModel.toastMessage());
     EXPECT_EQ(viewModel.toastMessage()->message, QStringLiteral("Report template not found"));
     EXPECT_EQ(viewModel.failureText(), QStringLiteral("Report template not found"));
@@ -191,6 +237,29 @@ TEST_F(ReportPreview, AMissingTemplateEndsWithAToastNotAnEmptyReport)
     EXPECT_FALSE(QFile::exists(pdf));
     // It failed before any picture was made.
     EXPECT_TRUE(QDir(FileUtility::shared().temporaryDirectory()).entryList({QStringLiteral("webview_*.jpeg")}, QDir::Files).isEmpty());
+}
+
+TEST_F(ReportPreview, TheIssuesThatLostAPictureAreNamed)
+{
+    ReportDataModel data;
+    for (const char *title : {"Cracked tile", "", "Loose rail", "Damp patch", "Open joint"}) {
+        ReportIssueModel issue;
+        if (*title)
+            issue.title = QLatin1String(title);
+        data.issues.append(issue);
+    }
+    data.issues[3].title.reset();
+    const struct
+    {
+        QList<int> issues;
+        const char *message;
+    } cases[] = {
+        {{0}, "Pictures missing for: Cracked tile"},
+        {{1, 3}, "Pictures missing for: Issue 2, Issue 4"},
+        {{0, 1, 2, 3, 4}, "Pictures missing for: Cracked tile, Issue 2, Loose rail and 2 more"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ReportPreviewViewModel::missingPicturesMessage(data, c.issues), QLatin1String(c.message));
 }
 
 TEST_F(ReportPreview, ProgressLabels)
@@ -236,6 +305,27 @@ TEST_F(ReportPreview, LeavingDeletesThePicturesButKeepsTheReportAndSharingIsReme
         ASSERT_TRUE(copied.open(QIODevice::ReadOnly));
         EXPECT_TRUE(copied.readAll().startsWith("%PDF"));
         EXPECT_FALSE(viewModel.saveCopy(QUrl::fromLocalFile(temporary + QStringLiteral("/no/such/folder/x.pdf"))));
+
+        // No desktop application for the file or its folder (as offscreen): the user is told where it is.
+        QList<QStringList> cannotOpen;
+        QObject::connect(&viewModel, &ReportPreviewViewModel::desktopCannotOpen,
+                         [&cannotOpen](const QString &title, const QString &message, const QString &location) {
+                             cannotOpen.append({title, message, location});
+                         });
+        EXPECT_FALSE(viewModel.openReport());
+        EXPECT_FALSE(viewModel.showInFolder());
+        EXPECT_EQ(cannotOpen,
+                  (QList<QStringList>{
+                      {QStringLiteral("Open"), QStringLiteral("No app is set up to open PDF files. The report is here:"), pdf},
+                      {QStringLiteral("Show in Folder"),
+                       QStringLiteral("No file manager is set up to show it. The report is here:"), pdf}}));
+        UrlRecorder recorder;
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "open");
+        EXPECT_TRUE(viewModel.showInFolder());
+        EXPECT_TRUE(viewModel.openReport());
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        EXPECT_EQ(recorder.opened, (QList<QUrl>{QUrl::fromLocalFile(temporary), QUrl::fromLocalFile(pdf)}));
+        EXPECT_EQ(cannotOpen.count(), 2);
     }
     EXPECT_TRUE(QDir(temporary).entryList({QStringLiteral("webview_*.jpeg")}, QDir::Files).isEmpty());
     EXPECT_TRUE(QFile::exists(pdf));
@@ -243,3 +333,5 @@ TEST_F(ReportPreview, LeavingDeletesThePicturesButKeepsTheReportAndSharingIsReme
 
 } // namespace
 } // namespace plumbrook
+
+#include "ReportPreviewTest.moc"

@@ -4,14 +4,17 @@
 #include "TestSupport.h"
 
 #include "foundation/files/FileUtility.h"
+#include "foundation/images/ImageProcessing.h"
 #include "foundation/repositories/SettingRepository.h"
 #include "foundation/settings/Preference.h"
 #include "foundation/wiring/AppContainer.h"
 #include "settings/SettingViewModel.h"
 
+#include <QDir>
 #include <QFile>
 #include <QImageReader>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
@@ -70,6 +73,16 @@ bool saveAndWait(SettingViewModel &viewModel, AppImage which, const QImage &imag
         return waitUntil([&] { return url().has_value(); });
     }
     return false;
+}
+
+/** The toast the view model shows, once its queued presentation has come through; cleared for the next one. */
+QString nextToast(SettingViewModel &viewModel)
+{
+    if (!waitUntil([&] { return viewModel.toastMessage().has_value(); }))
+        return QStringLiteral("<no toast>");
+    const QString message = viewModel.toastMessage()->message;
+    viewModel.clearToast();
+    return message;
 }
 
 QString versionOf(const QUrl &url)
@@ -331,8 +344,19 @@ TEST(SettingViewModel, AFailedWriteChangesNothingAndKeepsTheOldFile)
     viewModel->saveImage(AppImage::signature, QImage());
     ASSERT_TRUE(waitUntil([&] { return finished.count() == 1; }));
     EXPECT_FALSE(finished.constFirst().constFirst().toBool());
+    EXPECT_EQ(nextToast(*viewModel), QStringLiteral("Unable to save signature"));
     EXPECT_EQ(stored().companyInfo.signatureImagePath, std::nullopt);
     EXPECT_EQ(viewModel->signatureImagePath(), std::nullopt);
+
+    // No room for the whole picture (a full disk): the same, and the old file is not cut short.
+    {
+        test::FileSizeLimit fullDisk(16);
+        viewModel->saveImage(AppImage::signature, picture(QSize(40, 40), Qt::blue));
+        ASSERT_TRUE(waitUntil([&] { return finished.count() == 2; }));
+    }
+    EXPECT_FALSE(finished.at(1).constFirst().toBool());
+    EXPECT_EQ(nextToast(*viewModel), QStringLiteral("Unable to save signature"));
+    EXPECT_EQ(stored().companyInfo.signatureImagePath, std::nullopt);
     QFile file(appImagePath("user_signature.png"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), before);
@@ -346,8 +370,86 @@ TEST(SettingViewModel, AFailedWriteChangesNothingAndKeepsTheOldFile)
     viewModel->saveCompanyLogo(PickedImages({picture(QSize(8, 8), Qt::red)}, 0));
     ASSERT_TRUE(waitUntil([&] { return logoFinished.count() == 1; }));
     EXPECT_FALSE(logoFinished.constFirst().constFirst().toBool());
+    EXPECT_EQ(nextToast(*viewModel), QStringLiteral("Unable to save logo"));
     EXPECT_EQ(stored().companyInfo.logoImagePath, std::nullopt);
     EXPECT_EQ(viewModel->companyLogoUrl(), std::nullopt);
+}
+
+TEST(SettingViewModel, AChangeThatCannotBeStoredIsNotTakenAndSaysSo)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("preferences.json"));
+    KeyValueStore preferences(path);
+    auto repository = std::make_shared<SettingRepositoryImpl>(std::make_shared<LocalStorageImpl>(preferences));
+    const auto templates = [] { return QStringList{QStringLiteral("modern"), QStringLiteral("compact")}; };
+    auto viewModel = std::make_unique<SettingViewModel>(repository, preferences, FileUtility::shared(), templates);
+    viewModel->setProjectGroupBy(QStringLiteral("Week"));
+    viewModel->saveCompanyName(QStringLiteral("Acme"));
+    const AppSettings before = viewModel->settings();
+
+    // The disk fills up: the preferences file can no longer be replaced.
+    const QString aside = folder.filePath(QStringLiteral("kept.json"));
+    ASSERT_TRUE(QFile::rename(path, aside));
+    ASSERT_TRUE(QDir().mkdir(path));
+
+    QSignalSpy settingsChanged(viewModel.get(), &SettingViewModel::settingsChanged);
+    QSignalSpy sizeChanged(viewModel.get(), &SettingViewModel::outputImageSizeChanged);
+    QSignalSpy templateChanged(viewModel.get(), &SettingViewModel::selectedReportTemplateChanged);
+    struct Step
+    {
+        const char *what;
+        std::function<void(SettingViewModel &)> change;
+    };
+    const QList<Step> steps = {
+        {"grouping", [](auto &vm) { vm.setProjectGroupBy(QStringLiteral("Month")); }},
+        {"sorting", [](auto &vm) { vm.setProjectSoryBy(QStringLiteral("Project Date")); }},
+        {"picture size", [](auto &vm) { vm.setOutputImageSize(300); }},
+        {"company name", [](auto &vm) { vm.saveCompanyName(QStringLiteral("Other")); }},
+        {"a word", [](auto &vm) { vm.saveWord(SettingViewModel::Word::Issue, QStringLiteral("Snag")); }},
+        {"template", [](auto &vm) { vm.setSelectedReportTemplateIndex(1); }},
+        {"logo", [](auto &vm) { vm.saveImage(AppImage::companyLogo, picture(QSize(8, 8), Qt::red)); }},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change(*viewModel);
+        EXPECT_EQ(nextToast(*viewModel), QStringLiteral("Unable to save settings"));
+        EXPECT_EQ(viewModel->settings(), before);
+        EXPECT_EQ(repository->getAppSettings(), before);
+    }
+    EXPECT_EQ(viewModel->projectGroupBy(), QStringLiteral("Week"));
+    EXPECT_EQ(viewModel->outputImageSize(), 200);
+    EXPECT_EQ(viewModel->selectedReportTemplateIndex(), 0);
+    EXPECT_EQ(viewModel->activeTemplateName(), QStringLiteral("modern"));
+    EXPECT_EQ(viewModel->companyLogoUrl(), std::nullopt);
+    EXPECT_EQ(viewModel->companyDetails(), QStringLiteral("Acme"));
+    // Told anyway, so that a picker or segment the user moved goes back to the stored value.
+    EXPECT_EQ(settingsChanged.count(), 6);
+    EXPECT_EQ(sizeChanged.count(), 1);
+    EXPECT_EQ(templateChanged.count(), 1);
+
+    // The next visit, on a disk with room again, shows the same.
+    ASSERT_TRUE(QDir().rmdir(path));
+    ASSERT_TRUE(QFile::rename(aside, path));
+    KeyValueStore reread(path);
+    SettingViewModel again(std::make_shared<SettingRepositoryImpl>(std::make_shared<LocalStorageImpl>(reread)), reread,
+                           FileUtility::shared(), templates);
+    EXPECT_EQ(again.settings(), before);
+    EXPECT_EQ(again.selectedReportTemplateIndex(), 0);
+}
+
+TEST(SettingViewModel, APickedLogoThatIsNotAPictureSaysSo)
+{
+    auto viewModel = makeViewModel();
+    viewModel->saveCompanyLogo(PickedImages({}, 1));
+    EXPECT_EQ(nextToast(*viewModel), QStringLiteral("Unable to read image"));
+    viewModel->saveCompanyLogo(PickedImages({}, 1, images::photographTooLargeMessage()));
+    EXPECT_EQ(nextToast(*viewModel), images::photographTooLargeMessage());
+    EXPECT_EQ(stored().companyInfo.logoImagePath, std::nullopt);
+
+    // Nothing picked (the dialog was cancelled) says nothing; a toast would be queued by now.
+    viewModel->saveCompanyLogo(PickedImages());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(viewModel->toastMessage().has_value());
 }
 
 TEST(SettingViewModel, DamagedStoredSettingsKeepTheCompanyDetails)

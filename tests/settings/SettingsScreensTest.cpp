@@ -3,13 +3,17 @@
 // signature tab (PLUMBROOK_SCREENSHOT_DIR keeps what it saw).
 #include "AppDriver.h"
 
+#include "foundation/app/Utility.h"
 #include "foundation/repositories/SettingRepository.h"
 #include "foundation/store/ProjectListDataSource.h"
 #include "foundation/wiring/AppContainer.h"
+#include "platform/paths/AppPaths.h"
 #include "projects/details/ReportAssembly.h"
 #include "settings/SettingViewModel.h"
 #include "settings/SignatureCapture.h"
 
+#include <QDir>
+#include <QFile>
 #include <QImageReader>
 #include <QPainter>
 
@@ -70,8 +74,8 @@ protected:
         });
     }
 
-    /** Opens a combo box and taps the option with `text`. */
-    void choose(QQuickItem *combo, const QString &text)
+    /** Opens a combo box and taps the option with `text`; unless `taken` is false, waits until it shows it. */
+    void choose(QQuickItem *combo, const QString &text, bool taken = true)
     {
         driver.tap(combo);
         QQuickItem *option = nullptr;
@@ -87,7 +91,9 @@ protected:
             return false;
         })) << text.toStdString();
         driver.tap(option);
-        ASSERT_TRUE(waitUntil([&] { return combo->property("currentText").toString() == text; }));
+        if (taken) {
+            ASSERT_TRUE(waitUntil([&] { return combo->property("currentText").toString() == text; }));
+        }
     }
 
     /** Taps a row, types into its dialog and saves. */
@@ -365,6 +371,66 @@ TEST_F(SettingsScreens, AnEmptyNameFieldRemovesTheNameAndCancelKeepsIt)
     EXPECT_EQ(AppContainer::shared().settingsRepository()->getAppSettings()->companyInfo.companyName, std::nullopt);
     goBack(company, QStringLiteral("settingsPage"));
     EXPECT_EQ(value(driver.find(QStringLiteral("company_details_row"), settings)), QStringLiteral("No info set"));
+}
+
+TEST_F(SettingsScreens, WhatCannotBeDoneIsSaidAndTheScreensShowWhatIsStored)
+{
+    QQuickItem *settings = openSettings();
+    ASSERT_NE(settings, nullptr);
+    const auto toastOn = [&](QQuickItem *page, const QString &text) {
+        return waitUntil([&] {
+            QQuickItem *overlay = driver.find(QStringLiteral("settings_toast"), page);
+            QQuickItem *message = overlay ? driver.find(QStringLiteral("toastMessage"), overlay) : nullptr;
+            return message && message->property("text").toString() == text;
+        });
+    };
+
+    // No mail app (as offscreen): the address is shown instead.
+    driver.tap(driver.find(QStringLiteral("contact_us_row"), settings));
+    ASSERT_TRUE(waitUntil([&] { return popupOpened(QStringLiteral("contact_notice")); }));
+    EXPECT_EQ(driver.find(QStringLiteral("notice_location"))->property("text").toString(), Utility::feedbackAddressText());
+    EXPECT_EQ(driver.find(QStringLiteral("notice_message"))->property("text").toString(), Utility::noMailAppMessage());
+    shoot(QStringLiteral("settings-contact-notice"));
+    driver.tap(driver.find(QStringLiteral("notice_ok")));
+    ASSERT_TRUE(waitUntil([&] { return popupGone(QStringLiteral("contact_notice")); }));
+
+    // A full disk: the preferences file cannot be replaced. Nothing the user picks is taken.
+    const QString preferences = AppPaths::keyValueFile();
+    const QString aside = preferences + QStringLiteral(".kept");
+    ASSERT_TRUE(QFile::rename(preferences, aside));
+    ASSERT_TRUE(QDir().mkdir(preferences));
+    choose(driver.find(QStringLiteral("group_picker"), settings), QStringLiteral("Month"), false);
+    EXPECT_TRUE(toastOn(settings, QStringLiteral("Unable to save settings")));
+    QQuickItem *grouping = driver.find(QStringLiteral("group_picker"), settings);
+    EXPECT_TRUE(waitUntil([&] { return grouping->property("currentText").toString() == QStringLiteral("None"); }));
+    shoot(QStringLiteral("settings-unable-to-save"));
+    driver.tap(reveal(settings, driver.find(QStringLiteral("report_size_Large"), settings)));
+    EXPECT_TRUE(waitUntil([&] {
+        return driver.find(QStringLiteral("report_size_Medium"), settings)->property("checked").toBool()
+               && !driver.find(QStringLiteral("report_size_Large"), settings)->property("checked").toBool();
+    }));
+    ASSERT_TRUE(QDir().rmdir(preferences));
+    ASSERT_TRUE(QFile::rename(aside, preferences));
+    const AppSettings stored = AppContainer::shared().settingsRepository()->getAppSettings().value_or(AppSettings());
+    EXPECT_EQ(stored.projectGroupBy, ProjectGroupBy::none);
+    EXPECT_EQ(stored.report.imageSize, 200);
+
+    // A picked file that is not a picture.
+    driver.tap(reveal(settings, driver.find(QStringLiteral("company_details_row"), settings)));
+    QQuickItem *company = driver.waitForPage(QStringLiteral("companyDetailsPage"));
+    ASSERT_NE(company, nullptr);
+    QObject *picker = company->findChild<QObject *>(QStringLiteral("logo_picker"));
+    ASSERT_NE(picker, nullptr);
+    QMetaObject::invokeMethod(picker, "imagePicked", Q_ARG(QVariant, QVariant::fromValue(PickedImages({}, 1))));
+    EXPECT_TRUE(toastOn(company, QStringLiteral("Unable to read image")));
+    EXPECT_NE(driver.find(QStringLiteral("logo_placeholder"), company), nullptr);
+    shoot(QStringLiteral("company-details-not-a-picture"));
+
+    // Again, once that toast has gone: the same words are said again.
+    auto *viewModel = settings->property("viewModel").value<SettingViewModel *>();
+    ASSERT_TRUE(waitUntil([&] { return !viewModel->toastMessage().has_value(); }));
+    QMetaObject::invokeMethod(picker, "imagePicked", Q_ARG(QVariant, QVariant::fromValue(PickedImages({}, 1))));
+    EXPECT_TRUE(toastOn(company, QStringLiteral("Unable to read image")));
 }
 
 TEST_F(SettingsScreens, CancellingTheSignatureSheetKeepsNoSignatureAndTheNextOneStartsEmpty)

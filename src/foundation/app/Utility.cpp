@@ -15,13 +15,16 @@ QUrl Utility::feedbackLink(const QString &version)
     return QUrl(link, QUrl::StrictMode);
 }
 
-void Utility::sendFeedback()
+bool Utility::sendFeedback()
 {
     const QUrl link = feedbackLink(QCoreApplication::applicationVersion());
     if (!link.isValid())
-        return;
-    if (!QDesktopServices::openUrl(link))
-        qCDebug(lcApp) << "No mail client to open" << link;
+        return false;
+    if (!QDesktopServices::openUrl(link)) {
+        qCInfo(lcApp) << "No mail client to open" << link;
+        return false;
+    }
+    return true;
 }
 
 } // namespace plumbrook

@@ -14,9 +14,9 @@ std::optional<AppSettings> SettingRepositoryImpl::getAppSettings() const
     return m_localStorage->getCodable<AppSettings>(StorageKeys::appSettings);
 }
 
-void SettingRepositoryImpl::saveAppSettings(const AppSettings &settings)
+bool SettingRepositoryImpl::saveAppSettings(const AppSettings &settings)
 {
-    m_localStorage->set(StorageKeys::appSettings, LocalStorageType::codable(std::optional<AppSettings>(settings)));
+    return m_localStorage->set(StorageKeys::appSettings, LocalStorageType::codable(std::optional<AppSettings>(settings)));
 }
 
 } // namespace plumbrook

@@ -15,7 +15,8 @@ public:
     virtual ~SettingRepository() = default;
     /** None when nothing usable is stored; callers then use AppSettings(). */
     virtual std::optional<AppSettings> getAppSettings() const = 0;
-    virtual void saveAppSettings(const AppSettings &settings) = 0;
+    /** False when the record could not be stored; what was stored before is then kept. */
+    virtual bool saveAppSettings(const AppSettings &settings) = 0;
 };
 
 class SettingRepositoryImpl : public SettingRepository
@@ -24,7 +25,7 @@ public:
     explicit SettingRepositoryImpl(std::shared_ptr<LocalStorage> localStorage);
 
     std::optional<AppSettings> getAppSettings() const override;
-    void saveAppSettings(const AppSettings &settings) override;
+    bool saveAppSettings(const AppSettings &settings) override;
 
     const std::shared_ptr<LocalStorage> &localStorage() const { return m_localStorage; }
 

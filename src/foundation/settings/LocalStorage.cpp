@@ -9,32 +9,27 @@ LocalStorageImpl::LocalStorageImpl(KeyValueStore &userDefault)
 {
 }
 
-void LocalStorageImpl::set(const QString &key, const std::optional<LocalStorageType> &value)
+bool LocalStorageImpl::set(const QString &key, const std::optional<LocalStorageType> &value)
 {
-    if (!value) {
-        m_userDefault.remove(key);
-        return;
-    }
-    std::visit(
+    if (!value)
+        return m_userDefault.remove(key);
+    return std::visit(
         [this, &key](const auto &payload) {
             using P = std::decay_t<decltype(payload)>;
             if constexpr (std::is_same_v<P, LocalStorageType::Codable>) {
-                if (!payload.hasValue) {
-                    m_userDefault.remove(key);
-                    return;
-                }
+                if (!payload.hasValue)
+                    return m_userDefault.remove(key);
                 const std::optional<QByteArray> encoded = payload.encode();
                 if (!encoded) {
                     // Keeping the last good record beats losing the user's settings.
                     qCWarning(lcSettings) << "Not saving" << key << "- the record could not be encoded";
-                    return;
+                    return false;
                 }
-                m_userDefault.set(key, *encoded);
+                return m_userDefault.set(key, *encoded);
             } else {
                 if (!payload)
-                    m_userDefault.remove(key);
-                else
-                    m_userDefault.set(key, *payload);
+                    return m_userDefault.remove(key);
+                return m_userDefault.set(key, *payload);
             }
         },
         value->payload());

@@ -58,9 +58,10 @@ public:
 
     /**
      * Writes `value` under `key`. No value, or a kind without a payload, removes the key. A record
-     * that fails to encode leaves what the key held untouched.
+     * that fails to encode leaves what the key held untouched. False when nothing was stored: the
+     * key then still holds what it held.
      */
-    virtual void set(const QString &key, const std::optional<LocalStorageType> &value) = 0;
+    virtual bool set(const QString &key, const std::optional<LocalStorageType> &value) = 0;
 
     /** The key's data; none when missing or when the key holds another kind. */
     virtual std::optional<QByteArray> data(const QString &key) const = 0;
@@ -82,7 +83,7 @@ class LocalStorageImpl : public LocalStorage
 public:
     explicit LocalStorageImpl(KeyValueStore &userDefault);
 
-    void set(const QString &key, const std::optional<LocalStorageType> &value) override;
+    bool set(const QString &key, const std::optional<LocalStorageType> &value) override;
     std::optional<QByteArray> data(const QString &key) const override;
 
     KeyValueStore &userDefault() const { return m_userDefault; }

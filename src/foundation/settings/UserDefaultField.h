@@ -39,8 +39,9 @@ private:
 /**
  * A typed field over one key of the key-value store (T is bool, qint64, QString or QByteArray).
  * It reads the store when made (and on reload()): a stored value of another kind reads as the default.
- * Every assignment writes through: the field, then the store (none removes the key), then the
- * subject. Use it on one thread.
+ * Every assignment writes through: the store (none removes the key), then the field and the
+ * subject. A value the store could not write is not taken: the field keeps what is stored.
+ * Use it on one thread.
  */
 template <typename T>
 class UserDefaultField
@@ -59,14 +60,15 @@ public:
     const std::optional<T> &value() const { return m_value; }
     CurrentValueSubject<std::optional<T>> &subject() { return m_subject; }
 
-    void set(std::optional<T> newValue)
+    /** False when the store could not write the value; the field then keeps its value. */
+    bool set(std::optional<T> newValue)
     {
+        const bool written = newValue ? m_pref.set(m_key, *newValue) : m_pref.remove(m_key);
+        if (!written)
+            return false;
         m_value = std::move(newValue);
-        if (m_value)
-            m_pref.set(m_key, *m_value);
-        else
-            m_pref.remove(m_key);
         m_subject.send(m_value);
+        return true;
     }
 
     UserDefaultField &operator=(std::optional<T> newValue)

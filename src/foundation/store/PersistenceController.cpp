@@ -59,10 +59,14 @@ StoreOptions optionsFor(const QString &filePath)
     return options;
 }
 
+QString unresolvedErrorText(const QString &description, const QString &filePath)
+{
+    return QStringLiteral("Unresolved error %1, {path: %2}").arg(description, filePath);
+}
+
 [[noreturn]] void unresolvedError(const QString &description, const QString &filePath)
 {
-    const QString details = QStringLiteral("{path: %1}").arg(filePath);
-    qFatal("Unresolved error %s, %s", qPrintable(description), qPrintable(details));
+    qFatal("%s", qPrintable(unresolvedErrorText(description, filePath)));
 }
 
 } // namespace
@@ -79,9 +83,12 @@ PersistenceController::PersistenceController(bool inMemory, const QString &fileP
         return;
     }
     // Opening, checking and setting up the file is the store's first work, done on its thread
-    // while the window loads; a file that fails there stops the app before any other work runs.
+    // while the window loads. A file that fails there refuses all work; the launch, waiting in
+    // waitUntilReady(), stops the app before anything runs over it.
     StoreOptions options = optionsFor(filePath);
-    options.setupFailedInBackground = [filePath](const QString &description) { unresolvedError(description, filePath); };
+    options.setupFailedInBackground = [filePath](const QString &description) {
+        qCWarning(lcApp).noquote() << "The store" << filePath << "cannot be used:" << description;
+    };
     QString error;
     m_context = ObjectStore::open(options, &error);
     if (!m_context)
@@ -113,6 +120,14 @@ std::shared_ptr<ObjectStore> PersistenceController::openInMemoryStore()
     if (!store)
         unresolvedError(error, QStringLiteral(":memory:"));
     return store;
+}
+
+std::optional<QString> PersistenceController::waitUntilReady() const
+{
+    const QString failure = m_context->waitUntilSetUp();
+    if (failure.isEmpty())
+        return std::nullopt;
+    return unresolvedErrorText(failure, m_context->filePath());
 }
 
 void PersistenceController::shutdown()

@@ -3,15 +3,16 @@
 #include "platform/store/ObjectStore.h"
 
 #include <memory>
+#include <optional>
 
 namespace plumbrook {
 
 /**
  * The store stack: opens the object store with the app's schema. The process-wide instance is
- * made on first use of shared() (once, thread-safe) over the store file in the state folder;
- * a store that cannot be opened stops the process with "Unresolved error …" and the file is
- * left as it was. Over a file, the constructor returns once the file was read and checked; the
- * schema is set up as the store's first work (a failure there stops the process too).
+ * made on first use of shared() (once, thread-safe) over the store file in the state folder.
+ * Over a file, the constructor returns at once: opening, checking and setting up the file is
+ * the store's first work. A store that cannot be opened there refuses all work and is left as it
+ * was; waitUntilReady() tells "Unresolved error …", and the launch stops on it.
  */
 class PersistenceController
 {
@@ -27,6 +28,9 @@ public:
     /** Opens a store with the app's schema; null with a description in `error` when it cannot. */
     static std::shared_ptr<ObjectStore> openStore(const QString &filePath, QString *error = nullptr);
     static std::shared_ptr<ObjectStore> openInMemoryStore();
+
+    /** Waits for the store's first work; "Unresolved error …" when the store cannot be used. */
+    std::optional<QString> waitUntilReady() const;
 
     /** The one store context all store work goes through. */
     const std::shared_ptr<ObjectStore> &customManagedContext() const { return m_context; }

@@ -4,6 +4,7 @@
 #include "foundation/files/FileUtility.h"
 #include "foundation/images/ImageProcessing.h"
 #include "foundation/records/RecordBuilding.h"
+#include "platform/files/WholeFile.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -771,8 +772,10 @@ TaskResult<void> saveAnnotationFile(const FileUtility &files, const QString &nam
     if (data) {
         FileUtility::createParentDirectoryIfNeeded(path);
         QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(*data) != data->size() || !file.commit()) {
-            qCWarning(lcFiles).noquote() << QStringLiteral("Failed to save or delete annotation: ") + file.errorString();
+        QString error;
+        if (!file.open(QIODevice::WriteOnly) || !commitWholeFile(file, *data, &error)) {
+            qCWarning(lcFiles).noquote() << QStringLiteral("Failed to save or delete annotation: ")
+                    + (error.isEmpty() ? file.errorString() : error);
             return failed();
         }
         qCInfo(lcFiles) << "Annotation saved successfully.";

@@ -90,8 +90,7 @@ bool isNewerThan(const QString &path, const QDateTime &snapshot)
 }
 
 /** Why the store cannot be trusted to know which files are orphans; empty when it can. */
-QString reasonToSkip(const CleanupEnvironment &environment, bool storeCreated, const RowSnapshot &snapshot,
-                     const Folder &images)
+QString reasonToSkip(const CleanupEnvironment &environment, bool storeCreated, const RowSnapshot &snapshot)
 {
     if (!environment.ownHome)
         return QStringLiteral("the state folder does not carry the app's marker");
@@ -99,13 +98,24 @@ QString reasonToSkip(const CleanupEnvironment &environment, bool storeCreated, c
         return QStringLiteral("the store was created at this launch");
     if (!snapshot.pathLikeNames.isEmpty())
         return QStringLiteral("a photograph row holds a path, not a file name: %1").arg(snapshot.pathLikeNames.constFirst());
-    if (snapshot.photographs.isEmpty() && !images.ownFiles.isEmpty())
-        return QStringLiteral("the store names no photograph while images holds %1").arg(images.ownFiles.size());
-    const qsizetype total = images.ownFiles.size();
-    const qsizetype going = images.unreferenced.size();
-    if (total >= ResourceCleanupWorkerImpl::minimumFilesForShare && going * 2 > total)
-        return QStringLiteral("%1 of %2 photographs would go").arg(going).arg(total);
     return {};
+}
+
+/**
+ * Why the owners of the rows cannot be read as the app writes them; empty when they can. The
+ * app leaves a row whose owner went with no owner at all (the store sets it to null): a row
+ * that names an owner the store does not hold was written otherwise, and which rows are orphans
+ * cannot be told from it.
+ */
+QString unreadableOwners(StoreConnection &connection)
+{
+    Statement check = connection.prepare("PRAGMA foreign_key_check");
+    if (!check.step())
+        return {};
+    return QStringLiteral("a row of %1 (row %2) names a row of %3 that the store does not hold")
+        .arg(check.requiredText(0))
+        .arg(check.integer(1))
+        .arg(check.requiredText(2));
 }
 
 /** Moves each file to <batch>/<folder>/; a file that cannot be moved stays where it is. */
@@ -193,7 +203,7 @@ CleanupStatistics cleanFiles(const CleanupEnvironment &environment, bool storeCr
         return snapshot.drawingBases.contains(FileUtility::baseName(name));
     });
 
-    statistics.skipped = unusable.isEmpty() ? reasonToSkip(environment, storeCreated, snapshot, images)
+    statistics.skipped = unusable.isEmpty() ? reasonToSkip(environment, storeCreated, snapshot)
                                             : QStringLiteral("%1 is a link or not a folder").arg(unusable);
     if (!statistics.skipped.isEmpty()) {
         const QString message = QStringLiteral("Files left alone: %1").arg(statistics.skipped);
@@ -254,10 +264,13 @@ QFuture<TaskResult<void>> ResourceCleanupWorkerImpl::deleteOrphanRecords()
     return m_context->perform([](StoreConnection &connection) {
         try {
             Transaction transaction(connection);
-            connection.execute("DELETE FROM IssueListItemDataModel WHERE project_id IS NULL "
-                               "OR project_id NOT IN (SELECT project_id FROM ProjectListItemDataModel)");
-            connection.execute("DELETE FROM IssueImageDataModel WHERE issue_id IS NULL "
-                               "OR issue_id NOT IN (SELECT issue_id FROM IssueListItemDataModel)");
+            if (const QString unreadable = unreadableOwners(connection); !unreadable.isEmpty()) {
+                qCWarning(lcCleanup).noquote() << QStringLiteral("Orphan rows left alone: %1").arg(unreadable);
+                return TaskResult<void>::success();
+            }
+            // An issue's photographs lose their owner with it (the store sets it to null).
+            connection.execute("DELETE FROM IssueListItemDataModel WHERE project_id IS NULL");
+            connection.execute("DELETE FROM IssueImageDataModel WHERE issue_id IS NULL");
             transaction.commit();
             return TaskResult<void>::success();
         } catch (const StoreError &error) {

@@ -61,17 +61,20 @@ public:
  * issue. Then the files that no row names, which are moved to the quarantine (never deleted):
  * photographs in Documents/images, thumbnails in Documents/thumb, and drawings in
  * Documents/annotations whose photograph no row names. Quarantine runs older than
- * quarantineDays are purged. Logs its statistics, and why it left files alone.
+ * quarantineDays are purged. Logs its statistics, and why it left rows or files alone.
+ *
+ * The row pass removes only rows whose owner reference is null, as the store leaves them when
+ * their owner goes. It leaves every row alone (and says why) when a row names an owner the store
+ * does not hold: such rows were not written as the app writes them.
  *
  * "The store does not name this file" only means "orphan" when the store can be trusted to
  * know. The file pass is skipped as a whole (and says why) when:
  *  - the state folder does not carry the app's marker (a folder the app did not make);
  *  - the store was created at this launch (a new, empty or missing file);
  *  - a row names a photograph or thumbnail by something other than a plain file name;
- *  - Documents, images, thumb or annotations is a symbolic link or not a folder;
- *  - the rows name no photograph while images holds some;
- *  - more than half of the photographs would go, out of at least minimumFilesForShare.
- * A restored older store or an emptied one therefore keeps every photograph.
+ *  - Documents, images, thumb or annotations is a symbolic link or not a folder.
+ * Otherwise every unnamed file goes to the quarantine, all of them if need be: the photographs
+ * of a deleted project are orphans however many they are, and stay undoable for 30 days.
  *
  * Even then only a regular file directly inside one of the three folders, named as the app
  * names its files (a UUID with ".jpeg", or ".annot" for drawings), and older than the rows it
@@ -84,7 +87,6 @@ class ResourceCleanupWorkerImpl : public ResourceCleanupWorker
 {
 public:
     static constexpr int quarantineDays = 30;
-    static constexpr qsizetype minimumFilesForShare = 10;
 
     ResourceCleanupWorkerImpl(std::shared_ptr<ObjectStore> context, std::shared_ptr<SettingRepository> settingRepositor,
                               CleanupEnvironment environment);

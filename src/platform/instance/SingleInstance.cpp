@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -23,6 +24,12 @@ namespace {
 
 const QByteArray activateRequest = QByteArrayLiteral("activate\n");
 const QByteArray activateReply = QByteArrayLiteral("shown\n");
+
+/** Whether `path` fits a local socket's address, its terminating zero included. */
+bool fitsSocketAddress(const QString &path)
+{
+    return QFile::encodeName(path).size() < qsizetype(sizeof(sockaddr_un::sun_path));
+}
 
 } // namespace
 
@@ -39,6 +46,9 @@ SingleInstance::~SingleInstance()
 
 void SingleInstance::release()
 {
+    // The socket goes first: a copy that takes the lock next makes its own under the same name.
+    delete m_server;
+    m_server = nullptr;
     if (m_lockFd < 0)
         return;
     // Removed while still held: a copy that opens the name after this sees a new file.
@@ -49,8 +59,17 @@ void SingleInstance::release()
 
 QString SingleInstance::serverName(const QString &home)
 {
-    const QByteArray digest = QCryptographicHash::hash(QFile::encodeName(QDir(home).absolutePath()), QCryptographicHash::Sha256);
-    return QStringLiteral("plumbrook-") + QString::fromLatin1(digest.toHex().left(24));
+    const QString absolute = QDir(home).absolutePath();
+    const QString inHome = absolute + QLatin1Char('/') + QLatin1String(socketName);
+    if (fitsSocketAddress(inHome))
+        return inHome;
+    // A state folder too deep for a socket's address: the user's own runtime folder, by its hash.
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (runtime.isEmpty() || !QDir::isAbsolutePath(runtime))
+        return {};
+    const QByteArray digest = QCryptographicHash::hash(QFile::encodeName(absolute), QCryptographicHash::Sha256);
+    const QString inRuntime = runtime + QStringLiteral("/plumbrook-") + QString::fromLatin1(digest.toHex().left(24));
+    return fitsSocketAddress(inRuntime) ? inRuntime : QString();
 }
 
 SingleInstance::Claim SingleInstance::claim()
@@ -105,6 +124,10 @@ SingleInstance::Claim SingleInstance::claim()
 void SingleInstance::listen()
 {
     const QString name = serverName(m_home);
+    if (name.isEmpty()) {
+        qCWarning(lcPaths) << "No place for the socket of" << m_home << "- a later copy cannot reach this one";
+        return;
+    }
     // We hold the lock, so a socket left under this name belongs to a copy that died.
     QLocalServer::removeServer(name);
     m_server = new QLocalServer(this);
@@ -133,8 +156,11 @@ void SingleInstance::listen()
 bool SingleInstance::activateRunning(std::chrono::milliseconds timeout)
 {
     const int ms = int(timeout.count());
+    const QString name = serverName(m_home);
+    if (name.isEmpty())
+        return false;
     QLocalSocket socket;
-    socket.connectToServer(serverName(m_home));
+    socket.connectToServer(name);
     if (!socket.waitForConnected(ms))
         return false;
     socket.write(activateRequest);

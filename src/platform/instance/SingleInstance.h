@@ -12,7 +12,8 @@ namespace plumbrook {
 
 /**
  * One copy of the app per state folder. The copy that starts first holds a lock file in the
- * folder for as long as it runs, and listens on a local socket named after the folder. A later
+ * folder for as long as it runs, and listens on a local socket beside it (in the user's runtime
+ * folder, named by the folder's hash, when the folder's path is too long for a socket). A later
  * copy finds the lock held, asks the running one to come to the front, and leaves without
  * touching the state: two copies on one store would fail each other's saves.
  *
@@ -34,6 +35,7 @@ public:
     };
 
     static constexpr const char *lockName = "Plumbrook.lock";
+    static constexpr const char *socketName = "Plumbrook.socket";
 
     explicit SingleInstance(QString home, QObject *parent = nullptr);
     ~SingleInstance() override;
@@ -47,7 +49,7 @@ public:
     /** For a copy that did not get the lock: asks the running one to show its window; true when it did. */
     bool activateRunning(std::chrono::milliseconds timeout = std::chrono::milliseconds(3000));
 
-    /** The local socket of the copy that holds `home`. */
+    /** The local socket of the copy that holds `home` (a full path); empty when there is no place for it. */
     static QString serverName(const QString &home);
 
 Q_SIGNALS:

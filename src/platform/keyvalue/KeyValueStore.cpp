@@ -1,6 +1,7 @@
 #include "platform/keyvalue/KeyValueStore.h"
 
 #include "platform/Logging.h"
+#include "platform/files/WholeFile.h"
 #include "platform/paths/AppPaths.h"
 
 #include <QDir>
@@ -63,6 +64,16 @@ QJsonObject encodeEntry(const KeyValueStore::Value &value)
         value);
 }
 
+/** <file>.unreadable, or <file>.unreadable-2, -3… when that is taken. */
+QString unusedAsideName(const QString &filePath)
+{
+    const QString first = filePath + QStringLiteral(".unreadable");
+    QString aside = first;
+    for (int n = 2; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++n)
+        aside = first + QLatin1Char('-') + QString::number(n);
+    return aside;
+}
+
 } // namespace
 
 KeyValueStore::KeyValueStore(QString filePath)
@@ -89,11 +100,13 @@ void KeyValueStore::load()
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
     if (!document.isObject()) {
-        // Keep the unreadable file aside rather than overwrite it with the next change.
-        const QString aside = m_filePath + QStringLiteral(".unreadable");
-        QFile::remove(aside);
-        QFile::copy(m_filePath, aside);
-        qCWarning(lcKeyValue) << "Unreadable key-value file, kept as" << aside << error.errorString();
+        // Kept aside rather than overwritten by the next change; an earlier copy is kept too.
+        const QString aside = unusedAsideName(m_filePath);
+        if (QFile::copy(m_filePath, aside))
+            qCWarning(lcKeyValue) << "Unreadable key-value file, kept as" << aside << error.errorString();
+        else
+            qCWarning(lcKeyValue) << "Unreadable key-value file" << m_filePath << error.errorString()
+                                  << "could not be kept as" << aside;
         return;
     }
     const QJsonObject root = document.object();
@@ -116,9 +129,9 @@ bool KeyValueStore::save(const QHash<QString, Value> &values, const QJsonObject 
         qCWarning(lcKeyValue) << "Cannot write" << m_filePath << file.errorString();
         return false;
     }
-    file.write(QJsonDocument(root).toJson(QJsonDocument::Indented));
-    if (!file.commit()) {
-        qCWarning(lcKeyValue) << "Cannot write" << m_filePath << file.errorString();
+    QString error;
+    if (!commitWholeFile(file, QJsonDocument(root).toJson(QJsonDocument::Indented), &error)) {
+        qCWarning(lcKeyValue) << "Cannot write" << m_filePath << error;
         return false;
     }
     return true;
@@ -156,19 +169,33 @@ std::optional<QByteArray> KeyValueStore::dataValue(const QString &key) const
 bool KeyValueStore::set(const QString &key, const Value &value)
 {
     QMutexLocker locker(&m_mutex);
-    m_unreadable.remove(key);
-    m_values.insert(key, value);
-    return save(m_values, m_unreadable);
+    QHash<QString, Value> next = m_values;
+    QJsonObject unreadable = m_unreadable;
+    unreadable.remove(key);
+    next.insert(key, value);
+    return commit(std::move(next), std::move(unreadable));
 }
 
 bool KeyValueStore::remove(const QString &key)
 {
     QMutexLocker locker(&m_mutex);
-    const bool hadValue = m_values.remove(key) > 0;
-    const bool hadUnreadable = !m_unreadable.take(key).isUndefined();
+    QHash<QString, Value> next = m_values;
+    QJsonObject unreadable = m_unreadable;
+    const bool hadValue = next.remove(key) > 0;
+    const bool hadUnreadable = !unreadable.take(key).isUndefined();
     if (!hadValue && !hadUnreadable)
         return true;
-    return save(m_values, m_unreadable);
+    return commit(std::move(next), std::move(unreadable));
+}
+
+bool KeyValueStore::commit(QHash<QString, Value> &&values, QJsonObject &&unreadable)
+{
+    // What was not written is not kept: the store reads as its file does.
+    if (!save(values, unreadable))
+        return false;
+    m_values = std::move(values);
+    m_unreadable = std::move(unreadable);
+    return true;
 }
 
 QHash<QString, KeyValueStore::Value> KeyValueStore::values(const QStringList &keys) const
@@ -196,10 +223,8 @@ bool KeyValueStore::replace(const QStringList &keys, const QHash<QString, Value>
             else
                 next.remove(key);
         }
-        if (!save(next, unreadable))
+        if (!commit(std::move(next), std::move(unreadable)))
             return false;
-        m_values = std::move(next);
-        m_unreadable = std::move(unreadable);
     }
     Q_EMIT m_notifier->replaced();
     return true;

@@ -30,7 +30,8 @@ Q_SIGNALS:
  * Boolean comes back a Boolean and a text is never read as data.
  *
  * An entry this build cannot read (an unknown kind, a value of the wrong kind) reads as absent
- * and is written back as it was found, until the key is set or removed.
+ * and is written back as it was found, until the key is set or removed. A file that is not JSON
+ * at all is copied aside (<file>.unreadable, then .unreadable-2, …) and the store starts empty.
  *
  * Thread-safe: any thread may read and write.
  *
@@ -54,8 +55,12 @@ public:
     std::optional<QString> stringValue(const QString &key) const;
     std::optional<QByteArray> dataValue(const QString &key) const;
 
-    /** Stores the value and writes the file; false when the file could not be written. */
+    /**
+     * Stores the value and writes the file. False when the file could not be written: the store
+     * then still holds what the file holds.
+     */
     bool set(const QString &key, const Value &value);
+    /** Removes the key and writes the file; false, with the key kept, when it could not be written. */
     bool remove(const QString &key);
 
     /** The values held under `keys`; keys without a readable value are absent. */
@@ -81,6 +86,8 @@ public:
 private:
     void load();
     bool save(const QHash<QString, Value> &values, const QJsonObject &unreadable) const;
+    /** Writes `values` and takes them when the file was written; the caller holds the mutex. */
+    bool commit(QHash<QString, Value> &&values, QJsonObject &&unreadable);
 
     QString m_filePath;
     mutable QMutex m_mutex;

@@ -1,6 +1,7 @@
 #include "platform/paths/AppPaths.h"
 
 #include "platform/Logging.h"
+#include "platform/instance/SingleInstance.h"
 
 #include <QDir>
 #include <QFile>
@@ -58,7 +59,7 @@ bool looksLikeOwnState(const QString &path)
         QStringLiteral("Tarnwick.sqlite"),  QStringLiteral("Tarnwick.sqlite-wal"),
         QStringLiteral("Tarnwick.sqlite-shm"), QStringLiteral("Tarnwick.sqlite-journal"),
         QStringLiteral("preferences.json"), QStringLiteral("preferences.json.unreadable"),
-        QLatin1String(AppPaths::lockName),
+        QLatin1String(AppPaths::lockName), QLatin1String(SingleInstance::socketName),
     };
     static const QSet<QString> documentNames = {
         QStringLiteral("images"), QStringLiteral("thumb"), QStringLiteral("annotations"),

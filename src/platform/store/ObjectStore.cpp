@@ -168,6 +168,9 @@ std::shared_ptr<ObjectStore> ObjectStore::open(const StoreOptions &options, QStr
     // be opened has been dealt with (0 then). Kept by the work, which may outlive the store object.
     auto openedAtVersion = std::make_shared<std::promise<int>>();
     store->m_openedAtVersion = openedAtVersion->get_future().share();
+    // Told once the first work has ended: empty, or why the store refuses work.
+    auto setUp = std::make_shared<std::promise<QString>>();
+    store->m_setUp = setUp->get_future().share();
 
     // On the store thread; throws StoreError.
     const auto openAndSetUp = [core = store->m_core.get(), options, openedAtVersion] {
@@ -178,7 +181,7 @@ std::shared_ptr<ObjectStore> ObjectStore::open(const StoreOptions &options, QStr
     };
 
     if (options.setupFailedInBackground) {
-        store->m_core->enqueue([openAndSetUp, core = store->m_core.get(), options, openedAtVersion] {
+        store->m_core->enqueue([openAndSetUp, core = store->m_core.get(), options, openedAtVersion, setUp] {
             try {
                 openAndSetUp();
             } catch (const StoreError &e) {
@@ -187,25 +190,26 @@ std::shared_ptr<ObjectStore> ObjectStore::open(const StoreOptions &options, QStr
                 options.setupFailedInBackground(messageOf(e));
                 if (!opened)
                     openedAtVersion->set_value(0);
+                setUp->set_value(messageOf(e));
+                return;
             }
+            setUp->set_value(QString());
         });
         return store;
     }
 
-    std::promise<QString> opened;
-    std::future<QString> result = opened.get_future();
-    store->m_core->enqueue([openAndSetUp, core = store->m_core.get(), openedAtVersion, &opened] {
+    store->m_core->enqueue([openAndSetUp, core = store->m_core.get(), openedAtVersion, setUp] {
         try {
             openAndSetUp();
         } catch (const StoreError &e) {
             if (!core->connection)
                 openedAtVersion->set_value(0);
-            opened.set_value(messageOf(e));
+            setUp->set_value(messageOf(e));
             return;
         }
-        opened.set_value(QString());
+        setUp->set_value(QString());
     });
-    const QString failure = result.get();
+    const QString failure = store->m_setUp.get();
     if (!failure.isEmpty()) {
         if (error)
             *error = failure;
@@ -222,6 +226,11 @@ int ObjectStore::openedAtVersion() const
 void ObjectStore::waitUntilOpened() const
 {
     m_openedAtVersion.wait();
+}
+
+QString ObjectStore::waitUntilSetUp() const
+{
+    return m_setUp.get();
 }
 
 ObjectStore::~ObjectStore()

@@ -85,6 +85,11 @@ public:
      * that cannot be opened has been reported through setupFailedInBackground by then.
      */
     void waitUntilOpened() const;
+    /**
+     * Waits until the store's first work (opening, checking and setting up the file) has ended:
+     * empty when the store is ready, else why it is not (the store then refuses all work).
+     */
+    QString waitUntilSetUp() const;
 
     void shutdown();
 
@@ -109,6 +114,7 @@ private:
 
     QString m_filePath;
     std::shared_future<int> m_openedAtVersion;
+    std::shared_future<QString> m_setUp;
     std::shared_ptr<Core> m_core;
     std::thread m_thread;
 };

@@ -1,8 +1,10 @@
 import QtQuick
 import QtQuick.Controls
 import Plumbrook.Foundation
+import Plumbrook.Ui
 
-// The invitation to send feedback; a tap opens the feedback mail.
+// The invitation to send feedback; a tap opens the feedback mail, or shows the
+// address when there is no mail app.
 Label {
     id: root
 
@@ -14,6 +16,14 @@ Label {
     Accessible.role: Accessible.Link
 
     TapHandler {
-        onTapped: Utility.sendFeedback()
+        onTapped: {
+            if (!Utility.sendFeedback())
+                notice.show("Contact us", Utility.noMailAppMessage, Utility.feedbackAddress)
+        }
+    }
+
+    NoticeDialog {
+        id: notice
+        objectName: "feedback_notice"
     }
 }
