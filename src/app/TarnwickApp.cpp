@@ -4,6 +4,7 @@
 
 #include "backup/RestoreSwap.h"
 #include "foundation/Logging.h"
+#include "foundation/repositories/PendingIssueSaves.h"
 #include "foundation/store/PersistenceController.h"
 #include "foundation/wiring/AppContainer.h"
 #include "photos/ImageThumbGeneratorWorker.h"
@@ -66,6 +67,9 @@ QString TarnwickApp::startupFailureText(const QString &unresolved, qint64 bytesF
 TarnwickApp::~TarnwickApp()
 {
     m_engine.reset();
+    // An issue change a busy or full store could not take yet gets its last chance here.
+    if (!m_startupFailure)
+        AppContainer::shared().pendingIssueSaves()->storeBeforeQuit();
     QThreadPool::globalInstance()->waitForDone();
     m_persistenceController.shutdown();
 }

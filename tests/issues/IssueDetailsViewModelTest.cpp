@@ -418,6 +418,27 @@ TEST_F(IssueEditsOnAnUnavailableStore, AChangeTheStoreCannotTakeIsKeptToldAndSto
     }
 }
 
+TEST_F(IssueEditsOnAnUnavailableStore, AKeptChangeGetsALastWriteWhenTheAppQuits)
+{
+    const QString issueId = issueWith(QStringLiteral("Crack"), QString(), QString());
+    auto viewModel = openLoaded(issueId);
+    setUnavailable(Condition::Busy, true);
+    viewModel->setTitle(QStringLiteral("Crack in wall"));
+    viewModel->saveIssue();
+    viewModel.reset();
+    ASSERT_TRUE(waitUntil([&] { return !rootToasts.isEmpty(); }));
+
+    // Still locked: nothing is lost, the change is still kept.
+    EXPECT_EQ(saves->storeBeforeQuit(), 1);
+    EXPECT_EQ(stored(issueId).title, QStringLiteral("Crack"));
+
+    // Freed before the retry came round: the quitting app stores it.
+    setUnavailable(Condition::Busy, false);
+    EXPECT_EQ(saves->storeBeforeQuit(), 0);
+    EXPECT_EQ(stored(issueId).title, QStringLiteral("Crack in wall"));
+    EXPECT_FALSE(saves->isPending(issueId));
+}
+
 TEST_F(IssueEditsOnAnUnavailableStore, APhotographTheStoreCannotTakeSaysWhy)
 {
     const QString issueId = issueWith(QStringLiteral("Crack"), QString(), QString());

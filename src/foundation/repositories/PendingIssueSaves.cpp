@@ -82,6 +82,22 @@ std::optional<IssueTexts> PendingIssueSaves::pendingTexts(const QString &issueId
     return it->texts;
 }
 
+int PendingIssueSaves::storeBeforeQuit()
+{
+    m_retry->stop();
+    for (auto it = m_entries.begin(); it != m_entries.end();) {
+        // Posted after any write still on its way, so the store ends with these texts.
+        QFuture<Outcome> stored = m_repository->updateIssue(it.key(), it->texts.title, it->texts.comment, it->texts.assignee);
+        stored.waitForFinished();
+        const Outcome result = stored.result();
+        if (result || !result.error().isTransient())
+            it = m_entries.erase(it);
+        else
+            ++it;
+    }
+    return int(m_entries.size());
+}
+
 void PendingIssueSaves::discard(const QString &issueId)
 {
     m_entries.remove(issueId);

@@ -63,6 +63,11 @@ public:
     QFuture<TaskResult<IssueListItemModel>> save(const QString &issueId, const IssueTexts &texts);
     /** Writes every staged change that is not on its way to the store yet. */
     void flush();
+    /**
+     * For the app's last moments, when no event loop runs: writes every change the store does not
+     * hold yet and waits for each write. Returns how many issues' changes are still not stored.
+     */
+    int storeBeforeQuit();
     /** Forgets the issue's texts: the issue is gone. */
     void discard(const QString &issueId);
 
