@@ -8,6 +8,7 @@
 #include "foundation/store/PersistenceController.h"
 #include "platform/keyvalue/KeyValueStore.h"
 #include "platform/notifications/NotificationCenter.h"
+#include "platform/files/WholeFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -41,7 +42,7 @@ const QStringList appFolders = {QLatin1String(FileUtility::imagesFolder), QLatin
 bool writeFileDurably(const QString &path, const QByteArray &bytes)
 {
     QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    return file.open(QIODevice::WriteOnly) && commitWholeFile(file, bytes);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "backup/StoreCopy.h"
 #include "backup/ZipArchiveWriter.h"
 #include "foundation/files/FileUtility.h"
+#include "platform/files/WholeFile.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -49,8 +50,7 @@ bool writeJournal(const QString &path, const Journal &journal)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    file.write(QJsonDocument(object).toJson());
-    return file.commit();
+    return commitWholeFile(file, QJsonDocument(object).toJson());
 }
 
 std::optional<Journal> readJournal(const QString &path)
@@ -131,8 +131,8 @@ bool copyDurably(const QString &from, const QString &to)
         return false;
     const QByteArray bytes = source.readAll();
     QSaveFile copy(to);
-    return source.error() == QFileDevice::NoError && copy.open(QIODevice::WriteOnly) && copy.write(bytes) == bytes.size()
-           && copy.commit();
+    return source.error() == QFileDevice::NoError && copy.open(QIODevice::WriteOnly)
+           && commitWholeFile(copy, bytes);
 }
 
 /** The settings file as it was before the swap: its copy renamed back, or none when there was none. Safe to repeat. */

@@ -7,6 +7,7 @@
 #include "foundation/store/ProjectListDataSource.h"
 #include "foundation/ui/AppNotifications.h"
 #include "foundation/wiring/AppContainer.h"
+#include "platform/files/WholeFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -174,7 +175,7 @@ std::optional<QString> ImageThumbGeneratorWorker::saveThumbnail(const QImage &im
     if (!FileUtility::createParentDirectoryIfNeeded(path))
         return std::nullopt;
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || !commitWholeFile(file, data)) {
         qCWarning(lcImages) << "Could not write the thumbnail" << name << file.errorString();
         return std::nullopt;
     }

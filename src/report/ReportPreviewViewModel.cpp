@@ -9,6 +9,7 @@
 #include "report/ReportLogging.h"
 #include "report/ReportPrinter.h"
 #include "report/ReportTemplates.h"
+#include "platform/files/WholeFile.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -49,7 +50,7 @@ SaveResult stampAndWrite(const QByteArray &printed, const QString &path)
     if (!stamped)
         return {false, path};
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(*stamped) != stamped->size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || !commitWholeFile(file, *stamped))
         return {false, path};
     return {true, path};
 }

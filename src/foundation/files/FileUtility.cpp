@@ -73,6 +73,9 @@ bool FileUtility::copyFileReplacing(const QString &source, const QString &target
             break;
         }
     }
+    // A write that fails as the last buffered bytes go out is seen by flush() alone.
+    if (!output.flush())
+        output.cancelWriting();
     return output.commit();
 }
 

@@ -349,8 +349,9 @@ TaskResult<QString> writePhotograph(Transaction &transaction, const FileUtility 
     const QString path = files.documentPath(FileUtility::imagesFolder, fileName);
     FileUtility::createParentDirectoryIfNeeded(path);
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(jpeg) != jpeg.size() || !file.commit())
-        return TaskResult<QString>::failure(file.errorString());
+    QString error;
+    if (!file.open(QIODevice::WriteOnly) || !commitWholeFile(file, jpeg, &error))
+        return TaskResult<QString>::failure(error.isEmpty() ? file.errorString() : error);
     transaction.onRollback([path] { QFile::remove(path); });
     return TaskResult<QString>::success(fileName);
 }
