@@ -114,6 +114,43 @@ TEST(ObjectStore, WorkRunsOnTheStoreThreadInPostingOrderAndNestedWorkRunsInline)
     EXPECT_FALSE(store->isStoreThread());
 }
 
+// The one contract: what work throws ends its future, whether it was posted from another thread
+// or ran inline on the store thread, and never escapes perform() itself.
+TEST(ObjectStore, WhatWorkThrowsEndsItsFutureOnEveryThread)
+{
+    auto store = ObjectStore::open(notesSchema(QString(), 2));
+    ASSERT_NE(store, nullptr);
+    const auto failing = [](StoreConnection &connection) -> int {
+        connection.execute("SELECT * FROM no_such_table");
+        return 1;
+    };
+    const auto rethrowsStoreError = [](QFuture<int> future) {
+        try {
+            future.waitForFinished();
+        } catch (const StoreError &) {
+            return true;
+        } catch (...) {
+        }
+        return false;
+    };
+
+    QFuture<int> posted = store->perform(failing);
+    EXPECT_TRUE(rethrowsStoreError(posted)) << "posted from another thread";
+
+    const bool inlineKeptInFuture = await(store->perform([&](StoreConnection &) {
+        QFuture<int> nested;
+        try {
+            nested = store->perform(failing);
+        } catch (...) {
+            return false;
+        }
+        return nested.isFinished() && rethrowsStoreError(nested);
+    }));
+    EXPECT_TRUE(inlineKeptInFuture) << "run inline on the store thread";
+
+    EXPECT_EQ(await(store->perform([](StoreConnection &) { return 2; })), 2) << "the store goes on";
+}
+
 TEST(ObjectStore, ValuesAreBoundNeverSplicedIntoTheSql)
 {
     auto store = ObjectStore::open(notesSchema(QString(), 2));
