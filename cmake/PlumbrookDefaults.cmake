@@ -13,3 +13,43 @@ function(plumbrook_set_defaults target)
 endfunction()
 
 set(PLUMBROOK_SANITIZER_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all)
+
+# Makes a library's own headers, and only those, reachable as "<its folder under src/>/<path>"
+# (for example "foundation/files/FileUtility.h"): by the library itself and by whatever links it.
+# Each library gets an include root of its own in the build tree holding a link to its folder, so
+# a library that includes another's header without linking it fails to compile. Subfolders that
+# are libraries of their own (they have a CMakeLists.txt) are left out.
+function(plumbrook_export_headers target)
+    file(RELATIVE_PATH prefix "${PROJECT_SOURCE_DIR}/src" "${CMAKE_CURRENT_SOURCE_DIR}")
+    set(root "${PROJECT_BINARY_DIR}/include/${target}")
+    file(GLOB children LIST_DIRECTORIES true CONFIGURE_DEPENDS
+        RELATIVE "${CMAKE_CURRENT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}/*")
+    set(own_children "")
+    set(nested_library FALSE)
+    foreach(child IN LISTS children)
+        if(EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt")
+            set(nested_library TRUE)
+        elseif(IS_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}/${child}" OR child MATCHES "\\.h$")
+            list(APPEND own_children "${child}")
+        endif()
+    endforeach()
+    get_filename_component(parent "${root}/${prefix}" DIRECTORY)
+    file(MAKE_DIRECTORY "${parent}")
+    if(nested_library)
+        # Never make links inside the source folder through an earlier link to it.
+        if(IS_SYMLINK "${root}/${prefix}")
+            file(REMOVE "${root}/${prefix}")
+        endif()
+        file(MAKE_DIRECTORY "${root}/${prefix}")
+        foreach(child IN LISTS own_children)
+            file(CREATE_LINK "${CMAKE_CURRENT_SOURCE_DIR}/${child}" "${root}/${prefix}/${child}" SYMBOLIC)
+        endforeach()
+    else()
+        file(CREATE_LINK "${CMAKE_CURRENT_SOURCE_DIR}" "${root}/${prefix}" SYMBOLIC RESULT failed)
+        if(failed)
+            message(FATAL_ERROR "Cannot link ${root}/${prefix} to ${CMAKE_CURRENT_SOURCE_DIR} (${failed}); "
+                "remove ${root} and configure again")
+        endif()
+    endif()
+    target_include_directories(${target} PUBLIC "${root}")
+endfunction()
