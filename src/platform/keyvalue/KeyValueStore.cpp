@@ -171,4 +171,12 @@ bool KeyValueStore::remove(const QString &key)
     return save();
 }
 
+QStringList KeyValueStore::keys() const
+{
+    QMutexLocker locker(&m_mutex);
+    QStringList all = m_values.keys();
+    all.append(m_unreadable.keys());
+    return all;
+}
+
 } // namespace plumbrook

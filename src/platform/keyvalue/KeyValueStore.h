@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <QMutex>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <variant>
@@ -41,6 +42,8 @@ public:
     /** Stores the value and writes the file; false when the file could not be written. */
     bool set(const QString &key, const Value &value);
     bool remove(const QString &key);
+    /** Every key with a value, unreadable ones included. */
+    QStringList keys() const;
 
     QString filePath() const { return m_filePath; }
 
