@@ -5,6 +5,8 @@
 #include <QThread>
 #include <QtEndian>
 
+#include <gtest/gtest.h>
+
 namespace plumbrook::testing {
 
 bool FakeAudioSource::start(SpeechError &error)
@@ -29,6 +31,14 @@ class FakeRecognitionBackend::Session final : public RecognitionSession
 {
 public:
     explicit Session(FakeRecognitionBackend &owner) : m_owner(owner) {}
+    ~Session() override
+    {
+        {
+            std::lock_guard lock(m_owner.m_mutex);
+            --m_owner.m_openSessions;
+        }
+        m_owner.m_called.notify_all();
+    }
     DecodeStep process(const PcmBuffer &audio) override { return m_owner.nextStep(audio); }
     DecodeStep finish() override { return m_owner.finishStep(); }
 
@@ -74,6 +84,12 @@ bool FakeRecognitionBackend::waitForProcessCalls(int count, std::chrono::millise
     return m_called.wait_for(lock, timeout, [&] { return m_processCalls >= count; });
 }
 
+bool FakeRecognitionBackend::waitUntilSessionsEnded(std::chrono::milliseconds timeout)
+{
+    std::unique_lock lock(m_mutex);
+    return m_called.wait_for(lock, timeout, [&] { return m_openSessions == 0; });
+}
+
 std::vector<PcmBuffer> FakeRecognitionBackend::processed() const
 {
     std::lock_guard lock(m_mutex);
@@ -94,6 +110,7 @@ std::unique_ptr<RecognitionSession> FakeRecognitionBackend::startSession(SpeechE
         return nullptr;
     }
     m_lastHypothesis.clear();
+    ++m_openSessions;
     return std::make_unique<Session>(*this);
 }
 
@@ -134,9 +151,14 @@ bool spinUntil(const std::function<bool()> &done, std::chrono::milliseconds time
     return true;
 }
 
-void spinFor(std::chrono::milliseconds duration)
+void deliverQueuedEvents()
 {
-    spinUntil([] { return false; }, duration);
+    // Queued events reach this thread in the order they were posted.
+    bool delivered = false;
+    QObject marker;
+    QMetaObject::invokeMethod(&marker, [&delivered] { delivered = true; }, Qt::QueuedConnection);
+    if (!spinUntil([&delivered] { return delivered; }))
+        ADD_FAILURE() << "the event loop did not reach the marker";
 }
 
 namespace {
