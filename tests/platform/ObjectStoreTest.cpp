@@ -374,14 +374,25 @@ TEST(ObjectStore, InMemoryStoresAreSeparate)
 TEST(ObjectStore, ShutdownDrainsQueuedWorkThenRefusesMore)
 {
     auto store = ObjectStore::open(notesSchema(QString(), 2));
+    // The store thread is held while work queues up behind it and the shutdown begins, so the
+    // shutdown certainly finds work queued.
+    QSemaphore held;
+    std::atomic<bool> holding = false;
     std::atomic<int> done = 0;
     QList<QFuture<void>> queued;
-    for (int i = 0; i < 20; ++i)
-        queued.append(store->perform([&done](StoreConnection &) {
-            QThread::msleep(2);
-            ++done;
-        }));
-    store->shutdown();
+    queued.append(store->perform([&](StoreConnection &) {
+        holding = true;
+        held.acquire();
+        ++done;
+    }));
+    ASSERT_TRUE(test::waitUntil([&] { return holding.load(); }));
+    for (int i = 1; i < 20; ++i)
+        queued.append(store->perform([&done](StoreConnection &) { ++done; }));
+    QFuture<void> shutdown = QtConcurrent::run([&store] { store->shutdown(); });
+    ASSERT_TRUE(test::waitUntil([&] { return store->perform([](StoreConnection &) {}).isCanceled(); }))
+        << "the shutdown stops taking work";
+    held.release();
+    shutdown.waitForFinished();
     EXPECT_EQ(done.load(), 20);
     for (const auto &future : queued)
         EXPECT_TRUE(future.isFinished() && !future.isCanceled());

@@ -5,8 +5,6 @@
 #include <QThread>
 #include <QtEndian>
 
-#include <gtest/gtest.h>
-
 namespace plumbrook::testing {
 
 bool FakeAudioSource::start(SpeechError &error)
@@ -149,16 +147,6 @@ bool spinUntil(const std::function<bool()> &done, std::chrono::milliseconds time
         QThread::msleep(1);
     }
     return true;
-}
-
-void deliverQueuedEvents()
-{
-    // Queued events reach this thread in the order they were posted.
-    bool delivered = false;
-    QObject marker;
-    QMetaObject::invokeMethod(&marker, [&delivered] { delivered = true; }, Qt::QueuedConnection);
-    if (!spinUntil([&delivered] { return delivered; }))
-        ADD_FAILURE() << "the event loop did not reach the marker";
 }
 
 namespace {

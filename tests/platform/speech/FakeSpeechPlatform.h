@@ -3,6 +3,8 @@
 #include "platform/speech/AudioSource.h"
 #include "platform/speech/RecognitionBackend.h"
 
+#include "TestSupport.h"
+
 #include <QStringList>
 
 #include <chrono>
@@ -87,9 +89,7 @@ private:
 
 // Turns the event loop until done() holds or the time is up.
 bool spinUntil(const std::function<bool()> &done, std::chrono::milliseconds timeout = std::chrono::seconds(10));
-// Turns the event loop until everything already queued for this thread has been delivered (a marker
-// posted now has arrived), so that a check that something did not happen follows what did.
-void deliverQueuedEvents();
+using test::deliverQueuedEvents;
 
 /** Collects the lines written to the speech log category while it lives. */
 class SpeechLog
