@@ -2,23 +2,19 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
 
 namespace plumbrook {
 
 QString reportResourceFolder()
 {
-    // PLUMBROOK_REPORT_RESOURCES lets tests point at fixture templates.
+    // PLUMBROOK_REPORT_RESOURCES lets tests and benchmarks point at other templates.
     const QString fromEnvironment = qEnvironmentVariable("PLUMBROOK_REPORT_RESOURCES");
     if (!fromEnvironment.isEmpty())
         return QDir::cleanPath(fromEnvironment);
-    if (QCoreApplication::instance()) {
-        const QString installed =
-            QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/plumbrook/report"));
-        if (QFileInfo(installed).isDir())
-            return installed;
-    }
-    return QStringLiteral(PLUMBROOK_SOURCE_REPORT_DIR);
+    // Beside the app, as installed (and as the build tree lays it out): never the source tree.
+    if (!QCoreApplication::instance())
+        return QString();
+    return QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/plumbrook/report"));
 }
 
 QStringList reportTemplateBaseNames()

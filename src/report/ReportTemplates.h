@@ -6,8 +6,9 @@
 namespace plumbrook {
 
 /**
- * The folder the report templates ship in, with everything they reference. An installed app
- * finds it beside its executable's share folder; a build in the tree uses the source folder.
+ * The folder the report templates ship in, with everything they reference: <prefix>/share/
+ * plumbrook/report beside the app's <prefix>/bin, where they are installed and where the build
+ * tree puts them too; $PLUMBROOK_REPORT_RESOURCES when that is set.
  */
 QString reportResourceFolder();
 

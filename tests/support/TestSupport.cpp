@@ -133,6 +133,21 @@ bool settle(QQuickWindow *window, std::chrono::milliseconds timeout)
     return shown;
 }
 
+ScopedEnvironment::ScopedEnvironment(const char *name, const QByteArray &value)
+    : m_name(name)
+    , m_previous(qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt)
+{
+    qputenv(name, value);
+}
+
+ScopedEnvironment::~ScopedEnvironment()
+{
+    if (m_previous)
+        qputenv(m_name, *m_previous);
+    else
+        qunsetenv(m_name);
+}
+
 LogCapture::LogCapture()
 {
     QMutexLocker locker(&g_captureMutex);

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 
 class QQuickItem;
 class QQuickWindow;
@@ -92,6 +93,20 @@ T await(QFuture<T> future, std::chrono::milliseconds timeout = 10s)
     else
         return future.result();
 }
+
+/** Sets an environment variable while it lives, then puts back what was there. */
+class ScopedEnvironment
+{
+public:
+    ScopedEnvironment(const char *name, const QByteArray &value);
+    ~ScopedEnvironment();
+    ScopedEnvironment(const ScopedEnvironment &) = delete;
+    ScopedEnvironment &operator=(const ScopedEnvironment &) = delete;
+
+private:
+    const char *m_name;
+    std::optional<QByteArray> m_previous;
+};
 
 /** Collects every log message while it lives (and still passes them on). Thread-safe. */
 class LogCapture
