@@ -157,7 +157,7 @@ bool KeyValueStore::set(const QString &key, const Value &value)
 {
     QMutexLocker locker(&m_mutex);
     m_unreadable.remove(key);
-    m_values.insert(key, value);
+    m_values[key] = value;
     return save();
 }
 
