@@ -1,10 +1,8 @@
-#include "StartupTiming.h"
 #include "TarnwickApp.h"
 #include "platform/instance/SingleInstance.h"
 #include "platform/paths/AppPaths.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QIcon>
 #include <QQuickStyle>
 #include <QQuickWindow>
@@ -15,8 +13,6 @@
 
 int main(int argc, char *argv[])
 {
-    QElapsedTimer sinceMain;
-    sinceMain.start();
     // A widgets application: the photo library falls back to the Qt Widgets file dialog where
     // the desktop offers no native one, and only that dialog selects several files.
     // The report's web engine shares OpenGL contexts with Qt Quick; set before the application.
@@ -49,6 +45,5 @@ int main(int argc, char *argv[])
     QObject::connect(window, &QQuickWindow::frameSwapped, &app,
                      [] { QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/plumbrook.svg"))); },
                      static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
-    plumbrook::exitAfterFirstFrameIfAsked(window, sinceMain);
     return QApplication::exec();
 }
