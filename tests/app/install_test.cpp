@@ -50,6 +50,13 @@ void expectTheUsualPlaces(const QTemporaryDir &prefix)
     for (const QString &relative : shipped)
         EXPECT_TRUE(QFileInfo(prefix.filePath(QStringLiteral("share/plumbrook/report/") + relative)).isFile())
             << relative.toStdString();
+
+    // The plugins the app loads when first used, where it looks from bin/.
+    for (const char *plugin : {"report_printing", "speech_engine", "cameras"}) {
+        const QString file = QStringLiteral(PLUMBROOK_INSTALL_LIBDIR "/plumbrook/plugins/libplumbrook_%1.so")
+                                 .arg(QLatin1String(plugin));
+        EXPECT_TRUE(QFileInfo(prefix.filePath(file)).isFile()) << file.toStdString();
+    }
 }
 
 void expectAValidEntryForTheInstalledApp(const QTemporaryDir &prefix)

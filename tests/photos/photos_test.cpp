@@ -2,6 +2,7 @@
 #include "TestSupport.h"
 #include "TestPhotoRecord.h"
 
+#include "photos/Cameras.h"
 #include "photos/ImageSource.h"
 #include "photos/ImageSources.h"
 #include "platform/paths/AppPaths.h"
@@ -10,6 +11,8 @@
 #include "photos/RecordFields.h"
 
 #include <QAbstractItemModelTester>
+#include <QCameraDevice>
+#include <QMediaDevices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -25,6 +28,14 @@ namespace {
 using test::TestPhotoRecord;
 
 // --- ImageSource ---------------------------------------------------------
+
+// The cameras are listed by a plugin, loaded when the camera is first offered.
+TEST(ImageSources, CamerasComeFromTheirPlugin)
+{
+    const Cameras *cameras = Cameras::load();
+    ASSERT_NE(cameras, nullptr);
+    EXPECT_EQ(cameras->any(), !QMediaDevices::videoInputs().isEmpty());
+}
 
 TEST(ImageSource, IdentifiersAndEquality)
 {

@@ -2,7 +2,7 @@
 #include "TestSupport.h"
 #include "WebEngineSupport.h"
 
-#include "report/ReportPrinter.h"
+#include "report/printing/ReportPrinter.h"
 
 #include <QFile>
 #include <QTemporaryDir>

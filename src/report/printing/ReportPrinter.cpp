@@ -1,4 +1,4 @@
-#include "report/ReportPrinter.h"
+#include "report/printing/ReportPrinter.h"
 
 #include "report/ReportLogging.h"
 #include "report/ReportTemplates.h"
