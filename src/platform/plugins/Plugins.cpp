@@ -19,7 +19,8 @@ QString folder()
 
 QObject *instance(const QString &name)
 {
-    // Qt keeps one root object per plugin library and unloads nothing while a loader holds it.
+    // Qt keeps one root object per plugin library; the library stays loaded after the loader goes
+    // (only unload() would end it).
     QPluginLoader loader(QDir(folder()).filePath(name));
     QObject *root = loader.instance();
     if (!root)
