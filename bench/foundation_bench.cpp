@@ -1,6 +1,8 @@
 // Run: build/dev/bench/foundation_bench [--benchmark_filter=...]
 // Everything happens in a fresh temporary PLUMBROOK_HOME with a store on disk.
 
+#include "ProjectStoreFill.h"
+
 #include "foundation/files/FileUtility.h"
 #include "foundation/images/ImageProcessing.h"
 #include "foundation/repositories/ProjectListRepository.h"
@@ -23,9 +25,9 @@ using namespace plumbrook;
 
 namespace {
 
-constexpr int projectCount = 1000;
-constexpr int issuesPerProject = 20;
-constexpr int photographsPerIssue = 2;
+using bench::issuesPerProject;
+using bench::photographsPerIssue;
+using bench::projectCount;
 
 /** A 12-megapixel photograph-like JPEG (gradients and noise, so it compresses like one). */
 QString twelveMegapixelJpeg()
@@ -73,34 +75,7 @@ std::shared_ptr<ObjectStore> largeStore()
         QStringList photographs;
         opened->perform([&photographs](StoreConnection &connection) {
             Transaction transaction(connection);
-            const qint64 now = QDateTime::currentMSecsSinceEpoch();
-            for (int p = 0; p < projectCount; ++p) {
-                const QString projectId = newUuidString();
-                connection
-                    .prepare("INSERT INTO ProjectListItemDataModel (project_id, title, short_description, client, created_at) "
-                             "VALUES (?1, ?2, ?3, ?4, ?5)")
-                    .bindAll(projectId, QStringLiteral("Project %1").arg(p), QStringLiteral("Block refurbishment"),
-                             QStringLiteral("Client"), now - p)
-                    .run();
-                for (int i = 0; i < issuesPerProject; ++i) {
-                    const QString issueId = newUuidString();
-                    connection
-                        .prepare("INSERT INTO IssueListItemDataModel (issue_id, project_id, title, comment, \"order\", created_at) "
-                                 "VALUES (?1, ?2, ?3, ?4, ?5, ?6)")
-                        .bindAll(issueId, projectId, QStringLiteral("Issue %1").arg(i + 1), QStringLiteral("Crack above the door"),
-                                 i, now)
-                        .run();
-                    for (int g = 0; g < photographsPerIssue; ++g) {
-                        const QString name = newUuidString() + QStringLiteral(".jpeg");
-                        photographs.append(name);
-                        connection
-                            .prepare("INSERT INTO IssueImageDataModel (image_id, issue_id, location, thumb_location, created_at) "
-                                     "VALUES (?1, ?2, ?3, ?4, ?5)")
-                            .bindAll(newUuidString(), issueId, name, g == 0 ? std::optional(name) : std::nullopt, now + g)
-                            .run();
-                    }
-                }
-            }
+            photographs = bench::fillProjects(connection);
             transaction.commit();
         }).waitForFinished();
         const FileUtility &files = FileUtility::shared();

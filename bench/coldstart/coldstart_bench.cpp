@@ -1,69 +1,99 @@
-// Cold start to the first frame: the app on a fresh state folder, each run a new process, against
-// a minimal Material ApplicationWindow built here. Runs alternate between the two (and which goes
-// first in a pair), and the figures are medians of the per-pair ratios. Three times are taken:
-// the first frame and the first frame with the project list settled (its fetch done, the empty
-// state shown), both since main(), and the first frame since the process was started, which also
-// counts loading the shared libraries. Run it pinned too: taskset -c 6,7 coldstart_bench.
-// Usage: coldstart_bench [--pairs N]
+// Cold start, as a person feels it: from the process being started to the app's first frame, and
+// to the first frame that draws rows of the project list (1,000 projects of 20 issues with two
+// photographs each), against a minimal Material ApplicationWindow's first frame. Each run is a
+// new process on a fresh copy of the state folder; neither program carries timing code: the same
+// probe is preloaded into both (startup_probe.cpp), and times are taken on one monotonic clock
+// from just before the process is started. Runs alternate between the two programs (and which
+// goes first in a pair), and the ratios are medians of the per-pair ratios.
+// Run it pinned: taskset -c 6,7 coldstart_bench [--pairs N] [--app PATH] [--against PATH]
+// --against compares the app with another build of it (an app without some device), field by field.
+#include "ProjectStoreFill.h"
+
+#include "platform/paths/AppPaths.h"
+
 #include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <ctime>
 #include <optional>
 #include <vector>
 
 namespace {
 
+qint64 monotonicNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
 struct Run
 {
+    double application = 0; // ms since the process was started
     double firstFrame = 0;
-    double settled = 0;
-    double sinceStart = 0;
+    double rowsDrawn = 0;
 };
 
-std::optional<Run> startOnce(const QString &program)
+/** Copies the files and folders of `from` into the new folder `to`. */
+bool copyFolder(const QString &from, const QString &to)
 {
-    QTemporaryDir home;
+    if (!QDir().mkpath(to))
+        return false;
+    const QFileInfoList entries = QDir(from).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    for (const QFileInfo &entry : entries) {
+        const QString target = to + QLatin1Char('/') + entry.fileName();
+        if (entry.isDir() ? !copyFolder(entry.filePath(), target) : !QFile::copy(entry.filePath(), target))
+            return false;
+    }
+    return true;
+}
+
+std::optional<Run> startOnce(const QString &program, const QString &stateTemplate, bool waitForRows)
+{
+    QTemporaryDir state;
+    if (!copyFolder(stateTemplate, state.filePath(QStringLiteral("home"))))
+        qFatal("cannot copy the state folder");
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.insert(QStringLiteral("PLUMBROOK_HOME"), home.path());
-    environment.insert(QStringLiteral("PLUMBROOK_EXIT_AFTER_FIRST_FRAME"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("PLUMBROOK_HOME"), state.filePath(QStringLiteral("home")));
+    environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(STARTUP_PROBE_PATH));
+    if (waitForRows)
+        environment.insert(QStringLiteral("PLUMBROOK_PROBE_ROWS"), QStringLiteral("1"));
     QProcess process;
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::SeparateChannels);
     process.setStandardErrorFile(QProcess::nullDevice());
 
-    Run run;
-    QElapsedTimer sinceStart;
-    sinceStart.start();
+    const qint64 started = monotonicNs();
     process.start(program, {});
-    bool haveFirst = false;
-    bool haveSettled = false;
-    while (!haveSettled && process.waitForReadyRead(30000)) {
-        while (process.canReadLine()) {
-            const QByteArray line = process.readLine().trimmed();
-            double value = 0;
-            if (std::sscanf(line.constData(), "first frame %lf ms", &value) == 1) {
-                run.firstFrame = value;
-                run.sinceStart = sinceStart.nsecsElapsed() / 1e6;
-                haveFirst = true;
-            } else if (std::sscanf(line.constData(), "list settled %lf ms", &value) == 1) {
-                run.settled = value;
-                haveSettled = true;
-            }
-        }
-    }
-    if (!process.waitForFinished(30000)) {
+    if (!process.waitForFinished(60000)) {
         process.kill();
         process.waitForFinished();
     }
-    if (!haveFirst || !haveSettled || process.exitCode() != 0) {
-        std::fprintf(stderr, "%s did not report its first frame (exit code %d)\n", qPrintable(program),
-                     process.exitCode());
+    Run run;
+    bool haveFirst = false;
+    bool haveRows = false;
+    const auto sinceStart = [started](long long ns) { return (ns - started) / 1e6; };
+    while (process.canReadLine()) {
+        const QByteArray line = process.readLine().trimmed();
+        long long ns = 0;
+        if (std::sscanf(line.constData(), "application %lld", &ns) == 1) {
+            run.application = sinceStart(ns);
+        } else if (std::sscanf(line.constData(), "first frame %lld", &ns) == 1) {
+            run.firstFrame = sinceStart(ns);
+            haveFirst = true;
+        } else if (std::sscanf(line.constData(), "rows drawn %lld", &ns) == 1) {
+            run.rowsDrawn = sinceStart(ns);
+            haveRows = true;
+        }
+    }
+    if (!haveFirst || (waitForRows && !haveRows) || process.exitCode() != 0) {
+        std::fprintf(stderr, "%s did not report its frames (exit code %d)\n", qPrintable(program), process.exitCode());
         return std::nullopt;
     }
     return run;
@@ -76,59 +106,84 @@ double median(std::vector<double> values)
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+QString option(const QStringList &arguments, const QString &name, const QString &otherwise)
+{
+    const qsizetype at = arguments.indexOf(name);
+    return at >= 0 && at + 1 < arguments.size() ? arguments.at(at + 1) : otherwise;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    // The state the app starts on, made once: prepared as the app prepares it, with the list.
+    QTemporaryDir templateHome;
+    const QString home = templateHome.filePath(QStringLiteral("home"));
+    qputenv("PLUMBROOK_HOME", QFile::encodeName(home));
     QCoreApplication app(argc, argv);
-    int pairs = 20;
     const QStringList arguments = app.arguments();
-    const qsizetype at = arguments.indexOf(QStringLiteral("--pairs"));
-    if (at >= 0 && at + 1 < arguments.size())
-        pairs = std::max(1, arguments.at(at + 1).toInt());
+    const int pairs = std::max(1, option(arguments, QStringLiteral("--pairs"), QStringLiteral("20")).toInt());
+    // Another build of the app to compare with, field by field, instead of the minimal window.
+    const QString against = option(arguments, QStringLiteral("--against"), QString());
+    if (!plumbrook::AppPaths::ensureCreated())
+        qFatal("cannot prepare the state folder");
+    plumbrook::bench::fillStore(plumbrook::AppPaths::storeFile());
 
-    const QString appProgram = QStringLiteral(PLUMBROOK_APP_PATH);
-    const QString minimalProgram = QStringLiteral(MINIMAL_WINDOW_PATH);
+    const QString appProgram = option(arguments, QStringLiteral("--app"), QStringLiteral(PLUMBROOK_APP_PATH));
+    const QString anchorProgram = against.isEmpty() ? QStringLiteral(MINIMAL_WINDOW_PATH) : against;
+    const bool anchorIsApp = !against.isEmpty();
     // One unmeasured start of each: the first run reads everything from disk.
-    if (!startOnce(appProgram) || !startOnce(minimalProgram))
+    if (!startOnce(appProgram, home, true) || !startOnce(anchorProgram, home, anchorIsApp))
         return 1;
 
     std::vector<Run> apps;
-    std::vector<Run> minimals;
+    std::vector<Run> anchors;
     for (int i = 0; i < pairs; ++i) {
         std::optional<Run> ours;
         std::optional<Run> anchor;
         if (i % 2 == 0) {
-            ours = startOnce(appProgram);
-            anchor = startOnce(minimalProgram);
+            ours = startOnce(appProgram, home, true);
+            anchor = startOnce(anchorProgram, home, anchorIsApp);
         } else {
-            anchor = startOnce(minimalProgram);
-            ours = startOnce(appProgram);
+            anchor = startOnce(anchorProgram, home, anchorIsApp);
+            ours = startOnce(appProgram, home, true);
         }
         if (!ours || !anchor)
             return 1;
         apps.push_back(*ours);
-        minimals.push_back(*anchor);
+        anchors.push_back(*anchor);
     }
 
-    std::printf("cold start, %d interleaved pairs, fresh state folder each run (offscreen)\n", pairs);
-    std::printf("%-40s %12s %12s %8s\n", "", "app", "minimal", "ratio");
+    std::printf("cold start since the process was started, %d interleaved pairs, offscreen,\n"
+                "%d projects x %d issues x %d photographs, a fresh copy of the state folder each run\n",
+                pairs, plumbrook::bench::projectCount, plumbrook::bench::issuesPerProject,
+                plumbrook::bench::photographsPerIssue);
+    if (anchorIsApp)
+        std::printf("against %s, field by field\n", qPrintable(anchorProgram));
+    std::printf("%-36s %12s %24s %8s\n", "", "app", anchorIsApp ? "the other build" : "minimal first frame", "ratio");
     using Field = double Run::*;
     const std::array<std::pair<const char *, Field>, 3> fields{{
-        {"first frame, since main()", &Run::firstFrame},
-        {"list settled, since main()", &Run::settled},
-        {"first frame, since the process started", &Run::sinceStart},
+        {"application object made", &Run::application},
+        {"first frame", &Run::firstFrame},
+        {"rows of the project list drawn", &Run::rowsDrawn},
     }};
     for (const auto &[name, field] : fields) {
+        const Field anchorField = anchorIsApp ? field : &Run::firstFrame;
         std::vector<double> ours;
         std::vector<double> anchor;
         std::vector<double> ratios;
         for (size_t i = 0; i < apps.size(); ++i) {
             ours.push_back(apps[i].*field);
-            anchor.push_back(minimals[i].*field);
-            ratios.push_back(apps[i].*field / minimals[i].*field);
+            anchor.push_back(anchors[i].*anchorField);
+            ratios.push_back(apps[i].*field / anchors[i].*anchorField);
         }
-        std::printf("%-40s %9.1f ms %9.1f ms %7.2fx\n", name, median(ours), median(anchor), median(ratios));
+        std::printf("%-36s %9.1f ms %21.1f ms %7.2fx\n", name, median(ours), median(anchor), median(ratios));
+    }
+    if (!anchorIsApp) {
+        std::vector<double> made;
+        for (const Run &run : anchors)
+            made.push_back(run.application);
+        std::printf("%-36s %12s %21.1f ms\n", "minimal: application object made", "", median(made));
     }
     return 0;
 }

@@ -8,6 +8,8 @@
 // the resident set's high-water mark across one fetch, against the size of the rows it read.
 //
 // Usage: project_list_fetch_bench [--rounds N] [--store FILE]   (FILE is made when missing)
+#include "ProjectStoreFill.h"
+
 #include "foundation/files/FileUtility.h"
 #include "foundation/repositories/ProjectListRepository.h"
 #include "foundation/store/PersistenceController.h"
@@ -34,9 +36,8 @@ using namespace plumbrook;
 
 namespace {
 
-constexpr int projectCount = 1000;
-constexpr int issuesPerProject = 20;
-constexpr int photographsPerIssue = 2;
+using bench::fillStore;
+using bench::projectCount;
 
 // The statements the data source runs for the list, word for word.
 const char *const selects[] = {
@@ -47,45 +48,6 @@ const char *const selects[] = {
     "SELECT m.image_id, m.location, m.thumb_location, m.thumb_revision, m.created_at, m.issue_id, i.rowid "
     "FROM IssueImageDataModel m JOIN IssueListItemDataModel i USING (issue_id) ORDER BY m.rowid",
 };
-
-void fillStore(const QString &path)
-{
-    auto store = PersistenceController::openStore(path);
-    if (!store)
-        qFatal("cannot open the store");
-    store->perform([](StoreConnection &connection) {
-        Transaction transaction(connection);
-        const qint64 now = QDateTime::currentMSecsSinceEpoch();
-        for (int p = 0; p < projectCount; ++p) {
-            const QString projectId = newUuidString();
-            connection
-                .prepare("INSERT INTO ProjectListItemDataModel (project_id, title, short_description, client, created_at) "
-                         "VALUES (?1, ?2, ?3, ?4, ?5)")
-                .bindAll(projectId, QStringLiteral("Project %1").arg(p), QStringLiteral("Block refurbishment"),
-                         QStringLiteral("Client"), now - p)
-                .run();
-            for (int i = 0; i < issuesPerProject; ++i) {
-                const QString issueId = newUuidString();
-                connection
-                    .prepare("INSERT INTO IssueListItemDataModel (issue_id, project_id, title, comment, \"order\", created_at) "
-                             "VALUES (?1, ?2, ?3, ?4, ?5, ?6)")
-                    .bindAll(issueId, projectId, QStringLiteral("Issue %1").arg(i + 1), QStringLiteral("Crack above the door"),
-                             i, now)
-                    .run();
-                for (int g = 0; g < photographsPerIssue; ++g) {
-                    const QString name = newUuidString() + QStringLiteral(".jpeg");
-                    connection
-                        .prepare("INSERT INTO IssueImageDataModel (image_id, issue_id, location, thumb_location, created_at) "
-                                 "VALUES (?1, ?2, ?3, ?4, ?5)")
-                        .bindAll(newUuidString(), issueId, name, g == 0 ? std::optional(name) : std::nullopt, now + g)
-                        .run();
-                }
-            }
-        }
-        transaction.commit();
-    }).waitForFinished();
-    store->shutdown();
-}
 
 /** The floor: every row of the three SELECTs, every column read as the fetch reads it. Bytes read. */
 qint64 floorFetch(sqlite3 *db)

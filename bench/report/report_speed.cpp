@@ -17,10 +17,10 @@
 #include "platform/keyvalue/KeyValueStore.h"
 #include "platform/paths/AppPaths.h"
 #include "projects/details/ProjectDetailsViewModel.h"
-#include "report/ReportFooters.h"
+#include "report/printing/ReportFooters.h"
 #include "report/ReportPictures.h"
 #include "report/ReportPreviewViewModel.h"
-#include "report/ReportPrinter.h"
+#include "report/printing/ReportPrinter.h"
 #include "report/ReportTemplates.h"
 
 #include <QApplication>
@@ -268,6 +268,10 @@ int main(int argc, char **argv)
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("PLUMBROOK_REPORT_RESOURCES"))
+        qputenv("PLUMBROOK_REPORT_RESOURCES", PLUMBROOK_SOURCE_REPORT_DIR);
+    if (qEnvironmentVariableIsEmpty("PLUMBROOK_PLUGIN_PATH"))
+        qputenv("PLUMBROOK_PLUGIN_PATH", PLUMBROOK_BUILD_PLUGIN_DIR);
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Plumbrook"));

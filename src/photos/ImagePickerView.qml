@@ -155,12 +155,14 @@ Item {
                 id: camera
                 anchors.fill: parent
                 active: root.hasSource && root.imageSource.isCamera && !loader.busy
-                sourceComponent: CameraCapturePane {}
+                // By its file, so that its QtMultimedia import is loaded when the camera opens.
+                source: "CameraCapturePane.qml"
             }
 
             Connections {
-                target: camera.item as CameraCapturePane
-                function onCaptured(path) { loader.loadCapture(path) }
+                target: camera.item
+                ignoreUnknownSignals: true
+                function onCaptured(path: string) { loader.loadCapture(path) }
                 function onCancelled() { root._close() }
             }
         }

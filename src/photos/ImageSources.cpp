@@ -1,17 +1,23 @@
 #include "photos/ImageSources.h"
 
+#include "photos/Cameras.h"
 #include "platform/paths/AppPaths.h"
+#include "platform/plugins/Plugins.h"
 
 #include <QDir>
 #include <QGuiApplication>
 #include <QImageReader>
-#include <QCameraDevice>
-#include <QMediaDevices>
 #include <QStandardPaths>
 #include <QUrl>
 #include <QUuid>
 
 namespace plumbrook {
+
+Cameras *Cameras::load()
+{
+    static Cameras *const cameras = plugins::load<Cameras>(QStringLiteral("plumbrook_cameras"));
+    return cameras;
+}
 
 ImageSources::ImageSources(QObject *parent)
     : QObject(parent)
@@ -63,7 +69,8 @@ QString ImageSources::newCaptureFile() const
 
 void ImageSources::updateCameraAvailable()
 {
-    const bool available = !QMediaDevices::videoInputs().isEmpty();
+    const Cameras *cameras = Cameras::load();
+    const bool available = cameras && cameras->any();
     if (available == m_cameraAvailable)
         return;
     m_cameraAvailable = available;

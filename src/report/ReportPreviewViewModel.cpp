@@ -4,12 +4,11 @@
 #include "foundation/settings/Preference.h"
 #include "foundation/ui/FutureHelpers.h"
 #include "foundation/wiring/AppContainer.h"
-#include "report/ReportFiles.h"
-#include "report/ReportFooters.h"
-#include "report/ReportLogging.h"
-#include "report/ReportPrinter.h"
-#include "report/ReportTemplates.h"
 #include "platform/files/WholeFile.h"
+#include "report/ReportFiles.h"
+#include "report/ReportLogging.h"
+#include "report/ReportPrinting.h"
+#include "report/ReportTemplates.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -44,9 +43,9 @@ struct SaveResult
     QString path;
 };
 
-SaveResult stampAndWrite(const QByteArray &printed, const QString &path)
+SaveResult stampAndWrite(const ReportPrinting &printing, const QByteArray &printed, const QString &path)
 {
-    const std::optional<QByteArray> stamped = report::stampPageFooters(printed);
+    const std::optional<QByteArray> stamped = printing.withPageFooters(printed);
     if (!stamped)
         return {false, path};
     QSaveFile file(path);
@@ -82,8 +81,8 @@ QString ReportPreviewViewModel::usableTemplate(const QString &stored, bool *fell
 {
     const QString fallback = QString::fromLatin1(defaultTemplateName);
     // A template that was removed, or a name edited by hand, would fail every report.
-    const bool useFallback = stored != fallback && ReportPrinter::templatePath(stored).isEmpty()
-        && !ReportPrinter::templatePath(fallback).isEmpty();
+    const bool useFallback = stored != fallback && reportTemplatePath(stored).isEmpty()
+        && !reportTemplatePath(fallback).isEmpty();
     if (fellBack)
         *fellBack = useFallback;
     return useFallback ? fallback : stored;
@@ -117,10 +116,15 @@ void ReportPreviewViewModel::start(const ReportDataModel &data)
             Qt::QueuedConnection);
     };
     // The template loads (and the web engine starts) while the pictures are being made.
-    m_printer = new ReportPrinter({m_folders.temporary}, this);
-    connect(m_printer, &ReportPrinter::printed, this, &ReportPreviewViewModel::onPrinted);
-    connect(m_printer, &ReportPrinter::failed, this, &ReportPreviewViewModel::fail);
-    m_printer->load(m_templateFilename);
+    ReportPrinting *printing = ReportPrinting::load();
+    if (!printing) {
+        fail(QStringLiteral("Unable to create the report"));
+        return;
+    }
+    m_printJob = printing->newJob(
+        {m_folders.temporary}, [this](const QByteArray &pdf) { onPrinted(pdf); },
+        [this](const QString &message) { fail(message); });
+    m_printJob->load(m_templateFilename);
     if (m_stage == Stage::Failed)
         return;
 
@@ -150,8 +154,8 @@ void ReportPreviewViewModel::onPrepared(std::optional<ReportDataModel> prepared)
     }
     if (m_progress >= 1.0f)
         setStage(Stage::Rendering);
-    if (m_printer)
-        m_printer->print(*m_prepared);
+    if (m_printJob)
+        m_printJob->print(*m_prepared);
 }
 
 void ReportPreviewViewModel::onPrinted(const QByteArray &pdf)
@@ -160,7 +164,10 @@ void ReportPreviewViewModel::onPrinted(const QByteArray &pdf)
     setStage(Stage::Saving);
 
     const QString path = QDir(m_folders.temporary).filePath(report::reportPdfFileName(m_projectName));
-    QFuture<SaveResult> saving = QtConcurrent::run([pdf, path] { return stampAndWrite(pdf, path); });
+    // The job came from the plugin, so it is loaded.
+    const ReportPrinting *printing = ReportPrinting::load();
+    QFuture<SaveResult> saving =
+        QtConcurrent::run([printing, pdf, path] { return stampAndWrite(*printing, pdf, path); });
     whenFinished(saving, this, [this](const SaveResult &result) { onSaved(result.saved, result.path); }, SaveResult{false, path});
 }
 

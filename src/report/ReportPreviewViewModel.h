@@ -18,7 +18,7 @@ namespace plumbrook {
 class FileUtility;
 class Preference;
 
-class ReportPrinter;
+class ReportPrintJob;
 
 /**
  * The report preview's view model: prepares the report's pictures off the UI thread, prints the
@@ -123,7 +123,7 @@ private:
     float m_progress = 0;
     Stage m_stage = Stage::Preparing;
     std::optional<ReportDataModel> m_prepared;
-    QPointer<ReportPrinter> m_printer;
+    std::unique_ptr<ReportPrintJob> m_printJob;
     QUrl m_shareLinkUrl;
     QUrl m_previewUrl;
     QString m_failureText;

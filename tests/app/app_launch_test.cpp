@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+#include <utility>
 
 #include "AppQmlModules.h"
 
@@ -43,8 +44,24 @@ QByteArray fileHash(const QString &path)
     return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
 }
 
+/**
+ * Whether this case must run in a process of its own: the app's store closes with its application
+ * object, so a process makes one, and a second case making its own in a whole run would run over
+ * a closed store. Such a case runs itself again in a fresh process instead.
+ */
+bool runsInAProcessOfItsOwn()
+{
+    static bool madeOne = false;
+    if (!std::exchange(madeOne, true) || test::isRerun())
+        return false;
+    EXPECT_EQ(test::rerunOnSameHome(), 0);
+    return true;
+}
+
 TEST(AppLaunch, StartsShowsProjectsRunsCleanupAndClosesCleanly)
 {
+    if (runsInAProcessOfItsOwn())
+        return;
     test::useAppStyle();
     test::LogCapture log;
     {
@@ -70,6 +87,8 @@ TEST(AppLaunch, StartsShowsProjectsRunsCleanupAndClosesCleanly)
 
 TEST(AppLaunch, TheFirstFrameShowsTheLaunchViewAndTheScreensFollowIt)
 {
+    if (runsInAProcessOfItsOwn())
+        return;
     test::useAppStyle();
     TarnwickApp app;
     ASSERT_TRUE(app.showRootWindow(TarnwickApp::Content::AfterFirstFrame));

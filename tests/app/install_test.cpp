@@ -1,6 +1,7 @@
 // `cmake --install` into a temporary prefix gives an app that starts from the desktop's menu:
 // the executable, the report templates where the report looks for them, a valid desktop entry
-// that starts the installed executable, and its icon.
+// that starts the installed executable, and its icon; the app needs nothing of the source or
+// build trees.
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
@@ -11,6 +12,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 namespace plumbrook {
 namespace {
@@ -47,6 +50,13 @@ void expectTheUsualPlaces(const QTemporaryDir &prefix)
     for (const QString &relative : shipped)
         EXPECT_TRUE(QFileInfo(prefix.filePath(QStringLiteral("share/plumbrook/report/") + relative)).isFile())
             << relative.toStdString();
+
+    // The plugins the app loads when first used, where it looks from bin/.
+    for (const char *plugin : {"report_printing", "speech_engine", "cameras"}) {
+        const QString file = QStringLiteral(PLUMBROOK_INSTALL_LIBDIR "/plumbrook/plugins/libplumbrook_%1.so")
+                                 .arg(QLatin1String(plugin));
+        EXPECT_TRUE(QFileInfo(prefix.filePath(file)).isFile()) << file.toStdString();
+    }
 }
 
 void expectAValidEntryForTheInstalledApp(const QTemporaryDir &prefix)
@@ -68,12 +78,35 @@ void expectAValidEntryForTheInstalledApp(const QTemporaryDir &prefix)
     EXPECT_EQ(desktop.value(QStringLiteral("Type")).toString().toStdString(), "Application");
 }
 
-// Started from elsewhere, on a fresh home, the installed app loads its QML modules and its first
-// screen: the launch cleanup that the root screen starts runs to its end.
+/**
+ * Starts `program` in a mount namespace of its own in which the source tree and the build tree are
+ * empty folders, so nothing it does can reach into them.
+ */
+void startWithTheTreesOutOfReach(QProcess &app, const QString &program, const QString &emptyFolder)
+{
+    const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
+    ASSERT_FALSE(unshare.isEmpty()) << "unshare is missing (package util-linux)";
+    QStringList arguments{QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private")};
+    if (::geteuid() != 0)
+        arguments.prepend(QStringLiteral("--map-root-user"));
+    // The build tree first: it may lie inside the source tree.
+    const QString script = QStringLiteral(
+        "for tree in \"$1\" \"$2\"; do [ ! -d \"$tree\" ] || mount --bind \"$3\" \"$tree\" || exit 3; done; "
+        "if [ -e \"$2/CMakeLists.txt\" ]; then echo 'the source tree is still in reach'; exit 3; fi; "
+        "exec \"$4\"");
+    arguments << QStringLiteral("sh") << QStringLiteral("-c") << script << QStringLiteral("sh")
+              << QStringLiteral(PLUMBROOK_BINARY_DIR) << QStringLiteral(PLUMBROOK_SOURCE_DIR) << emptyFolder << program;
+    app.start(unshare, arguments);
+}
+
+// Started from elsewhere, on a fresh home, with the source and build trees out of its reach, the
+// installed app loads its QML modules and its first screen: the launch cleanup that the root
+// screen starts runs to its end.
 void expectTheInstalledAppToStart(const QTemporaryDir &prefix)
 {
     QTemporaryDir home;
     QTemporaryDir elsewhere;
+    QTemporaryDir empty;
     QProcess app;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("PLUMBROOK_HOME"), home.path());
@@ -83,7 +116,7 @@ void expectTheInstalledAppToStart(const QTemporaryDir &prefix)
     app.setProcessEnvironment(environment);
     app.setWorkingDirectory(elsewhere.path());
     app.setProcessChannelMode(QProcess::MergedChannels);
-    app.start(prefix.filePath(QStringLiteral("bin/plumbrook")), {});
+    startWithTheTreesOutOfReach(app, prefix.filePath(QStringLiteral("bin/plumbrook")), empty.path());
     ASSERT_TRUE(app.waitForStarted());
 
     const QString started = QStringLiteral("Cleanup Complete - Statistics:");

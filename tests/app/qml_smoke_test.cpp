@@ -227,7 +227,7 @@ TEST_F(RootWindow, EveryProjectsPageLoadsWithoutWarnings)
         ASSERT_TRUE(waitUntil([this] {
             return !QQmlExpression(qmlContext(rootView), rootView, QStringLiteral("stack.busy")).evaluate().toBool();
         }));
-        QTest::qWait(50);
+        ASSERT_TRUE(test::settle(window)) << page;
         evaluate(QStringLiteral("stack.pop()"));
         ASSERT_TRUE(waitUntil([this] {
             return QQmlExpression(qmlContext(rootView), rootView, QStringLiteral("stack.depth")).evaluate().toInt() == 1;

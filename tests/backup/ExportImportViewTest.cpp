@@ -11,10 +11,13 @@
 #include "../issues/QmlScene.h"
 
 #include <QQmlExtensionPlugin>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QSignalSpy>
-#include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <utility>
 
 Q_IMPORT_QML_PLUGIN(Plumbrook_FoundationPlugin)
 Q_IMPORT_QML_PLUGIN(Plumbrook_UiPlugin)
@@ -193,18 +196,25 @@ TEST_F(ExportImportScreen, cancelChangesNothingAndConfirmMakesABackupToShare)
         EXPECT_FALSE(viewModel->toastMessage());
     }
 
-    // The store is busy for a while, so the overlay stays long enough to be tapped through.
-    AppContainer::shared().coreDataContext()->perform([](StoreConnection &) { QThread::msleep(1500); });
+    // The store is held busy, so the overlay stays until the taps through it are checked.
+    auto storeHeld = std::make_shared<QSemaphore>();
+    AppContainer::shared().coreDataContext()->perform([storeHeld](StoreConnection &) { storeHeld->acquire(); });
+    bool released = false;
+    const auto releaseStore = [&] {
+        if (!std::exchange(released, true))
+            storeHeld->release();
+    };
+    const auto releasedOnEveryPath = qScopeGuard(releaseStore);
     scene.click(QmlScene::centreOf(scene.find(QStringLiteral("exportCard"))));
     ASSERT_TRUE(waitUntil([&] { return exportAlert->property("opened").toBool(); }));
     scene.click(QmlScene::centreOf(page->findChild<QQuickItem *>(QStringLiteral("exportAlert_confirm"))));
     ASSERT_TRUE(waitUntil([&] { return viewModel->processing(); }));
     EXPECT_FALSE(scene.find(QStringLiteral("exportImportContent"))->isEnabled());
-    QTest::qWait(300);
     saveScreenshot(&scene.window, QStringLiteral("export-import-processing"));
     scene.click(QmlScene::centreOf(scene.find(QStringLiteral("importCard"))));
-    QTest::qWait(100);
+    EXPECT_TRUE(test::settle(&scene.window));
     EXPECT_FALSE(importAlert->property("visible").toBool());
+    releaseStore();
 
     ASSERT_TRUE(waitUntil([&] { return !viewModel->processing(); }, 30s));
     ASSERT_TRUE(viewModel->toastMessage());
@@ -240,7 +250,6 @@ TEST_F(ExportImportScreen, aRefusedRestoreShowsItsToast)
     ASSERT_TRUE(reason);
     EXPECT_TRUE(waitUntil([&] { return reason->isVisible(); }));
     EXPECT_EQ(reason->property("text").toString(), QStringLiteral("The archive is damaged or incomplete."));
-    QTest::qWait(400);
     saveScreenshot(&scene.window, QStringLiteral("export-import-unable-to-restore"));
 }
 

@@ -1,6 +1,6 @@
 // Dictation through the real recognizer: pocketsphinx with the installed model.
 #include "issues/SpeechRecognizer.h"
-#include "platform/speech/PocketSphinxBackend.h"
+#include "platform/speech/engine/PocketSphinxBackend.h"
 #include "platform/speech/WavFileAudioSource.h"
 
 #include "FakeSpeechPlatform.h"

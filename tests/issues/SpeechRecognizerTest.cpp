@@ -8,10 +8,9 @@ namespace {
 using testing::decodeError;
 using testing::heard;
 using testing::RecognizerOnFakes;
-using testing::spinFor;
+using testing::deliverQueuedEvents;
 using testing::spinUntil;
 using testing::utteranceEnd;
-using namespace std::chrono_literals;
 
 class SpeechRecognizerTest : public ::testing::Test, public RecognizerOnFakes {};
 
@@ -28,7 +27,8 @@ TEST_F(SpeechRecognizerTest, PartialsThenFinalReachTheTextHandlerThenItStops)
 
     speak(utteranceEnd(QStringLiteral("hello world")));
     ASSERT_TRUE(spinUntil([&] { return stops > 0; }));
-    spinFor(20ms);
+    ASSERT_TRUE(backend->waitUntilSessionsEnded());
+    deliverQueuedEvents();
     EXPECT_EQ(texts, (QStringList{QStringLiteral("hello"), QStringLiteral("hello world"),
                                   QStringLiteral("hello world")}));
     EXPECT_EQ(stops, 1);
@@ -87,7 +87,8 @@ TEST_F(SpeechRecognizerTest, StopDuringRecognitionEndsEverythingAndDoesNotCallOn
 
     const int calls = backend->processCalls();
     source->pushFrames(4 * SpeechRecognizer::tapBufferFrames);
-    spinFor(50ms);
+    ASSERT_TRUE(backend->waitUntilSessionsEnded());
+    deliverQueuedEvents();
     EXPECT_EQ(backend->processCalls(), calls);
     EXPECT_EQ(texts, QStringList{QStringLiteral("north")});
     EXPECT_EQ(stops, 0);
@@ -106,7 +107,8 @@ TEST_F(SpeechRecognizerTest, ResultStillOnItsWayAtStopIsIgnored)
     ASSERT_TRUE(backend->waitForProcessCalls(calls + 2));
 
     recognizer->stopRecording();
-    spinFor(50ms);
+    ASSERT_TRUE(backend->waitUntilSessionsEnded());
+    deliverQueuedEvents();
     EXPECT_TRUE(texts.isEmpty());
     EXPECT_EQ(stops, 0);
 }
@@ -171,7 +173,7 @@ TEST_F(SpeechRecognizerTest, PressThatEndsBeforeTheAnswerLeavesTheMicrophoneOff)
     recognizer->requestAuthorization();
     EXPECT_FALSE(recognizer->isRecording()); // the answer comes on a later turn
     recognizer->stopRecording();
-    spinFor(50ms);
+    deliverQueuedEvents();
     expectIdle();
     EXPECT_EQ(source->starts, 0);
 
@@ -187,7 +189,7 @@ TEST_F(SpeechRecognizerTest, RecordingThatCannotStartIsReportedAndLeavesNothingB
     ASSERT_TRUE(spinUntil([&] { return !log.lines().isEmpty(); }));
     EXPECT_EQ(log.lines(), QStringList{QStringLiteral("Failed to start recording: microphone busy")});
     expectIdle();
-    spinFor(20ms);
+    deliverQueuedEvents();
     EXPECT_EQ(stops, 0);
     EXPECT_TRUE(texts.isEmpty());
 }
@@ -207,7 +209,7 @@ TEST_F(SpeechRecognizerTest, DefaultAuthorizationNeedsAnInputAndAModel)
         backend->setAvailable(c.model);
         const qsizetype before = log.lines().size();
         recognizer->requestAuthorization();
-        spinFor(20ms);
+        deliverQueuedEvents();
         const QStringList lines = log.lines().mid(before);
         if (c.line.isEmpty()) {
             EXPECT_TRUE(recognizer->isRecording());
@@ -249,7 +251,7 @@ TEST_P(AuthorizationAnswer, IsHandledOnALaterTurnByItsStatus)
     RecognizerOnFakes fixture(QStringLiteral("en-US"), [] { return GetParam().status; });
     fixture.recognizer->requestAuthorization();
     EXPECT_FALSE(fixture.recognizer->isRecording());
-    spinFor(20ms);
+    deliverQueuedEvents();
     const QString line = QLatin1String(GetParam().line);
     EXPECT_EQ(fixture.recognizer->isRecording(), line.isEmpty());
     EXPECT_EQ(fixture.log.lines(), line.isEmpty() ? QStringList() : QStringList{line});
@@ -276,7 +278,7 @@ TEST(SpeechRecognizerWithoutRecognizer, CapturesButNeitherTextNorStopArrives)
     EXPECT_EQ(fixture.recognizer->recognitionTask(), nullptr);
     fixture.source->pushFrames(4 * SpeechRecognizer::tapBufferFrames);
     fixture.source->end();
-    spinFor(50ms);
+    deliverQueuedEvents();
     EXPECT_TRUE(fixture.texts.isEmpty());
     EXPECT_EQ(fixture.stops, 0);
     EXPECT_EQ(fixture.backend->processCalls(), 0);

@@ -16,7 +16,7 @@ namespace {
 using namespace std::chrono_literals;
 using testing::heard;
 using testing::RecognizerOnFakes;
-using testing::spinFor;
+using testing::deliverQueuedEvents;
 using testing::spinUntil;
 using testing::utteranceEnd;
 
@@ -216,7 +216,7 @@ TEST_F(VoiceInputFields, AShortTapShowsTheHintAndLeavesNothingRecording)
     EXPECT_EQ(toast.type, ToastStyle::Kind::SystemImage);
     EXPECT_EQ(toast.imageName, QStringLiteral("info.circle"));
     EXPECT_EQ(toast.color, AlertToastData::standardOrange());
-    spinFor(50ms);
+    deliverQueuedEvents();
     EXPECT_FALSE(recording("titleField"));
     expectIdle(); // the authorization answer came after the tap ended: nothing starts
 }
@@ -234,8 +234,9 @@ TEST_F(VoiceInputFields, WithDictationOffThereIsNoMicrophoneAndTheTextKeepsItsRo
 
     // Where the microphone would be, a press starts nothing.
     scene.press(test::QmlScene::centreOf(referenceMic));
-    QTest::qWait(50);
+    deliverQueuedEvents();
     scene.release(test::QmlScene::centreOf(referenceMic));
+    deliverQueuedEvents();
     EXPECT_FALSE(recording("referenceField"));
     EXPECT_EQ(source->starts, 0);
     EXPECT_TRUE(toasts.isEmpty());
@@ -258,7 +259,7 @@ TEST_F(VoiceInputFields, ALateResultNeverOverwritesTextTypedAfterTheDictation)
     // A transcription that still comes through the handler the dictation installed is dropped.
     ASSERT_TRUE(recognizer->textHandler());
     recognizer->textHandler()(QStringLiteral("hello again"));
-    spinFor(20ms);
+    deliverQueuedEvents();
     EXPECT_EQ(text("title"), QStringLiteral("hello there"));
 
     scene.release(test::QmlScene::centreOf(mic("titleField")));
@@ -271,7 +272,7 @@ TEST_F(VoiceInputFields, MovingTheHeldFingerKeepsOneDictation)
     const QPoint centre = test::QmlScene::centreOf(mic("titleField"));
     for (int step = 1; step <= 5; ++step)
         scene.move(centre + QPoint(step, step % 2));
-    spinFor(30ms);
+    deliverQueuedEvents();
     EXPECT_EQ(source->starts, 1);
     speak(heard(QStringLiteral("one")));
     ASSERT_TRUE(spinUntil([&] { return text("title") == QStringLiteral("one"); }));
@@ -345,7 +346,7 @@ TEST(VoiceInputWithoutMicrophone, APressShowsWhyOnceAndNoVoiceMode)
         if (!tap)
             clock->advance(VoiceDictation::tapInterval);
         scene.release(at + QPoint(3, 0));
-        spinFor(50ms);
+        deliverQueuedEvents();
         ASSERT_EQ(toasts.size(), 1) << "told once, and no hint over it";
         const auto toast = toasts.constFirst().value<AlertToastData>();
         EXPECT_EQ(toast.message, QStringLiteral("Speech recognition not available on this device"));

@@ -1,6 +1,8 @@
 #include "TestImages.h"
+#include "TestSupport.h"
 #include "TestPhotoRecord.h"
 
+#include "photos/Cameras.h"
 #include "photos/ImageSource.h"
 #include "photos/ImageSources.h"
 #include "platform/paths/AppPaths.h"
@@ -9,6 +11,8 @@
 #include "photos/RecordFields.h"
 
 #include <QAbstractItemModelTester>
+#include <QCameraDevice>
+#include <QMediaDevices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -24,6 +28,14 @@ namespace {
 using test::TestPhotoRecord;
 
 // --- ImageSource ---------------------------------------------------------
+
+// The cameras are listed by a plugin, loaded when the camera is first offered.
+TEST(ImageSources, CamerasComeFromTheirPlugin)
+{
+    const Cameras *cameras = Cameras::load();
+    ASSERT_NE(cameras, nullptr);
+    EXPECT_EQ(cameras->any(), !QMediaDevices::videoInputs().isEmpty());
+}
 
 TEST(ImageSource, IdentifiersAndEquality)
 {
@@ -72,6 +84,14 @@ protected:
         EXPECT_EQ(spy.count(), 1);
         EXPECT_FALSE(loader.isBusy());
         return spy.isEmpty() ? PickedImages() : spy.takeFirst().at(0).value<PickedImages>();
+    }
+
+    /** Once every decoding has ended and what it posted back is delivered, nothing more arrived. */
+    static void expectNothingMoreReported(QSignalSpy &spy)
+    {
+        ASSERT_TRUE(test::waitUntil([] { return pickedImagePool()->activeThreadCount() == 0; }));
+        test::deliverQueuedEvents();
+        EXPECT_EQ(spy.count(), 0);
     }
 
     QTemporaryDir dir;
@@ -175,8 +195,8 @@ TEST_F(PickedFiles, CancelAndEmptySelectionDeliverAnEmptyResultOnce)
     EXPECT_TRUE(result.isEmpty());
     EXPECT_EQ(result.failedCount(), 0);
     EXPECT_FALSE(loader.isBusy());
-    // The dropped request never reports.
-    EXPECT_FALSE(finished.wait(1500));
+    // The dropped request never reports, even once its decoding is over.
+    expectNothingMoreReported(finished);
 }
 
 TEST_F(PickedFiles, NewerRequestSupersedesTheRunningOne)
@@ -188,7 +208,7 @@ TEST_F(PickedFiles, NewerRequestSupersedesTheRunningOne)
     const PickedImages result = waitForResult(loader, finished);
     ASSERT_EQ(result.count(), 1);
     EXPECT_EQ(result.images().constFirst().width(), 7);
-    EXPECT_FALSE(finished.wait(1500));
+    expectNothingMoreReported(finished);
 }
 
 TEST_F(PickedFiles, CameraShotIsRemovedOnceRead)

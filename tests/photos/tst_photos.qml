@@ -334,7 +334,10 @@ Item {
             compare(pickedSpy.signalArguments[0][0].failedCount, 0)
             tryCompare(findChild(picker, "image_picker_sheet"), "visible", false)
             compare(picker.imageSource, undefined)
-            wait(100)
+            // A marker queued now arrives after whatever was queued before it.
+            let delivered = false
+            Qt.callLater(() => { delivered = true })
+            tryVerify(() => delivered)
             compare(pickedSpy.count, 1)
         }
 

@@ -76,6 +76,11 @@ TEST(KeyValueStore, EntriesItCannotReadSurviveASaveUntilTheirKeyIsWritten)
         EXPECT_EQ(store.boolValue(QStringLiteral("flag")), std::nullopt);
         ASSERT_TRUE(store.set(QStringLiteral("name"), QStringLiteral("modern")));
         ASSERT_TRUE(store.remove(QStringLiteral("gone")));
+        QStringList keys = store.keys();
+        keys.sort();
+        EXPECT_EQ(keys, QStringList({QStringLiteral("flag"), QStringLiteral("lastOpened"), QStringLiteral("name"),
+                                     QStringLiteral("odd")}))
+            << "the unreadable entries are keys too";
     }
     QJsonObject after = stored();
     EXPECT_EQ(after.value(QStringLiteral("lastOpened")), unknownKind);

@@ -43,9 +43,7 @@ TEST(NotificationCenter, ADestroyedReceiverIsNeverCalled)
     NotificationCenter::defaultCenter().post(Notifications::imageAnnotationUpdated);
     receiver.reset(); // the notification is already on its way
     NotificationCenter::defaultCenter().post(Notifications::imageAnnotationUpdated);
-    QCoreApplication::processEvents();
-    QThread::msleep(10);
-    QCoreApplication::processEvents();
+    test::deliverQueuedEvents();
     EXPECT_EQ(calls, 0);
 }
 

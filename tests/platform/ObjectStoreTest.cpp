@@ -115,6 +115,43 @@ TEST(ObjectStore, WorkRunsOnTheStoreThreadInPostingOrderAndNestedWorkRunsInline)
     EXPECT_FALSE(store->isStoreThread());
 }
 
+// The one contract: what work throws ends its future, whether it was posted from another thread
+// or ran inline on the store thread, and never escapes perform() itself.
+TEST(ObjectStore, WhatWorkThrowsEndsItsFutureOnEveryThread)
+{
+    auto store = ObjectStore::open(notesSchema(QString(), 2));
+    ASSERT_NE(store, nullptr);
+    const auto failing = [](StoreConnection &connection) -> int {
+        connection.execute("SELECT * FROM no_such_table");
+        return 1;
+    };
+    const auto rethrowsStoreError = [](QFuture<int> future) {
+        try {
+            future.waitForFinished();
+        } catch (const StoreError &) {
+            return true;
+        } catch (...) {
+        }
+        return false;
+    };
+
+    QFuture<int> posted = store->perform(failing);
+    EXPECT_TRUE(rethrowsStoreError(posted)) << "posted from another thread";
+
+    const bool inlineKeptInFuture = await(store->perform([&](StoreConnection &) {
+        QFuture<int> nested;
+        try {
+            nested = store->perform(failing);
+        } catch (...) {
+            return false;
+        }
+        return nested.isFinished() && rethrowsStoreError(nested);
+    }));
+    EXPECT_TRUE(inlineKeptInFuture) << "run inline on the store thread";
+
+    EXPECT_EQ(await(store->perform([](StoreConnection &) { return 2; })), 2) << "the store goes on";
+}
+
 TEST(ObjectStore, ValuesAreBoundNeverSplicedIntoTheSql)
 {
     auto store = ObjectStore::open(notesSchema(QString(), 2));
@@ -339,14 +376,25 @@ TEST(ObjectStore, InMemoryStoresAreSeparate)
 TEST(ObjectStore, ShutdownDrainsQueuedWorkThenRefusesMore)
 {
     auto store = ObjectStore::open(notesSchema(QString(), 2));
+    // The store thread is held while work queues up behind it and the shutdown begins, so the
+    // shutdown certainly finds work queued.
+    QSemaphore held;
+    std::atomic<bool> holding = false;
     std::atomic<int> done = 0;
     QList<QFuture<void>> queued;
-    for (int i = 0; i < 20; ++i)
-        queued.append(store->perform([&done](StoreConnection &) {
-            QThread::msleep(2);
-            ++done;
-        }));
-    store->shutdown();
+    queued.append(store->perform([&](StoreConnection &) {
+        holding = true;
+        held.acquire();
+        ++done;
+    }));
+    ASSERT_TRUE(test::waitUntil([&] { return holding.load(); }));
+    for (int i = 1; i < 20; ++i)
+        queued.append(store->perform([&done](StoreConnection &) { ++done; }));
+    QFuture<void> shutdown = QtConcurrent::run([&store] { store->shutdown(); });
+    ASSERT_TRUE(test::waitUntil([&] { return store->perform([](StoreConnection &) {}).isCanceled(); }))
+        << "the shutdown stops taking work";
+    held.release();
+    shutdown.waitForFinished();
     EXPECT_EQ(done.load(), 20);
     for (const auto &future : queued)
         EXPECT_TRUE(future.isFinished() && !future.isCanceled());

@@ -4,44 +4,67 @@
 
 #include "TarnwickApp.h"
 
+#include "foundation/settings/Preference.h"
+#include "foundation/wiring/AppContainer.h"
+#include "platform/keyvalue/KeyValueStore.h"
+#include "platform/paths/AppPaths.h"
+#include "photos/ImageThumbGeneratorWorker.h"
+
+#include <QDir>
 #include <QQmlExpression>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
-#include <memory>
+#include <utility>
 
 namespace plumbrook::test {
 
 /**
  * The app as it ships, driven like a person would: items are found by their accessibility
  * identifiers (object names), tapped at their centre, typed into through the keyboard.
+ *
+ * As in the app, a process has one application object (its store closes with it). The first
+ * driver makes it; each later one (the next test case of a binary run whole) starts its screens
+ * over on a state emptied as a first start finds it, so that cases run alike one by one or all
+ * in one process, under a debugger too.
  */
 class AppDriver
 {
 public:
     AppDriver()
     {
-        useAppStyle();
-        app = std::make_unique<TarnwickApp>();
-        EXPECT_TRUE(app->showRootWindow());
+        TarnwickApp *&shared = processApp();
+        if (!shared) {
+            useAppStyle();
+            shared = new TarnwickApp;
+            ::testing::UnitTest::GetInstance()->listeners().Append(new AppEnd);
+            EXPECT_TRUE(shared->showRootWindow());
+        }
+        app = shared;
         window = qobject_cast<QQuickWindow *>(app->engine().rootObjects().constFirst());
+        if (std::exchange(started(), true))
+            startOverOnFreshState();
         // PLUMBROOK_WINDOW_SIZE=820x1180 looks at the screens at another size (a tablet's).
         const QStringList size = qEnvironmentVariable("PLUMBROOK_WINDOW_SIZE").split(QLatin1Char('x'));
-        if (size.size() == 2)
-            window->resize(size[0].toInt(), size[1].toInt());
+        window->resize(size.size() == 2 ? QSize(size[0].toInt(), size[1].toInt()) : QSize(390, 844));
         window->requestActivate();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
         stack = window->findChild<QQuickItem *>(QStringLiteral("navigationStack"));
+        // Each case starts where a person does: on the project list, its first fetch done.
+        EXPECT_TRUE(waitUntil([this] {
+            const QObject *list = window->findChild<QObject *>(QStringLiteral("projectsPage"));
+            const QObject *viewModel = list ? list->property("viewModel").value<QObject *>() : nullptr;
+            return viewModel && !viewModel->property("processing").toBool();
+        }));
     }
 
-    ~AppDriver()
-    {
-        window = nullptr;
-        app.reset();
-    }
+    ~AppDriver() = default;
+    AppDriver(const AppDriver &) = delete;
+    AppDriver &operator=(const AppDriver &) = delete;
 
     /** The page on top of the navigation stack, once no transition runs. */
     QQuickItem *currentPage()
@@ -137,11 +160,63 @@ public:
         return value;
     }
 
-    std::unique_ptr<TarnwickApp> app;
+    TarnwickApp *app = nullptr;
     QQuickWindow *window = nullptr;
     QQuickItem *stack = nullptr;
 
 private:
+    static TarnwickApp *&processApp()
+    {
+        static TarnwickApp *shared = nullptr;
+        return shared;
+    }
+
+    /** Whether a driver ran in this process before. */
+    static bool &started()
+    {
+        static bool once = false;
+        return once;
+    }
+
+    /** Ends the process's application object as the tests end, while Qt's application still runs. */
+    class AppEnd : public ::testing::EmptyTestEventListener
+    {
+        void OnTestProgramEnd(const ::testing::UnitTest &) override { delete std::exchange(processApp(), nullptr); }
+    };
+
+    /** Unloads the screens, lets their work end, empties the state and loads the screens anew. */
+    void startOverOnFreshState()
+    {
+        QObject *content = window->findChild<QObject *>(QStringLiteral("rootContent"));
+        ASSERT_NE(content, nullptr);
+        content->setProperty("source", QUrl());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ImageThumbGeneratorWorker::shared().waitForDone();
+        QThreadPool::globalInstance()->waitForDone();
+        const std::shared_ptr<ObjectStore> store = AppContainer::shared().coreDataContext();
+        await(store->perform([](StoreConnection &connection) {
+            Transaction transaction(connection);
+            connection.execute("DELETE FROM IssueImageDataModel");
+            connection.execute("DELETE FROM IssueListItemDataModel");
+            connection.execute("DELETE FROM ProjectListItemDataModel");
+            transaction.commit();
+        }));
+        for (const QString &folder : {AppPaths::documents(), AppPaths::temporary()}) {
+            const QFileInfoList entries = QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+            for (const QFileInfo &entry : entries)
+                ASSERT_TRUE(entry.isDir() && !entry.isSymLink() ? QDir(entry.filePath()).removeRecursively()
+                                                                : QFile::remove(entry.filePath()));
+        }
+        KeyValueStore &preferences = KeyValueStore::standard();
+        const QStringList keys = preferences.keys();
+        for (const QString &key : keys)
+            preferences.remove(key);
+        // Read once per process, so reset by hand.
+        Preference::shared().isPDFShared = false;
+        QMetaObject::invokeMethod(window, "loadContent");
+        ASSERT_TRUE(window->property("contentLoaded").toBool());
+    }
+
     static QQuickItem *textInputIn(QQuickItem *root)
     {
         const auto items = itemsUnder(root);

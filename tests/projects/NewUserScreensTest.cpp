@@ -189,11 +189,10 @@ protected:
         });
     }
 
-    void shoot(const QString &name)
-    {
-        QTest::qWait(300);
-        test::saveScreenshot(driver.window, name);
-    }
+    void shoot(const QString &name) { test::saveScreenshot(driver.window, name); }
+
+    /** What the screen shows has caught up with what was done. */
+    void settle() { ASSERT_TRUE(test::settle(driver.window)); }
 
     test::AppDriver driver;
     QQuickItem *list = nullptr;
@@ -208,7 +207,7 @@ TEST_F(NewUserScreens, ReturningFromAProjectKeepsTheListWhereItWas)
     auto *view = qobject_cast<QQuickItem *>(driver.find(QStringLiteral("project_list_view"), list));
     ASSERT_NE(view, nullptr);
     QMetaObject::invokeMethod(view, "positionViewAtIndex", Q_ARG(int, 14), Q_ARG(int, 1 /* Beginning */));
-    QTest::qWait(100);
+    settle();
     const double scrolled = view->property("contentY").toDouble();
     ASSERT_GT(scrolled, 300);
     const QString shownFirst = listViewModel->rows()
@@ -222,13 +221,13 @@ TEST_F(NewUserScreens, ReturningFromAProjectKeepsTheListWhereItWas)
     back(details);
     ASSERT_EQ(driver.waitForPage(QStringLiteral("projectsPage")), list);
     ASSERT_TRUE(waitUntil([&] { return !listViewModel->processing(); }));
-    QTest::qWait(200);
+    settle();
     EXPECT_NEAR(view->property("contentY").toDouble(), scrolled, 1.0) << "the refetch kept the place";
     shoot(QStringLiteral("list-after-returning-from-a-project"));
 
     // A search and its clearing leave the rows in place too.
     listViewModel->setSearchQuery(QStringLiteral("Site"));
-    QTest::qWait(100);
+    settle();
     EXPECT_NEAR(view->property("contentY").toDouble(), scrolled, 1.0);
 }
 
@@ -294,8 +293,7 @@ protected:
     {
         at = driver.centre(row);
         QTest::mousePress(driver.window, Qt::LeftButton, {}, at);
-        QTest::qWait(700);
-        ASSERT_FALSE(viewModel->draggedIssueId().isEmpty()) << "the long press lifted the row";
+        ASSERT_TRUE(waitUntil([&] { return !viewModel->draggedIssueId().isEmpty(); })) << "the long press lifted the row";
     }
 
     void moveTo(QPoint &at, QPoint to, int steps = 8)
@@ -318,7 +316,7 @@ TEST_F(IssueDrag, ADragThatAutoScrollsStoresTheOrderItShows)
 {
     ASSERT_NO_FATAL_FAILURE(openBigProject());
     QMetaObject::invokeMethod(issueList, "positionViewAtEnd");
-    QTest::qWait(200);
+    settle();
     shoot(QStringLiteral("reorder-22-before"));
     const QStringList before = shownTitles();
     ASSERT_EQ(before.last(), QStringLiteral("Issue 22"));
@@ -376,7 +374,9 @@ TEST_F(IssueDrag, ADropOutsideTheRowsStoresWhatIsShownAndACancelPutsItBack)
         QTest::mouseRelease(driver.window, Qt::LeftButton, {}, at);
         EXPECT_EQ(shownTitles(), stored);
         EXPECT_EQ(driver.currentPage(), details) << "Escape undid the drag and stayed";
-        QTest::qWait(100);
+        // Whatever the release set off has reached the store, which runs its work in order.
+        settle();
+        await(AppContainer::shared().coreDataContext()->perform([](StoreConnection &) {}));
         EXPECT_EQ(storedIssueTitles(projectId), stored);
     }
 
@@ -517,7 +517,7 @@ TEST_F(NewUserScreens, AProjectOpensAtItsTop)
     ASSERT_NE(details, nullptr);
     QQuickItem *issueList = driver.find(QStringLiteral("issue_list"), details);
     ASSERT_TRUE(waitUntil([&] { return driver.find(QStringLiteral("photo_strip"), details) != nullptr; }));
-    QTest::qWait(500);
+    settle();
     EXPECT_NEAR(issueList->property("contentY").toDouble(), issueList->property("originY").toDouble(), 0.5);
     QQuickItem *title = driver.find(QStringLiteral("project_details_title"), details);
     ASSERT_NE(title, nullptr);
@@ -533,7 +533,7 @@ TEST_F(NewUserScreens, TheFormRefusesABlankTitleAndLeavesWhenItCannotLoad)
     ASSERT_NE(form, nullptr);
     QQuickItem *save = driver.find(QStringLiteral("project_save_btn"), header(form));
     driver.type(driver.find(QStringLiteral("project_title"), form), QStringLiteral("   "));
-    QTest::qWait(50);
+    settle();
     EXPECT_FALSE(save->isEnabled()) << "spaces are no title";
     driver.type(driver.find(QStringLiteral("project_title"), form), QStringLiteral("Depot"));
     ASSERT_TRUE(waitUntil([&] { return save->isEnabled(); }));
@@ -555,7 +555,7 @@ TEST_F(NewUserScreens, TheFormRefusesABlankTitleAndLeavesWhenItCannotLoad)
     ASSERT_TRUE(waitUntil([&] { return (row = projectRow(QStringLiteral("Mill"))) != nullptr; }));
     const QPoint at = driver.centre(row);
     QTest::mousePress(driver.window, Qt::LeftButton, {}, at);
-    QTest::qWait(800);
+    ASSERT_TRUE(waitUntil([&] { return popupOpen(QStringLiteral("project_context_menu")); }));
     QTest::mouseRelease(driver.window, Qt::LeftButton, {}, at);
     driver.tap(driver.waitForItem(QStringLiteral("context_edit")));
     ASSERT_TRUE(waitUntil([&] {
@@ -690,7 +690,7 @@ TEST_F(NewUserScreens, AFullSizePhotographUpTo200MPIsKeptAndLargerOnesAreTold)
 
     const auto import = [&](const QString &file) {
         ASSERT_TRUE(waitUntil([&] { return !popupOpen(QStringLiteral("image_picker_sheet")); }));
-        QTest::qWait(200);
+        settle();
         driver.tap(driver.waitForItem(QStringLiteral("issue_import_button"), issue));
         QObject *dialog = nullptr;
         ASSERT_TRUE(waitUntil([&] {
@@ -733,7 +733,7 @@ TEST_F(NewUserScreens, TheScreensFitPhoneTabletAndSmallWidths)
     for (const QSize size : {QSize(390, 844), QSize(820, 1180), QSize(320, 568)}) {
         SCOPED_TRACE(size.width());
         driver.window->resize(size);
-        QTest::qWait(300);
+        settle();
         QQuickItem *title = driver.find(QStringLiteral("navigation_title"), header(details));
         EXPECT_FALSE(title->property("truncated").toBool()) << title->property("text").toString().toStdString();
         QQuickItem *card = driver.find(QStringLiteral("create_issue_card"), details);
@@ -752,10 +752,8 @@ TEST_F(NewUserScreens, TheScreensFitPhoneTabletAndSmallWidths)
     ASSERT_EQ(driver.waitForPage(QStringLiteral("projectsPage")), list);
     shoot(QStringLiteral("list-320x568"));
     driver.window->resize(390, 844);
-    QTest::qWait(200);
     shoot(QStringLiteral("list-390x844"));
     driver.window->resize(820, 1180);
-    QTest::qWait(200);
     shoot(QStringLiteral("list-820x1180"));
 }
 

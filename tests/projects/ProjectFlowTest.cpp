@@ -156,7 +156,6 @@ TEST(ProjectFlow, CreateImportReorderAndTheOrderSurvivesARestart)
         ASSERT_TRUE(waitUntil([&] {
             return shownIssues(driver, details) == QStringList({QStringLiteral("Issue 2"), QStringLiteral("Issue 1")});
         }));
-        QTest::qWait(300); // let the rows settle before the picture
         shoot(driver, QStringLiteral("details-reordered"));
 
         // Back to the list: it was refetched and counts the issues.

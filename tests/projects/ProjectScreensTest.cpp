@@ -76,19 +76,16 @@ protected:
     bool popupVisible(const QString &name) { return popupShown(name, true); }
     bool popupGone(const QString &name) { return !popupShown(name, false); }
 
+    /** Holds `item` until the project's context menu opens, then lets go. */
     void longPress(QQuickItem *item)
     {
         const QPoint at = driver.centre(item);
         QTest::mousePress(driver.window, Qt::LeftButton, {}, at);
-        QTest::qWait(1000);
+        EXPECT_TRUE(waitUntil([this] { return popupVisible(QStringLiteral("project_context_menu")); }));
         QTest::mouseRelease(driver.window, Qt::LeftButton, {}, at);
     }
 
-    void shoot(const QString &name)
-    {
-        QTest::qWait(300);
-        test::saveScreenshot(driver.window, name);
-    }
+    void shoot(const QString &name) { test::saveScreenshot(driver.window, name); }
 
     test::AppDriver driver;
     QQuickItem *list = nullptr;

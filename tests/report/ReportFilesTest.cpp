@@ -1,6 +1,8 @@
 #include "report/ReportFiles.h"
 #include "report/ReportTemplates.h"
 
+#include "TestSupport.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -54,9 +56,11 @@ TEST(ReportTemplates, AreTheHtmlFilesOfTheResourceFolderByTheirExactBaseName)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
     ASSERT_TRUE(QDir(resources.path()).mkdir(QStringLiteral("folder.html")));
-    qputenv("PLUMBROOK_REPORT_RESOURCES", QFile::encodeName(resources.path()));
-    QStringList names = reportTemplateBaseNames();
-    qunsetenv("PLUMBROOK_REPORT_RESOURCES");
+    QStringList names;
+    {
+        const test::ScopedEnvironment templates("PLUMBROOK_REPORT_RESOURCES", QFile::encodeName(resources.path()));
+        names = reportTemplateBaseNames();
+    }
     names.sort();
     EXPECT_EQ(names, (QStringList{QStringLiteral("Classic"), QStringLiteral("modern")}));
 }

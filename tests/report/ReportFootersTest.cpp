@@ -1,6 +1,6 @@
 #include "ReportFixture.h"
 
-#include "report/ReportFooters.h"
+#include "report/printing/ReportFooters.h"
 
 #include <QBuffer>
 #include <QPainter>

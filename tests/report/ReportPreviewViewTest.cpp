@@ -117,7 +117,7 @@ TEST(ReportPreviewView, ShowsProgressThenThePagesAndEnablesSharing)
     EXPECT_DOUBLE_EQ(view->property("zoom").toDouble(), 1.0);
     QMetaObject::invokeMethod(view, "setZoom", Q_ARG(QVariant, 0.5));
     EXPECT_DOUBLE_EQ(view->property("zoom").toDouble(), 1.0);
-    QTest::qWait(300);
+    ASSERT_TRUE(test::settle(window));
     test::saveScreenshot(window, QStringLiteral("report-preview-ready"));
 
     QStringList qmlWarnings;

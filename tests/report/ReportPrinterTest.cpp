@@ -2,11 +2,13 @@
 #include "TestSupport.h"
 #include "WebEngineSupport.h"
 
-#include "report/ReportPrinter.h"
+#include "report/printing/ReportPrinter.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QWebEnginePage>
+
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -26,9 +28,9 @@ protected:
     void SetUp() override
     {
         test::allowWebEngineAsRoot();
-        qputenv("PLUMBROOK_REPORT_RESOURCES", QFile::encodeName(m_resources.path()));
+        m_templates.emplace("PLUMBROOK_REPORT_RESOURCES", QFile::encodeName(m_resources.path()));
     }
-    void TearDown() override { qunsetenv("PLUMBROOK_REPORT_RESOURCES"); }
+    void TearDown() override { m_templates.reset(); }
 
     void addTemplate(const QString &name, const QByteArray &body)
     {
@@ -71,6 +73,7 @@ protected:
     }
 
     QTemporaryDir m_resources;
+    std::optional<test::ScopedEnvironment> m_templates;
     QTemporaryDir m_temporary;
 };
 

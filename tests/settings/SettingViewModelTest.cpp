@@ -1,13 +1,12 @@
-// The settings view model against the app's own key-value store (a fresh home per test): every
-// change stored at once, the two summaries, the picture size, the template list, and the logo
-// and signature files.
+// The settings view model over a key-value store and a Documents folder of each test's own (so
+// the cases run alike one by one or all in one process): every change stored at once, the two
+// summaries, the picture size, the template list, and the logo and signature files.
 #include "TestSupport.h"
 
 #include "foundation/files/FileUtility.h"
 #include "foundation/images/ImageProcessing.h"
 #include "foundation/repositories/SettingRepository.h"
-#include "foundation/settings/Preference.h"
-#include "foundation/wiring/AppContainer.h"
+#include "foundation/settings/LocalStorage.h"
 #include "settings/SettingViewModel.h"
 
 #include <QDir>
@@ -29,24 +28,33 @@ QStringList noTemplates()
     return {};
 }
 
-/** The record as stored now, read back through a repository of its own. */
-AppSettings stored()
+class SettingViewModelTest : public ::testing::Test
 {
-    const std::optional<AppSettings> record = AppContainer::shared().settingsRepository()->getAppSettings();
-    EXPECT_TRUE(record.has_value()) << "app_settings is missing or unreadable";
-    return record.value_or(AppSettings());
-}
+protected:
+    /** The record as stored now, read back through a repository of its own. */
+    AppSettings stored()
+    {
+        const std::optional<AppSettings> record =
+            SettingRepositoryImpl(std::make_shared<LocalStorageImpl>(preferences)).getAppSettings();
+        EXPECT_TRUE(record.has_value()) << "app_settings is missing or unreadable";
+        return record.value_or(AppSettings());
+    }
 
-std::unique_ptr<SettingViewModel> makeViewModel(SettingViewModel::TemplateLister templates = noTemplates)
-{
-    return std::make_unique<SettingViewModel>(AppContainer::shared().settingsRepository(), KeyValueStore::standard(),
-                                              AppContainer::shared().fileUtility(), std::move(templates));
-}
+    std::unique_ptr<SettingViewModel> makeViewModel(SettingViewModel::TemplateLister templates = noTemplates)
+    {
+        return std::make_unique<SettingViewModel>(std::make_shared<SettingRepositoryImpl>(std::make_shared<LocalStorageImpl>(preferences)),
+                                                  preferences, files, std::move(templates));
+    }
 
-QString appImagePath(const char *name)
-{
-    return FileUtility::shared().documentPath(FileUtility::appImagesFolder, QLatin1String(name));
-}
+    QString appImagePath(const char *name) const
+    {
+        return files.documentPath(FileUtility::appImagesFolder, QLatin1String(name));
+    }
+
+    QTemporaryDir folder;
+    KeyValueStore preferences{folder.filePath(QStringLiteral("preferences.json"))};
+    FileUtility files{folder.filePath(QStringLiteral("Documents")), folder.filePath(QStringLiteral("tmp"))};
+};
 
 QImage picture(QSize size, QColor colour)
 {
@@ -90,9 +98,9 @@ QString versionOf(const QUrl &url)
     return QUrlQuery(url).queryItemValue(QStringLiteral("v"));
 }
 
-TEST(SettingViewModel, AFirstStartStoresTheDefaultsAndShowsTheDefaultExample)
+TEST_F(SettingViewModelTest, AFirstStartStoresTheDefaultsAndShowsTheDefaultExample)
 {
-    ASSERT_FALSE(KeyValueStore::standard().dataValue(QStringLiteral("app_settings")).has_value());
+    ASSERT_FALSE(preferences.dataValue(QStringLiteral("app_settings")).has_value());
     auto viewModel = makeViewModel();
     EXPECT_EQ(stored(), AppSettings());
     EXPECT_EQ(viewModel->identifierExample(), QStringLiteral("1 Issue, 10 Issues, 10 Issues Identified"));
@@ -102,7 +110,7 @@ TEST(SettingViewModel, AFirstStartStoresTheDefaultsAndShowsTheDefaultExample)
     EXPECT_EQ(viewModel->signatureImagePath(), std::nullopt);
 }
 
-TEST(SettingViewModel, EveryChangeIsStoredTheMomentItIsMade)
+TEST_F(SettingViewModelTest, EveryChangeIsStoredTheMomentItIsMade)
 {
     auto viewModel = makeViewModel();
     QSignalSpy changed(viewModel.get(), &SettingViewModel::settingsChanged);
@@ -153,7 +161,7 @@ TEST(SettingViewModel, EveryChangeIsStoredTheMomentItIsMade)
     EXPECT_EQ(again->projectGroupBy(), QStringLiteral("Month"));
 }
 
-TEST(SettingViewModel, TheSummariesFollowTheRecord)
+TEST_F(SettingViewModelTest, TheSummariesFollowTheRecord)
 {
     auto viewModel = makeViewModel();
     struct Case
@@ -185,7 +193,7 @@ TEST(SettingViewModel, TheSummariesFollowTheRecord)
     EXPECT_EQ(viewModel->identifierExample(), QStringLiteral("1 Snag, 10 Snags, 10 Snags found"));
 }
 
-TEST(SettingViewModel, ThePickersShowTheStoredGroupingAndSorting)
+TEST_F(SettingViewModelTest, ThePickersShowTheStoredGroupingAndSorting)
 {
     auto viewModel = makeViewModel();
     EXPECT_EQ(viewModel->projectGroupOptions().value(viewModel->projectGroupIndex()), QStringLiteral("None"));
@@ -198,12 +206,12 @@ TEST(SettingViewModel, ThePickersShowTheStoredGroupingAndSorting)
     EXPECT_EQ(again->projectSortOptions().value(again->projectSortIndex()), QStringLiteral("Project Date"));
 }
 
-TEST(SettingViewModel, TemplatesAreListedByDisplayNameAndStoredByTheirOwnName)
+TEST_F(SettingViewModelTest, TemplatesAreListedByDisplayNameAndStoredByTheirOwnName)
 {
     const auto templates = [] {
         return QStringList{QStringLiteral("modern"), QStringLiteral("Classic"), QStringLiteral("site REPORT")};
     };
-    const auto storedName = [] { return KeyValueStore::standard().stringValue(QStringLiteral("report_template_name")); };
+    const auto storedName = [this] { return preferences.stringValue(QStringLiteral("report_template_name")); };
 
     auto viewModel = makeViewModel(templates);
     EXPECT_EQ(viewModel->reportTemplates(),
@@ -224,34 +232,34 @@ TEST(SettingViewModel, TemplatesAreListedByDisplayNameAndStoredByTheirOwnName)
     EXPECT_EQ(storedName(), QStringLiteral("site REPORT"));
 
     // A name stored in lower case by an older version finds its template again.
-    KeyValueStore::standard().set(QStringLiteral("report_template_name"), QStringLiteral("classic"));
+    preferences.set(QStringLiteral("report_template_name"), QStringLiteral("classic"));
     auto healed = makeViewModel(templates);
     EXPECT_EQ(healed->selectedReportTemplateIndex(), 1);
     EXPECT_EQ(storedName(), QStringLiteral("Classic"));
 
     // A name that matches no template is kept; the picker shows no selection.
-    KeyValueStore::standard().set(QStringLiteral("report_template_name"), QStringLiteral("Gone"));
+    preferences.set(QStringLiteral("report_template_name"), QStringLiteral("Gone"));
     auto missing = makeViewModel(templates);
     EXPECT_EQ(missing->selectedReportTemplateIndex(), -1);
     EXPECT_EQ(missing->selectedReportTemplate(), QStringLiteral("Gone"));
     EXPECT_EQ(storedName(), QStringLiteral("Gone"));
 
     // No template at all: an empty list, and the stored name's display form.
-    KeyValueStore::standard().remove(QStringLiteral("report_template_name"));
+    preferences.remove(QStringLiteral("report_template_name"));
     auto none = makeViewModel();
     EXPECT_TRUE(none->reportTemplates().isEmpty());
     EXPECT_EQ(none->selectedReportTemplate(), QStringLiteral("Modern"));
     EXPECT_EQ(storedName(), QStringLiteral("modern"));
 }
 
-TEST(SettingViewModel, TheShippedModernTemplateIsListedAndChosenByDefault)
+TEST_F(SettingViewModelTest, TheShippedModernTemplateIsListedAndChosenByDefault)
 {
     auto viewModel = std::make_unique<SettingViewModel>();
     EXPECT_TRUE(viewModel->reportTemplates().contains(QStringLiteral("Modern"))) << viewModel->reportTemplates().join(u',').toStdString();
     EXPECT_EQ(viewModel->selectedReportTemplate(), QStringLiteral("Modern"));
 }
 
-TEST(SettingViewModel, ALogoIsWrittenAsJpegShownWithANewVersionAndForgottenWithoutDeletingIt)
+TEST_F(SettingViewModelTest, ALogoIsWrittenAsJpegShownWithANewVersionAndForgottenWithoutDeletingIt)
 {
     auto viewModel = makeViewModel();
     viewModel->saveCompanyName(QStringLiteral("Acme"));
@@ -303,7 +311,7 @@ TEST(SettingViewModel, ALogoIsWrittenAsJpegShownWithANewVersionAndForgottenWitho
     EXPECT_TRUE(QFile::exists(appImagePath("company_logo.png")));
 }
 
-TEST(SettingViewModel, ASignatureIsWrittenAsTransparentPngAndForgottenWithoutDeletingIt)
+TEST_F(SettingViewModelTest, ASignatureIsWrittenAsTransparentPngAndForgottenWithoutDeletingIt)
 {
     auto viewModel = makeViewModel();
     QImage ink = picture(QSize(30, 10), Qt::transparent);
@@ -328,11 +336,11 @@ TEST(SettingViewModel, ASignatureIsWrittenAsTransparentPngAndForgottenWithoutDel
     EXPECT_TRUE(QFile::exists(appImagePath("user_signature.png")));
 }
 
-TEST(SettingViewModel, AFailedWriteChangesNothingAndKeepsTheOldFile)
+TEST_F(SettingViewModelTest, AFailedWriteChangesNothingAndKeepsTheOldFile)
 {
     auto viewModel = makeViewModel();
     ASSERT_TRUE(saveAndWait(*viewModel, AppImage::signature, picture(QSize(8, 8), Qt::black)));
-    const QByteArray before = [] {
+    const QByteArray before = [this] {
         QFile file(appImagePath("user_signature.png"));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }();
@@ -362,8 +370,9 @@ TEST(SettingViewModel, AFailedWriteChangesNothingAndKeepsTheOldFile)
     EXPECT_EQ(file.readAll(), before);
 
     // A folder that cannot be written: the logo is not recorded.
-    test::resetDocuments();
-    QFile blocker(FileUtility::shared().userDocumentDirectory() + QStringLiteral("/appImages"));
+    ASSERT_TRUE(QDir(files.userDocumentDirectory()).removeRecursively());
+    ASSERT_TRUE(QDir().mkpath(files.userDocumentDirectory()));
+    QFile blocker(files.userDocumentDirectory() + QStringLiteral("/appImages"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     QSignalSpy logoFinished(viewModel.get(), &SettingViewModel::imageWriteFinished);
@@ -375,14 +384,12 @@ TEST(SettingViewModel, AFailedWriteChangesNothingAndKeepsTheOldFile)
     EXPECT_EQ(viewModel->companyLogoUrl(), std::nullopt);
 }
 
-TEST(SettingViewModel, AChangeThatCannotBeStoredIsNotTakenAndSaysSo)
+TEST_F(SettingViewModelTest, AChangeThatCannotBeStoredIsNotTakenAndSaysSo)
 {
-    QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("preferences.json"));
-    KeyValueStore preferences(path);
     auto repository = std::make_shared<SettingRepositoryImpl>(std::make_shared<LocalStorageImpl>(preferences));
     const auto templates = [] { return QStringList{QStringLiteral("modern"), QStringLiteral("compact")}; };
-    auto viewModel = std::make_unique<SettingViewModel>(repository, preferences, FileUtility::shared(), templates);
+    auto viewModel = std::make_unique<SettingViewModel>(repository, preferences, files, templates);
     viewModel->setProjectGroupBy(QStringLiteral("Week"));
     viewModel->saveCompanyName(QStringLiteral("Acme"));
     const AppSettings before = viewModel->settings();
@@ -432,12 +439,12 @@ TEST(SettingViewModel, AChangeThatCannotBeStoredIsNotTakenAndSaysSo)
     ASSERT_TRUE(QFile::rename(aside, path));
     KeyValueStore reread(path);
     SettingViewModel again(std::make_shared<SettingRepositoryImpl>(std::make_shared<LocalStorageImpl>(reread)), reread,
-                           FileUtility::shared(), templates);
+                           files, templates);
     EXPECT_EQ(again.settings(), before);
     EXPECT_EQ(again.selectedReportTemplateIndex(), 0);
 }
 
-TEST(SettingViewModel, APickedLogoThatIsNotAPictureSaysSo)
+TEST_F(SettingViewModelTest, APickedLogoThatIsNotAPictureSaysSo)
 {
     auto viewModel = makeViewModel();
     viewModel->saveCompanyLogo(PickedImages({}, 1));
@@ -452,9 +459,9 @@ TEST(SettingViewModel, APickedLogoThatIsNotAPictureSaysSo)
     EXPECT_FALSE(viewModel->toastMessage().has_value());
 }
 
-TEST(SettingViewModel, DamagedStoredSettingsKeepTheCompanyDetails)
+TEST_F(SettingViewModelTest, DamagedStoredSettingsKeepTheCompanyDetails)
 {
-    KeyValueStore::standard().set(QStringLiteral("app_settings"),
+    preferences.set(QStringLiteral("app_settings"),
                                   QByteArray(R"({"projectGroupBy":"Yearly","companyInfo":{"company_name":"Acme"},)"
                                              R"("identifiers":{"issue":"Snag"},"report":{"imageSize":"big"}})"));
     auto viewModel = makeViewModel();
@@ -464,7 +471,7 @@ TEST(SettingViewModel, DamagedStoredSettingsKeepTheCompanyDetails)
     EXPECT_EQ(stored().report.imageSize, 200);
 }
 
-TEST(SettingViewModel, WordsAreCapitalizedOneByOne)
+TEST(SettingViewModelWords, AreCapitalizedOneByOne)
 {
     const std::pair<const char *, const char *> cases[] = {
         {"modern", "Modern"}, {"CLASSIC", "Classic"}, {"site report", "Site Report"}, {"", ""}, {"a  b", "A  B"},

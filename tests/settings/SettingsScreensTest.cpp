@@ -119,7 +119,7 @@ protected:
         const qreal maxY = std::max(0.0, scroller->property("contentHeight").toReal() - scroller->height());
         const qreal current = scroller->property("contentY").toReal();
         scroller->setProperty("contentY", std::clamp(current + top - scroller->height() / 3, 0.0, maxY));
-        QTest::qWait(50);
+        EXPECT_TRUE(test::settle(driver.window));
         return item;
     }
 
@@ -129,11 +129,7 @@ protected:
         return label ? label->property("text").toString() : QString();
     }
 
-    void shoot(const QString &name)
-    {
-        QTest::qWait(350);
-        test::saveScreenshot(driver.window, name);
-    }
+    void shoot(const QString &name) { test::saveScreenshot(driver.window, name); }
 
     test::AppDriver driver;
     QQuickItem *list = nullptr;
@@ -197,10 +193,11 @@ TEST_F(SettingsScreens, EveryPageDialogAndSignatureTab)
     QQuickItem *templates = driver.find(QStringLiteral("template_picker"), settings);
     EXPECT_EQ(templates->property("currentText").toString(), QStringLiteral("Modern"));
     driver.tap(templates);
-    QTest::qWait(400);
+    QObject *templateList = templates->property("popup").value<QObject *>();
+    ASSERT_TRUE(waitUntil([&] { return templateList->property("opened").toBool(); }));
     shoot(QStringLiteral("settings-template-picker"));
     QTest::keyClick(driver.window, Qt::Key_Escape);
-    QTest::qWait(300);
+    ASSERT_TRUE(waitUntil([&] { return !templateList->property("visible").toBool(); }));
 
     // Company details: names through their dialogs, the logo, its delete alert.
     driver.tap(reveal(settings, driver.find(QStringLiteral("company_details_row"), settings)));

@@ -1,5 +1,6 @@
 // The test build itself: the shared main, the rerun of a test on the same home, Q_ASSERTs that
-// are checked, and CTest properties that reach every test as they were given.
+// are checked, CTest properties that reach every test as they were given, and a fuzz run that
+// fails rather than passing when it cannot run.
 #include "TestSupport.h"
 
 #include <QDir>
@@ -8,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -94,6 +96,34 @@ TEST(CTestProperties, EveryTestHasItsLabelsTimeoutAndEnvironment)
 #endif
         }
     }
+}
+
+// The fuzz run cannot pass by not running: without clang++ on the PATH it fails and says why.
+TEST(Tooling, TheFuzzScriptFailsWhenClangIsMissing)
+{
+    // Every program on the PATH but clang++, through links in a folder of their own.
+    QTemporaryDir tools;
+    ASSERT_TRUE(tools.isValid());
+    const QStringList folders = qEnvironmentVariable("PATH").split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    for (const QString &folder : folders) {
+        const QFileInfoList programs = QDir(folder).entryInfoList(QDir::Files | QDir::Executable);
+        for (const QFileInfo &program : programs) {
+            if (program.fileName() != QLatin1String("clang++"))
+                QFile::link(program.absoluteFilePath(), tools.filePath(program.fileName()));
+        }
+    }
+    ASSERT_FALSE(QFile::exists(tools.filePath(QStringLiteral("clang++"))));
+    ASSERT_TRUE(QFile::exists(tools.filePath(QStringLiteral("bash"))));
+
+    QProcess fuzz;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PATH"), tools.path());
+    fuzz.setProcessEnvironment(environment);
+    fuzz.start(tools.filePath(QStringLiteral("bash")), {QStringLiteral(PLUMBROOK_SOURCE_DIR "/scripts/fuzz"), QStringLiteral("1")});
+    ASSERT_TRUE(fuzz.waitForFinished(60000));
+    EXPECT_EQ(fuzz.exitStatus(), QProcess::NormalExit);
+    EXPECT_NE(fuzz.exitCode(), 0);
+    EXPECT_TRUE(fuzz.readAllStandardError().contains("clang++ is not installed"));
 }
 
 } // namespace

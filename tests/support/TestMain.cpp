@@ -8,7 +8,8 @@
 // The one main of every test executable. Each test process runs offscreen on a fresh, private
 // PLUMBROOK_HOME that is removed at exit, so test discovery works without a display and no test
 // sees another's state. A test that restarts itself (test::rerunOnSameHome) hands its home to the
-// second process in PLUMBROOK_TEST_HOME, and that one is kept.
+// second process in PLUMBROOK_TEST_HOME, and that one is kept. The report templates are read from
+// the source tree, the app's plugins from the build tree.
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -22,6 +23,12 @@ int main(int argc, char **argv)
     } else {
         qputenv("PLUMBROOK_HOME", qgetenv("PLUMBROOK_TEST_HOME"));
     }
+    // Tests run from the build tree, away from where an installed app finds its report templates.
+    if (qEnvironmentVariableIsEmpty("PLUMBROOK_REPORT_RESOURCES"))
+        qputenv("PLUMBROOK_REPORT_RESOURCES", PLUMBROOK_SOURCE_REPORT_DIR);
+    // The app's plugins, where the build tree puts them.
+    if (qEnvironmentVariableIsEmpty("PLUMBROOK_PLUGIN_PATH"))
+        qputenv("PLUMBROOK_PLUGIN_PATH", PLUMBROOK_BUILD_PLUGIN_DIR);
 
     // Widgets, as in the app: the photo library's file dialog falls back to them.
     // As in the app: the report's web engine needs shared OpenGL contexts, set before the application.

@@ -11,6 +11,9 @@
 #include <QThread>
 #include <QTimer>
 
+#include <atomic>
+#include <memory>
+
 namespace plumbrook::test {
 
 namespace {
@@ -40,6 +43,8 @@ void saveScreenshot(QQuickWindow *window, const QString &name)
     const QString folder = qEnvironmentVariable("PLUMBROOK_SCREENSHOT_DIR");
     if (folder.isEmpty() || !window)
         return;
+    // Only once the screen has caught up; a picture is no check, so a timeout just takes it as it is.
+    settle(window);
     QDir().mkpath(folder);
     window->grabWindow().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
@@ -102,6 +107,45 @@ bool waitUntil(const std::function<bool()> &condition, std::chrono::milliseconds
         QThread::msleep(1);
     }
     return true;
+}
+
+void deliverQueuedEvents()
+{
+    // Queued events reach this thread in the order they were posted.
+    bool delivered = false;
+    QObject marker;
+    QMetaObject::invokeMethod(&marker, [&delivered] { delivered = true; }, Qt::QueuedConnection);
+    if (!waitUntil([&delivered] { return delivered; }))
+        ADD_FAILURE() << "the event loop did not reach the marker";
+}
+
+bool settle(QQuickWindow *window, std::chrono::milliseconds timeout)
+{
+    deliverQueuedEvents();
+    // Swapped on the render thread, where there is one.
+    auto drawn = std::make_shared<std::atomic<bool>>(false);
+    const QMetaObject::Connection frame = QObject::connect(
+        window, &QQuickWindow::frameSwapped, window, [drawn] { *drawn = true; }, Qt::DirectConnection);
+    window->update();
+    const bool shown = waitUntil([&drawn] { return drawn->load(); }, timeout);
+    QObject::disconnect(frame);
+    deliverQueuedEvents();
+    return shown;
+}
+
+ScopedEnvironment::ScopedEnvironment(const char *name, const QByteArray &value)
+    : m_name(name)
+    , m_previous(qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt)
+{
+    qputenv(name, value);
+}
+
+ScopedEnvironment::~ScopedEnvironment()
+{
+    if (m_previous)
+        qputenv(m_name, *m_previous);
+    else
+        qunsetenv(m_name);
 }
 
 LogCapture::LogCapture()

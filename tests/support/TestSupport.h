@@ -14,6 +14,7 @@
 #include <chrono>
 #include <csignal>
 #include <functional>
+#include <optional>
 
 class QQuickItem;
 class QQuickWindow;
@@ -38,7 +39,8 @@ void resetDocuments();
 
 /**
  * Saves a grab of `window` as <name>.png in $PLUMBROOK_SCREENSHOT_DIR when that is set, so a
- * person can look at what a test saw. Does nothing otherwise.
+ * person can look at what a test saw, once the screen has caught up (settle()). Does nothing
+ * otherwise.
  */
 void saveScreenshot(QQuickWindow *window, const QString &name);
 
@@ -65,6 +67,19 @@ int rerunOnSameHome(std::chrono::milliseconds timeout = 60s);
 bool waitUntil(const std::function<bool()> &condition, std::chrono::milliseconds timeout = 10s);
 
 /**
+ * Runs the event loop until everything already queued for this thread has been delivered (a
+ * marker posted now has arrived). A check that something did not happen comes after this, never
+ * after a fixed wait that a slow machine can outlast.
+ */
+void deliverQueuedEvents();
+
+/**
+ * Returns once the screen has caught up: what was queued is delivered and `window` has drawn a
+ * frame after that. Work on other threads is not waited for: wait for its result. False on timeout.
+ */
+bool settle(QQuickWindow *window, std::chrono::milliseconds timeout = 10s);
+
+/**
  * Waits for a future while running the event loop, then lets queued deliveries run.
  * Throws (failing the test) on timeout or when the future was cancelled.
  */
@@ -81,6 +96,20 @@ T await(QFuture<T> future, std::chrono::milliseconds timeout = 10s)
     else
         return future.result();
 }
+
+/** Sets an environment variable while it lives, then puts back what was there. */
+class ScopedEnvironment
+{
+public:
+    ScopedEnvironment(const char *name, const QByteArray &value);
+    ~ScopedEnvironment();
+    ScopedEnvironment(const ScopedEnvironment &) = delete;
+    ScopedEnvironment &operator=(const ScopedEnvironment &) = delete;
+
+private:
+    const char *m_name;
+    std::optional<QByteArray> m_previous;
+};
 
 /** Collects every log message while it lives (and still passes them on). Thread-safe. */
 class LogCapture

@@ -258,4 +258,12 @@ std::optional<QHash<QString, KeyValueStore::Value>> KeyValueStore::fromJson(cons
     return values;
 }
 
+QStringList KeyValueStore::keys() const
+{
+    QMutexLocker locker(&m_mutex);
+    QStringList all = m_values.keys();
+    all.append(m_unreadable.keys());
+    return all;
+}
+
 } // namespace plumbrook

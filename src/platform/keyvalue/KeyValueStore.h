@@ -62,6 +62,8 @@ public:
     bool set(const QString &key, const Value &value);
     /** Removes the key and writes the file; false, with the key kept, when it could not be written. */
     bool remove(const QString &key);
+    /** Every key with a value, unreadable ones included. */
+    QStringList keys() const;
 
     /** The values held under `keys`; keys without a readable value are absent. */
     QHash<QString, Value> values(const QStringList &keys) const;

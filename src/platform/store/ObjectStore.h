@@ -47,6 +47,9 @@ struct StoreOptions
  * Never block the store thread on a future that needs the store thread or the thread pool to
  * finish first.
  *
+ * Errors: whatever the work throws goes into its future, wherever perform() was called from; it
+ * never reaches the caller of perform() itself. result() (and await) rethrows it.
+ *
  * Lifetime: shutdown() (also run by the destructor) stops accepting work, runs what is queued,
  * closes the connection and joins the thread. Work posted after that gets a cancelled future.
  */
@@ -65,7 +68,8 @@ public:
 
     /**
      * Runs `work(StoreConnection &)` on the store thread and returns a future of its result.
-     * Work must catch its own StoreErrors; anything it throws reaches the future as an exception.
+     * Work should turn its StoreErrors into results; anything it throws ends the future with that
+     * exception, on the store thread too.
      */
     template <typename Work>
     auto perform(Work &&work) -> QFuture<std::invoke_result_t<Work &, StoreConnection &>>;
@@ -123,20 +127,11 @@ template <typename Work>
 auto ObjectStore::perform(Work &&work) -> QFuture<std::invoke_result_t<Work &, StoreConnection &>>
 {
     using Result = std::invoke_result_t<Work &, StoreConnection &>;
-    if (isStoreThread()) {
-        if constexpr (std::is_void_v<Result>) {
-            work(*m_core->connection);
-            return QtFuture::makeReadyFuture();
-        } else {
-            return QtFuture::makeReadyFuture(work(*m_core->connection));
-        }
-    }
-
     auto promise = std::make_shared<QPromise<Result>>();
     QFuture<Result> future = promise->future();
     promise->start();
     Core *core = m_core.get();
-    const bool accepted = core->enqueue([core, promise, work = std::forward<Work>(work)]() mutable {
+    auto run = [core, promise, work = std::forward<Work>(work)]() mutable {
         try {
             if constexpr (std::is_void_v<Result>)
                 work(*core->connection);
@@ -146,8 +141,12 @@ auto ObjectStore::perform(Work &&work) -> QFuture<std::invoke_result_t<Work &, S
             promise->setException(std::current_exception());
         }
         promise->finish();
-    });
-    if (!accepted) {
+    };
+    if (isStoreThread()) {
+        run();
+        return future;
+    }
+    if (!core->enqueue(std::move(run))) {
         future.cancel();
         promise->finish();
     }

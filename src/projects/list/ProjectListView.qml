@@ -297,7 +297,7 @@ Page {
 
     ActiveNavigationLink {
         id: settingsLink
-        destination: "qrc:/Plumbrook/Settings/SettingsView.qml"
+        destination: Qt.resolvedUrl("SettingsDestination.qml")
         onDismiss: root.refetch()
     }
 

@@ -29,6 +29,14 @@ class FakeRecognitionBackend::Session final : public RecognitionSession
 {
 public:
     explicit Session(FakeRecognitionBackend &owner) : m_owner(owner) {}
+    ~Session() override
+    {
+        {
+            std::lock_guard lock(m_owner.m_mutex);
+            --m_owner.m_openSessions;
+        }
+        m_owner.m_called.notify_all();
+    }
     DecodeStep process(const PcmBuffer &audio) override { return m_owner.nextStep(audio); }
     DecodeStep finish() override { return m_owner.finishStep(); }
 
@@ -74,6 +82,12 @@ bool FakeRecognitionBackend::waitForProcessCalls(int count, std::chrono::millise
     return m_called.wait_for(lock, timeout, [&] { return m_processCalls >= count; });
 }
 
+bool FakeRecognitionBackend::waitUntilSessionsEnded(std::chrono::milliseconds timeout)
+{
+    std::unique_lock lock(m_mutex);
+    return m_called.wait_for(lock, timeout, [&] { return m_openSessions == 0; });
+}
+
 std::vector<PcmBuffer> FakeRecognitionBackend::processed() const
 {
     std::lock_guard lock(m_mutex);
@@ -94,6 +108,7 @@ std::unique_ptr<RecognitionSession> FakeRecognitionBackend::startSession(SpeechE
         return nullptr;
     }
     m_lastHypothesis.clear();
+    ++m_openSessions;
     return std::make_unique<Session>(*this);
 }
 
@@ -132,11 +147,6 @@ bool spinUntil(const std::function<bool()> &done, std::chrono::milliseconds time
         QThread::msleep(1);
     }
     return true;
-}
-
-void spinFor(std::chrono::milliseconds duration)
-{
-    spinUntil([] { return false; }, duration);
 }
 
 namespace {

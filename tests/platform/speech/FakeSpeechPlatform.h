@@ -3,6 +3,8 @@
 #include "platform/speech/AudioSource.h"
 #include "platform/speech/RecognitionBackend.h"
 
+#include "TestSupport.h"
+
 #include <QStringList>
 
 #include <chrono>
@@ -55,6 +57,9 @@ public:
     void setStartFailure(QString message);
 
     int processCalls() const;
+    // Waits (without turning the event loop) until every session this backend started has ended:
+    // the worker has let go of its recognition tasks, so nothing more will be processed or posted.
+    bool waitUntilSessionsEnded(std::chrono::milliseconds timeout = std::chrono::seconds(10));
     // Waits (without turning the event loop) until process() has been entered `count` times in all.
     bool waitForProcessCalls(int count, std::chrono::milliseconds timeout = std::chrono::seconds(10));
     // Every buffer that process() received, in order.
@@ -78,13 +83,13 @@ private:
     bool m_available = true;
     QString m_startFailure;
     int m_processCalls = 0;
+    int m_openSessions = 0;
     std::vector<PcmBuffer> m_processed;
 };
 
 // Turns the event loop until done() holds or the time is up.
 bool spinUntil(const std::function<bool()> &done, std::chrono::milliseconds timeout = std::chrono::seconds(10));
-// Turns the event loop for a while, for checks that something does not happen.
-void spinFor(std::chrono::milliseconds duration);
+using test::deliverQueuedEvents;
 
 /** Collects the lines written to the speech log category while it lives. */
 class SpeechLog

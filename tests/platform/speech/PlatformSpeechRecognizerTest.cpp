@@ -13,7 +13,7 @@ using testing::decodeError;
 using testing::FakeRecognitionBackend;
 using testing::heard;
 using testing::utteranceEnd;
-using testing::spinFor;
+using testing::deliverQueuedEvents;
 using testing::spinUntil;
 
 struct Delivery
@@ -85,7 +85,8 @@ TEST_F(PlatformSpeechRecognizerTest, EndOfUtteranceIsFinalAndEndsTheTask)
     speak(utteranceEnd(QStringLiteral("crack")));
     ASSERT_TRUE(spinUntil([&] { return !deliveries.empty(); }));
     request->append(PcmBuffer(2048, '\0'));
-    spinFor(std::chrono::milliseconds(50));
+    ASSERT_TRUE(backend->waitUntilSessionsEnded());
+    deliverQueuedEvents();
     EXPECT_EQ(texts(), QStringList{QStringLiteral("crack (final)")});
     EXPECT_EQ(backend->processCalls(), 1);
     EXPECT_EQ(task->state(), SpeechRecognitionTask::State::Finished);
@@ -157,7 +158,8 @@ TEST_F(PlatformSpeechRecognizerTest, CancelledTaskDeliversNothingMore)
     EXPECT_EQ(task->state(), SpeechRecognitionTask::State::Cancelled);
     request->append(PcmBuffer(2048, '\0'));
     request->endAudio();
-    spinFor(std::chrono::milliseconds(50));
+    ASSERT_TRUE(backend->waitUntilSessionsEnded());
+    deliverQueuedEvents();
     EXPECT_TRUE(deliveries.empty()); // "first" was on its way when the task was cancelled
 }
 
@@ -167,7 +169,8 @@ TEST_F(PlatformSpeechRecognizerTest, DestroyingTheRecognizerDoesNotWaitForAudio)
     speak(heard(QStringLiteral("held")));
     // The task waits for audio that never comes; tearing down must not hang.
     recognizer.reset();
-    spinFor(std::chrono::milliseconds(20));
+    EXPECT_TRUE(backend->waitUntilSessionsEnded(std::chrono::milliseconds(0))) << "the worker let go of the task";
+    deliverQueuedEvents();
     EXPECT_TRUE(deliveries.empty());
 }
 

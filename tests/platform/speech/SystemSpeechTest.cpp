@@ -1,6 +1,7 @@
 // The real pieces of the speech layer: pocketsphinx with the installed model, and the microphone.
-#include "platform/speech/MicrophoneAudioSource.h"
-#include "platform/speech/PocketSphinxBackend.h"
+#include "platform/speech/engine/MicrophoneAudioSource.h"
+#include "platform/speech/engine/PocketSphinxBackend.h"
+#include "platform/speech/SpeechPlatform.h"
 #include "platform/speech/WavFileAudioSource.h"
 
 #include "SpokenWav.h"
@@ -104,6 +105,24 @@ TEST(MicrophoneAudioSource, WithoutAnInputDeviceFailsAtOnce)
     EXPECT_EQ(error.message, QStringLiteral("No audio input device"));
     microphone.stop();
     EXPECT_LT(timer.elapsed(), 5000);
+}
+
+// The app's recognizer and microphone come from the speech engine plugin, loaded when first used.
+TEST(SpeechPlatform, SystemEngineLoadsFromItsPluginWhenFirstUsed)
+{
+    SpeechPlatform platform = SpeechPlatform::system();
+    ASSERT_TRUE(platform.backend->isAvailable());
+    SpeechError error;
+    auto session = platform.backend->startSession(error);
+    ASSERT_NE(session, nullptr) << error.message.toStdString();
+    EXPECT_TRUE(session->finish().utteranceEnded);
+    EXPECT_TRUE(platform.backend->isAvailable());
+
+    EXPECT_EQ(platform.audioSource->isDeviceAvailable(), !QMediaDevices::defaultAudioInput().isNull());
+    if (QMediaDevices::defaultAudioInput().isNull()) {
+        EXPECT_FALSE(platform.audioSource->start(error));
+        EXPECT_EQ(error.message, QStringLiteral("No audio input device"));
+    }
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "report/ReportFooters.h"
+#include "report/printing/ReportFooters.h"
 
 #include "report/ReportLogging.h"
 

@@ -1,17 +1,14 @@
-#include "platform/speech/PocketSphinxBackend.h"
+#include "platform/speech/engine/PocketSphinxBackend.h"
 
-#include <QDir>
-#include <QFileInfo>
+#include "platform/speech/SpeechModel.h"
+
+#include <QFile>
 
 #include <pocketsphinx.h>
 
 namespace plumbrook {
 
 namespace {
-
-QString acousticModelPath(const QString &dir) { return QDir(dir).filePath(QStringLiteral("en-us")); }
-QString languageModelPath(const QString &dir) { return QDir(dir).filePath(QStringLiteral("en-us.lm.bin")); }
-QString dictionaryPath(const QString &dir) { return QDir(dir).filePath(QStringLiteral("cmudict-en-us.dict")); }
 
 QString hypothesis(ps_decoder_t *decoder)
 {
@@ -27,9 +24,9 @@ class PocketSphinxBackend::Decoder
 public:
     static std::unique_ptr<Decoder> load(const QString &dir)
     {
-        const QByteArray hmm = QFile::encodeName(acousticModelPath(dir));
-        const QByteArray lm = QFile::encodeName(languageModelPath(dir));
-        const QByteArray dict = QFile::encodeName(dictionaryPath(dir));
+        const QByteArray hmm = QFile::encodeName(speech_model::acousticModelPath(dir));
+        const QByteArray lm = QFile::encodeName(speech_model::languageModelPath(dir));
+        const QByteArray dict = QFile::encodeName(speech_model::dictionaryPath(dir));
         // The library logs every step of loading and decoding: keep the console for our own
         // lines. An utterance ends after 1.5 s of silence, so a short pause does not end dictation.
         cmd_ln_t *config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.constData(), "-lm",
@@ -125,19 +122,17 @@ PocketSphinxBackend::~PocketSphinxBackend() = default;
 
 QString PocketSphinxBackend::defaultModelDirectory()
 {
-    return QStringLiteral(PLUMBROOK_POCKETSPHINX_MODELDIR "/en-us");
+    return speech_model::defaultDirectory();
 }
 
 QString PocketSphinxBackend::localeIdentifier() const
 {
-    return QStringLiteral("en-US");
+    return speech_model::localeIdentifier();
 }
 
 bool PocketSphinxBackend::modelFilesPresent() const
 {
-    return QFileInfo(acousticModelPath(m_modelDirectory)).isDir()
-        && QFileInfo(languageModelPath(m_modelDirectory)).isFile()
-        && QFileInfo(dictionaryPath(m_modelDirectory)).isFile();
+    return speech_model::present(m_modelDirectory);
 }
 
 bool PocketSphinxBackend::isAvailable() const

@@ -1,4 +1,4 @@
-#include "platform/speech/MicrophoneAudioSource.h"
+#include "platform/speech/engine/MicrophoneAudioSource.h"
 
 #include <QAudioDevice>
 #include <QAudioFormat>

@@ -1,4 +1,4 @@
-#include "report/ReportPrinter.h"
+#include "report/printing/ReportPrinter.h"
 
 #include "report/ReportLogging.h"
 #include "report/ReportTemplates.h"
@@ -155,12 +155,7 @@ QWebEnginePage *ReportPrinter::page() const
 
 QString ReportPrinter::templatePath(const QString &templateName)
 {
-    static const QRegularExpression plainName(QStringLiteral("^[A-Za-z0-9_-]+$"));
-    if (!plainName.match(templateName).hasMatch())
-        return {};
-    const QString path = QDir(reportResourceFolder()).filePath(templateName + QLatin1String(".html"));
-    const QFileInfo info(path);
-    return info.isFile() && info.isReadable() ? info.absoluteFilePath() : QString();
+    return reportTemplatePath(templateName);
 }
 
 QString ReportPrinter::injectionScript(const QByteArray &json)
