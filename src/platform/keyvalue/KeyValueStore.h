@@ -24,7 +24,7 @@ namespace plumbrook {
 class KeyValueStore
 {
 public:
-    using Value = std::variant<bool, qint64, QString, QByteArray>;
+    using Value = std::variant<bool, qint64, QString, QByteArray, double>;
 
     /** A store over `filePath`; a missing file is an empty store. */
     explicit KeyValueStore(QString filePath);
@@ -37,6 +37,7 @@ public:
     std::optional<qint64> integerValue(const QString &key) const;
     std::optional<QString> stringValue(const QString &key) const;
     std::optional<QByteArray> dataValue(const QString &key) const;
+    std::optional<double> doubleValue(const QString &key) const;
 
     /** Stores the value and writes the file; false when the file could not be written. */
     bool set(const QString &key, const Value &value);
@@ -54,7 +55,7 @@ private:
     QJsonObject m_unreadable;
 };
 
-/** Typed access to the store for the kinds it holds (bool, qint64, QString, QByteArray). */
+/** Typed access to the store for the kinds it holds (bool, qint64, QString, QByteArray, double). */
 template <typename T>
 std::optional<T> keyValueAs(const KeyValueStore &store, const QString &key)
 {
