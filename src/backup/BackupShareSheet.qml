@@ -51,7 +51,13 @@ Dialog {
             Layout.fillWidth: true
             flat: true
             text: "Save a Copy…"
-            onClicked: saveDialog.open()
+            onClicked: {
+                // The folder first: choosing a folder forgets the file chosen in it.
+                const suggested = String(root.viewModel.suggestedCopyUrl)
+                saveDialog.folder = suggested.substring(0, suggested.lastIndexOf("/"))
+                saveDialog.currentFile = root.viewModel.suggestedCopyUrl
+                saveDialog.open()
+            }
         }
         Button {
             objectName: "shareOpen"
@@ -83,8 +89,6 @@ Dialog {
         title: "Save a copy of the backup"
         fileMode: Platform.FileDialog.SaveFile
         nameFilters: ["Zip archives (*.zip)"]
-        folder: Platform.StandardPaths.writableLocation(Platform.StandardPaths.DocumentsLocation)
-        currentFile: folder + "/PlumbrookBackup.zip"
         onAccepted: root.viewModel.saveBackupCopy(saveDialog.file)
     }
 }

@@ -11,6 +11,8 @@ Menu {
 
     required property url url
     property string fileName
+    // Where "Save a Copy…" first offers to put it: its own name in the user's Documents.
+    property url suggestedCopyUrl
     signal shown()
     signal saveCopyRequested(url target)
     signal openRequested()
@@ -24,12 +26,11 @@ Menu {
         objectName: "share_save_copy"
         text: "Save a Copy…"
         onTriggered: {
-            const folder = Platform.StandardPaths.writableLocation(Platform.StandardPaths.DocumentsLocation)
-            const dialog = saveDialog.createObject(root, {
-                parentWindow: root.Window.window,
-                folder: folder,
-                currentFile: folder + "/" + root.fileName
-            })
+            const suggested = String(root.suggestedCopyUrl)
+            const dialog = saveDialog.createObject(root, { parentWindow: root.Window.window })
+            // The folder first: choosing a folder forgets the file chosen in it.
+            dialog.folder = suggested.substring(0, suggested.lastIndexOf("/"))
+            dialog.currentFile = root.suggestedCopyUrl
             dialog.accepted.connect(() => root.saveCopyRequested(dialog.file))
             dialog.open()
         }
