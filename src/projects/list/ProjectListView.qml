@@ -252,6 +252,7 @@ Page {
                 objectName: "delete_alert_cancel"
                 text: "Cancel"
                 flat: true
+                font.bold: true
                 DialogButtonBox.buttonRole: Dialog.RejectRole
             }
             Button {
@@ -262,6 +263,13 @@ Page {
                 DialogButtonBox.buttonRole: Dialog.DestructiveRole
                 onClicked: deleteAlert.accept()
             }
+        }
+
+        // Cancel is the default, as on the platform's alerts: Enter keeps the projects.
+        Shortcut {
+            // Only while shown: a hidden alert's keys would keep a shown one's from firing.
+            sequences: deleteAlert.visible ? ["Return", "Enter"] : []
+            onActivated: deleteAlert.reject()
         }
 
         onAccepted: viewModel.confirmDeletion()
