@@ -95,6 +95,8 @@ Page {
         SearchField {
             objectName: "project_search_field"
             Layout.fillWidth: true
+            Layout.maximumWidth: Presentation.contentWidth(root.width) - 24
+            Layout.alignment: Qt.AlignHCenter
             Layout.margins: 12
             Layout.bottomMargin: 4
             text: viewModel.searchQuery
@@ -120,7 +122,7 @@ Page {
                 section.delegate: Item {
                     required property string section
 
-                    width: ListView.view.width
+                    width: list.columnWidth
                     height: section.length > 0 ? header.implicitHeight + 16 : 0
                     visible: section.length > 0
 
@@ -164,7 +166,10 @@ Page {
 
             ColumnLayout {
                 objectName: "project_list_empty_state"
-                anchors.fill: parent
+                anchors.top: parent.top
+                anchors.bottom: parent.bottom
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: Presentation.contentWidth(parent.width)
                 visible: !viewModel.processing && viewModel.groupCount === 0
                 spacing: 16
 
