@@ -739,10 +739,14 @@ TEST_F(NewUserScreens, TheDateWheelsTakeClicksAndTheMouseWheel)
                           Qt::NoModifier, Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(driver.window, &event);
     };
-    turn(years, 1);
-    ASSERT_TRUE(waitUntil([&] { return years->property("currentIndex").toInt() == year - 1900 + 1; }));
-    turn(years, -3);
+    for (int notch = 0; notch < 3; ++notch)
+        turn(years, 1);
+    ASSERT_TRUE(waitUntil([&] { return years->property("currentIndex").toInt() == year - 1900 + 3; }));
+    turn(years, -5);
     ASSERT_TRUE(waitUntil([&] { return years->property("currentIndex").toInt() == year - 1900 - 2; }));
+    // The year stays where the wheel left it.
+    ASSERT_TRUE(waitUntil([&] { return !years->property("moving").toBool(); }));
+    EXPECT_EQ(years->property("currentIndex").toInt(), year - 1900 - 2);
     turn(months, 1);
     ASSERT_TRUE(waitUntil([&] { return months->property("currentIndex").toInt() == (month + 1) % 12; }));
 

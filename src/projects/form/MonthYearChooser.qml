@@ -53,15 +53,22 @@ Loader {
             }
         }
 
-        WheelHandler {
-            acceptedDevices: PointerDevice.Mouse | PointerDevice.TouchPad
-            onWheel: (event) => {
-                // Turning the wheel away from the user shows what lies above: the earlier entry.
-                wheel.pendingDelta += event.angleDelta.y
-                const steps = Math.trunc(wheel.pendingDelta / 120)
-                if (steps !== 0) {
-                    wheel.pendingDelta -= steps * 120
-                    wheel.step(-steps)
+        // Over the wheel, so that the wheel's own view, which would scroll freely, does not
+        // see the mouse wheel; presses and drags go through to it.
+        Item {
+            anchors.fill: parent
+            z: 1
+
+            WheelHandler {
+                acceptedDevices: PointerDevice.Mouse | PointerDevice.TouchPad
+                onWheel: (event) => {
+                    // Turning the wheel away from the user shows what lies above: the earlier entry.
+                    wheel.pendingDelta += event.angleDelta.y
+                    const steps = Math.trunc(wheel.pendingDelta / 120)
+                    if (steps !== 0) {
+                        wheel.pendingDelta -= steps * 120
+                        wheel.step(-steps)
+                    }
                 }
             }
         }
