@@ -217,6 +217,8 @@ Page {
                 anchors.right: parent.right
                 anchors.bottom: parent.bottom
                 anchors.margins: 16
+                // At the column's edge, as on a tablet.
+                anchors.rightMargin: 16 + (parent.width - Presentation.contentWidth(parent.width)) / 2
                 width: 60
                 height: 60
                 visible: !root.isEditMode && viewModel.showFabButton
