@@ -23,6 +23,7 @@
 #include <QtEndian>
 
 #include <cmath>
+#include <functional>
 
 namespace plumbrook {
 namespace {
@@ -262,8 +263,21 @@ protected:
     {
         at = driver.centre(row);
         QTest::mousePress(driver.window, Qt::LeftButton, {}, at);
-        QTest::qWait(700);
-        ASSERT_FALSE(viewModel->draggedIssueId().isEmpty()) << "the long press lifted the row";
+        ASSERT_TRUE(waitUntil([&] { return !viewModel->draggedIssueId().isEmpty(); })) << "the long press lifted the row";
+    }
+
+    double contentY() { return issueList->property("contentY").toDouble(); }
+
+    /** Waits while the held drag scrolls the list up to `targetY`. The auto-scroll moves a step a
+     *  timer tick, and a loaded machine ticks slowly: only a scroll that stops short fails. */
+    bool scrollsUpTo(const std::function<double()> &targetY)
+    {
+        while (contentY() > targetY()) {
+            const double reached = contentY();
+            if (!waitUntil([&] { return contentY() < reached || contentY() <= targetY(); }))
+                return false;
+        }
+        return true;
     }
 
     void moveTo(QPoint &at, QPoint to, int steps = 8)
@@ -285,24 +299,28 @@ protected:
 TEST_F(IssueDrag, ADragThatAutoScrollsStoresTheOrderItShows)
 {
     ASSERT_NO_FATAL_FAILURE(openBigProject());
-    QMetaObject::invokeMethod(issueList, "positionViewAtEnd");
-    QTest::qWait(200);
+    // The photographs' strip takes its height as its pictures load: the last row is pressed only
+    // once it stands whole in the list's view.
+    ASSERT_TRUE(waitUntil([&] {
+        QMetaObject::invokeMethod(issueList, "positionViewAtEnd");
+        QQuickItem *last = driver.find(QStringLiteral("issue_row_21"), details);
+        return driver.find(QStringLiteral("photo_strip"), details) && last
+               && viewport().contains(QRectF(last->mapToScene(QPointF()), last->size()));
+    })) << "the last row in view";
     shoot(QStringLiteral("reorder-22-before"));
     const QStringList before = shownTitles();
     ASSERT_EQ(before.last(), QStringLiteral("Issue 22"));
 
     QPoint at;
     ASSERT_NO_FATAL_FAILURE(pressAndHold(rowAt(21), at));
+    ASSERT_EQ(viewModel->draggedIssueId(), viewModel->issues()->issueIdAt(21)) << "the last row is lifted";
     // Up to the top edge of the list, and held there: the list scrolls under the lifted row.
-    const double startY = issueList->property("contentY").toDouble();
+    const double startY = contentY();
     moveTo(at, QPoint(at.x(), int(viewport().top() + 20)));
-    ASSERT_TRUE(waitUntil([&] { return issueList->property("contentY").toDouble() < startY - 400; }, 8s))
-        << "holding near the top edge scrolls";
+    ASSERT_TRUE(scrollsUpTo([&] { return startY - 400; })) << "holding near the top edge scrolls";
     shoot(QStringLiteral("reorder-22-during"));
     // Held there, it scrolls all the way up, the lifted issue passing every row on the way.
-    ASSERT_TRUE(waitUntil([&] {
-        return issueList->property("contentY").toDouble() <= issueList->property("originY").toDouble() + 1;
-    }, 15s)) << "the list reaches its top";
+    ASSERT_TRUE(scrollsUpTo([&] { return issueList->property("originY").toDouble() + 1; })) << "the list reaches its top";
     QTest::mouseRelease(driver.window, Qt::LeftButton, {}, at);
 
     const QStringList onScreen = shownTitles();
