@@ -52,11 +52,11 @@ Dialog {
             flat: true
             text: "Save a Copy…"
             onClicked: {
-                // The folder first: choosing a folder forgets the file chosen in it.
                 const suggested = String(root.viewModel.suggestedCopyUrl)
                 saveDialog.folder = suggested.substring(0, suggested.lastIndexOf("/"))
-                saveDialog.currentFile = root.viewModel.suggestedCopyUrl
                 saveDialog.open()
+                // Chosen once the dialog is up: the desktop's dialog takes no file chosen before.
+                saveDialog.currentFile = root.viewModel.suggestedCopyUrl
             }
         }
         Button {

@@ -150,8 +150,16 @@ Item {
                 font.weight: Font.DemiBold
                 color: SystemColors.label
                 wrapMode: Text.Wrap
-                width: Math.min(implicitWidth, root.width - 100)
+                // The text's one-line width, measured apart: a wrapped label's own implicit width
+                // follows its width, and would loop.
+                width: Math.min(Math.ceil(natural.advanceWidth) + 1, root.width - 100)
                 anchors.verticalCenter: parent.verticalCenter
+
+                TextMetrics {
+                    id: natural
+                    font: message.font
+                    text: message.text
+                }
             }
         }
 

@@ -28,11 +28,11 @@ Menu {
         onTriggered: {
             const suggested = String(root.suggestedCopyUrl)
             const dialog = saveDialog.createObject(root, { parentWindow: root.Window.window })
-            // The folder first: choosing a folder forgets the file chosen in it.
             dialog.folder = suggested.substring(0, suggested.lastIndexOf("/"))
-            dialog.currentFile = root.suggestedCopyUrl
             dialog.accepted.connect(() => root.saveCopyRequested(dialog.file))
             dialog.open()
+            // Chosen once the dialog is up: the desktop's dialog takes no file chosen before.
+            dialog.currentFile = root.suggestedCopyUrl
         }
     }
     MenuItem {
