@@ -164,13 +164,7 @@ TEST_F(AnnotationFlow, DrawSaveAndReopenARectangle)
     EXPECT_FALSE(canvas->hasShapes());
 
     // A drag across the middle of the photograph draws a rectangle.
-    const QPointF origin = canvas->mapToScene(QPointF(0, 0));
-    const QPoint from = (origin + QPointF(canvas->width() * 0.3, canvas->height() * 0.3)).toPoint();
-    const QPoint to = (origin + QPointF(canvas->width() * 0.7, canvas->height() * 0.7)).toPoint();
-    scene.press(from);
-    for (int step = 1; step <= 10; ++step)
-        scene.move(from + (to - from) * step / 10);
-    scene.release(to);
+    drawRectangle(canvas);
     ASSERT_TRUE(waitUntil([&] { return canvas->hasShapes(); }));
 
     // The keys undo and redo it.

@@ -129,6 +129,20 @@ protected:
 
     QQuickItem *header(QQuickItem *page) { return page->property("header").value<QQuickItem *>(); }
 
+    /** Gives the project one issue, opens it and asks to delete it: the alert is open. */
+    void openIssueDeleteAlert(const QString &title, const QString &projectId, QQuickItem *&details, QQuickItem *&issue)
+    {
+        addIssues(projectId, 1);
+        refetch(1);
+        details = openProject(title);
+        ASSERT_NE(details, nullptr);
+        driver.tap(driver.waitForItem(QStringLiteral("issue_list_item"), details));
+        issue = driver.waitForPage(QStringLiteral("issueDetailsView"));
+        ASSERT_NE(issue, nullptr);
+        driver.tap(driver.find(QStringLiteral("issue_delete_button"), header(issue)));
+        ASSERT_TRUE(waitUntil([&] { return popupOpen(QStringLiteral("issue_delete_alert")); }));
+    }
+
     QQuickItem *openProject(const QString &title)
     {
         QQuickItem *row = nullptr;
@@ -465,15 +479,9 @@ TEST_F(NewUserScreens, TheDateRowOpensAnywhereClosesOnAPickAndChangesMonthAndYea
 TEST_F(NewUserScreens, EscapeClosesTheDialogFirstThenGoesBack)
 {
     const QString id = addProject(QStringLiteral("Depot"));
-    addIssues(id, 1);
-    refetch(1);
-    QQuickItem *details = openProject(QStringLiteral("Depot"));
-    ASSERT_NE(details, nullptr);
-    driver.tap(driver.waitForItem(QStringLiteral("issue_list_item"), details));
-    QQuickItem *issue = driver.waitForPage(QStringLiteral("issueDetailsView"));
-    ASSERT_NE(issue, nullptr);
-    driver.tap(driver.find(QStringLiteral("issue_delete_button"), header(issue)));
-    ASSERT_TRUE(waitUntil([&] { return popupOpen(QStringLiteral("issue_delete_alert")); }));
+    QQuickItem *details = nullptr;
+    QQuickItem *issue = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openIssueDeleteAlert(QStringLiteral("Depot"), id, details, issue));
     QTest::keyClick(driver.window, Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return !popupOpen(QStringLiteral("issue_delete_alert")); }));
     EXPECT_EQ(driver.currentPage(), issue);
@@ -660,15 +668,9 @@ TEST_F(NewUserScreens, TabLeavesTheDescriptionAndTheComment)
 TEST_F(NewUserScreens, EnterPressesTheDefaultButtonOfADeleteAlertWhichKeeps)
 {
     const QString id = addProject(QStringLiteral("Depot"));
-    addIssues(id, 1);
-    refetch(1);
-    QQuickItem *details = openProject(QStringLiteral("Depot"));
-    ASSERT_NE(details, nullptr);
-    driver.tap(driver.waitForItem(QStringLiteral("issue_list_item"), details));
-    QQuickItem *issue = driver.waitForPage(QStringLiteral("issueDetailsView"));
-    ASSERT_NE(issue, nullptr);
-    driver.tap(driver.find(QStringLiteral("issue_delete_button"), header(issue)));
-    ASSERT_TRUE(waitUntil([&] { return popupOpen(QStringLiteral("issue_delete_alert")); }));
+    QQuickItem *details = nullptr;
+    QQuickItem *issue = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openIssueDeleteAlert(QStringLiteral("Depot"), id, details, issue));
     QQuickItem *cancel = driver.find(QStringLiteral("confirm_delete_cancel"));
     ASSERT_NE(cancel, nullptr);
     EXPECT_TRUE(cancel->property("font").value<QFont>().bold()) << "the default button looks it";
