@@ -50,7 +50,13 @@ ListView {
         radius: 4
         border.width: 2
         border.color: NamedColors.accentColor
-        visible: root.activeFocus
+    }
+    // The mark shows only while the keyboard is on the list.
+    Binding {
+        target: root.highlightItem
+        property: "visible"
+        value: root.activeFocus
+        when: root.highlightItem !== null
     }
     onActiveFocusChanged: {
         if (activeFocus && currentIndex < 0 && count > 0)

@@ -122,7 +122,7 @@ Page {
                 section.delegate: Item {
                     required property string section
 
-                    width: list.columnWidth
+                    width: Presentation.contentWidth(ListView.view.width)
                     height: section.length > 0 ? header.implicitHeight + 16 : 0
                     visible: section.length > 0
 
