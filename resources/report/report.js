@@ -66,7 +66,6 @@ var Report = (function () {
     add(text(report.preparedForLabel) || 'Prepared for', report.clientName);
     add('Location', report.location);
     add('Date', report.projectDate);
-    add('Reference', report.jobReference);
     return rows;
   }
 

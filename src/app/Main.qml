@@ -38,6 +38,13 @@ ApplicationWindow {
         id: speechRecognizer
     }
 
+    // Quits as closing the window does. Written out: qmllint cannot resolve StandardKey in Qt 6.4.
+    Shortcut {
+        sequence: "Ctrl+Q"
+        context: Qt.ApplicationShortcut
+        onActivated: root.close()
+    }
+
     LaunchView {
         objectName: "launchView"
         anchors.fill: parent

@@ -51,7 +51,13 @@ Dialog {
             Layout.fillWidth: true
             flat: true
             text: "Save a Copy…"
-            onClicked: saveDialog.open()
+            onClicked: {
+                const suggested = String(root.viewModel.suggestedCopyUrl)
+                saveDialog.folder = suggested.substring(0, suggested.lastIndexOf("/"))
+                saveDialog.open()
+                // Chosen once the dialog is up: the desktop's dialog takes no file chosen before.
+                saveDialog.currentFile = root.viewModel.suggestedCopyUrl
+            }
         }
         Button {
             objectName: "shareOpen"
@@ -93,8 +99,6 @@ Dialog {
         title: "Save a copy of the backup"
         fileMode: Platform.FileDialog.SaveFile
         nameFilters: ["Zip archives (*.zip)"]
-        folder: Platform.StandardPaths.writableLocation(Platform.StandardPaths.DocumentsLocation)
-        currentFile: folder + "/PlumbrookBackup.zip"
         onAccepted: root.viewModel.saveBackupCopy(saveDialog.file)
     }
 }

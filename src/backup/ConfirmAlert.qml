@@ -3,7 +3,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 
 // An alert with a title, a message, the platform's "Cancel" and one default
-// button that confirms.
+// button that confirms, which Enter presses.
 Dialog {
     id: root
 
@@ -39,6 +39,12 @@ Dialog {
             font.bold: true
             DialogButtonBox.buttonRole: Dialog.AcceptRole
         }
+    }
+
+    Shortcut {
+        // Only while shown: a hidden alert's keys would keep a shown one's from firing.
+        sequences: root.visible ? ["Return", "Enter"] : []
+        onActivated: root.accept()
     }
 
     onAccepted: root.confirmed()

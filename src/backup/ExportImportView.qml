@@ -44,12 +44,11 @@ Page {
 
         GridLayout {
             id: cards
+            // Wider than a tablet, the cards stand in a centred column of a tablet's width.
             anchors.top: parent.top
-            anchors.left: parent.left
-            anchors.right: parent.right
+            anchors.horizontalCenter: parent.horizontalCenter
             anchors.topMargin: 16 + 8
-            anchors.leftMargin: 16 + 8
-            anchors.rightMargin: 16 + 8
+            width: Presentation.contentWidth(parent.width) - 2 * (16 + 8)
             columns: root.isPad ? 2 : 1
             columnSpacing: 16
             rowSpacing: 16

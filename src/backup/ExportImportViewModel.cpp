@@ -141,15 +141,23 @@ void ExportImportViewModel::saveBackupCopy(const QUrl &destination)
 {
     if (m_backupFileUrl.isEmpty() || !destination.isLocalFile())
         return;
-    auto future = QtConcurrent::run([source = m_backupFileUrl.toLocalFile(), target = destination.toLocalFile()] {
+    const QString target = destination.toLocalFile();
+    auto future = QtConcurrent::run([source = m_backupFileUrl.toLocalFile(), target] {
         return FileUtility::copyFileReplacing(source, target);
     });
-    whenFinished(future, this, [this](bool saved) {
+    whenFinished(future, this, [this, target](bool saved) {
         if (saved)
-            setToastMessage(AlertToastData::complete(QStringLiteral("Saved")));
+            setToastMessage(AlertToastData::complete(QStringLiteral("Saved to ") + FileUtility::displayPath(target)));
         else
             setToastMessage(AlertToastData::error(QStringLiteral("Unable to save")));
     }, false);
+}
+
+QUrl ExportImportViewModel::suggestedCopyUrl() const
+{
+    if (m_backupFileUrl.isEmpty())
+        return {};
+    return FileUtility::suggestedCopyUrl(QFileInfo(m_backupFileUrl.toLocalFile()).fileName());
 }
 
 bool ExportImportViewModel::openBackup()

@@ -25,6 +25,8 @@ class ExportImportViewModel : public plumbrook::BaseViewModel
     Q_PROPERTY(bool processing READ processing NOTIFY processingChanged)
     /** The archive of the last successful backup; empty when there is none to share. */
     Q_PROPERTY(QUrl backupFileUrl READ backupFileUrl NOTIFY backupFileUrlChanged)
+    /** Where "Save a Copy…" first offers to put the archive: its own name in the user's Documents. */
+    Q_PROPERTY(QUrl suggestedCopyUrl READ suggestedCopyUrl NOTIFY backupFileUrlChanged)
 
 public:
     /** Over the app's store and places. */
@@ -33,6 +35,7 @@ public:
 
     bool processing() const { return m_processing; }
     QUrl backupFileUrl() const { return m_backupFileUrl; }
+    QUrl suggestedCopyUrl() const;
 
     /** Starts a backup: "Backup Generated" and the archive's URL, or "Unable to backup". */
     Q_INVOKABLE void generateBackup();
@@ -47,7 +50,10 @@ public:
     /** The share sheet was dismissed. */
     Q_INVOKABLE void clearBackupFileUrl();
 
-    /** Share: a copy of the archive at `destination` (a local file URL), made off the UI thread. */
+    /**
+     * Share: a copy of the archive at `destination` (a local file URL), made off the UI thread;
+     * a toast says where it went, or that it failed.
+     */
     Q_INVOKABLE void saveBackupCopy(const QUrl &destination);
     /** Share: the archive opened with the desktop's application for zip files. */
     Q_INVOKABLE bool openBackup();

@@ -155,7 +155,15 @@ Item {
                     font.weight: Font.DemiBold
                     color: SystemColors.label
                     wrapMode: Text.Wrap
-                    width: Math.min(implicitWidth, root.width - 100)
+                    // The text's one-line width, measured apart: a wrapped label's own implicit
+                    // width follows its width, and would loop.
+                    width: Math.min(Math.ceil(messageWidth.advanceWidth) + 1, root.width - 100)
+
+                    TextMetrics {
+                        id: messageWidth
+                        font: message.font
+                        text: message.text
+                    }
                 }
 
                 Label {
@@ -166,7 +174,13 @@ Item {
                     font.pixelSize: 13
                     color: SystemColors.secondaryLabel
                     wrapMode: Text.Wrap
-                    width: Math.min(implicitWidth, root.width - 100)
+                    width: Math.min(Math.ceil(subTitleWidth.advanceWidth) + 1, root.width - 100)
+
+                    TextMetrics {
+                        id: subTitleWidth
+                        font: subTitle.font
+                        text: subTitle.text
+                    }
                 }
             }
         }

@@ -4,7 +4,8 @@ import QtQuick.Controls.Material
 import Plumbrook.Ui
 
 // An alert that asks before something is deleted: its title and message, a
-// "Cancel" button and a red "Delete" button.
+// "Cancel" button and a red "Delete" button. Cancel is the default, as on the
+// platform's alerts: Enter keeps what was there.
 Dialog {
     id: root
 
@@ -31,6 +32,7 @@ Dialog {
             objectName: "confirm_delete_cancel"
             text: "Cancel"
             flat: true
+            font.bold: true
             DialogButtonBox.buttonRole: Dialog.RejectRole
         }
         Button {
@@ -40,6 +42,12 @@ Dialog {
             Material.foreground: SystemColors.systemRed
             DialogButtonBox.buttonRole: Dialog.AcceptRole
         }
+    }
+
+    Shortcut {
+        // Only while shown: a hidden alert's keys would keep a shown one's from firing.
+        sequences: root.visible ? ["Return", "Enter"] : []
+        onActivated: root.reject()
     }
 
     onAccepted: root.deleteConfirmed()

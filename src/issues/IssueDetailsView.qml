@@ -33,7 +33,15 @@ Page {
 
     objectName: "issueDetailsView"
     title: "Issue Details"
-    background: Rectangle { color: NamedColors.windowBackground }
+    background: Rectangle {
+        color: NamedColors.windowBackground
+
+        // Beside the column of a window wider than a tablet, the wheel scrolls the screen too.
+        WheelHandler {
+            target: null
+            onWheel: (event) => grid.scrollBy(event.pixelDelta.y !== 0 ? -event.pixelDelta.y : -event.angleDelta.y / 2)
+        }
+    }
 
     header: NavigationBar {
         title: root.title
@@ -88,7 +96,11 @@ Page {
         id: grid
 
         objectName: "issue_photo_grid"
-        anchors.fill: parent
+        // Wider than a tablet, the screen stands in a centred column of a tablet's width.
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: Presentation.contentWidth(parent.width)
         twoColumnWidth: root.twoColumnWidth
         leftMargin: padding
         rightMargin: padding

@@ -82,6 +82,8 @@ Item {
                     objectName: "issue_photo_label_backing"
                     radius: 6
                     color: root.labelBacking
+                    border.width: 1
+                    border.color: NamedColors.photoLabelOutline
                 }
                 onClicked: root.deleteRequested(root.record)
             }
@@ -100,6 +102,8 @@ Item {
                 background: Rectangle {
                     radius: 6
                     color: root.labelBacking
+                    border.width: 1
+                    border.color: NamedColors.photoLabelOutline
                 }
                 onClicked: root.drawRequested(root.record)
             }

@@ -10,6 +10,13 @@ GridView {
     readonly property bool twoColumns: width >= twoColumnWidth
     readonly property real contentColumnWidth: width - leftMargin - rightMargin
 
+    // Scrolls as the wheel does, for a wheel turned beside the grid.
+    function scrollBy(pixels) {
+        const top = originY - topMargin
+        const bottom = Math.max(top, originY + contentHeight + bottomMargin - height)
+        contentY = Math.max(top, Math.min(bottom, contentY + pixels))
+    }
+
     signal openRequested(var record)
     signal deleteRequested(var record)
     signal drawRequested(var record)

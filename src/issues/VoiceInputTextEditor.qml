@@ -26,6 +26,13 @@ Item {
             root.text = newText
     }
 
+    function moveFocus(event, forward) {
+        const next = input.nextItemInFocusChain(forward)
+        if (next && next !== input)
+            next.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
+        event.accepted = true
+    }
+
     implicitWidth: column.implicitWidth
     implicitHeight: column.implicitHeight
 
@@ -70,6 +77,10 @@ Item {
                 placeholderText: root.hint
                 inputMethodHints: Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
                 selectByMouse: true
+                // On a desktop Tab moves on to the next control, as in every other field; a tab
+                // character has no place in a description or a comment.
+                Keys.onTabPressed: (event) => root.moveFocus(event, true)
+                Keys.onBacktabPressed: (event) => root.moveFocus(event, false)
                 // TextArea has no textEdited(): a change that is not the bound text is the user's.
                 onTextChanged: {
                     if (text !== root.text)

@@ -49,7 +49,8 @@ Page {
 
     Component.onCompleted: viewModel.load()
 
-    // Desktop keys; a text being edited takes its own keys first.
+    // Desktop keys; a text being edited takes its own keys first. Escape is the root view's:
+    // it closes an open picker, else leaves the editor as the back arrow does.
     Shortcut {
         sequences: ["Ctrl+Z"]
         enabled: root.StackView.status === StackView.Active && canvas.canUndo
@@ -64,11 +65,6 @@ Page {
         sequences: ["Delete", "Backspace"]
         enabled: root.StackView.status === StackView.Active && canvas.hasSelection
         onActivated: canvas.removeSelectedShape()
-    }
-    Shortcut {
-        sequence: "Escape"
-        enabled: root.StackView.status === StackView.Active
-        onActivated: root.close()
     }
 
     Item {

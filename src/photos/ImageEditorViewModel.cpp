@@ -239,13 +239,25 @@ void ImageEditorViewModel::restoreSettings()
     const auto fillColor = fill ? parseColorCode(*fill) : std::nullopt;
     m_canvas->setFillColor(fillColor.value_or(QColor(0, 0, 0, 0)));
 
-    if (const auto width = keyValueAs<QString>(m_settings, QLatin1String(strokeWidthKey))) {
-        bool ok = false;
-        const double value = width->toDouble(&ok);
-        m_strokeWidthIndex = ok ? std::max(0, int(strokeWidths().indexOf(value))) : 0;
-    }
+    if (const auto width = storedStrokeWidth())
+        m_strokeWidthIndex = std::max(0, int(strokeWidths().indexOf(*width)));
     m_canvas->setStrokeWidth(strokeWidths().at(m_strokeWidthIndex));
     Q_EMIT strokeWidthIndexChanged();
+}
+
+std::optional<double> ImageEditorViewModel::storedStrokeWidth() const
+{
+    const QString key = QLatin1String(strokeWidthKey);
+    if (const auto width = m_settings.doubleValue(key))
+        return width;
+    // Earlier versions stored the width as text.
+    if (const auto text = m_settings.stringValue(key)) {
+        bool ok = false;
+        const double width = text->toDouble(&ok);
+        if (ok)
+            return width;
+    }
+    return std::nullopt;
 }
 
 void ImageEditorViewModel::installDrawing()
@@ -267,7 +279,7 @@ void ImageEditorViewModel::cycleStrokeWidth()
     m_strokeWidthIndex = (m_strokeWidthIndex + 1) % int(strokeWidths().size());
     const double width = strokeWidths().at(m_strokeWidthIndex);
     m_canvas->setStrokeWidth(width);
-    m_settings.set(QLatin1String(strokeWidthKey), QString::number(width));
+    m_settings.set(QLatin1String(strokeWidthKey), width);
     Q_EMIT strokeWidthIndexChanged();
 }
 

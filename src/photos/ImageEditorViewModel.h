@@ -115,6 +115,7 @@ private:
     void markUnreadable();
     void setUpCanvas();
     void restoreSettings();
+    std::optional<double> storedStrokeWidth() const;
     void installDrawing();
     void setSaveState(EditingState state);
 

@@ -3,9 +3,10 @@ import Plumbrook.Foundation
 import Plumbrook.Photos
 
 // The zoomable viewer: one picture fitted on a dark backdrop. A drag moves and
-// tilts it and fades the backdrop; a pinch (or the wheel) zooms about the
-// point where it began; everything springs back on release. A double tap
-// zooms in about the tapped point, or back out.
+// tilts it and fades the backdrop; a pinch zooms about the point where it
+// began and moves with the fingers; both spring back on release. On a desktop
+// the wheel zooms about the pointer and a double click zooms in about it; the
+// zoom stays until a double click takes it back out. It fades in as it appears.
 Item {
     id: root
 
@@ -16,12 +17,20 @@ Item {
     property point dragPredicted: Qt.point(0, 0)
     // The zoom: scale about a unit anchor, then an offset.
     property real zoom: 1
-    property point anchor: Qt.point(0.5, 0.5)
+    property real anchorX: 0.5
+    property real anchorY: 0.5
     property real offsetX: 0
     property real offsetY: 0
-    readonly property bool pinching: pinch.active
+    readonly property bool pinching: pinch.isPinching
 
     objectName: "image_viewer_remote"
+
+    // Inserted, it fades in; a parent that removes it with animation fades it out first.
+    opacity: 0
+    Component.onCompleted: opacity = 1
+    Behavior on opacity {
+        NumberAnimation { duration: 200; easing.type: Easing.InOutQuad }
+    }
 
     ImageViewerRemoteModel {
         id: model
@@ -49,8 +58,8 @@ Item {
 
         transform: [
             Scale {
-                origin.x: root.anchor.x * picture.width
-                origin.y: root.anchor.y * picture.height
+                origin.x: root.anchorX * picture.width
+                origin.y: root.anchorY * picture.height
                 xScale: root.zoom
                 yScale: root.zoom
             },
@@ -67,8 +76,9 @@ Item {
         id: drag
         target: null
         dragThreshold: 10
-        enabled: !pinch.active
+        enabled: !pinch.isPinching
         onTranslationChanged: {
+            dragBack.stop()
             root.dragX = translation.x
             root.dragY = translation.y
             const v = centroid.velocity
@@ -79,70 +89,83 @@ Item {
                 return
             const fling = model.isFling(Qt.point(root.dragX, root.dragY), root.dragPredicted)
             // A fling comes back without overshoot, any other release with a little.
-            dragXBack.easing.type = fling ? Easing.OutCubic : Easing.OutBack
-            dragYBack.easing.type = dragXBack.easing.type
+            dragXBack.easing = fling ? ViewerSprings.flingBack : ViewerSprings.springBack
+            dragYBack.easing = dragXBack.easing
             dragBack.restart()
         }
     }
 
-    PinchHandler {
+    // The pinch follows the fingers, and springs back to rest when they lift.
+    PinchZoom {
         id: pinch
-        target: null
-        property point start
-        onActiveChanged: {
-            if (active) {
+        objectName: "image_viewer_pinch"
+        target: root
+        onIsPinchingChanged: {
+            if (isPinching) {
                 zoomBack.stop()
-                start = centroid.position
-                root.anchor = Qt.point(start.x / Math.max(1, root.width), start.y / Math.max(1, root.height))
-            } else {
-                zoomBack.restart()
+                zoomIn.stop()
             }
         }
-        onActiveScaleChanged: if (active) root.zoom = activeScale
-        onCentroidChanged: {
-            if (!active)
-                return
-            root.offsetX = centroid.position.x - start.x
-            root.offsetY = centroid.position.y - start.y
+        onScaleChanged: if (isPinching) root.zoom = scale
+        onAnchorChanged: {
+            if (isPinching) {
+                root.anchorX = anchor.x
+                root.anchorY = anchor.y
+            }
         }
+        onOffsetChanged: {
+            if (isPinching) {
+                root.offsetX = offset.x
+                root.offsetY = offset.y
+            }
+        }
+        onEnded: zoomBack.restart()
     }
 
     WheelHandler {
         id: wheel
         target: null
         acceptedDevices: PointerDevice.Mouse | PointerDevice.TouchPad
+        enabled: !pinch.isPinching
         onWheel: (event) => {
             zoomBack.stop()
-            if (root.zoom === 1)
-                root.anchor = Qt.point(point.position.x / Math.max(1, root.width), point.position.y / Math.max(1, root.height))
+            if (root.zoom === 1) {
+                root.anchorX = point.position.x / Math.max(1, root.width)
+                root.anchorY = point.position.y / Math.max(1, root.height)
+            }
             root.zoom = Math.max(1, Math.min(8, root.zoom * Math.pow(1.0015, event.angleDelta.y)))
         }
     }
 
     TapHandler {
+        // Fingers of a pinch are no taps.
+        enabled: !pinch.isPinching
         onDoubleTapped: (eventPoint) => {
             if (root.zoom !== 1) {
                 zoomBack.restart()
                 return
             }
-            root.anchor = Qt.point(eventPoint.position.x / Math.max(1, root.width),
-                                   eventPoint.position.y / Math.max(1, root.height))
+            root.anchorX = eventPoint.position.x / Math.max(1, root.width)
+            root.anchorY = eventPoint.position.y / Math.max(1, root.height)
             zoomIn.restart()
         }
     }
 
     ParallelAnimation {
         id: dragBack
-        NumberAnimation { id: dragXBack; target: root; property: "dragX"; to: 0; duration: 600 }
-        NumberAnimation { id: dragYBack; target: root; property: "dragY"; to: 0; duration: 600 }
+        NumberAnimation { id: dragXBack; target: root; property: "dragX"; to: 0; duration: ViewerSprings.duration }
+        NumberAnimation { id: dragYBack; target: root; property: "dragY"; to: 0; duration: ViewerSprings.duration }
     }
 
+    // Back to rest: scale 1 about the centre, no offset.
     ParallelAnimation {
         id: zoomBack
-        NumberAnimation { target: root; property: "zoom"; to: 1; duration: 600; easing.type: Easing.OutBack }
-        NumberAnimation { target: root; property: "offsetX"; to: 0; duration: 600; easing.type: Easing.OutBack }
-        NumberAnimation { target: root; property: "offsetY"; to: 0; duration: 600; easing.type: Easing.OutBack }
-        PropertyAction { target: root; property: "anchor"; value: Qt.point(0.5, 0.5) }
+        objectName: "image_viewer_zoom_back"
+        NumberAnimation { target: root; property: "zoom"; to: 1; duration: ViewerSprings.duration; easing: ViewerSprings.springBack }
+        NumberAnimation { target: root; property: "anchorX"; to: 0.5; duration: ViewerSprings.duration; easing: ViewerSprings.springBack }
+        NumberAnimation { target: root; property: "anchorY"; to: 0.5; duration: ViewerSprings.duration; easing: ViewerSprings.springBack }
+        NumberAnimation { target: root; property: "offsetX"; to: 0; duration: ViewerSprings.duration; easing: ViewerSprings.springBack }
+        NumberAnimation { target: root; property: "offsetY"; to: 0; duration: ViewerSprings.duration; easing: ViewerSprings.springBack }
     }
 
     NumberAnimation {

@@ -2,9 +2,11 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Pdf
 import Plumbrook.Foundation
+import Plumbrook.Ui
 
-// The report's pages in one vertical scroll, fitted to the view's width. The
-// fitted size is the smallest: a pinch or Ctrl+wheel zooms in, never out below it.
+// The report's pages in one vertical scroll, fitted to the view's width (wider than a tablet, to a
+// centred column of a tablet's width). The fitted size is the smallest: a pinch or Ctrl+wheel
+// zooms in, never out below it.
 ListView {
     id: root
 
@@ -23,7 +25,10 @@ ListView {
     spacing: 12
     topMargin: 12
     bottomMargin: 12
-    contentWidth: width * zoom
+    // A page's width at the fitted size.
+    readonly property real fittedPageWidth: Presentation.contentWidth(width) - 24
+
+    contentWidth: Math.max(width, fittedPageWidth * zoom + 24)
     flickableDirection: Flickable.AutoFlickIfNeeded
     boundsBehavior: Flickable.StopAtBounds
     model: pdf.status === PdfDocument.Ready ? pdf.pageCount : 0
@@ -40,13 +45,15 @@ ListView {
         required property int index
         readonly property PDFKitView view: pageItem.ListView.view as PDFKitView
         readonly property size pointSize: view ? view.document.pagePointSize(index) : Qt.size(0, 0)
-        readonly property real pageWidth: view ? (view.width - 24) * view.zoom : 0
+        readonly property real pageWidth: view ? view.fittedPageWidth * view.zoom : 0
+        // The page stands in the middle of the scroll's width.
+        readonly property real pageX: view ? (view.contentWidth - pageWidth) / 2 : 12
 
-        width: pageWidth + 24
+        width: view ? view.contentWidth : 0
         height: pointSize.width > 0 ? pageWidth * pointSize.height / pointSize.width : 0
 
         Rectangle {
-            x: 11
+            x: pageItem.pageX - 1
             y: -1
             width: pageItem.pageWidth + 2
             height: pageItem.height + 2
@@ -57,7 +64,7 @@ ListView {
 
         PdfPageImage {
             objectName: "report_pdf_page"
-            x: 12
+            x: pageItem.pageX
             width: pageItem.pageWidth
             height: pageItem.height
             document: pageItem.view ? pageItem.view.document : null

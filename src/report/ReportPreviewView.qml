@@ -85,6 +85,7 @@ Page {
         id: shareSheet
         url: vm.shareLinkUrl
         fileName: vm.fileName
+        suggestedCopyUrl: vm.suggestedCopyUrl
         onShown: vm.markShared()
         onSaveCopyRequested: (target) => vm.saveCopy(target)
         onOpenRequested: vm.openReport()

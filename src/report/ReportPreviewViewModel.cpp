@@ -229,6 +229,11 @@ QString ReportPreviewViewModel::fileName() const
     return m_shareLinkUrl.isEmpty() ? QString() : QFileInfo(m_shareLinkUrl.toLocalFile()).fileName();
 }
 
+QUrl ReportPreviewViewModel::suggestedCopyUrl() const
+{
+    return m_shareLinkUrl.isEmpty() ? QUrl() : FileUtility::suggestedCopyUrl(fileName());
+}
+
 void ReportPreviewViewModel::setProgress(float progress)
 {
     if (m_progress == progress)
@@ -262,6 +267,7 @@ bool ReportPreviewViewModel::saveCopy(const QUrl &target)
         presentToast(QStringLiteral("Unable to save a copy"));
         return false;
     }
+    setToastMessage(AlertToastData::complete(QStringLiteral("Saved to ") + FileUtility::displayPath(target.toLocalFile())));
     return true;
 }
 

@@ -47,6 +47,8 @@ class ReportPreviewViewModel : public plumbrook::BaseViewModel
      */
     Q_PROPERTY(QUrl previewUrl READ previewUrl NOTIFY stageChanged)
     Q_PROPERTY(QString fileName READ fileName NOTIFY stageChanged)
+    /** Where "Save a Copy…" first offers to put the report: its own name in the user's Documents. */
+    Q_PROPERTY(QUrl suggestedCopyUrl READ suggestedCopyUrl NOTIFY stageChanged)
     /** Why the report could not be made, for the screen; empty otherwise. */
     Q_PROPERTY(QString failureText READ failureText NOTIFY stageChanged)
 
@@ -76,6 +78,7 @@ public:
     QUrl shareLinkUrl() const { return m_shareLinkUrl; }
     QUrl previewUrl() const { return m_previewUrl; }
     QString fileName() const;
+    QUrl suggestedCopyUrl() const;
     QString failureText() const { return m_failureText; }
     /** The prepared record, once the pictures are done. */
     const std::optional<ReportDataModel> &preparedData() const { return m_prepared; }
@@ -89,7 +92,7 @@ public:
 
     /** The share sheet is shown: remembered for the review prompt. */
     Q_INVOKABLE void markShared();
-    /** Copies the report to `target` (a file the user chose); true on success, else a toast. */
+    /** Copies the report to `target` (a file the user chose); a toast says where it went, or that it failed. */
     Q_INVOKABLE bool saveCopy(const QUrl &target);
     /** Opens the report with the desktop's default PDF application; else desktopCannotOpen. */
     Q_INVOKABLE bool openReport();

@@ -11,6 +11,8 @@ Menu {
 
     required property url url
     property string fileName
+    // Where "Save a Copy…" first offers to put it: its own name in the user's Documents.
+    property url suggestedCopyUrl
     signal shown()
     signal saveCopyRequested(url target)
     signal openRequested()
@@ -24,14 +26,13 @@ Menu {
         objectName: "share_save_copy"
         text: "Save a Copy…"
         onTriggered: {
-            const folder = Platform.StandardPaths.writableLocation(Platform.StandardPaths.DocumentsLocation)
-            const dialog = saveDialog.createObject(root, {
-                parentWindow: root.Window.window,
-                folder: folder,
-                currentFile: folder + "/" + root.fileName
-            })
+            const suggested = String(root.suggestedCopyUrl)
+            const dialog = saveDialog.createObject(root, { parentWindow: root.Window.window })
+            dialog.folder = suggested.substring(0, suggested.lastIndexOf("/"))
             dialog.accepted.connect(() => root.saveCopyRequested(dialog.file))
             dialog.open()
+            // Chosen once the dialog is up: the desktop's dialog takes no file chosen before.
+            dialog.currentFile = root.suggestedCopyUrl
         }
     }
     MenuItem {

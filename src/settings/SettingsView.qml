@@ -294,6 +294,8 @@ Page {
                         AbstractButton {
                             objectName: "signature_image_button"
                             anchors.fill: parent
+                            // The signature is cropped to its ink: a margin keeps its ends off the box's edges.
+                            padding: 10
                             visible: root.hasSignature
                             onClicked: root.showSignatureEditView = true
 
@@ -301,6 +303,9 @@ Page {
                                 objectName: "signature_image"
                                 url: viewModel.signatureImagePath
                                 fillMode: Image.PreserveAspectFit
+                                // Decoded at twice the size shown and scaled smoothly, so that thin strokes
+                                // of a wide signature stay whole.
+                                sourceSize.width: 2 * signatureBox.width
                             }
                         }
 

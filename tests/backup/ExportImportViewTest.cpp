@@ -4,16 +4,22 @@
 #include "TestZip.h"
 
 #include "backup/ExportImportViewModel.h"
+#include "foundation/files/FileUtility.h"
 #include "foundation/wiring/AppContainer.h"
 #include "platform/paths/AppPaths.h"
 #include "projects/list/ProjectListViewModel.h"
 
 #include "../issues/QmlScene.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QQmlExtensionPlugin>
 #include <QScopeGuard>
 #include <QSemaphore>
 #include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -223,11 +229,28 @@ TEST_F(ExportImportScreen, cancelChangesNothingAndConfirmMakesABackupToShare)
     ASSERT_TRUE(share);
     ASSERT_TRUE(waitUntil([&] { return share->property("opened").toBool(); }));
     saveScreenshot(&scene.window, QStringLiteral("export-import-share"));
+
+    // "Save a Copy…" offers the archive's own name in the user's Documents, and says where it went.
+    EXPECT_EQ(QFileInfo(viewModel->suggestedCopyUrl().toLocalFile()).fileName(), QStringLiteral("PlumbrookBackup.zip"));
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    EXPECT_EQ(QFileInfo(viewModel->suggestedCopyUrl().toLocalFile()).absolutePath(),
+              QFileInfo(documents).isDir() ? documents : QDir::homePath());
+    QTemporaryDir chosen;
+    const QString copy = chosen.filePath(QStringLiteral("copy.zip"));
+    viewModel->saveBackupCopy(QUrl::fromLocalFile(copy));
+    ASSERT_TRUE(waitUntil([&] {
+        return viewModel->toastMessage() && viewModel->toastMessage()->message.startsWith(QLatin1String("Saved to "));
+    }));
+    EXPECT_EQ(viewModel->toastMessage()->message, QStringLiteral("Saved to ") + FileUtility::displayPath(copy));
+    EXPECT_TRUE(QFile::exists(copy));
+
     scene.click(QmlScene::centreOf(page->findChild<QQuickItem *>(QStringLiteral("shareDone"))));
     ASSERT_TRUE(waitUntil([&] { return viewModel->backupFileUrl().isEmpty(); }));
 
-    // A second backup opens the sheet again.
-    viewModel->generateBackup();
+    // A second backup, confirmed with Enter (the alert's default button), opens the sheet again.
+    scene.click(QmlScene::centreOf(scene.find(QStringLiteral("exportCard"))));
+    ASSERT_TRUE(waitUntil([&] { return exportAlert->property("opened").toBool(); }));
+    QTest::keyClick(&scene.window, Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return !viewModel->backupFileUrl().isEmpty(); }, 30s));
     EXPECT_TRUE(waitUntil([&] { return share->property("opened").toBool(); }));
 }

@@ -404,13 +404,32 @@ TEST(TextShapeEditingView, ControlsAnswerInOrderOnlyWhenShown)
     EXPECT_EQ(view.getDragActionType({60, 60}), std::nullopt);
     EXPECT_EQ(view.changeWidthControlWidth(), 0); // no standard control laid out
 
-    // Controls that keep their size on screen shrink, about their anchor, as the text grows.
-    TextShapeEditingView corner(std::make_shared<TextView>(monospaced));
-    corner.setBounds(QRectF(-50, -20, 100, 40));
-    corner.addControl(Type::ResizeAndRotate, TextShapeEditingView::cornerPlacement(Type::ResizeAndRotate));
-    corner.setShapeTransform({{0, 0}, 0, 2});
-    corner.setPointsPerUnit(1.5);
-    expectRect(corner.controlRect(corner.controls()[0]), QRectF(52, 22, 12, 12));
+}
+
+TEST(TextShapeEditingView, TheEditorsControlsReachOverTheTextsCorners)
+{
+    // The text view is 100 x 40 about its centre.
+    struct Case { Type type; QRectF atScale1; QRectF atScale2Zoom15; };
+    const Case cases[] = {
+        // right = left + 18, bottom = top + 15
+        {Type::Delete, {-68, -41, 36, 36}, {-50, -22, 12, 12}},
+        // left = right - 13, top = bottom - 14
+        {Type::ResizeAndRotate, {37, 6, 36, 36}, {50 - 26 / 3.0, 20 - 28 / 3.0, 12, 12}},
+        // left = right - 13, bottom = top + 14
+        {Type::ChangeWidth, {37, -42, 36, 36}, {50 - 26 / 3.0, -20 + 28 / 3.0 - 12, 12, 12}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(int(c.type));
+        TextShapeEditingView view(std::make_shared<TextView>(monospaced));
+        view.setBounds(QRectF(-50, -20, 100, 40));
+        view.addControl(c.type, TextShapeEditingView::editorPlacement(c.type));
+        expectRect(view.controlRect(view.controls()[0]), c.atScale1);
+        // Twice the size on a canvas zoomed 1.5: 36 points on screen, and the offsets in
+        // screen points grow with the text (18 becomes 36) but not with the zoom.
+        view.setShapeTransform({{0, 0}, 0, 2});
+        view.setPointsPerUnit(1.5);
+        expectRect(view.controlRect(view.controls()[0]), c.atScale2Zoom15);
+    }
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "foundation/wiring/AppContainer.h"
 #include "photos/AnnotatedRendering.h"
 #include "photos/ImageThumbGeneratorWorker.h"
+#include "platform/keyvalue/KeyValueStore.h"
 #include "platform/notifications/NotificationCenter.h"
 
 #include <LimneryView.h>
@@ -123,6 +124,29 @@ protected:
         return canvas;
     }
 
+    /** The one visible popup (picker) named `name`, in the window's overlay. */
+    QQuickItem *popupItem(const char *name) const
+    {
+        for (QQuickItem *item : test::itemsUnder(scene.window.contentItem())) {
+            if (item->inherits("QQuickPopupItem") && item->parent() && item->parent()->objectName() == QLatin1String(name)
+                && item->isVisible())
+                return item;
+        }
+        return nullptr;
+    }
+
+    /** A rectangle dragged across the middle of the canvas. */
+    void drawRectangle(limnery::quick::LimneryView *canvas)
+    {
+        const QPointF origin = canvas->mapToScene(QPointF(0, 0));
+        const QPoint from = (origin + QPointF(canvas->width() * 0.3, canvas->height() * 0.3)).toPoint();
+        const QPoint to = (origin + QPointF(canvas->width() * 0.7, canvas->height() * 0.7)).toPoint();
+        scene.press(from);
+        for (int step = 1; step <= 10; ++step)
+            scene.move(from + (to - from) * step / 10);
+        scene.release(to);
+    }
+
     std::unique_ptr<ImageThumbGeneratorWorker> worker;
     test::QmlScene scene;
     std::shared_ptr<ProjectListDataSource> dataSource;
@@ -140,13 +164,7 @@ TEST_F(AnnotationFlow, DrawSaveAndReopenARectangle)
     EXPECT_FALSE(canvas->hasShapes());
 
     // A drag across the middle of the photograph draws a rectangle.
-    const QPointF origin = canvas->mapToScene(QPointF(0, 0));
-    const QPoint from = (origin + QPointF(canvas->width() * 0.3, canvas->height() * 0.3)).toPoint();
-    const QPoint to = (origin + QPointF(canvas->width() * 0.7, canvas->height() * 0.7)).toPoint();
-    scene.press(from);
-    for (int step = 1; step <= 10; ++step)
-        scene.move(from + (to - from) * step / 10);
-    scene.release(to);
+    drawRectangle(canvas);
     ASSERT_TRUE(waitUntil([&] { return canvas->hasShapes(); }));
 
     // The keys undo and redo it.
@@ -183,6 +201,121 @@ TEST_F(AnnotationFlow, DrawSaveAndReopenARectangle)
     canvas = openEditor(issuePage);
     ASSERT_NE(canvas, nullptr);
     EXPECT_TRUE(canvas->hasShapes());
+}
+
+// The editor's toolbar shows what it holds and what it can do; its pickers list what they offer
+// and report one choice, which the next editor starts with.
+TEST_F(AnnotationFlow, TheToolbarShowsItsStateAndThePickersTheirChoices)
+{
+    KeyValueStore::standard().remove(QStringLiteral("strokeColorKey"));
+    KeyValueStore::standard().remove(QStringLiteral("fillColorKey"));
+    QMetaObject::invokeMethod(scene.root.get(), "openIssue", Q_ARG(QVariant, issueId));
+    QQuickItem *issuePage = pageNamed("issueDetailsView");
+    ASSERT_NE(issuePage, nullptr);
+    limnery::quick::LimneryView *canvas = openEditor(issuePage);
+    ASSERT_NE(canvas, nullptr);
+    QQuickItem *editor = current();
+    const auto button = [&](const char *name) { return part(editor, name); };
+    const auto title = [&](const char *name) { return button(name)->property("text").toString(); };
+
+    EXPECT_EQ(title("editor_tool"), QStringLiteral("Rectangle"));
+    EXPECT_EQ(title("editor_undo"), QStringLiteral("\u2190"));
+    EXPECT_EQ(title("editor_redo"), QStringLiteral("\u2192"));
+    EXPECT_EQ(title("editor_stroke_width"), QStringLiteral("3"));
+    EXPECT_EQ(title("editor_clear"), QStringLiteral("Clear"));
+    EXPECT_EQ(title("editor_fill_color"), QString()) << "the clear colour is a colour";
+    for (const char *name : {"editor_undo", "editor_redo"}) {
+        EXPECT_FALSE(button(name)->isEnabled()) << name;
+        EXPECT_EQ(button(name)->opacity(), 0.5) << name;
+    }
+
+    // The tool picker: twelve blue titles, Rectangle first and Angle last; a choice closes it.
+    scene.click(test::QmlScene::centreOf(button("editor_tool")));
+    QQuickItem *tools = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (tools = popupItem("tool_picker")) != nullptr; }));
+    EXPECT_EQ(tools->size(), QSizeF(90, 12 * 54 + 10));
+    QStringList names;
+    for (QQuickItem *item : test::itemsUnder(tools)) {
+        if (item->objectName().startsWith(QLatin1String("tool_picker:")))
+            names.append(item->objectName().mid(12));
+    }
+    ASSERT_EQ(names.size(), 12);
+    EXPECT_EQ(names.constFirst(), QStringLiteral("Rectangle"));
+    EXPECT_EQ(names.constLast(), QStringLiteral("Angle"));
+    scene.click(test::QmlScene::centreOf(part(tools, "tool_picker:Ellipse")));
+    ASSERT_TRUE(waitUntil([&] { return !popupItem("tool_picker") && canvas->toolName() == QLatin1String("Ellipse"); }));
+    EXPECT_EQ(title("editor_tool"), QStringLiteral("Ellipse"));
+
+    // The colour pickers: eleven swatches, the last one "no colour"; each reports for its key.
+    scene.click(test::QmlScene::centreOf(button("editor_stroke_color")));
+    QQuickItem *strokes = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (strokes = popupItem("color_picker:strokeColorKey")) != nullptr; }));
+    EXPECT_EQ(strokes->size(), QSizeF(44, 11 * 54 + 10));
+    scene.click(test::QmlScene::centreOf(part(strokes, "color_picker:strokeColorKey:4")));
+    ASSERT_TRUE(waitUntil([&] { return !popupItem("color_picker:strokeColorKey"); }));
+    EXPECT_EQ(canvas->strokeColor(), QColor(255, 255, 0));
+    EXPECT_EQ(KeyValueStore::standard().stringValue(QStringLiteral("strokeColorKey")), QStringLiteral("FFFF00FF"));
+
+    scene.click(test::QmlScene::centreOf(button("editor_fill_color")));
+    QQuickItem *fills = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (fills = popupItem("color_picker:fillColorKey")) != nullptr; }));
+    QQuickItem *cross = part(fills, "color_picker:fillColorKey:10");
+    ASSERT_NE(cross, nullptr);
+    scene.click(test::QmlScene::centreOf(cross));
+    ASSERT_TRUE(waitUntil([&] { return !popupItem("color_picker:fillColorKey"); }));
+    EXPECT_FALSE(canvas->fillColor().isValid());
+    EXPECT_EQ(title("editor_fill_color"), QStringLiteral("x"));
+    EXPECT_FALSE(KeyValueStore::standard().object(QStringLiteral("fillColorKey")));
+
+    // Undo and redo follow the history.
+    drawRectangle(canvas);
+    ASSERT_TRUE(waitUntil([&] { return canvas->hasShapes(); }));
+    EXPECT_TRUE(button("editor_undo")->isEnabled());
+    EXPECT_EQ(button("editor_undo")->opacity(), 1.0);
+    EXPECT_FALSE(button("editor_redo")->isEnabled());
+    scene.click(test::QmlScene::centreOf(button("editor_undo")));
+    ASSERT_TRUE(waitUntil([&] { return !canvas->hasShapes(); }));
+    EXPECT_FALSE(button("editor_undo")->isEnabled());
+    EXPECT_TRUE(button("editor_redo")->isEnabled());
+    KeyValueStore::standard().remove(QStringLiteral("strokeColorKey"));
+}
+
+// A photograph opened full screen, "Draw", a drawing saved: back on the viewer, which shows the
+// annotated thumbnail that the save made.
+TEST_F(AnnotationFlow, TheViewersDrawSavesThroughTheIssueAndShowsTheNewThumbnail)
+{
+    QMetaObject::invokeMethod(scene.root.get(), "openIssue", Q_ARG(QVariant, issueId));
+    QQuickItem *issuePage = pageNamed("issueDetailsView");
+    ASSERT_NE(issuePage, nullptr);
+    QQuickItem *picture = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (picture = part(issuePage, "issue_photo_picture")) != nullptr; }));
+    scene.click(test::QmlScene::centreOf(picture) - QPoint(0, 40));
+    QQuickItem *viewer = pageNamed("full_screen_image_viewer");
+    ASSERT_NE(viewer, nullptr);
+    QQuickItem *zoomable = part(viewer, "image_viewer_remote");
+    ASSERT_NE(zoomable, nullptr);
+    const QString photoName = *await(dataSource->getIssueDetails(issueId)).value().images.constFirst().location;
+    EXPECT_TRUE(zoomable->property("imageURL").toString().contains(QStringLiteral("/images/") + photoName));
+
+    scene.click(test::QmlScene::centreOf(part(viewer, "viewer_draw")));
+    QQuickItem *editor = pageNamed("image_editor");
+    ASSERT_NE(editor, nullptr);
+    auto *canvas = qobject_cast<limnery::quick::LimneryView *>(part(editor, "editor_canvas"));
+    ASSERT_TRUE(waitUntil([&] {
+        return canvas && canvas->width() > 100 && part(editor, "editor_save")->isEnabled()
+               && canvas->toolName() == QLatin1String("Rectangle");
+    }));
+    drawRectangle(canvas);
+    ASSERT_TRUE(waitUntil([&] { return canvas->hasShapes(); }));
+    scene.click(test::QmlScene::centreOf(part(editor, "editor_save")));
+    ASSERT_EQ(pageNamed("full_screen_image_viewer"), viewer);
+
+    const FileUtility &files = FileUtility::shared();
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(files.annotationPath(FileUtility::baseName(photoName))); }));
+    ASSERT_TRUE(waitUntil([&] {
+        const QString shown = part(viewer, "image_viewer_remote")->property("imageURL").toString();
+        return shown.contains(QStringLiteral("/thumb/") + photoName + QStringLiteral("?v="));
+    }));
 }
 
 } // namespace

@@ -80,7 +80,7 @@ TEST_F(EditorViewModel, RestoresAndRemembersSettings)
 {
     settings->set(QStringLiteral("strokeColorKey"), QStringLiteral(" #ff8000ff "));
     settings->set(QStringLiteral("fillColorKey"), QStringLiteral("0000FF"));
-    settings->set(QStringLiteral("strokeWidthKey"), QStringLiteral("10"));
+    settings->set(QStringLiteral("strokeWidthKey"), 10.0);
     {
         auto editor = makeEditor();
         EXPECT_EQ(canvas.strokeColor(), QColor(255, 128, 0));
@@ -93,7 +93,7 @@ TEST_F(EditorViewModel, RestoresAndRemembersSettings)
         EXPECT_EQ(canvas.strokeWidth(), 12);
         editor->cycleStrokeWidth();
         EXPECT_EQ(canvas.strokeWidth(), 3);
-        EXPECT_EQ(settings->stringValue(QStringLiteral("strokeWidthKey")), QStringLiteral("3"));
+        EXPECT_EQ(settings->doubleValue(QStringLiteral("strokeWidthKey")), 3.0) << "stored as a number";
 
         // Black has no code: it is used here, and forgotten.
         editor->colorPicked(1, QStringLiteral("strokeColorKey"));
@@ -106,13 +106,26 @@ TEST_F(EditorViewModel, RestoresAndRemembersSettings)
         editor->colorPicked(7, QStringLiteral("fillColorKey"));
         EXPECT_EQ(settings->stringValue(QStringLiteral("fillColorKey")), QStringLiteral("800080FF"));
     }
-    settings->set(QStringLiteral("strokeWidthKey"), QStringLiteral("4"));
+    settings->set(QStringLiteral("strokeWidthKey"), 4.0);
     LimneryView second;
     ImageEditorViewModel next(*settings, FileUtility::shared());
     next.setCanvas(&second);
     EXPECT_EQ(second.strokeColor(), QColor(Qt::red));
     EXPECT_EQ(second.fillColor(), QColor(128, 0, 128));
     EXPECT_EQ(second.strokeWidth(), 3) << "a width that is not offered falls back to the first";
+}
+
+TEST_F(EditorViewModel, AWidthStoredAsTextByAnEarlierVersionStillReads)
+{
+    const std::pair<KeyValueStore::Value, double> cases[] = {
+        {QStringLiteral("7"), 7}, {QStringLiteral("12"), 12}, {QStringLiteral("wide"), 3}, {qint64(10), 3}};
+    for (const auto &[stored, width] : cases) {
+        settings->set(QStringLiteral("strokeWidthKey"), stored);
+        LimneryView view;
+        ImageEditorViewModel editor(*settings, FileUtility::shared());
+        editor.setCanvas(&view);
+        EXPECT_EQ(view.strokeWidth(), width) << width;
+    }
 }
 
 /** Loading the stored drawing of a photograph in Documents. */

@@ -361,4 +361,86 @@ Item {
             compare(picker.imageSource, undefined)
         }
     }
+
+    Component {
+        id: viewerComponent
+        ImageViewerRemote {
+            width: 400
+            height: 400
+        }
+    }
+
+    TestCase {
+        name: "ImageViewerRemote"
+        when: windowShown
+
+        function init() {
+            failOnWarning(/.*/)
+        }
+
+        function test_fadesInAsItAppears() {
+            const viewer = createTemporaryObject(viewerComponent, top)
+            verify(viewer.opacity < 1)
+            tryCompare(viewer, "opacity", 1, 1000)
+        }
+
+        // Fingers down, moved, one more added, lifted: the picture follows without a jump when
+        // the number of fingers changes, and springs back to rest when they are all lifted.
+        function test_aPinchFollowsTheFingersAndSpringsBack() {
+            const viewer = createTemporaryObject(viewerComponent, top,
+                                                 { imageURL: Fixture.writeSolid("pinch.png", "green", 80, 80) })
+            const touch = touchEvent(viewer)
+            touch.press(0, viewer, 100, 200).commit()
+            touch.stationary(0).press(1, viewer, 300, 200).commit()
+            verify(viewer.pinching)
+            compare(viewer.anchorX, 0.5)
+            compare(viewer.anchorY, 0.5)
+
+            touch.stationary(0).move(1, viewer, 340, 200).commit()
+            // The spread grew from 100 to 120 about a centre 20 further right.
+            fuzzyCompare(viewer.zoom, 1.2, 1e-9)
+            fuzzyCompare(viewer.offsetX, 20, 1e-9)
+            fuzzyCompare(viewer.offsetY, 0, 1e-9)
+
+            // A third finger moves the centre by (0, 40): the picture stays, and goes on from there.
+            touch.stationary(0).stationary(1).press(2, viewer, 220, 320).commit()
+            fuzzyCompare(viewer.offsetX, 20, 1e-9)
+            fuzzyCompare(viewer.offsetY, 0, 1e-9)
+            fuzzyCompare(viewer.zoom, 1.2, 1e-9)
+            touch.move(0, viewer, 110, 210).move(1, viewer, 350, 210).move(2, viewer, 230, 330).commit()
+            fuzzyCompare(viewer.offsetX, 30, 1e-9)
+            fuzzyCompare(viewer.offsetY, 10, 1e-9)
+
+            // Lifting one finger does not move it either.
+            touch.move(0, viewer, 110, 210).move(1, viewer, 350, 210).release(2, viewer, 230, 330).commit()
+            fuzzyCompare(viewer.offsetX, 30, 1e-9)
+            fuzzyCompare(viewer.offsetY, 10, 1e-9)
+
+            touch.release(0, viewer, 110, 210).release(1, viewer, 350, 210).commit()
+            verify(!viewer.pinching)
+            tryCompare(viewer, "zoom", 1, 3000)
+            compare(viewer.offsetX, 0)
+            compare(viewer.offsetY, 0)
+            compare(viewer.anchorX, 0.5)
+            compare(viewer.dragX, 0)
+        }
+
+        function test_theWheelZoomsAboutThePointerAndADoubleTapTakesItBack() {
+            const viewer = createTemporaryObject(viewerComponent, top,
+                                                 { imageURL: Fixture.writeSolid("wheel.png", "blue", 80, 80) })
+            mouseWheel(viewer, 100, 300, 0, 240)
+            verify(viewer.zoom > 1)
+            compare(viewer.anchorX, 0.25)
+            compare(viewer.anchorY, 0.75)
+            // It stays (a wheel has no release to spring back from) until a double tap. (The
+            // test's mouse clicks are spaced to be no double click, so the taps are touches.)
+            const touch = touchEvent(viewer)
+            for (let tap = 0; tap < 2; ++tap) {
+                touch.press(0, viewer, 200, 200).commit()
+                touch.release(0, viewer, 200, 200).commit()
+            }
+            tryCompare(viewer, "zoom", 1, 3000)
+            compare(viewer.anchorX, 0.5)
+        }
+    }
 }

@@ -26,17 +26,23 @@ TEST(KeyValueStore, ValuesKeepTheirKindAcrossReloads)
         store.set(QStringLiteral("count"), qint64(1) << 40);
         store.set(QStringLiteral("name"), QStringLiteral("modern"));
         store.set(QStringLiteral("blob"), QByteArray("{\"a\":1}\0\xff", 10));
+        store.set(QStringLiteral("width"), 7.5);
+        store.set(QStringLiteral("whole"), 10.0);
     }
     KeyValueStore reloaded(path);
     EXPECT_EQ(reloaded.boolValue(QStringLiteral("flag")), true);
     EXPECT_EQ(reloaded.integerValue(QStringLiteral("count")), qint64(1) << 40);
     EXPECT_EQ(reloaded.stringValue(QStringLiteral("name")), QStringLiteral("modern"));
     EXPECT_EQ(reloaded.dataValue(QStringLiteral("blob")), QByteArray("{\"a\":1}\0\xff", 10));
+    EXPECT_EQ(reloaded.doubleValue(QStringLiteral("width")), 7.5);
+    EXPECT_EQ(reloaded.doubleValue(QStringLiteral("whole")), 10.0) << "a whole number stays a floating-point one";
 
     // A value is only ever read as its own kind.
     EXPECT_EQ(reloaded.stringValue(QStringLiteral("flag")), std::nullopt);
     EXPECT_EQ(reloaded.boolValue(QStringLiteral("count")), std::nullopt);
     EXPECT_EQ(reloaded.dataValue(QStringLiteral("name")), std::nullopt);
+    EXPECT_EQ(reloaded.doubleValue(QStringLiteral("count")), std::nullopt);
+    EXPECT_EQ(reloaded.integerValue(QStringLiteral("whole")), std::nullopt);
     EXPECT_EQ(reloaded.boolValue(QStringLiteral("missing")), std::nullopt);
 }
 

@@ -1,6 +1,7 @@
 // What a new user meets on the project and issue screens, driven through the shipped app: the
 // list keeps its place, a drag reorder stores what it shows, the form refuses a blank title and
-// leaves when it cannot load, the date row, desktop keys, contrast and the narrowest phones.
+// leaves when it cannot load, the date row, desktop keys, contrast, the narrowest phones and a
+// laptop's window.
 #include "AppDriver.h"
 #include "StoreConditions.h"
 
@@ -15,13 +16,17 @@
 #include "projects/list/ProjectListViewModel.h"
 
 #include <QFile>
+#include <QFont>
+#include <QGuiApplication>
 #include <QImage>
 #include <QImageReader>
 #include <QQuickItem>
 #include <QTemporaryDir>
+#include <QWheelEvent>
 #include <QtEndian>
 
 #include <cmath>
+#include <functional>
 
 namespace plumbrook {
 namespace {
@@ -126,6 +131,20 @@ protected:
     }
 
     QQuickItem *header(QQuickItem *page) { return page->property("header").value<QQuickItem *>(); }
+
+    /** Gives the project one issue, opens it and asks to delete it: the alert is open. */
+    void openIssueDeleteAlert(const QString &title, const QString &projectId, QQuickItem *&details, QQuickItem *&issue)
+    {
+        addIssues(projectId, 1);
+        refetch(1);
+        details = openProject(title);
+        ASSERT_NE(details, nullptr);
+        driver.tap(driver.waitForItem(QStringLiteral("issue_list_item"), details));
+        issue = driver.waitForPage(QStringLiteral("issueDetailsView"));
+        ASSERT_NE(issue, nullptr);
+        driver.tap(driver.find(QStringLiteral("issue_delete_button"), header(issue)));
+        ASSERT_TRUE(waitUntil([&] { return popupOpen(QStringLiteral("issue_delete_alert")); }));
+    }
 
     QQuickItem *openProject(const QString &title)
     {
@@ -296,6 +315,20 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return !viewModel->draggedIssueId().isEmpty(); })) << "the long press lifted the row";
     }
 
+    double contentY() { return issueList->property("contentY").toDouble(); }
+
+    /** Waits while the held drag scrolls the list up to `targetY`. The auto-scroll moves a step a
+     *  timer tick, and a loaded machine ticks slowly: only a scroll that stops short fails. */
+    bool scrollsUpTo(const std::function<double()> &targetY)
+    {
+        while (contentY() > targetY()) {
+            const double reached = contentY();
+            if (!waitUntil([&] { return contentY() < reached || contentY() <= targetY(); }))
+                return false;
+        }
+        return true;
+    }
+
     void moveTo(QPoint &at, QPoint to, int steps = 8)
     {
         const QPoint from = at;
@@ -315,24 +348,28 @@ protected:
 TEST_F(IssueDrag, ADragThatAutoScrollsStoresTheOrderItShows)
 {
     ASSERT_NO_FATAL_FAILURE(openBigProject());
-    QMetaObject::invokeMethod(issueList, "positionViewAtEnd");
-    settle();
+    // The photographs' strip takes its height as its pictures load: the last row is pressed only
+    // once it stands whole in the list's view.
+    ASSERT_TRUE(waitUntil([&] {
+        QMetaObject::invokeMethod(issueList, "positionViewAtEnd");
+        QQuickItem *last = driver.find(QStringLiteral("issue_row_21"), details);
+        return driver.find(QStringLiteral("photo_strip"), details) && last
+               && viewport().contains(QRectF(last->mapToScene(QPointF()), last->size()));
+    })) << "the last row in view";
     shoot(QStringLiteral("reorder-22-before"));
     const QStringList before = shownTitles();
     ASSERT_EQ(before.last(), QStringLiteral("Issue 22"));
 
     QPoint at;
     ASSERT_NO_FATAL_FAILURE(pressAndHold(rowAt(21), at));
+    ASSERT_EQ(viewModel->draggedIssueId(), viewModel->issues()->issueIdAt(21)) << "the last row is lifted";
     // Up to the top edge of the list, and held there: the list scrolls under the lifted row.
-    const double startY = issueList->property("contentY").toDouble();
+    const double startY = contentY();
     moveTo(at, QPoint(at.x(), int(viewport().top() + 20)));
-    ASSERT_TRUE(waitUntil([&] { return issueList->property("contentY").toDouble() < startY - 400; }, 8s))
-        << "holding near the top edge scrolls";
+    ASSERT_TRUE(scrollsUpTo([&] { return startY - 400; })) << "holding near the top edge scrolls";
     shoot(QStringLiteral("reorder-22-during"));
     // Held there, it scrolls all the way up, the lifted issue passing every row on the way.
-    ASSERT_TRUE(waitUntil([&] {
-        return issueList->property("contentY").toDouble() <= issueList->property("originY").toDouble() + 1;
-    }, 15s)) << "the list reaches its top";
+    ASSERT_TRUE(scrollsUpTo([&] { return issueList->property("originY").toDouble() + 1; })) << "the list reaches its top";
     QTest::mouseRelease(driver.window, Qt::LeftButton, {}, at);
 
     const QStringList onScreen = shownTitles();
@@ -595,15 +632,9 @@ TEST_F(NewUserScreens, TheDateRowOpensAnywhereClosesOnAPickAndChangesMonthAndYea
 TEST_F(NewUserScreens, EscapeClosesTheDialogFirstThenGoesBack)
 {
     const QString id = addProject(QStringLiteral("Depot"));
-    addIssues(id, 1);
-    refetch(1);
-    QQuickItem *details = openProject(QStringLiteral("Depot"));
-    ASSERT_NE(details, nullptr);
-    driver.tap(driver.waitForItem(QStringLiteral("issue_list_item"), details));
-    QQuickItem *issue = driver.waitForPage(QStringLiteral("issueDetailsView"));
-    ASSERT_NE(issue, nullptr);
-    driver.tap(driver.find(QStringLiteral("issue_delete_button"), header(issue)));
-    ASSERT_TRUE(waitUntil([&] { return popupOpen(QStringLiteral("issue_delete_alert")); }));
+    QQuickItem *details = nullptr;
+    QQuickItem *issue = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openIssueDeleteAlert(QStringLiteral("Depot"), id, details, issue));
     QTest::keyClick(driver.window, Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return !popupOpen(QStringLiteral("issue_delete_alert")); }));
     EXPECT_EQ(driver.currentPage(), issue);
@@ -720,6 +751,267 @@ TEST_F(NewUserScreens, AFullSizePhotographUpTo200MPIsKeptAndLargerOnesAreTold)
                == QStringLiteral("The photograph is too large");
     }, 20s));
     EXPECT_EQ(await(store()->getIssueDetails(issueId)).value().images.size(), 1);
+}
+
+// The annotation editor takes no Escape of its own: the root view's closes its open picker
+// first, then leaves the editor as the back arrow does.
+TEST_F(NewUserScreens, EscapeClosesTheEditorsPickerThenLeavesTheEditor)
+{
+    const QString id = addProject(QStringLiteral("Depot"));
+    addIssues(id, 1, 1);
+    refetch(1);
+    QQuickItem *details = openProject(QStringLiteral("Depot"));
+    ASSERT_NE(details, nullptr);
+    driver.tap(driver.waitForItem(QStringLiteral("issue_list_item"), details));
+    QQuickItem *issue = driver.waitForPage(QStringLiteral("issueDetailsView"));
+    ASSERT_NE(issue, nullptr);
+    driver.tap(driver.waitForItem(QStringLiteral("issue_photo_draw"), issue));
+    QQuickItem *editor = driver.waitForPage(QStringLiteral("image_editor"));
+    ASSERT_NE(editor, nullptr);
+    QQuickItem *tool = driver.waitForItem(QStringLiteral("editor_tool"), editor);
+    ASSERT_TRUE(waitUntil([&] { return tool->property("text").toString() == QLatin1String("Rectangle"); }));
+
+    driver.tap(tool);
+    ASSERT_TRUE(waitUntil([&] { return popupOpen(QStringLiteral("tool_picker")); }));
+    QTest::keyClick(driver.window, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return !popupOpen(QStringLiteral("tool_picker")); }));
+    EXPECT_EQ(driver.currentPage(), editor);
+    QTest::keyClick(driver.window, Qt::Key_Escape);
+    EXPECT_EQ(driver.waitForPage(QStringLiteral("issueDetailsView")), issue);
+}
+
+// Tab moves on from a multi-line field, as from every other; no tab character is typed.
+TEST_F(NewUserScreens, TabLeavesTheDescriptionAndTheComment)
+{
+    driver.tap(driver.waitForItem(QStringLiteral("empty_create_project_button"), list));
+    QQuickItem *form = driver.waitForPage(QStringLiteral("createOrEditProjectPage"));
+    ASSERT_NE(form, nullptr);
+    QQuickItem *description = driver.find(QStringLiteral("voice_input"), driver.find(QStringLiteral("project_description"), form));
+    driver.type(driver.find(QStringLiteral("project_title"), form), QStringLiteral("Mill"));
+    QTest::keyClick(driver.window, Qt::Key_Tab);
+    ASSERT_TRUE(waitUntil([&] { return description->hasActiveFocus(); })) << "Tab from the title reaches it";
+    for (const char key : {'R', 'o', 'o', 'f'})
+        QTest::keyClick(driver.window, key);
+    QTest::keyClick(driver.window, Qt::Key_Tab);
+    EXPECT_FALSE(description->hasActiveFocus());
+    EXPECT_EQ(description->property("text").toString(), QStringLiteral("Roof"));
+    QTest::keyClick(driver.window, Qt::Key_Backtab);
+    EXPECT_TRUE(waitUntil([&] { return description->hasActiveFocus(); })) << "and Shift+Tab goes back to it";
+    back(form);
+    ASSERT_EQ(driver.waitForPage(QStringLiteral("projectsPage")), list);
+
+    const QString id = addProject(QStringLiteral("Depot"));
+    addIssues(id, 1);
+    refetch(1);
+    QQuickItem *details = openProject(QStringLiteral("Depot"));
+    ASSERT_NE(details, nullptr);
+    driver.tap(driver.waitForItem(QStringLiteral("issue_list_item"), details));
+    QQuickItem *issue = driver.waitForPage(QStringLiteral("issueDetailsView"));
+    ASSERT_NE(issue, nullptr);
+    QQuickItem *comment = driver.find(QStringLiteral("voice_input"), driver.find(QStringLiteral("issue_comment_field"), issue));
+    QQuickItem *assignee = driver.find(QStringLiteral("voice_input"), driver.find(QStringLiteral("issue_assignee_field"), issue));
+    driver.type(comment, QStringLiteral("Damp"));
+    QTest::keyClick(driver.window, Qt::Key_Tab);
+    EXPECT_TRUE(waitUntil([&] { return assignee->hasActiveFocus(); }));
+    EXPECT_EQ(comment->property("text").toString(), QStringLiteral("Damp"));
+}
+
+// Enter presses a confirmation's default button: on a delete alert, as on the platform's, that
+// is Cancel, so nothing is lost to a stray Enter.
+TEST_F(NewUserScreens, EnterPressesTheDefaultButtonOfADeleteAlertWhichKeeps)
+{
+    const QString id = addProject(QStringLiteral("Depot"));
+    QQuickItem *details = nullptr;
+    QQuickItem *issue = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openIssueDeleteAlert(QStringLiteral("Depot"), id, details, issue));
+    QQuickItem *cancel = driver.find(QStringLiteral("confirm_delete_cancel"));
+    ASSERT_NE(cancel, nullptr);
+    EXPECT_TRUE(cancel->property("font").value<QFont>().bold()) << "the default button looks it";
+    QTest::keyClick(driver.window, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !popupOpen(QStringLiteral("issue_delete_alert")); }));
+    EXPECT_EQ(driver.currentPage(), issue);
+    EXPECT_EQ(await(store()->getProjectDetails(id)).value().issues.size(), 1);
+
+    back(issue);
+    ASSERT_EQ(driver.waitForPage(QStringLiteral("projectDetailsPage")), details);
+    back(details);
+    ASSERT_EQ(driver.waitForPage(QStringLiteral("projectsPage")), list);
+    QQuickItem *row = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (row = projectRow(QStringLiteral("Depot"))) != nullptr; }));
+    QTest::mouseClick(driver.window, Qt::RightButton, {}, driver.centre(row));
+    driver.tap(driver.waitForItem(QStringLiteral("context_delete")));
+    ASSERT_TRUE(waitUntil([&] { return popupOpen(QStringLiteral("delete_projects_alert")); }));
+    QTest::keyClick(driver.window, Qt::Key_Enter);
+    ASSERT_TRUE(waitUntil([&] { return !popupOpen(QStringLiteral("delete_projects_alert")); }));
+    EXPECT_TRUE(await(store()->getProjectDetails(id)));
+}
+
+// Tab reaches the projects, the arrows move between them and Enter opens one; the same on the
+// project's issues.
+TEST_F(NewUserScreens, TheArrowsAndEnterOpenProjectsAndIssues)
+{
+    for (const char *title : {"Alder Court", "Birch House", "Cedar Lodge"}) {
+        const QString id = addProject(QString::fromLatin1(title));
+        addIssues(id, 3);
+    }
+    refetch(3);
+    QQuickItem *listView = driver.waitForItem(QStringLiteral("project_list_view"), list);
+    ASSERT_NE(listView, nullptr);
+    for (int presses = 0; presses < 12 && !listView->hasActiveFocus(); ++presses)
+        QTest::keyClick(driver.window, Qt::Key_Tab);
+    ASSERT_TRUE(listView->hasActiveFocus()) << "Tab reaches the list";
+    ASSERT_TRUE(waitUntil([&] { return listView->property("currentIndex").toInt() == 0; }));
+    QTest::keyClick(driver.window, Qt::Key_Down);
+    QTest::keyClick(driver.window, Qt::Key_Down);
+    QTest::keyClick(driver.window, Qt::Key_Up);
+    ASSERT_EQ(listView->property("currentIndex").toInt(), 1);
+    const QString chosen = driver.evaluate(listView, QStringLiteral("currentItem.project.title")).toString();
+    EXPECT_FALSE(chosen.isEmpty());
+    shoot(QStringLiteral("list-keyboard-focus"));
+    QTest::keyClick(driver.window, Qt::Key_Return);
+    QQuickItem *details = driver.waitForPage(QStringLiteral("projectDetailsPage"));
+    ASSERT_NE(details, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return details->findChild<ProjectDetailsViewModel *>()->hasProject(); }));
+    EXPECT_EQ(driver.find(QStringLiteral("project_details_title"), details)->property("text").toString(), chosen);
+
+    QQuickItem *issues = driver.waitForItem(QStringLiteral("issue_list"), details);
+    for (int presses = 0; presses < 20 && !issues->hasActiveFocus(); ++presses)
+        QTest::keyClick(driver.window, Qt::Key_Tab);
+    ASSERT_TRUE(issues->hasActiveFocus()) << "Tab reaches the issues";
+    QTest::keyClick(driver.window, Qt::Key_Down);
+    QTest::keyClick(driver.window, Qt::Key_Down);
+    ASSERT_EQ(issues->property("currentIndex").toInt(), 2);
+    shoot(QStringLiteral("issues-keyboard-focus"));
+    const QString issueId = details->findChild<ProjectDetailsViewModel *>()->issues()->issueIdAt(2);
+    QTest::keyClick(driver.window, Qt::Key_Enter);
+    QQuickItem *issue = driver.waitForPage(QStringLiteral("issueDetailsView"));
+    ASSERT_NE(issue, nullptr);
+    EXPECT_EQ(issue->property("issueId").toString(), issueId);
+}
+
+// The month and year wheels of the date picker turn with a click on an entry in view and with
+// the mouse wheel, a step a notch, as well as with a drag.
+TEST_F(NewUserScreens, TheDateWheelsTakeClicksAndTheMouseWheel)
+{
+    driver.tap(driver.waitForItem(QStringLiteral("empty_create_project_button"), list));
+    QQuickItem *form = driver.waitForPage(QStringLiteral("createOrEditProjectPage"));
+    ASSERT_NE(form, nullptr);
+    driver.tap(driver.find(QStringLiteral("date_picker_value"), form));
+    ASSERT_TRUE(waitUntil([&] { return popupOpen(QStringLiteral("date_picker_popover")); }));
+    driver.tap(driver.waitForItem(QStringLiteral("date_picker_month")));
+    QQuickItem *years = driver.waitForItem(QStringLiteral("date_picker_year_wheel"));
+    QQuickItem *months = driver.waitForItem(QStringLiteral("date_picker_month_wheel"));
+    ASSERT_TRUE(years && months);
+    ASSERT_TRUE(waitUntil([&] { return !years->property("moving").toBool(); }));
+    const int year = 1900 + years->property("currentIndex").toInt();
+    const int month = months->property("currentIndex").toInt();
+
+    const auto turn = [&](QQuickItem *wheel, int notches) {
+        const QPointF at = wheel->mapToScene(QPointF(wheel->width() / 2, wheel->height() / 2));
+        QWheelEvent event(at, driver.window->mapToGlobal(at.toPoint()), QPoint(), QPoint(0, -120 * notches), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(driver.window, &event);
+    };
+    for (int notch = 0; notch < 3; ++notch)
+        turn(years, 1);
+    ASSERT_TRUE(waitUntil([&] { return years->property("currentIndex").toInt() == year - 1900 + 3; }));
+    turn(years, -5);
+    ASSERT_TRUE(waitUntil([&] { return years->property("currentIndex").toInt() == year - 1900 - 2; }));
+    // The year stays where the wheel left it.
+    ASSERT_TRUE(waitUntil([&] { return !years->property("moving").toBool(); }));
+    EXPECT_EQ(years->property("currentIndex").toInt(), year - 1900 - 2);
+    turn(months, 1);
+    ASSERT_TRUE(waitUntil([&] { return months->property("currentIndex").toInt() == (month + 1) % 12; }));
+
+    // A click on the year shown just below the current one.
+    ASSERT_TRUE(waitUntil([&] { return !years->property("moving").toBool(); }));
+    QQuickItem *below = nullptr;
+    for (QQuickItem *item : test::itemsUnder(years)) {
+        if (item->property("text").toString() == QString::number(year - 1))
+            below = item;
+    }
+    ASSERT_NE(below, nullptr);
+    driver.tap(below);
+    ASSERT_TRUE(waitUntil([&] { return years->property("currentIndex").toInt() == year - 1900 - 1; }));
+    QQuickItem *shown = driver.find(QStringLiteral("date_picker_month"));
+    EXPECT_TRUE(waitUntil([&] { return shown->property("text").toString().contains(QString::number(year - 1)); }))
+        << shown->property("text").toString().toStdString();
+}
+
+// Ctrl+Q closes the window, as its close button does.
+TEST_F(NewUserScreens, CtrlQQuits)
+{
+    const bool quitOnClose = QGuiApplication::quitOnLastWindowClosed();
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    ASSERT_TRUE(driver.window->isVisible());
+    QTest::keyClick(driver.window, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_TRUE(waitUntil([&] { return !driver.window->isVisible(); }));
+    QGuiApplication::setQuitOnLastWindowClosed(quitOnClose);
+}
+
+// Wider than a tablet, the screens stand in a centred column of a tablet's width: the photo strip
+// and the fields keep a tablet's size rather than stretch across a laptop's window.
+TEST_F(NewUserScreens, AtLaptopWidthsTheScreensKeepATabletsColumn)
+{
+    const QString id = addProject(QStringLiteral("Riverside Apartments"), QStringLiteral("Jory Tennant"));
+    const QString firstIssue = addIssues(id, 4, 3).constFirst();
+    // Enough photographs on the first issue for its screen to scroll.
+    for (int i = 0; i < 5; ++i) {
+        QImage photo(480, 360, QImage::Format_RGB32);
+        photo.fill(QColor::fromHsv(i * 60, 120, 220));
+        ASSERT_TRUE(await(store()->addImageToIssue(firstIssue, photo)));
+    }
+    refetch(1);
+    for (const QSize size : {QSize(1366, 900), QSize(1920, 1080)}) {
+        SCOPED_TRACE(size.width());
+        driver.window->resize(size);
+        QTest::qWait(200);
+        const auto expectCentredColumn = [&](QQuickItem *item, double width) {
+            ASSERT_NE(item, nullptr);
+            const QRectF rect(item->mapToScene(QPointF()), item->size());
+            EXPECT_NEAR(rect.width(), width, 0.5) << item->objectName().toStdString();
+            EXPECT_NEAR(rect.center().x(), size.width() / 2.0, 1) << item->objectName().toStdString();
+        };
+        QQuickItem *row = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (row = driver.find(QStringLiteral("project_row_") + id, list)) != nullptr; }));
+        expectCentredColumn(row, 820);
+        shoot(QStringLiteral("list-%1x%2").arg(size.width()).arg(size.height()));
+
+        QQuickItem *details = openProject(QStringLiteral("Riverside Apartments"));
+        ASSERT_NE(details, nullptr);
+        QQuickItem *strip = driver.waitForItem(QStringLiteral("photo_strip"), details);
+        expectCentredColumn(strip, 820);
+        EXPECT_NEAR(strip->height(), 820 * 9.0 / 16, 0.5);
+        for (const char *name : {"camera_button", "import_button", "create_issue_button", "batch_import_button"}) {
+            QQuickItem *button = driver.find(QString::fromLatin1(name), details);
+            ASSERT_NE(button, nullptr) << name;
+            EXPECT_NEAR(button->mapToScene(QPointF()).y(), driver.find(QStringLiteral("camera_button"), details)->mapToScene(QPointF()).y(), 1)
+                << name << ": the tablet's one row";
+        }
+        shoot(QStringLiteral("details-%1x%2").arg(size.width()).arg(size.height()));
+
+        ASSERT_NE(driver.waitForItem(QStringLiteral("issue_list_item"), details), nullptr);
+        driver.tap(driver.findAll(QStringLiteral("issue_list_item"), details).constFirst());
+        QQuickItem *issue = driver.waitForPage(QStringLiteral("issueDetailsView"));
+        ASSERT_NE(issue, nullptr);
+        expectCentredColumn(driver.waitForItem(QStringLiteral("issue_title_field"), issue), 820 - 32);
+        QQuickItem *cell = driver.waitForItem(QStringLiteral("issue_photo_cell"), issue);
+        ASSERT_NE(cell, nullptr);
+        EXPECT_LT(cell->width(), 400) << "two to a row, as on the tablet";
+        shoot(QStringLiteral("issue-%1x%2").arg(size.width()).arg(size.height()));
+        // The wheel turned beside the column scrolls the screen as over it.
+        QQuickItem *grid = driver.find(QStringLiteral("issue_photo_grid"), issue);
+        const qreal before = grid->property("contentY").toReal();
+        const QPointF beside(40, size.height() / 2.0);
+        QWheelEvent wheel(beside, driver.window->mapToGlobal(beside.toPoint()), QPoint(), QPoint(0, -240), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(driver.window, &wheel);
+        EXPECT_TRUE(waitUntil([&] { return grid->property("contentY").toReal() > before; }));
+        back(issue);
+        ASSERT_EQ(driver.waitForPage(QStringLiteral("projectDetailsPage")), details);
+        back(details);
+        ASSERT_EQ(driver.waitForPage(QStringLiteral("projectsPage")), list);
+    }
 }
 
 // The three sizes a new user tried; at the narrowest the title and the buttons keep their room.

@@ -61,12 +61,11 @@ TEST(ReportAssembly, DefaultSettingsGiveTheDefaultWordsAndNoCompany)
     EXPECT_EQ(data.projectDate, std::nullopt);
 }
 
-TEST(ReportAssembly, TheJobReferenceCarriesTheProjectsReference)
+TEST(ReportAssembly, TheProjectsReferenceStaysOutOfTheReport)
 {
-    EXPECT_EQ(assembleReportData(siteB(0), AppSettings(), files, us, utc).jobReference, QStringLiteral("Job2141"));
-    ProjectListItemModel noReference = siteB(0);
-    noReference.reference.reset();
-    EXPECT_EQ(assembleReportData(noReference, AppSettings(), files, us, utc).jobReference, std::nullopt);
+    const ReportDataModel data = assembleReportData(siteB(1), AppSettings(), files, us, utc);
+    EXPECT_EQ(data.jobReference, std::nullopt);
+    EXPECT_FALSE(report::encode(data).contains("Job2141")) << "nowhere in what the template receives";
 }
 
 TEST(ReportAssembly, TheSummaryUsesTheSettingsWords)

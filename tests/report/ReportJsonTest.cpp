@@ -49,7 +49,6 @@ ReportDataModel fullRecord()
     data.assignedToLabel = QStringLiteral("Assigned to");
     data.issueSummary = QStringLiteral("2 Issues Identified");
     data.projectDate = QStringLiteral("Tuesday, March 5, 2024");
-    data.jobReference = QStringLiteral("Job2141");
     data.location = QStringLiteral("New York");
     data.clientName = QStringLiteral("Ada");
     data.issues = {issue, bare};

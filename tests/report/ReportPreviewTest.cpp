@@ -262,6 +262,22 @@ TEST_F(ReportPreview, TheIssuesThatLostAPictureAreNamed)
         EXPECT_EQ(ReportPreviewViewModel::missingPicturesMessage(data, c.issues), QLatin1String(c.message));
 }
 
+TEST_F(ReportPreview, AReportThatCannotBeWrittenSaysSoAndOffersNothingToShare)
+{
+    // A folder where the report's file would go: the write fails.
+    const QString pdf = FileUtility::shared().temporaryDirectory() + QStringLiteral("/Harbour View Report.pdf");
+    QFile::remove(pdf);
+    ASSERT_TRUE(QDir().mkpath(pdf));
+    ReportPreviewViewModel viewModel;
+    const Stage stage = run(viewModel, project(1));
+    QDir(pdf).removeRecursively();
+    ASSERT_EQ(stage, Stage::Failed);
+    ASSERT_TRUE(viewModel.toastMessage());
+    EXPECT_EQ(viewModel.toastMessage()->message, QStringLiteral("Unable to save pdf"));
+    EXPECT_TRUE(viewModel.shareLinkUrl().isEmpty());
+    EXPECT_TRUE(viewModel.suggestedCopyUrl().isEmpty());
+}
+
 TEST_F(ReportPreview, ProgressLabels)
 {
     const struct
@@ -300,7 +316,11 @@ TEST_F(ReportPreview, LeavingDeletesThePicturesButKeepsTheReportAndSharingIsReme
         ASSERT_TRUE(old.open(QIODevice::WriteOnly));
         old.write("old");
         old.close();
+        EXPECT_EQ(viewModel.suggestedCopyUrl().fileName(), QStringLiteral("Harbour View Report.pdf"))
+            << "its own name, offered in the user's Documents";
         EXPECT_TRUE(viewModel.saveCopy(QUrl::fromLocalFile(copy)));
+        ASSERT_TRUE(viewModel.toastMessage());
+        EXPECT_EQ(viewModel.toastMessage()->message, QStringLiteral("Saved to ") + FileUtility::displayPath(copy));
         QFile copied(copy);
         ASSERT_TRUE(copied.open(QIODevice::ReadOnly));
         EXPECT_TRUE(copied.readAll().startsWith("%PDF"));

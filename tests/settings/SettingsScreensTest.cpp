@@ -300,6 +300,15 @@ TEST_F(SettingsScreens, EveryPageDialogAndSignatureTab)
         signature = driver.find(QStringLiteral("signature_image"), settings);
         return signature && signature->property("status").toInt() == 1;
     }));
+    // The whole signature shows inside the box, its ends clear of the box's edges.
+    QQuickItem *box = driver.find(QStringLiteral("signature_box"), settings);
+    ASSERT_NE(box, nullptr);
+    const QRectF boxRect(box->mapToScene(QPointF()), box->size());
+    const qreal paintedWidth = signature->property("paintedWidth").toReal();
+    const QPointF centre = signature->mapToScene(QPointF(signature->width() / 2, signature->height() / 2));
+    EXPECT_GT(paintedWidth, 100);
+    EXPECT_GE(centre.x() - paintedWidth / 2, boxRect.left() + 8);
+    EXPECT_LE(centre.x() + paintedWidth / 2, boxRect.right() - 8);
     EXPECT_NE(driver.find(QStringLiteral("delete_signature_button"), settings), nullptr);
     EXPECT_NE(driver.find(QStringLiteral("edit_signature_button"), settings), nullptr);
     EXPECT_EQ(AppContainer::shared().settingsRepository()->getAppSettings()->companyInfo.signatureImagePath,

@@ -102,10 +102,10 @@ public:
     }
     void textToolWillUseEditingView(TextShapeEditingView &view) override
     {
-        // Controls on the text's corners that keep their size on screen.
+        // Controls over the text's corners that keep their size on screen.
         using Type = TextShapeEditingView::DragActionType;
         for (Type type : {Type::Delete, Type::ResizeAndRotate, Type::ChangeWidth})
-            view.addControl(type, TextShapeEditingView::cornerPlacement(type));
+            view.addControl(type, TextShapeEditingView::editorPlacement(type));
     }
 
     void selectionToolDidTapOnAlreadySelectedShape(const ShapePtr &shape) override

@@ -29,19 +29,19 @@ TextShapeEditingView::ControlPlacement TextShapeEditingView::standardPlacement(D
     return {};
 }
 
-TextShapeEditingView::ControlPlacement TextShapeEditingView::cornerPlacement(DragActionType type)
+TextShapeEditingView::ControlPlacement TextShapeEditingView::editorPlacement(DragActionType type)
 {
-    // Just outside the corners, so that no control hides a letter.
+    // Each control reaches over its corner of the text, so it reads as the text's own handle.
     ControlPlacement placement;
     switch (type) {
-    case DragActionType::Delete:
-        placement = {{0, 0}, {-2, -2}, {1, 1}};
+    case DragActionType::Delete: // right = text left + 18, bottom = text top + 15
+        placement = {{0, 0}, {18, 15}, {1, 1}};
         break;
-    case DragActionType::ResizeAndRotate:
-        placement = {{1, 1}, {2, 2}, {0, 0}};
+    case DragActionType::ResizeAndRotate: // left = text right - 13, top = text bottom - 14
+        placement = {{1, 1}, {-13, -14}, {0, 0}};
         break;
-    case DragActionType::ChangeWidth:
-        placement = {{1, 0}, {2, -2}, {0, 1}};
+    case DragActionType::ChangeWidth: // left = text right - 13, bottom = text top + 14
+        placement = {{1, 0}, {-13, 14}, {0, 1}};
         break;
     }
     placement.keepsScreenSize = true;
@@ -86,14 +86,17 @@ QRectF TextShapeEditingView::controlRect(const Control &control) const
 {
     const ControlPlacement &p = control.placement;
     QSizeF size = p.size;
+    QPointF offset = p.offset;
     if (p.keepsScreenSize) {
-        // Counter the shape's scale and the canvas's zoom about the anchor.
+        // Counter the shape's scale and the canvas's zoom about the anchor; the offset is in
+        // screen points at the shape's scale, so it still grows and turns with the text.
         const double onScreen = std::abs(m_shapeTransform.scale) * m_pointsPerUnit;
         if (isUsableFactor(onScreen))
             size /= onScreen;
+        offset /= m_pointsPerUnit;
     }
-    const QPointF anchor(m_bounds.x() + p.textAnchor.x() * m_bounds.width() + p.offset.x(),
-                         m_bounds.y() + p.textAnchor.y() * m_bounds.height() + p.offset.y());
+    const QPointF anchor(m_bounds.x() + p.textAnchor.x() * m_bounds.width() + offset.x(),
+                         m_bounds.y() + p.textAnchor.y() * m_bounds.height() + offset.y());
     return {anchor - QPointF(p.controlAnchor.x() * size.width(), p.controlAnchor.y() * size.height()), size};
 }
 

@@ -30,6 +30,7 @@ class NamedColors : public QObject
     Q_PROPERTY(QColor pageIndicatorBackingActive READ pageIndicatorBackingActive CONSTANT)
     Q_PROPERTY(QColor photoActionBar READ photoActionBar CONSTANT)
     Q_PROPERTY(QColor photoLabelBacking READ photoLabelBacking CONSTANT)
+    Q_PROPERTY(QColor photoLabelOutline READ photoLabelOutline CONSTANT)
     Q_PROPERTY(QColor photoDestructive READ photoDestructive CONSTANT)
     Q_PROPERTY(QColor photoCellBorder READ photoCellBorder CONSTANT)
     Q_PROPERTY(QColor barDestructive READ barDestructive CONSTANT)
@@ -90,6 +91,8 @@ public:
     static QColor photoActionBar() { return QColor::fromRgbF(0, 0, 0, 0.6f); }
     /** The backing of an action's label on that bar: a bright photograph never washes it out. */
     static QColor photoLabelBacking() { return QColor::fromRgbF(0, 0, 0, 0.75f); }
+    /** The edge of that backing: where a letterboxed photograph ends under it, it still reads whole. */
+    static QColor photoLabelOutline() { return QColor::fromRgbF(1, 1, 1, 0.3f); }
     /** A destructive action on that bar: a light red that reads over any photograph. */
     static QColor photoDestructive() { return QColor(0xFF, 0x6B, 0x6B); }
     /** The hairline around an issue's photograph. */

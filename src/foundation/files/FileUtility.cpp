@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStandardPaths>
 
 namespace plumbrook {
 
@@ -77,6 +78,23 @@ bool FileUtility::copyFileReplacing(const QString &source, const QString &target
     if (!output.flush())
         output.cancelWriting();
     return output.commit();
+}
+
+QUrl FileUtility::suggestedCopyUrl(const QString &fileName)
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QDir::homePath();
+    return QUrl::fromLocalFile(QDir(folder).filePath(fileName));
+}
+
+QString FileUtility::displayPath(const QString &path)
+{
+    const QString clean = QDir::cleanPath(path);
+    const QString home = QDir::cleanPath(QDir::homePath());
+    if (home != QLatin1String("/") && clean.startsWith(home + QLatin1Char('/')))
+        return QDir::toNativeSeparators(QStringLiteral("~") + clean.mid(home.size()));
+    return QDir::toNativeSeparators(clean);
 }
 
 TaskResult<void> FileUtility::removeItemIfExists(const QString &path)

@@ -54,6 +54,14 @@ public:
      */
     static bool copyFileReplacing(const QString &source, const QString &target);
 
+    /**
+     * Where "Save a Copy…" first offers to put a file named `fileName`: the user's Documents
+     * folder, or the home folder when there is no Documents folder.
+     */
+    static QUrl suggestedCopyUrl(const QString &fileName);
+    /** A path as a message shows it: what lies under the home folder as "~/…". */
+    static QString displayPath(const QString &path);
+
     /** Removes a file or folder when something is there; missing is success. */
     static TaskResult<void> removeItemIfExists(const QString &path);
 

@@ -29,6 +29,8 @@ std::optional<KeyValueStore::Value> decodeEntry(const QJsonValue &entry)
         return value.toBool();
     if (type == QLatin1String("int") && value.isDouble())
         return qint64(value.toInteger());
+    if (type == QLatin1String("double") && value.isDouble())
+        return value.toDouble();
     if (type == QLatin1String("string") && value.isString())
         return value.toString();
     if (type == QLatin1String("data") && value.isString()) {
@@ -51,6 +53,9 @@ QJsonObject encodeEntry(const KeyValueStore::Value &value)
                 entry.insert(valueKey, v);
             } else if constexpr (std::is_same_v<V, qint64>) {
                 entry.insert(typeKey, QStringLiteral("int"));
+                entry.insert(valueKey, v);
+            } else if constexpr (std::is_same_v<V, double>) {
+                entry.insert(typeKey, QStringLiteral("double"));
                 entry.insert(valueKey, v);
             } else if constexpr (std::is_same_v<V, QString>) {
                 entry.insert(typeKey, QStringLiteral("string"));
@@ -164,6 +169,11 @@ std::optional<QString> KeyValueStore::stringValue(const QString &key) const
 std::optional<QByteArray> KeyValueStore::dataValue(const QString &key) const
 {
     return keyValueAs<QByteArray>(*this, key);
+}
+
+std::optional<double> KeyValueStore::doubleValue(const QString &key) const
+{
+    return keyValueAs<double>(*this, key);
 }
 
 bool KeyValueStore::set(const QString &key, const Value &value)

@@ -41,7 +41,7 @@ Q_SIGNALS:
 class KeyValueStore
 {
 public:
-    using Value = std::variant<bool, qint64, QString, QByteArray>;
+    using Value = std::variant<bool, qint64, QString, QByteArray, double>;
 
     /** A store over `filePath`; a missing file is an empty store. */
     explicit KeyValueStore(QString filePath);
@@ -54,6 +54,7 @@ public:
     std::optional<qint64> integerValue(const QString &key) const;
     std::optional<QString> stringValue(const QString &key) const;
     std::optional<QByteArray> dataValue(const QString &key) const;
+    std::optional<double> doubleValue(const QString &key) const;
 
     /**
      * Stores the value and writes the file. False when the file could not be written: the store
@@ -98,7 +99,7 @@ private:
     std::unique_ptr<KeyValueStoreNotifier> m_notifier = std::make_unique<KeyValueStoreNotifier>();
 };
 
-/** Typed access to the store for the kinds it holds (bool, qint64, QString, QByteArray). */
+/** Typed access to the store for the kinds it holds (bool, qint64, QString, QByteArray, double). */
 template <typename T>
 std::optional<T> keyValueAs(const KeyValueStore &store, const QString &key)
 {

@@ -4,6 +4,8 @@
 #include <QQuickItem>
 #include <QWindow>
 
+#include <algorithm>
+
 namespace plumbrook {
 
 QWindow *activeWindowScene()
@@ -27,6 +29,11 @@ Presentation::Presentation(QObject *parent)
 QWindow *Presentation::activeWindowScene() const
 {
     return plumbrook::activeWindowScene();
+}
+
+qreal Presentation::contentWidth(qreal width)
+{
+    return std::max<qreal>(0, std::min(width, tabletWidth));
 }
 
 bool Presentation::dismissTopPopup(QQuickItem *overlay) const

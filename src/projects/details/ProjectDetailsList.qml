@@ -35,6 +35,46 @@ ListView {
     boundsBehavior: Flickable.DragOverBounds
     cacheBuffer: 400
 
+    // Wider than a tablet, the screen's blocks stand in a centred column of a tablet's width;
+    // the margins keep the wheel and the flick working over the whole window.
+    readonly property real columnWidth: Presentation.contentWidth(width)
+    leftMargin: (width - columnWidth) / 2
+    rightMargin: leftMargin
+    // A margin that changes after the first layout does not move the content by itself.
+    onLeftMarginChanged: contentX = -leftMargin
+
+    // The keyboard: Tab reaches the rows, the arrows move between them, Enter opens the issue.
+    activeFocusOnTab: true
+    keyNavigationEnabled: true
+    currentIndex: -1
+    highlightMoveDuration: 0
+    highlight: Rectangle {
+        objectName: "issue_row_focus"
+        z: 2
+        color: "transparent"
+        radius: 4
+        border.width: 2
+        border.color: NamedColors.accentColor
+    }
+    // The mark shows only while the keyboard is on the list.
+    Binding {
+        target: root.highlightItem
+        property: "visible"
+        value: root.activeFocus
+        when: root.highlightItem !== null
+    }
+    onActiveFocusChanged: {
+        if (activeFocus && currentIndex < 0 && count > 0)
+            currentIndex = 0
+    }
+    Keys.onReturnPressed: openCurrent()
+    Keys.onEnterPressed: openCurrent()
+
+    function openCurrent() {
+        if (!root.reorderActive && currentIndex >= 0 && currentIndex < count)
+            root.openIssue(root.viewModel.issues.issueIdAt(currentIndex))
+    }
+
     // The screen opens at its top, photo strip and title first: while the user has not
     // scrolled, the top stays in view as the header's blocks take their heights.
     property bool atTop: true
@@ -65,7 +105,7 @@ ListView {
         readonly property var project: vm ? vm.projectDetails : undefined
         readonly property int imageCount: vm ? vm.imageCount : 0
 
-        width: ListView.view.width
+        width: list ? list.columnWidth : 0
         // The blocks stand apart by the platform's default spacing.
         spacing: 8
 
@@ -252,7 +292,7 @@ ListView {
         readonly property bool lifted: reorderActive && list.draggedId === issueId
 
         objectName: "issue_row_" + index
-        width: ListView.view.width
+        width: list ? list.columnWidth : 0
         height: rowContent.height
         pressAndHoldInterval: 400
         // From the long press on, the pointer stays with the drag: the list must not flick.
@@ -307,9 +347,10 @@ ListView {
     footer: Rectangle {
         id: footerBlock
 
-        readonly property bool empty: ListView.view.count === 0
+        readonly property ProjectDetailsList list: ListView.view as ProjectDetailsList
+        readonly property bool empty: list ? list.count === 0 : true
 
-        width: ListView.view.width
+        width: list ? list.columnWidth : 0
         height: empty ? 100 : 16
         color: empty ? NamedColors.cardBackground : "transparent"
 

@@ -27,8 +27,8 @@ Page {
     property alias showEditProject: editLink.isActive
     property alias showReport: reportLink.isActive
 
-    // A tablet puts all four action buttons on one row.
-    readonly property bool isPad: width >= 700
+    // A tablet puts all four action buttons on one row; a wider window shows a tablet's column.
+    readonly property bool isPad: Presentation.contentWidth(width) >= 700
 
     objectName: "projectDetailsPage"
     title: "Project Details"
@@ -141,7 +141,7 @@ Page {
         if (!reorder.active)
             return
         issueList.forceLayout()
-        const index = issueList.indexAt(issueList.width / 2, reorder.pointerY + issueList.contentY)
+        const index = issueList.indexAt(issueList.columnWidth / 2, reorder.pointerY + issueList.contentY)
         const slot = index >= 0 ? issueList.itemAtIndex(index) : null
         if (!slot) {
             reorder.hovering = false
@@ -198,11 +198,11 @@ Page {
     Rectangle {
         objectName: "issue_reorder_lifted"
         visible: reorder.active
-        x: 0
+        x: issueList.leftMargin
         // Within the list's bounds, where the pointer holds it.
         y: issueList.y + Math.max(0, Math.min(issueList.height - height, reorder.pointerY - reorder.grabOffset))
         z: 10
-        width: issueList.width
+        width: issueList.columnWidth
         height: liftedRow.height + 1
         color: SystemColors.systemBackground
         border.color: SystemColors.border

@@ -65,7 +65,6 @@ ReportDataModel assembleReportData(const std::optional<ProjectListItemModel> &pr
     data.projectDescription = project->description;
     if (project->projectDate && project->projectDate->isValid())
         data.projectDate = DateStyle::complete(project->projectDate->toTimeZone(timeZone).date(), locale);
-    data.jobReference = project->reference;
     data.location = project->location;
     data.clientName = project->client;
     for (const IssueListItemModel &issue : project->issues)

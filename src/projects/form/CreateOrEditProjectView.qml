@@ -64,9 +64,10 @@ Page {
 
         ColumnLayout {
             id: form
-            x: 16
+            // Wider than a tablet, the form stands in a centred column of a tablet's width.
+            x: (scroller.width - Presentation.contentWidth(scroller.width)) / 2 + 16
             y: 16
-            width: scroller.width - 32
+            width: Presentation.contentWidth(scroller.width) - 32
             spacing: 16
 
             VoiceInputTextField {

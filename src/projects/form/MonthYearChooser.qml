@@ -5,7 +5,8 @@ import Plumbrook.Projects
 
 // The date picker's month and year on two wheels, made each time the chooser becomes active so
 // that they start sized and at the month shown. Turning a wheel emits chosen(month, year), the
-// month from 0.
+// month from 0. A wheel turns by a drag, a click on a month or year in view, the mouse wheel
+// (one notch, one step) or the arrow keys.
 Loader {
     id: root
 
@@ -15,6 +16,64 @@ Loader {
 
     signal chosen(int month, int year)
 
+    component Wheel: Tumbler {
+        id: wheel
+
+        // The wheel's notches not yet turned into a step (a touchpad sends fractions of one).
+        property real pendingDelta: 0
+
+        function step(by) {
+            const next = wheel.currentIndex + by
+            wheel.currentIndex = wheel.wrap ? (next % wheel.count + wheel.count) % wheel.count
+                                            : Math.max(0, Math.min(wheel.count - 1, next))
+        }
+
+        Layout.fillHeight: true
+        visibleItemCount: 5
+        activeFocusOnTab: true
+
+        // The model holds the entries' texts.
+        delegate: Component {
+            Label {
+                id: label
+
+                // The wheel finds its delegates by index.
+                required property int index
+                required property var modelData
+
+                text: String(modelData)
+                font.pixelSize: 17
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+                opacity: 1.0 - Math.abs(Tumbler.displacement) / (Tumbler.tumbler.visibleItemCount / 2)
+
+                TapHandler {
+                    onTapped: label.Tumbler.tumbler.currentIndex = label.index
+                }
+            }
+        }
+
+        // Over the wheel, so that the wheel's own view, which would scroll freely, does not
+        // see the mouse wheel; presses and drags go through to it.
+        Item {
+            anchors.fill: parent
+            z: 1
+
+            WheelHandler {
+                acceptedDevices: PointerDevice.Mouse | PointerDevice.TouchPad
+                onWheel: (event) => {
+                    // Turning the wheel away from the user shows what lies above: the earlier entry.
+                    wheel.pendingDelta += event.angleDelta.y
+                    const steps = Math.trunc(wheel.pendingDelta / 120)
+                    if (steps !== 0) {
+                        wheel.pendingDelta -= steps * 120
+                        wheel.step(-steps)
+                    }
+                }
+            }
+        }
+    }
+
     sourceComponent: RowLayout {
         id: wheels
 
@@ -23,43 +82,21 @@ Loader {
 
         objectName: "date_picker_month_chooser"
 
-        Tumbler {
+        Wheel {
             objectName: "date_picker_month_wheel"
             Layout.fillWidth: true
-            Layout.fillHeight: true
-            model: 12
-            visibleItemCount: 5
+            model: Array.from({ length: 12 }, (_, month) => Qt.locale().standaloneMonthName(month))
             currentIndex: wheels.chooser.month
-            delegate: Label {
-                required property int index
-                text: Qt.locale().standaloneMonthName(index)
-                font.pixelSize: 17
-                horizontalAlignment: Text.AlignHCenter
-                verticalAlignment: Text.AlignVCenter
-                opacity: 1.0 - Math.abs(Tumbler.displacement) / (Tumbler.tumbler.visibleItemCount / 2)
-            }
             onCurrentIndexChanged: wheels.chooser.chosen(currentIndex, wheels.chooser.year)
         }
 
-        Tumbler {
+        Wheel {
             objectName: "date_picker_year_wheel"
             Layout.preferredWidth: 100
-            Layout.fillHeight: true
             // The years themselves, so that each label shows its own.
             model: Array.from({ length: 301 }, (_, i) => wheels.chooser.firstYear + i)
-            visibleItemCount: 5
             wrap: false
             currentIndex: wheels.chooser.year - wheels.chooser.firstYear
-            delegate: Label {
-                // The wheel finds its delegates by index.
-                required property int index
-                required property int modelData
-                text: modelData
-                font.pixelSize: 17
-                horizontalAlignment: Text.AlignHCenter
-                verticalAlignment: Text.AlignVCenter
-                opacity: 1.0 - Math.abs(Tumbler.displacement) / (Tumbler.tumbler.visibleItemCount / 2)
-            }
             onCurrentIndexChanged: wheels.chooser.chosen(wheels.chooser.month, wheels.chooser.firstYear + currentIndex)
         }
     }

@@ -19,6 +19,8 @@ ListView {
     signal editProject(var project)
     // The row's project is selected: the screen asks before deleting it.
     signal deleteRequested()
+    // Enter on the row at `index`: the row acts as on a click.
+    signal activateRow(int index)
 
     objectName: "project_list_view"
     clip: true
@@ -27,17 +29,69 @@ ListView {
     Accessible.name: "Projects"
     Accessible.role: Accessible.List
 
+    // Wider than a tablet, the rows stand in a centred column of a tablet's width; the margins
+    // keep the wheel and the flick working over the whole window.
+    readonly property real columnWidth: Presentation.contentWidth(width)
+    leftMargin: (width - columnWidth) / 2
+    rightMargin: leftMargin
+    // A margin that changes after the first layout does not move the content by itself.
+    onLeftMarginChanged: contentX = -leftMargin
+
+    // The keyboard: Tab reaches the list, the arrows move between rows, Enter opens the row
+    // (selects it in edit mode), as a click does.
+    activeFocusOnTab: true
+    keyNavigationEnabled: true
+    currentIndex: -1
+    highlightMoveDuration: 0
+    highlight: Rectangle {
+        objectName: "project_row_focus"
+        z: 2
+        color: "transparent"
+        radius: 4
+        border.width: 2
+        border.color: NamedColors.accentColor
+    }
+    // The mark shows only while the keyboard is on the list.
+    Binding {
+        target: root.highlightItem
+        property: "visible"
+        value: root.activeFocus
+        when: root.highlightItem !== null
+    }
+    onActiveFocusChanged: {
+        if (activeFocus && currentIndex < 0 && count > 0)
+            currentIndex = 0
+    }
+    Keys.onReturnPressed: activateRow(currentIndex)
+    Keys.onEnterPressed: activateRow(currentIndex)
+
     delegate: Item {
         id: row
 
         required property var project
         required property string projectId
         required property bool selected
+        required property int index
         readonly property ProjectList list: ListView.view as ProjectList
         readonly property bool editMode: list ? list.viewModel.isEditMode : false
 
+        function activate() {
+            if (editMode)
+                list.viewModel.toggleSelected(projectId)
+            else
+                list.openProject(project)
+        }
+
+        Connections {
+            target: row.list
+            function onActivateRow(index) {
+                if (index === row.index)
+                    row.activate()
+            }
+        }
+
         objectName: "project_row_" + projectId
-        width: ListView.view.width
+        width: list ? list.columnWidth : 0
         height: item.implicitHeight + 24
 
         Rectangle {
@@ -89,10 +143,8 @@ ListView {
             onClicked: (mouse) => {
                 if (mouse.button === Qt.RightButton)
                     contextMenu.popup(mouse.x, mouse.y)
-                else if (row.editMode)
-                    row.list.viewModel.toggleSelected(row.projectId)
                 else
-                    row.list.openProject(row.project)
+                    row.activate()
             }
             onPressAndHold: (mouse) => contextMenu.popup(mouse.x, mouse.y)
         }
@@ -156,7 +208,7 @@ ListView {
         readonly property ProjectList list: ListView.view as ProjectList
         readonly property bool shown: list ? list.viewModel.groupCount > 0 : false
 
-        width: ListView.view.width
+        width: list ? list.columnWidth : 0
         height: shown ? feedbackRow.implicitHeight + 32 : 0
         visible: shown
 

@@ -95,6 +95,8 @@ Page {
         SearchField {
             objectName: "project_search_field"
             Layout.fillWidth: true
+            Layout.maximumWidth: Presentation.contentWidth(root.width) - 24
+            Layout.alignment: Qt.AlignHCenter
             Layout.margins: 12
             Layout.bottomMargin: 4
             text: viewModel.searchQuery
@@ -120,7 +122,7 @@ Page {
                 section.delegate: Item {
                     required property string section
 
-                    width: ListView.view.width
+                    width: Presentation.contentWidth(ListView.view.width)
                     height: section.length > 0 ? header.implicitHeight + 16 : 0
                     visible: section.length > 0
 
@@ -164,7 +166,10 @@ Page {
 
             ColumnLayout {
                 objectName: "project_list_empty_state"
-                anchors.fill: parent
+                anchors.top: parent.top
+                anchors.bottom: parent.bottom
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: Presentation.contentWidth(parent.width)
                 visible: !viewModel.processing && viewModel.groupCount === 0
                 spacing: 16
 
@@ -212,6 +217,8 @@ Page {
                 anchors.right: parent.right
                 anchors.bottom: parent.bottom
                 anchors.margins: 16
+                // At the column's edge, as on a tablet.
+                anchors.rightMargin: 16 + (parent.width - Presentation.contentWidth(parent.width)) / 2
                 width: 60
                 height: 60
                 visible: !root.isEditMode && viewModel.showFabButton
@@ -252,6 +259,7 @@ Page {
                 objectName: "delete_alert_cancel"
                 text: "Cancel"
                 flat: true
+                font.bold: true
                 DialogButtonBox.buttonRole: Dialog.RejectRole
             }
             Button {
@@ -262,6 +270,13 @@ Page {
                 DialogButtonBox.buttonRole: Dialog.DestructiveRole
                 onClicked: deleteAlert.accept()
             }
+        }
+
+        // Cancel is the default, as on the platform's alerts: Enter keeps the projects.
+        Shortcut {
+            // Only while shown: a hidden alert's keys would keep a shown one's from firing.
+            sequences: deleteAlert.visible ? ["Return", "Enter"] : []
+            onActivated: deleteAlert.reject()
         }
 
         onAccepted: viewModel.confirmDeletion()

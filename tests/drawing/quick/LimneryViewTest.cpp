@@ -4,6 +4,7 @@
 #include "limnery/Limnery.h"
 
 #include <QInputMethodEvent>
+#include <QList>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -17,6 +18,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 Q_IMPORT_QML_PLUGIN(LimneryPlugin)
 
@@ -268,6 +271,11 @@ TEST_F(ViewFixture, TheEditorLiesWhereTheShapeDrawsItsText)
 
     // The typed text's ink and the drawn text's ink cover the same pixels.
     const QRect area = QRectF(topLeft, editor->boxSize()).toAlignedRect();
+    // The controls reach over the text's corners: what they cover is left out.
+    const QTransform toWindow = editor->matrix().toTransform();
+    QList<QRectF> controls;
+    for (const QRectF &control : {editor->deleteControl(), editor->resizeAndRotateControl(), editor->changeWidthControl()})
+        controls.append(toWindow.mapRect(control).adjusted(-2, -2, 2, 2));
     const QImage editing = window.grabWindow().copy(area);
     click({20, 280});
     ASSERT_FALSE(editor->isActive());
@@ -279,6 +287,9 @@ TEST_F(ViewFixture, TheEditorLiesWhereTheShapeDrawsItsText)
     int ink = 0;
     for (int y = 0; y < area.height(); ++y) {
         for (int x = 0; x < area.width(); ++x) {
+            const QPointF at = area.topLeft() + QPointF(x + 0.5, y + 0.5);
+            if (std::any_of(controls.cbegin(), controls.cend(), [&](const QRectF &r) { return r.contains(at); }))
+                continue;
             const bool a = isInk(editing.pixel(x, y));
             const bool b = isInk(drawn.pixel(x, y));
             ink += b ? 1 : 0;
@@ -321,8 +332,15 @@ TEST_F(ViewFixture, TheControlsResizeRotateWidenAndDeleteTheText)
     click({200, 150});
     typeText(QStringLiteral("Gap"));
     LimneryTextEditor *editor = view->textEditor();
-    // Constant 36 points on screen.
+    // Constant 36 points on screen, each reaching over its corner of the text.
     EXPECT_DOUBLE_EQ(editor->resizeAndRotateControl().width(), 36);
+    const QSizeF box = editor->boxSize();
+    EXPECT_DOUBLE_EQ(editor->deleteControl().right(), 18);
+    EXPECT_DOUBLE_EQ(editor->deleteControl().bottom(), 15);
+    EXPECT_DOUBLE_EQ(editor->resizeAndRotateControl().left(), box.width() - 13);
+    EXPECT_DOUBLE_EQ(editor->resizeAndRotateControl().top(), box.height() - 14);
+    EXPECT_DOUBLE_EQ(editor->changeWidthControl().left(), box.width() - 13);
+    EXPECT_DOUBLE_EQ(editor->changeWidthControl().bottom(), 14);
 
     // Pull the resize-and-rotate control twice as far from the text's centre.
     const QPointF handle = controlCentre(editor->resizeAndRotateControl());

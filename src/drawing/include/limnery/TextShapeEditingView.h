@@ -50,7 +50,10 @@ public:
         QPointF offset;
         QPointF controlAnchor;
         QSizeF size{36, 36};
-        /** Keeps its size on screen whatever the shape's scale and the canvas's zoom. */
+        /**
+         * Keeps its size on screen whatever the shape's scale and the canvas's zoom; its offset
+         * is then in screen points at the shape's scale (it follows the text, not the zoom).
+         */
         bool keepsScreenSize = false;
     };
 
@@ -64,8 +67,11 @@ public:
 
     /** The standard controls: outside the text's corners, scaled with the text. */
     static ControlPlacement standardPlacement(DragActionType type);
-    /** Controls just outside the text's corners that keep their size on screen whatever the text's scale. */
-    static ControlPlacement cornerPlacement(DragActionType type);
+    /**
+     * The annotation editor's controls: over the text's corners (delete top left, change width
+     * top right, resize-and-rotate bottom right), keeping their size on screen.
+     */
+    static ControlPlacement editorPlacement(DragActionType type);
 
     explicit TextShapeEditingView(std::shared_ptr<TextView> textView);
     TextShapeEditingView(const TextShapeEditingView &) = delete;
