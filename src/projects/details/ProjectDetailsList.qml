@@ -232,7 +232,7 @@ ListView {
                     Layout.bottomMargin: 12
                     text: "Long press and drag list item to re-order"
                     font.pixelSize: 12
-                    color: NamedColors.secondaryLabel
+                    color: SystemColors.secondaryLabel
                     wrapMode: Text.Wrap
                 }
             }

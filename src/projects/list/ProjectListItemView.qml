@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Plumbrook.Foundation
 import Plumbrook.Ui
 import Plumbrook.Photos
 import Plumbrook.Projects
@@ -68,7 +67,7 @@ Item {
                 text: root.project.description
                 textFormat: Text.PlainText
                 font.pixelSize: 13
-                color: NamedColors.secondaryLabel
+                color: SystemColors.secondaryLabel
                 maximumLineCount: 1
                 elide: Text.ElideRight
             }
@@ -86,7 +85,7 @@ Item {
                                                          : DateStyle.longDate(root.project.projectDate)
                     textFormat: Text.PlainText
                     font.pixelSize: 13
-                    color: NamedColors.secondaryLabel
+                    color: SystemColors.secondaryLabel
                     maximumLineCount: 1
                     elide: Text.ElideRight
                 }
@@ -96,7 +95,7 @@ Item {
                     Layout.alignment: Qt.AlignBottom
                     text: root.project.issues.length + " Issue(s)"
                     font.pixelSize: 13
-                    color: NamedColors.secondaryLabel
+                    color: SystemColors.secondaryLabel
                 }
             }
         }
