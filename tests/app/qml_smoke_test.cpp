@@ -273,7 +273,6 @@ ApplicationWindow {
                 SnappingHorizontalScrollView {
                     width: 390
                     height: 219.375
-                    images: [{ id: "a", location: "", thumbLocation: "", issueTitle: "Issue 1" }]
                 }
                 CustomImageView { width: 60; height: 60 }
                 ImageSourceButton { source: ImageSources.camera(); symbol: "camera"; text: "Camera" }
