@@ -31,10 +31,10 @@ void prepare(QPainter &painter);
  * While one is alive on a thread, shapes painted on that thread reuse the
  * stroke outlines they prepared in earlier scopes there, as long as their
  * geometry is unchanged: a renderer painting the same document frame after
- * frame sets them up once (1,000 mixed shapes on 2 cores: 13% less time and
- * CPU than stroking every frame; no more when every shape changes). Each thread has a cache of its own (nothing is
+ * frame sets them up once. Each thread has a cache of its own (nothing is
  * shared between painting threads); it is trimmed to what the last scope used
  * when it grows too large. Scopes nest.
+ * Its gain (1,000 mixed shapes, 2 pinned cores, pairs with and without): 16% less time, 18% less CPU; neither gain nor cost when every shape changes.
  */
 class PreparedGeometryScope
 {

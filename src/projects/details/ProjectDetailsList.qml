@@ -242,7 +242,7 @@ ListView {
     delegate: MouseArea {
         id: rowSlot
 
-        required property var issue
+        required property issueListItemModel issue
         required property string issueId
         required property int index
         readonly property ProjectDetailsList list: ListView.view as ProjectDetailsList

@@ -30,7 +30,7 @@ ListView {
     delegate: Item {
         id: row
 
-        required property var project
+        required property projectListItemModel project
         required property string projectId
         required property bool selected
         readonly property ProjectList list: ListView.view as ProjectList

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Plumbrook.Foundation
 import Plumbrook.Ui
 import Plumbrook.Photos
 import Plumbrook.Projects
@@ -10,7 +11,7 @@ import Plumbrook.Projects
 Item {
     id: root
 
-    required property var project
+    required property projectListItemModel project
     // Behind the picture's rounded corners.
     property color backdropColor: SystemColors.systemBackground
 
