@@ -68,6 +68,17 @@ TEST_F(ToastPresenterTest, AnEqualToastIsNothingNewAndDoesNotLengthenTheDisplay)
     EXPECT_FALSE(presenter.show());
 }
 
+TEST_F(ToastPresenterTest, AToastWithALineUnderItsMessageStaysFiveSeconds)
+{
+    AlertToastData toast = AlertToastData::regular(QStringLiteral("Restore failed"));
+    toast.subTitle = QStringLiteral("The archive is not a Plumbrook backup");
+    presenter.setToast(toast);
+    clock->advance(4999ms);
+    EXPECT_TRUE(presenter.show());
+    clock->advance(1ms);
+    EXPECT_FALSE(presenter.show());
+}
+
 TEST_F(ToastPresenterTest, ATapHidesTheToastAtOnce)
 {
     presenter.setToast(AlertToastData::systemImage(QStringLiteral("Press and hold to speak."), QStringLiteral("info.circle"),

@@ -41,6 +41,7 @@ struct AlertToastData
     Q_GADGET
     QML_VALUE_TYPE(alertToastData)
     Q_PROPERTY(QString message MEMBER message)
+    Q_PROPERTY(QString subTitle MEMBER subTitle)
     Q_PROPERTY(plumbrook::ToastStyle::DisplayMode displayeMode MEMBER displayeMode)
     Q_PROPERTY(plumbrook::ToastStyle::Kind type MEMBER type)
     Q_PROPERTY(QString imageName MEMBER imageName)
@@ -48,6 +49,8 @@ struct AlertToastData
 
 public:
     QString message;
+    /** A line under the message, saying more (why something failed); usually empty. */
+    QString subTitle;
     ToastStyle::DisplayMode displayeMode = ToastStyle::DisplayMode::BannerSlide;
     ToastStyle::Kind type = ToastStyle::Kind::Regular;
     /** The symbol or image name of the system image and image kinds. */

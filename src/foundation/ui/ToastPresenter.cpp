@@ -54,7 +54,7 @@ void ToastPresenter::apply()
         Q_EMIT displayedChanged();
     }
     setShow(true);
-    m_hide->start(duration);
+    m_hide->start(m_displayed.subTitle.isEmpty() ? duration : durationWithSubTitle);
 }
 
 void ToastPresenter::dismiss()

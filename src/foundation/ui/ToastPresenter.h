@@ -15,9 +15,10 @@ namespace plumbrook {
 
 /**
  * The life of a toast on screen, for AlertToastModifier: a new bound toast is shown on the next
- * turn, hides two seconds later (or at once on a tap), and once the view reports its banner gone
- * the owner is told on the next turn to clear its bound value, unless a newer toast is already
- * waiting. Equal toasts are one toast: binding an equal one changes nothing.
+ * turn, hides two seconds later (five when a line stands under its message; at once on a tap),
+ * and once the view reports its banner gone the owner is told on the next turn to clear its bound
+ * value, unless a newer toast is already waiting. Equal toasts are one toast: binding an equal
+ * one changes nothing.
  *
  * Its timers run on a Clock (the event loop's unless a test sets its own). UI thread only.
  */
@@ -36,8 +37,9 @@ class ToastPresenter : public QObject
     Q_PROPERTY(int kind READ kind NOTIFY displayedChanged)
 
 public:
-    /** How long a toast stays on screen. */
+    /** How long a toast stays on screen; one with a line under its message, long enough to read it. */
     static constexpr std::chrono::milliseconds duration{2000};
+    static constexpr std::chrono::milliseconds durationWithSubTitle{5000};
 
     explicit ToastPresenter(QObject *parent = nullptr);
     ~ToastPresenter() override;
