@@ -34,7 +34,7 @@ void prepare(QPainter &painter);
  * frame sets them up once. Each thread has a cache of its own (nothing is
  * shared between painting threads); it is trimmed to what the last scope used
  * when it grows too large. Scopes nest.
- * Its gain (1,000 mixed shapes, 2 pinned cores, pairs with and without): 16% less time, 18% less CPU; neither gain nor cost when every shape changes.
+ * Its gain (1,000 mixed shapes, 2 pinned cores, pairs with and without): 14% less time and CPU; none and no cost when every shape changes.
  */
 class PreparedGeometryScope
 {
