@@ -114,10 +114,10 @@ private:
     std::mt19937 m_random;
 };
 
-inline std::shared_ptr<Drawing> mixedDrawing(int count, int penSegments)
+inline std::shared_ptr<Drawing> mixedDrawing(int count, int penSegments, unsigned variant = 42)
 {
     auto drawing = std::make_shared<Drawing>(canvas);
-    ShapeFactory factory(42);
+    ShapeFactory factory(variant);
     for (int i = 0; i < count; ++i)
         drawing->add(factory.make(i, penSegments));
     return drawing;

@@ -2,11 +2,13 @@
 // loop over the same shapes (a new image, cleared, every shape painted in order). Rounds are
 // interleaved, the order alternating; it prints the medians of wall time and of the process's
 // CPU time (every thread that helped), and the medians of the per-round ratios. The same
-// document is rendered every round, as a canvas redraws an unchanged drawing.
+// document is rendered every round, as a canvas redraws an unchanged drawing; with --changing
+// every round renders a drawing of new shapes (made before the round, untimed), as when every
+// shape changes from one frame to the next.
 // Run it pinned, on two and on four cores, holding the benchmark lock:
-//   flock /tmp/bench.lock taskset -c 6,7 render_pair_bench
-//   flock /tmp/bench.lock taskset -c 4-7 render_pair_bench
-// Usage: render_pair_bench [--rounds N]
+//   flock /tmp/plumbrook-bench.lock taskset -c 6,7 render_pair_bench
+//   flock /tmp/plumbrook-bench.lock taskset -c 4-7 render_pair_bench
+// Usage: render_pair_bench [--rounds N] [--changing]
 #include "MixedShapes.h"
 
 #include <QGuiApplication>
@@ -56,8 +58,9 @@ int main(int argc, char **argv)
     const QStringList arguments = QCoreApplication::arguments();
     const qsizetype at = arguments.indexOf(QStringLiteral("--rounds"));
     const int rounds = at >= 0 && at + 1 < arguments.size() ? arguments[at + 1].toInt() : 41;
+    const bool changing = arguments.contains(QStringLiteral("--changing"));
 
-    const auto drawing = bench::mixedDrawing(1000, 30);
+    auto drawing = bench::mixedDrawing(1000, 30);
     // Warm both (fonts, glyph caches, pool threads), and check that they agree.
     for (int i = 0; i < 3; ++i) {
         if (render(*drawing).value() != plainLoop(*drawing))
@@ -66,6 +69,8 @@ int main(int argc, char **argv)
 
     std::vector<double> wall[2], cpu[2], wallRatio, cpuRatio;
     for (int round = 0; round < rounds; ++round) {
+        if (changing)
+            drawing = bench::mixedDrawing(1000, 30, unsigned(1000 + round));
         double w[2], c[2];
         for (int k = 0; k < 2; ++k) {
             const int which = (round + k) % 2; // 0: render(), 1: plain loop
@@ -83,8 +88,8 @@ int main(int argc, char **argv)
         wallRatio.push_back(w[0] / w[1]);
         cpuRatio.push_back(c[0] / c[1]);
     }
-    std::printf("1,000 mixed shapes at 1440x1080, %d interleaved rounds, %d usable cores\n", rounds,
-                QThread::idealThreadCount());
+    std::printf("1,000 mixed shapes at 1440x1080, %s, %d interleaved rounds, %d usable cores\n",
+                changing ? "new shapes every round" : "the same drawing every round", rounds, QThread::idealThreadCount());
     std::printf("%-44s %8.2f ms wall %8.2f ms CPU\n", "render() (median)", median(wall[0]), median(cpu[0]));
     std::printf("%-44s %8.2f ms wall %8.2f ms CPU\n", "plain one-thread QPainter loop (median)", median(wall[1]),
                 median(cpu[1]));

@@ -1,6 +1,7 @@
 // The annotated thumbnail and the annotation editor, in one run:
 //  1. the thumbnail of a 1440 px photograph with a 200-shape drawing (render, JPEG 0.8, write)
-//     against vipsthumbnail making a thumbnail of the same size and quality from the same file;
+//     against vipsthumbnail making a thumbnail of the same size and quality from the same file:
+//     a whole process against a whole process, and 20 photographs in one process against 20;
 //  2. the editor's first frame after the push, on that photograph and drawing;
 //  3. frames while a pen stroke is drawn over 1,000 shapes.
 // Prints medians; run under QT_QPA_PLATFORM=offscreen.
@@ -131,53 +132,93 @@ ImageListItemModel fixture(const QString &name, int shapes)
     return record;
 }
 
-void thumbnailAgainstVips(const ImageListItemModel &record, int runs)
+/** The thumbnail worker's job for one photograph: render, encode as JPEG 0.8, write. */
+void writeThumbnail(const ImageListItemModel &record, const QString &out)
 {
     ImageEditingRepositoryImpl repository(FileUtility::shared());
-    const QString out = QDir::temp().filePath(QStringLiteral("plumbrook-bench-thumb.jpeg"));
-    std::vector<double> ours, vips;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        const auto image = repository.annotatedImage(record);
-        const QByteArray jpeg = images::encodeJpeg(*image, 0.8);
-        QSaveFile file(out);
-        if (!file.open(QIODevice::WriteOnly) || file.write(jpeg) != jpeg.size() || !file.commit())
-            qFatal("cannot write the thumbnail");
-        ours.push_back(double(timer.nsecsElapsed()) / 1e6);
+    const auto image = repository.annotatedImage(record);
+    if (!image)
+        qFatal("no annotated image");
+    const QByteArray jpeg = images::encodeJpeg(*image, 0.8);
+    QSaveFile file(out);
+    if (!file.open(QIODevice::WriteOnly) || file.write(jpeg) != jpeg.size() || !file.commit())
+        qFatal("cannot write the thumbnail");
+}
 
-        timer.restart();
-        const int rc = QProcess::execute(QStringLiteral("vipsthumbnail"),
-                                         {record.location->toLocalFile(), QStringLiteral("--size"), QStringLiteral("720"),
-                                          QStringLiteral("-o"), out + QStringLiteral("[Q=80]")});
-        vips.push_back(double(timer.nsecsElapsed()) / 1e6);
-        if (rc != 0)
-            qFatal("vipsthumbnail failed (%d)", rc);
+double timedProcess(const QString &program, const QStringList &arguments)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const int rc = QProcess::execute(program, arguments);
+    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    if (rc != 0)
+        qFatal("%s failed (%d)", qPrintable(program), rc);
+    return ms;
+}
+
+/**
+ * Like against like, in pairs whose order alternates: a process of ours that makes one
+ * thumbnail against one vipsthumbnail process, and 20 thumbnails in one process of each.
+ */
+void thumbnailAgainstVips(const ImageListItemModel &record, int runs)
+{
+    const QString out = QDir::temp().filePath(QStringLiteral("plumbrook-bench-thumb.jpeg"));
+    const QString photo = record.location->toLocalFile();
+    const auto oursOnce = [&] {
+        return timedProcess(QCoreApplication::applicationFilePath(),
+                            {QStringLiteral("--thumbnail"), record.id.value(), out});
+    };
+    const auto vipsOnce = [&] {
+        return timedProcess(QStringLiteral("vipsthumbnail"),
+                            {photo, QStringLiteral("--size"), QStringLiteral("720"), QStringLiteral("-o"), out + QStringLiteral("[Q=80]")});
+    };
+    std::vector<double> ours, vips, ratios;
+    for (int i = 0; i < runs; ++i) {
+        const double first = i % 2 ? vipsOnce() : oursOnce();
+        const double second = i % 2 ? oursOnce() : vipsOnce();
+        ours.push_back(i % 2 ? second : first);
+        vips.push_back(i % 2 ? first : second);
+        ratios.push_back(ours.back() / vips.back());
     }
-    // vipsthumbnail once over 20 copies, so its start-up is shared out.
+
+    constexpr int batchSize = 20;
     const QString batchDir = QDir::temp().filePath(QStringLiteral("plumbrook-bench-vips"));
     QDir(batchDir).removeRecursively();
     QDir().mkpath(batchDir);
     QStringList batch;
-    for (int i = 0; i < 20; ++i) {
+    for (int i = 0; i < batchSize; ++i) {
         const QString copy = QDir(batchDir).filePath(QStringLiteral("p%1.jpeg").arg(i));
-        QFile::copy(record.location->toLocalFile(), copy);
+        QFile::copy(photo, copy);
         batch << copy;
     }
-    std::vector<double> vipsBatch;
-    for (int i = 0; i < 5; ++i) {
+    const auto oursBatch = [&] {
         QElapsedTimer timer;
         timer.start();
-        QProcess::execute(QStringLiteral("vipsthumbnail"), batch + QStringList{QStringLiteral("--size"), QStringLiteral("720"),
-                                                                               QStringLiteral("-o"), QStringLiteral("t_%s.jpeg[Q=80]")});
-        vipsBatch.push_back(double(timer.nsecsElapsed()) / 1e6 / 20);
+        for (int i = 0; i < batchSize; ++i)
+            writeThumbnail(record, QDir(batchDir).filePath(QStringLiteral("ours_%1.jpeg").arg(i)));
+        return double(timer.nsecsElapsed()) / 1e6 / batchSize;
+    };
+    const auto vipsBatch = [&] {
+        return timedProcess(QStringLiteral("vipsthumbnail"),
+                            batch + QStringList{QStringLiteral("--size"), QStringLiteral("720"), QStringLiteral("-o"),
+                                                QStringLiteral("t_%s.jpeg[Q=80]")})
+            / batchSize;
+    };
+    std::vector<double> oursPer, vipsPer, batchRatios;
+    for (int i = 0; i < 6; ++i) {
+        const double first = i % 2 ? vipsBatch() : oursBatch();
+        const double second = i % 2 ? oursBatch() : vipsBatch();
+        oursPer.push_back(i % 2 ? second : first);
+        vipsPer.push_back(i % 2 ? first : second);
+        batchRatios.push_back(oursPer.back() / vipsPer.back());
     }
     QDir(batchDir).removeRecursively();
-    std::printf("annotated thumbnail (200 shapes, 1440 px -> 720 px, JPEG 0.8): median %.1f ms\n", median(ours));
-    std::printf("vipsthumbnail (same photograph, 720 px, Q=80, process included): median %.1f ms\n", median(vips));
-    std::printf("vipsthumbnail over 20 copies in one process, per photograph: median %.1f ms\n", median(vipsBatch));
-    std::printf("ratio ours / vipsthumbnail: %.2f (one process per photograph), %.2f (per photograph of a batch)\n",
-                median(ours) / median(vips), median(ours) / median(vipsBatch));
+    std::printf("annotated thumbnail (200 shapes, 1440 px -> 720 px, JPEG 0.8), one process each:\n");
+    std::printf("  ours: median %.1f ms; vipsthumbnail (no drawing): median %.1f ms; ours / vips (median of pairs) %.2f\n",
+                median(ours), median(vips), median(ratios));
+    std::printf("the same, %d photographs in one process each, per photograph:\n", batchSize);
+    std::printf("  ours: median %.1f ms; vipsthumbnail (no drawing): median %.1f ms; ours / vips (median of pairs) %.2f\n",
+                median(oursPer), median(vipsPer), median(batchRatios));
 }
 
 constexpr const char *editorScene = R"(
@@ -316,9 +357,20 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     const QString home = QDir::temp().filePath(QStringLiteral("plumbrook-annotation-bench"));
-    QDir(home).removeRecursively();
+    // --thumbnail NAME OUT: the one-thumbnail process, on the fixture the parent made.
+    const bool thumbnailChild = argc == 4 && QByteArray(argv[1]) == "--thumbnail";
+    if (!thumbnailChild)
+        QDir(home).removeRecursively();
     qputenv("PLUMBROOK_HOME", home.toUtf8());
     QGuiApplication app(argc, argv);
+    if (thumbnailChild) {
+        const QString name = QString::fromLocal8Bit(argv[2]);
+        ImageListItemModel record;
+        record.id = name;
+        record.location = FileUtility::shared().documentUrl(FileUtility::imagesFolder, name + QStringLiteral(".jpeg"));
+        writeThumbnail(record, QString::fromLocal8Bit(argv[3]));
+        return 0;
+    }
     QQuickStyle::setStyle(QStringLiteral("Material"));
 
     const ImageListItemModel shapes200 = fixture(QStringLiteral("BENCH200"), 200);

@@ -3,7 +3,9 @@
 //    project screen opens it; then, from the report button (the record built) to the saved PDF;
 //  - the floor, in the same run: a minimal web engine page that loads the same prepared page
 //    (the finished HTML with the same prepared pictures) and prints it, nothing else.
-// Prints medians, their ratio and the PDF's size.
+// The two run in pairs, alternating which goes first; it prints their medians, the median of the
+// per-pair ratios and the PDF's size. The harness sleeps while it waits, so the work it times
+// has every core it is given.
 // Usage: report_speed [--issues N] [--rounds N] [--template NAME] [--render-to FOLDER]
 // --render-to writes every template's PDF for a 1-issue and an N-issue project there instead.
 // Runs on a temporary state folder, or on $PLUMBROOK_HOME when that is set.
@@ -25,9 +27,12 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QMarginsF>
 #include <QPageLayout>
 #include <QPageSize>
@@ -35,6 +40,7 @@
 #include <QPainterPath>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 
@@ -46,23 +52,36 @@ using namespace plumbrook;
 
 namespace {
 
+/** Waits for the future on the event loop, asleep until its result arrives. */
 template <typename T>
 T wait(QFuture<T> future)
 {
-    while (!future.isFinished())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    if (!future.isFinished()) {
+        QEventLoop loop;
+        QFutureWatcher<T> watcher;
+        QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
+        watcher.setFuture(future);
+        if (!future.isFinished())
+            loop.exec();
+    }
     if constexpr (!std::is_void_v<T>)
         return future.result();
 }
 
-bool spinUntil(const std::function<bool()> &condition, int timeoutMs = 180000)
+/**
+ * Runs the event loop until `condition` holds, asleep between events: the harness takes no core
+ * from the work it times. Every condition here changes in a slot or callback on this thread.
+ */
+bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 180000)
 {
-    QElapsedTimer timer;
-    timer.start();
+    QDeadlineTimer deadline(timeoutMs);
+    QTimer wake; // an event at the deadline, so that a wait that never ends comes back
+    wake.setSingleShot(true);
+    wake.start(timeoutMs);
     while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
+        if (deadline.hasExpired())
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
@@ -76,7 +95,10 @@ void line(const char *what, double value, const char *unit)
 double median(QList<double> values)
 {
     std::sort(values.begin(), values.end());
-    return values.isEmpty() ? 0 : values[values.size() / 2];
+    const qsizetype n = values.size();
+    if (n == 0)
+        return 0;
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 QString makeProject(int issues, const QString &title)
@@ -170,7 +192,7 @@ Run runReport(ProjectDetailsViewModel &project)
     timer.start();
     ReportPreviewViewModel preview;
     preview.start(reportButton(project));
-    if (!spinUntil([&] {
+    if (!waitUntil([&] {
             return preview.stage() == ReportPreviewViewModel::Stage::Ready
                 || preview.stage() == ReportPreviewViewModel::Stage::Failed;
         }))
@@ -200,7 +222,7 @@ QString prepareFloorPage(ProjectDetailsViewModel &project, const QString &folder
     });
     QObject::connect(&printer, &ReportPrinter::failed, [&](const QString &message) { qFatal("%s", qPrintable(message)); });
     printer.print(*prepared, QStringLiteral("modern"));
-    spinUntil([&] { return done; });
+    waitUntil([&] { return done; });
     // The page as it stands, its scripts removed: the floor loads and prints it, nothing more.
     static const QRegularExpression scripts(QStringLiteral("<script[^>]*>.*?</script>"),
                                             QRegularExpression::DotMatchesEverythingOption);
@@ -227,10 +249,10 @@ double runFloor(const QString &page)
         loaded = true;
     });
     web->load(QUrl::fromLocalFile(page));
-    spinUntil([&] { return loaded; });
+    waitUntil([&] { return loaded; });
     const QPageLayout layout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(32, 32, 32, 96), QPageLayout::Point);
     web->printToPdf([&](const QByteArray &pdf) { printed = !pdf.isEmpty(); }, layout);
-    spinUntil([&] { return printed; });
+    waitUntil([&] { return printed; });
     const double ms = double(timer.elapsed());
     delete web;
     return ms;
@@ -243,7 +265,7 @@ int renderTemplates(const QString &folder, int issues)
         const QString projectId = makeProject(count, QStringLiteral("Harbour View %1").arg(count));
         auto project = std::make_unique<ProjectDetailsViewModel>(AppContainer::shared().projectDetailsRepo(),
             AppContainer::shared().notificationCenter(), AppContainer::shared().fileUtility(), projectId);
-        spinUntil([&] { return project->hasProject(); });
+        waitUntil([&] { return project->hasProject(); });
         for (const QString &name : reportTemplateBaseNames()) {
             KeyValueStore::standard().set(StorageKeys::reportTemplateName, name);
             const Run run = runReport(*project);
@@ -302,7 +324,7 @@ int main(int argc, char **argv)
     const QString projectId = makeProject(issues, QStringLiteral("Harbour View"));
     ProjectDetailsViewModel project(AppContainer::shared().projectDetailsRepo(), AppContainer::shared().notificationCenter(),
                                     AppContainer::shared().fileUtility(), projectId);
-    spinUntil([&] { return project.hasProject(); });
+    waitUntil([&] { return project.hasProject(); });
     line("issues", issues, "issues");
     line("photographs", project.imageCount(), "photographs");
 
@@ -313,12 +335,24 @@ int main(int argc, char **argv)
 
     QList<double> reports;
     QList<double> floors;
+    QList<double> ratios;
     QString pdf;
     for (int i = 0; i < rounds; ++i) {
-        const Run run = runReport(project);
-        reports.append(run.ms);
-        pdf = run.pdf;
-        floors.append(runFloor(floorPage));
+        // Pairs, each in the other order from the last, so that neither always runs on a warmer machine.
+        double report = 0;
+        double floor = 0;
+        for (int k = 0; k < 2; ++k) {
+            if ((i + k) % 2 == 0) {
+                const Run run = runReport(project);
+                report = run.ms;
+                pdf = run.pdf;
+            } else {
+                floor = runFloor(floorPage);
+            }
+        }
+        reports.append(report);
+        floors.append(floor);
+        ratios.append(report / floor);
     }
     // Where the difference goes: the pictures alone, and the footers alone.
     {
@@ -341,11 +375,9 @@ int main(int argc, char **argv)
         line("  of which: preparing the pictures (median)", median(preparing), "ms");
         line("  of which: stamping the footers (median)", median(stamping), "ms");
     }
-    const double reportMedian = median(reports);
-    const double floorMedian = median(floors);
-    line("report button to saved PDF (median)", reportMedian, "ms");
-    line("floor: load the prepared page and print it (median)", floorMedian, "ms");
-    line("ratio report / floor", reportMedian / floorMedian, "x");
+    line("report button to saved PDF (median)", median(reports), "ms");
+    line("floor: load the prepared page and print it (median)", median(floors), "ms");
+    std::printf("%-62s %10.2f x\n", "report / floor (median of the per-pair ratios)", median(ratios));
     line("PDF size", QFileInfo(pdf).size() / 1024.0, "KiB");
     return 0;
 }

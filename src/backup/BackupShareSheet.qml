@@ -3,7 +3,6 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Qt.labs.platform as Platform
-import Plumbrook.Foundation
 import Plumbrook.Ui
 import Plumbrook.Backup
 
@@ -36,7 +35,7 @@ Dialog {
             SystemImage {
                 name: "square.and.arrow.up"
                 size: 32
-                color: NamedColors.secondaryLabel
+                color: SystemColors.secondaryLabel
             }
             Label {
                 Layout.fillWidth: true

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import Plumbrook.Foundation
 import Plumbrook.Ui
 
 // One card of the export/import page: a symbol, a title and a description on a
@@ -52,7 +51,7 @@ AbstractButton {
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
                 text: root.description
-                color: NamedColors.secondaryLabel
+                color: SystemColors.secondaryLabel
                 font.pixelSize: 11
             }
         }

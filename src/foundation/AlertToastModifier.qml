@@ -10,50 +10,19 @@ Item {
     id: root
 
     // The toast to show: an alertToastData, or undefined for none.
-    property var toast
+    property alias toast: presenter.toast
     // Whether the overlay is presenting a toast.
-    property bool show: false
-    // How long a toast stays, in milliseconds; one with a line under its message stays long enough to read it.
-    property int duration: 2000
-    property int durationWithSubTitle: 5000
+    readonly property alias show: presenter.show
+    // What the overlay draws: the last toast stays while it hides; before any, an empty regular
+    // banner that slides.
+    readonly property alias displayed: presenter.displayed
     // The toast has gone; the owner clears its bound value.
     signal finished()
 
-    readonly property bool hasToast: toast !== undefined && toast !== null
-    // What the overlay draws: the last toast stays while it hides; none gives an empty regular
-    // banner that slides.
-    property var displayed
-
-    readonly property int displayMode: displayed ? displayed.displayeMode : ToastStyle.BannerSlide
-    readonly property int kind: displayed ? displayed.type : ToastStyle.Regular
+    readonly property int displayMode: presenter.displayMode
+    readonly property int kind: presenter.kind
 
     z: 1000
-
-    // A new value is waiting to be applied; the old toast's completion must not clear it.
-    property bool pending: false
-
-    // The owner's value changed: present or hide on the next turn.
-    onToastChanged: {
-        root.pending = true
-        applyLater.restart()
-    }
-
-    function applyToast() {
-        root.pending = false
-        if (root.hasToast) {
-            root.displayed = root.toast
-            root.show = true
-            hideTimer.restart()
-        } else {
-            root.show = false
-        }
-    }
-
-    // The toast has gone: tell the owner, unless it has already set the next one.
-    function complete() {
-        if (!root.pending && !root.show)
-            root.finished()
-    }
 
     // The kind's symbol; none for regular and loading toasts.
     function symbol() {
@@ -64,29 +33,16 @@ Item {
             return "xmark.circle.fill"
         case ToastStyle.SystemImage:
         case ToastStyle.Image:
-            return root.displayed ? root.displayed.imageName : ""
+            return presenter.displayed.imageName
         default:
             return ""
         }
     }
 
-    Timer {
-        id: hideTimer
-        interval: root.displayed && root.displayed.subTitle !== "" ? root.durationWithSubTitle : root.duration
-        onTriggered: root.show = false
-    }
-
-    // The next turns of the event loop, where the toast is applied and completion reported.
-    Timer {
-        id: applyLater
-        interval: 0
-        onTriggered: root.applyToast()
-    }
-
-    Timer {
-        id: completeLater
-        interval: 0
-        onTriggered: root.complete()
+    ToastPresenter {
+        id: presenter
+        objectName: "toastPresenter"
+        onFinished: root.finished()
     }
 
     Rectangle {
@@ -117,7 +73,7 @@ Item {
                 wasShown = true
             if (opacity === 0 && wasShown) {
                 wasShown = false
-                completeLater.restart()
+                presenter.bannerHidden()
             }
         }
 
@@ -139,7 +95,7 @@ Item {
                 visible: name !== ""
                 name: root.symbol()
                 size: 22
-                color: root.displayed && root.displayed.color.a > 0 ? root.displayed.color : SystemColors.secondaryLabel
+                color: presenter.displayed.color.a > 0 ? presenter.displayed.color : SystemColors.secondaryLabel
                 anchors.verticalCenter: parent.verticalCenter
             }
 
@@ -186,7 +142,7 @@ Item {
         }
 
         TapHandler {
-            onTapped: root.show = false
+            onTapped: presenter.dismiss()
         }
     }
 }

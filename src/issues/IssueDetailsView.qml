@@ -171,7 +171,7 @@ Page {
             horizontalAlignment: Text.AlignHCenter
             text: "Changes made are saved automatically"
             font.pixelSize: 11
-            color: NamedColors.secondaryLabel
+            color: SystemColors.secondaryLabel
         }
 
         Column {

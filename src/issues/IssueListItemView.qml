@@ -69,7 +69,7 @@ Item {
             text: root.issue.comment
             textFormat: Text.PlainText
             font.pixelSize: 13
-            color: NamedColors.secondaryLabel
+            color: SystemColors.secondaryLabel
             maximumLineCount: 1
             elide: Text.ElideRight
         }
@@ -80,7 +80,7 @@ Item {
             text: root.issue.hasAssignee ? "Assigned to: " + root.issue.assignee : "Not Assigned"
             textFormat: Text.PlainText
             font.pixelSize: 13
-            color: NamedColors.secondaryLabel
+            color: SystemColors.secondaryLabel
             maximumLineCount: 1
             elide: Text.ElideRight
         }
@@ -92,6 +92,6 @@ Item {
         y: 6
         name: "chevron.right"
         size: 20
-        color: NamedColors.secondaryLabel
+        color: SystemColors.secondaryLabel
     }
 }

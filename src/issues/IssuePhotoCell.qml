@@ -11,13 +11,13 @@ import Plumbrook.Photos
 Item {
     id: root
 
-    required property var record
+    required property imageListItemModel record
     // What lies behind the cell, for its rounded corners.
     property color backdropColor: SystemColors.systemBackground
 
-    signal openRequested(var record)
-    signal deleteRequested(var record)
-    signal drawRequested(var record)
+    signal openRequested(imageListItemModel record)
+    signal deleteRequested(imageListItemModel record)
+    signal drawRequested(imageListItemModel record)
 
     readonly property url pictureUrl: {
         const thumb = record ? record.thumbLocation : undefined

@@ -34,7 +34,7 @@ Item {
             anchors.centerIn: parent
             text: "N/A"
             font.pixelSize: 15
-            color: NamedColors.secondaryLabel
+            color: SystemColors.secondaryLabel
             opacity: 0.6
         }
     }
@@ -65,7 +65,7 @@ Item {
             anchors.centerIn: parent
             name: "photo.badge.exclamationmark"
             size: Math.min(32, root.width * 0.5, root.height * 0.5)
-            color: NamedColors.secondaryLabel
+            color: SystemColors.secondaryLabel
             opacity: 0.6
         }
     }

@@ -1,10 +1,5 @@
 #include "photos/ImageStripModel.h"
 
-#include "photos/RecordFields.h"
-
-#include <QJSValue>
-#include <QSequentialIterable>
-
 namespace plumbrook {
 
 ImageStripModel::ImageStripModel(QObject *parent)
@@ -12,50 +7,26 @@ ImageStripModel::ImageStripModel(QObject *parent)
 {
 }
 
-QVariantList ImageStripModel::toList(const QVariant &images)
+ImageStripModel::Row ImageStripModel::makeRow(const ImageListItemModel &record)
 {
-    if (images.metaType() == QMetaType::fromType<QJSValue>())
-        return images.value<QJSValue>().toVariant().toList();
-    if (images.metaType() == QMetaType::fromType<QVariantList>())
-        return images.toList();
-    QVariantList list;
-    if (images.canConvert<QSequentialIterable>()) {
-        const auto iterable = images.value<QSequentialIterable>();
-        for (const QVariant &item : iterable)
-            list.append(item);
-    }
-    return list;
+    const QUrl thumbnail = record.thumbLocationUrl();
+    return {record, thumbnail.isEmpty() ? record.locationUrl() : thumbnail};
 }
 
-ImageStripModel::Row ImageStripModel::makeRow(const QVariant &record)
-{
-    Row row;
-    row.record = record;
-    row.id = recordField(record, "id");
-    row.pictureUrl = recordUrl(record, "thumbLocation");
-    if (row.pictureUrl.isEmpty())
-        row.pictureUrl = recordUrl(record, "location");
-    row.caption = recordText(record, "issueTitle");
-    return row;
-}
-
-void ImageStripModel::setImages(const QVariant &images)
+void ImageStripModel::setImages(const QList<ImageListItemModel> &images)
 {
     m_images = images;
-    const QVariantList records = toList(images);
-
     QList<Row> rows;
-    rows.reserve(records.size());
-    for (const QVariant &record : records)
+    rows.reserve(images.size());
+    for (const ImageListItemModel &record : images)
         rows.append(makeRow(record));
 
     const bool sameIds = rows.size() == m_rows.size()
                          && std::equal(rows.begin(), rows.end(), m_rows.begin(),
-                                       [](const Row &a, const Row &b) { return a.id == b.id; });
+                                       [](const Row &a, const Row &b) { return a.record.id == b.record.id; });
     if (sameIds) {
         for (qsizetype i = 0; i < rows.size(); ++i) {
-            if (rows[i].record == m_rows[i].record && rows[i].pictureUrl == m_rows[i].pictureUrl
-                && rows[i].caption == m_rows[i].caption)
+            if (rows[i] == m_rows[i])
                 continue;
             m_rows[i] = rows[i];
             const QModelIndex changed = index(static_cast<int>(i));
@@ -72,23 +43,18 @@ void ImageStripModel::setImages(const QVariant &images)
     Q_EMIT imagesChanged();
 }
 
-int ImageStripModel::indexOfId(const QVariant &id) const
+int ImageStripModel::indexOfId(const QString &id) const
 {
     for (qsizetype i = 0; i < m_rows.size(); ++i) {
-        if (m_rows[i].id == id)
+        if (m_rows[i].record.idText() == id)
             return static_cast<int>(i);
     }
     return -1;
 }
 
-QVariant ImageStripModel::recordAt(int row) const
+QString ImageStripModel::idAt(int row) const
 {
-    return row >= 0 && row < m_rows.size() ? m_rows[row].record : QVariant();
-}
-
-QVariant ImageStripModel::idAt(int row) const
-{
-    return row >= 0 && row < m_rows.size() ? m_rows[row].id : QVariant();
+    return row >= 0 && row < m_rows.size() ? m_rows[row].record.idText() : QString();
 }
 
 int ImageStripModel::rowCount(const QModelIndex &parent) const
@@ -103,14 +69,14 @@ QVariant ImageStripModel::data(const QModelIndex &index, int role) const
     const Row &row = m_rows[index.row()];
     switch (role) {
     case RecordRole:
-        return row.record;
+        return QVariant::fromValue(row.record);
     case RecordIdRole:
-        return row.id;
+        return row.record.idText();
     case PictureUrlRole:
         return row.pictureUrl;
     case CaptionRole:
     case Qt::DisplayRole:
-        return row.caption;
+        return row.record.issueTitleText();
     default:
         return {};
     }

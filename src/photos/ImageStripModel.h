@@ -1,24 +1,24 @@
 #pragma once
 
+#include "foundation/records/ImageListItemModel.h"
+
 #include <QAbstractListModel>
+#include <QList>
 #include <QUrl>
-#include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
 namespace plumbrook {
 
 /**
  * The pages of the photo strip: one row per photograph record, identified by the
- * record's `id`. Records are read by field name (`id`, `location`, `thumbLocation`,
- * `issueTitle`), so any gadget with those properties serves. Replacing the list
- * with one of the same identifiers in the same order updates rows in place, so
- * pages stay and only their pictures change.
+ * record's `id`. Replacing the list with one of the same identifiers in the same
+ * order updates rows in place, so pages stay and only their pictures change.
  */
 class ImageStripModel : public QAbstractListModel
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QVariant images READ images WRITE setImages NOTIFY imagesChanged)
+    Q_PROPERTY(QList<plumbrook::ImageListItemModel> images READ images WRITE setImages NOTIFY imagesChanged)
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:
@@ -27,14 +27,14 @@ public:
 
     explicit ImageStripModel(QObject *parent = nullptr);
 
-    QVariant images() const { return m_images; }
-    void setImages(const QVariant &images);
+    QList<ImageListItemModel> images() const { return m_images; }
+    void setImages(const QList<ImageListItemModel> &images);
     int count() const { return static_cast<int>(m_rows.size()); }
 
     /** Row of the record with this identifier, or -1. */
-    Q_INVOKABLE int indexOfId(const QVariant &id) const;
-    Q_INVOKABLE QVariant recordAt(int row) const;
-    Q_INVOKABLE QVariant idAt(int row) const;
+    Q_INVOKABLE int indexOfId(const QString &id) const;
+    /** The identifier of the record in `row`; empty when there is none. */
+    Q_INVOKABLE QString idAt(int row) const;
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
@@ -47,15 +47,14 @@ Q_SIGNALS:
 private:
     struct Row
     {
-        QVariant record;
-        QVariant id;
+        ImageListItemModel record;
         QUrl pictureUrl; // the thumbnail when there is one, else the photograph
-        QString caption;
-    };
-    static Row makeRow(const QVariant &record);
-    static QVariantList toList(const QVariant &images);
 
-    QVariant m_images;
+        friend bool operator==(const Row &, const Row &) = default;
+    };
+    static Row makeRow(const ImageListItemModel &record);
+
+    QList<ImageListItemModel> m_images;
     QList<Row> m_rows;
 };
 

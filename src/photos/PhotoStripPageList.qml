@@ -1,4 +1,5 @@
 import QtQuick
+import Plumbrook.Foundation
 
 // The photo strip's list of pages, holding what every page shows alike: a page is a delegate
 // and sees nothing outside itself, so it reads these through `ListView.view`.
@@ -7,5 +8,5 @@ ListView {
     property int imageFit
     property color backdropColor
     // A page's picture was tapped.
-    signal pageTapped(var record)
+    signal pageTapped(imageListItemModel record)
 }

@@ -11,8 +11,8 @@ import Plumbrook.Photos
 Item {
     id: root
 
-    // Photograph records read by field name: id, location, thumbLocation, issueTitle.
-    property var images: []
+    // The photograph records, one page each.
+    property list<imageListItemModel> images
     // Height of each picture frame; the owner gives width × 9 / 16.
     property real imageHeight: height
     // Image.PreserveAspectFit (fit) or Image.PreserveAspectCrop (fill).
@@ -26,13 +26,14 @@ Item {
     readonly property alias currentIndex: pageList.currentIndex
     readonly property alias count: pages.count
 
-    signal saveDrawing(var record, var data)
+    // `data` is the drawing's JSON, or undefined when the drawing has no shapes.
+    signal saveDrawing(imageListItemModel record, var data)
 
     ImageStripModel {
         id: pages
         images: root.images
 
-        property var idBeforeReset
+        property string idBeforeReset
         // A reset (other identifiers) keeps the page that was showing when it is still there.
         onModelAboutToBeReset: idBeforeReset = idAt(pageList.currentIndex)
         onModelReset: {
@@ -62,7 +63,7 @@ Item {
             id: page
 
             required property int index
-            required property var record
+            required property imageListItemModel record
             required property url pictureUrl
             required property string caption
             readonly property PhotoStripPageList list: ListView.view as PhotoStripPageList

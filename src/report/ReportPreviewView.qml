@@ -12,7 +12,7 @@ import Plumbrook.Report
 Page {
     id: root
 
-    required property var reportData
+    required property reportDataModel reportData
     readonly property alias viewModel: vm
 
     objectName: "report_preview"

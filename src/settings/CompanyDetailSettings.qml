@@ -157,7 +157,7 @@ Page {
                 horizontalAlignment: Text.AlignLeft
                 wrapMode: Text.Wrap
                 font.pixelSize: 12
-                color: NamedColors.secondaryLabel
+                color: SystemColors.secondaryLabel
             }
         }
     }

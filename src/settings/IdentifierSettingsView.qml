@@ -85,7 +85,7 @@ Page {
             text: "Identifiers allow you to change how your audit reports are displayed. By changing the identifiers, reports could read '12 Snags found' rather than '12 Issues Identified'"
             wrapMode: Text.Wrap
             font.pixelSize: 12
-            color: NamedColors.secondaryLabel
+            color: SystemColors.secondaryLabel
         }
     }
 

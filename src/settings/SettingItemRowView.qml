@@ -62,7 +62,7 @@ AbstractButton {
             text: root.value
             textFormat: Text.PlainText
             font.pixelSize: 17
-            color: NamedColors.secondaryLabel
+            color: SystemColors.secondaryLabel
             wrapMode: Text.Wrap
             horizontalAlignment: Text.AlignRight
             leftPadding: 8
@@ -75,7 +75,7 @@ AbstractButton {
             objectName: "setting_row_suffix"
             name: root.suffixIcon
             size: 20
-            color: NamedColors.secondaryLabel
+            color: SystemColors.secondaryLabel
             Layout.topMargin: root.alignment === Qt.AlignTop ? 3 : 0
             Layout.alignment: root.alignment
         }

@@ -355,7 +355,7 @@ Page {
                 text: "You can customize the vocabulary of you reports by adding you company details and/or customizing other settings."
                 wrapMode: Text.Wrap
                 font.pixelSize: 12
-                color: NamedColors.secondaryLabel
+                color: SystemColors.secondaryLabel
             }
         }
     }

@@ -153,7 +153,7 @@ Popup {
                                 anchors.centerIn: parent
                                 visible: capture.strokeCount === 0
                                 text: "Sign here"
-                                color: NamedColors.secondaryLabel
+                                color: SystemColors.secondaryLabel
                                 font.pixelSize: 17
                             }
 
@@ -203,7 +203,7 @@ Popup {
                                 wrapMode: Text.Wrap
                                 visible: !capture.hasPicture && !capture.busy
                                 text: capture.pictureHasNoInk ? "No signature found in this picture" : "Choose a picture of your signature"
-                                color: NamedColors.secondaryLabel
+                                color: SystemColors.secondaryLabel
                                 font.pixelSize: 15
                             }
 

@@ -1,7 +1,9 @@
+#include "ManualClock.h"
 #include "TestSupport.h"
 
 #include "foundation/app/RootContentViewModel.h"
 #include "foundation/ui/AlertToastData.h"
+#include "foundation/ui/ToastPresenter.h"
 #include "issues/SpeechRecognizer.h"
 #include "platform/notifications/NotificationCenter.h"
 
@@ -11,7 +13,6 @@
 #include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -94,21 +95,30 @@ TEST_F(RootWindow, ShowToastNotificationShowsItsToastForTwoSeconds)
     auto *overlay = window->findChild<QQuickItem *>(QStringLiteral("rootToast"));
     auto *message = overlay->findChild<QQuickItem *>(QStringLiteral("toastMessage"));
     ASSERT_NE(message, nullptr);
+    auto *presenter = overlay->findChild<ToastPresenter *>(QStringLiteral("toastPresenter"));
+    ASSERT_NE(presenter, nullptr);
+    const auto clock = std::make_shared<test::ManualClock>();
+    presenter->setClock(clock);
 
     NotificationCenter::defaultCenter().post(Notifications::showToast, AlertToastData::complete(QStringLiteral("Batch Issues create")));
-    ASSERT_TRUE(waitUntil([overlay] { return overlay->property("show").toBool(); }));
+    ASSERT_TRUE(waitUntil([this] { return viewModel->toastMessage().has_value(); }));
+    clock->advance(0ms);
+    ASSERT_TRUE(overlay->property("show").toBool());
     EXPECT_EQ(message->property("text").toString(), QStringLiteral("Batch Issues create"));
-    ASSERT_TRUE(viewModel->toastMessage().has_value());
     auto *banner = overlay->findChild<QQuickItem *>(QStringLiteral("toastBanner"));
     ASSERT_TRUE(waitUntil([banner] { return banner->opacity() == 1.0; }));
     test::saveScreenshot(window, QStringLiteral("root-toast"));
 
-    // It hides on its own, and then the bound value is cleared so the same toast can come again.
-    QElapsedTimer shown;
-    shown.start();
-    ASSERT_TRUE(waitUntil([overlay] { return !overlay->property("show").toBool(); }, 5s));
-    EXPECT_GE(shown.elapsed(), 1500);
-    ASSERT_TRUE(waitUntil([this] { return !viewModel->toastMessage().has_value(); }));
+    // It hides on its own after two seconds, and once its banner has gone the bound value is
+    // cleared so the same toast can come again.
+    clock->advance(1999ms);
+    EXPECT_TRUE(overlay->property("show").toBool());
+    clock->advance(1ms);
+    EXPECT_FALSE(overlay->property("show").toBool());
+    ASSERT_TRUE(waitUntil([banner] { return !banner->isVisible(); }));
+    EXPECT_TRUE(viewModel->toastMessage().has_value());
+    clock->advance(0ms);
+    EXPECT_FALSE(viewModel->toastMessage().has_value());
 }
 
 TEST_F(RootWindow, TappingTheToastDismissesIt)
@@ -124,28 +134,6 @@ TEST_F(RootWindow, TappingTheToastDismissesIt)
     const QPointF centre = banner->mapToScene(QPointF(banner->width() / 2, banner->height() / 2));
     QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
     EXPECT_TRUE(waitUntil([overlay] { return !overlay->property("show").toBool(); }, 1s));
-}
-
-TEST_F(RootWindow, ANewToastIsNotClearedByThePreviousOnesCompletion)
-{
-    QQmlComponent component(&engine);
-    component.setData("import QtQuick\nimport Plumbrook.Foundation\nAlertToastModifier { width: 300; height: 600 }", QUrl());
-    std::unique_ptr<QObject> overlay(component.create());
-    ASSERT_NE(overlay, nullptr) << component.errorString().toStdString();
-    QSignalSpy finished(overlay.get(), SIGNAL(finished()));
-
-    overlay->setProperty("toast", QVariant::fromValue(AlertToastData::regular(QStringLiteral("First"))));
-    auto *banner = overlay->findChild<QQuickItem *>(QStringLiteral("toastBanner"));
-    ASSERT_TRUE(waitUntil([&] { return banner->opacity() == 1.0; }));
-    overlay->setProperty("show", false);
-    ASSERT_TRUE(waitUntil([&] { return finished.count() == 1; }));
-
-    // The owner sets the next toast before the old completion has run.
-    overlay->setProperty("toast", QVariant::fromValue(AlertToastData::regular(QStringLiteral("Second"))));
-    QMetaObject::invokeMethod(overlay.get(), "complete");
-    EXPECT_EQ(finished.count(), 1);
-    ASSERT_TRUE(waitUntil([&] { return overlay->property("show").toBool(); }));
-    EXPECT_EQ(overlay->property("displayed").value<AlertToastData>().message, QStringLiteral("Second"));
 }
 
 TEST_F(RootWindow, PushedPagesShowTheGenericBackButton)
@@ -285,7 +273,6 @@ ApplicationWindow {
                 SnappingHorizontalScrollView {
                     width: 390
                     height: 219.375
-                    images: [{ id: "a", location: "", thumbLocation: "", issueTitle: "Issue 1" }]
                 }
                 CustomImageView { width: 60; height: 60 }
                 ImageSourceButton { source: ImageSources.camera(); symbol: "camera"; text: "Camera" }

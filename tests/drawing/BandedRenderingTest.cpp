@@ -161,7 +161,7 @@ TEST(BandedRendering, ShapesAcrossTheEdgesArePaintedWhole)
 
 // Where the drawing maps to pixels one to one and every stroke is solid, all
 // strokes are filled outlines, and the bands give exactly the pixels of one
-// pass, however the cuts move from paint to paint as the work is rebalanced.
+// pass, paint after paint.
 TEST(BandedRendering, BandsOfUnturnedSolidStrokesGiveExactlyThePixelsOfOnePass)
 {
     const auto drawing = unturnedCrowdedDrawing();
@@ -185,11 +185,11 @@ TEST(BandedRendering, BandsOfUnturnedSolidStrokesGiveExactlyThePixelsOfOnePass)
     }
 }
 
-// Outlines and text layouts are reused from one paint to the next only
+// Outlines are kept from the second paint of a stroke on, and reused, only
 // where the drawing maps to pixels one to one (no turn or scale): there they
 // must give exactly what stroking afresh gives, and a shape that changed must
 // not get its old outline.
-TEST(BandedRendering, ReusedOutlinesAndLayoutsGiveThePixelsOfFreshOnes)
+TEST(BandedRendering, ReusedOutlinesGiveThePixelsOfFreshOnes)
 {
     const auto drawing = unturnedCrowdedDrawing();
     const auto direct = [&] {
@@ -206,8 +206,8 @@ TEST(BandedRendering, ReusedOutlinesAndLayoutsGiveThePixelsOfFreshOnes)
         return image;
     };
     const QImage first = fresh();
-    EXPECT_EQ(direct(), first);
-    EXPECT_EQ(direct(), first);
+    for (int paint = 0; paint < 3; ++paint) // stroked, outlines kept, outlines reused
+        EXPECT_EQ(direct(), first) << "paint " << paint;
 
     int changed = 0;
     for (const ShapePtr &shape : drawing->shapes()) {
@@ -238,7 +238,8 @@ TEST(BandedRendering, ReusedOutlinesAndLayoutsGiveThePixelsOfFreshOnes)
     ASSERT_GT(changed, 20);
     const QImage second = fresh();
     ASSERT_NE(second, first);
-    EXPECT_EQ(direct(), second);
+    for (int paint = 0; paint < 3; ++paint)
+        EXPECT_EQ(direct(), second) << "paint " << paint;
 }
 
 } // namespace

@@ -1,11 +1,9 @@
 #include "TestSupport.h"
 
-#include "Painting_p.h"
 
 #include <QPainter>
 
 #include <optional>
-#include <random>
 #include <thread>
 
 namespace limnery::test {
@@ -49,69 +47,6 @@ TEST(Rendering, StrokeLiesOverTheFillHalfInsideHalfOutside)
     EXPECT_TRUE(isColour(image, 11, 20, blue));
     EXPECT_TRUE(isColour(image, 12, 20, red));
     EXPECT_TRUE(isClear(image, 7, 20));
-}
-
-// Under a wide opaque stroke the fill is painted without antialiasing, as the
-// stroke paints over its edge: the pixels must be those of the antialiased
-// fill, over any background, at any turn and scale, with the outline reused
-// or stroked afresh; under a thin or translucent stroke the fill's edge shows.
-TEST(Rendering, AFillUnderAWideOpaqueStrokeGivesThePixelsOfAnAntialiasedOne)
-{
-    QImage background(120, 120, QImage::Format_ARGB32_Premultiplied);
-    std::mt19937 random(5);
-    for (int y = 0; y < background.height(); ++y) {
-        for (int x = 0; x < background.width(); ++x) {
-            const int alpha = int(random() % 256);
-            background.setPixel(x, y, qPremultiply(qRgba(int(random() % 256), int(random() % 256), alpha, alpha)));
-        }
-    }
-    const std::vector<std::shared_ptr<StandardShape>> kinds{
-        std::make_shared<RectShape>(), std::make_shared<EllipseShape>(), std::make_shared<StarShape>(),
-        std::make_shared<NgonShape>(5), std::make_shared<NgonShape>(3)};
-    const std::vector<ShapeTransform> transforms{
-        {}, {{60, 60}, 0.4, 1}, {{-10, 5}, 0, 1.3}, {{30, 20}, -1.1, 0.6}, {{0, 0}, 0.05, 2.1}};
-    int checked = 0;
-    for (const auto &shape : kinds) {
-        for (double width : {1.5, 4.9, 5.0, 7.0, 12.0}) {
-            for (const ShapeTransform &transform : transforms) {
-                for (const auto &[fill, stroke] : {std::pair{Color{0.2, 0.9, 0.1, 1}, Color{0.1, 0.2, 0.9, 1}},
-                                                   std::pair{Color{0.8, 0.3, 0.5, 0.45}, Color{0.1, 0.2, 0.9, 1}},
-                                                   std::pair{Color{0.2, 0.9, 0.1, 1}, Color{0.1, 0.2, 0.9, 0.7}}}) {
-                    shape->setA({13.37, 17.5});
-                    shape->setB({83.2, 71.9});
-                    shape->setStrokeColor(stroke);
-                    shape->setFillColor(fill);
-                    shape->setStrokeWidth(width);
-                    shape->setTransform(transform);
-                    QImage expected = background;
-                    {
-                        QPainter painter(&expected);
-                        painter.setRenderHint(QPainter::Antialiasing, true);
-                        painter.setTransform(transform.affineTransform());
-                        QPainterPath outline = shape->outline();
-                        outline.setFillRule(Qt::WindingFill);
-                        painter.fillPath(outline, fill.toQColor());
-                        painter.strokePath(outline, detail::strokePen(*shape->strokeColor(), width, shape->lineStyle()));
-                    }
-                    for (bool reused : {false, true, true}) {
-                        SCOPED_TRACE(testing::Message() << int(shape->kind()) << " width " << width << " turn "
-                                                        << transform.rotation << " scale " << transform.scale
-                                                        << " reused " << reused);
-                        QImage actual = background;
-                        std::optional<detail::PreparedGeometryScope> scope;
-                        if (reused)
-                            scope.emplace();
-                        QPainter painter(&actual);
-                        shape->render(painter);
-                        painter.end();
-                        EXPECT_EQ(actual, expected);
-                        ++checked;
-                    }
-                }
-            }
-        }
-    }
-    EXPECT_EQ(checked, 5 * 5 * 5 * 3 * 3);
 }
 
 TEST(Rendering, TransformScalesTheStrokeToo)

@@ -1,7 +1,7 @@
 #include "PhotoFixture.h"
 
 #include "TestImages.h"
-#include "TestPhotoRecord.h"
+#include "foundation/records/ImageListItemModel.h"
 
 #include <QFile>
 #include <QUrlQuery>
@@ -56,11 +56,14 @@ QUrl PhotoFixture::withVersion(const QUrl &url, const QString &version) const
 QVariant PhotoFixture::record(const QString &id, const QUrl &location, const QUrl &thumbLocation,
                               const QString &issueTitle) const
 {
-    TestPhotoRecord r;
+    ImageListItemModel r;
     r.id = id;
-    r.location = location;
-    r.thumbLocation = thumbLocation;
-    r.issueTitle = issueTitle;
+    if (!location.isEmpty())
+        r.location = location;
+    if (!thumbLocation.isEmpty())
+        r.thumbLocation = thumbLocation;
+    if (!issueTitle.isEmpty())
+        r.issueTitle = issueTitle;
     return QVariant::fromValue(r);
 }
 

@@ -25,7 +25,7 @@ public:
     Q_INVOKABLE QUrl fileUrl(const QString &name) const;
     /** The URL with the query item "v" set to `version`. */
     Q_INVOKABLE QUrl withVersion(const QUrl &url, const QString &version) const;
-    /** A photograph record; empty URLs and title are absent. */
+    /** A photograph record (an imageListItemModel); empty URLs and title are absent. */
     Q_INVOKABLE QVariant record(const QString &id, const QUrl &location, const QUrl &thumbLocation,
                                 const QString &issueTitle) const;
 

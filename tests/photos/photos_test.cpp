@@ -1,6 +1,5 @@
 #include "TestImages.h"
 #include "TestSupport.h"
-#include "TestPhotoRecord.h"
 
 #include "photos/Cameras.h"
 #include "photos/ImageSource.h"
@@ -8,7 +7,6 @@
 #include "platform/paths/AppPaths.h"
 #include "photos/ImageStripModel.h"
 #include "photos/PickedImageLoader.h"
-#include "photos/RecordFields.h"
 
 #include <QAbstractItemModelTester>
 #include <QCameraDevice>
@@ -25,7 +23,6 @@
 namespace plumbrook {
 namespace {
 
-using test::TestPhotoRecord;
 
 // --- ImageSource ---------------------------------------------------------
 
@@ -253,37 +250,17 @@ TEST_F(PickedFiles, CameraShotIsRemovedOnceRead)
 
 // --- Photograph records and the strip's pages ------------------------------
 
-TestPhotoRecord record(const QString &id, const QString &photo, const QString &thumb, const QString &title)
+ImageListItemModel record(const QString &id, const QString &photo, const QString &thumb, const QString &title)
 {
-    TestPhotoRecord r;
+    ImageListItemModel r;
     r.id = id;
-    r.location = photo.isEmpty() ? QUrl() : QUrl::fromLocalFile(photo);
-    r.thumbLocation = thumb.isEmpty() ? QUrl() : QUrl(thumb);
-    r.issueTitle = title;
+    if (!photo.isEmpty())
+        r.location = QUrl::fromLocalFile(photo);
+    if (!thumb.isEmpty())
+        r.thumbLocation = QUrl(thumb);
+    if (!title.isEmpty())
+        r.issueTitle = title;
     return r;
-}
-
-QVariantList records(std::initializer_list<TestPhotoRecord> list)
-{
-    QVariantList out;
-    for (const auto &r : list)
-        out.append(QVariant::fromValue(r));
-    return out;
-}
-
-TEST(RecordFields, ReadsGadgetsMapsAndAbsentValues)
-{
-    const auto gadget = QVariant::fromValue(record(QStringLiteral("i1"), QStringLiteral("/d/images/a.jpeg"), {}, QStringLiteral("Issue 1")));
-    EXPECT_EQ(recordText(gadget, "id"), QStringLiteral("i1"));
-    EXPECT_EQ(recordUrl(gadget, "location"), QUrl::fromLocalFile(QStringLiteral("/d/images/a.jpeg")));
-    EXPECT_TRUE(recordUrl(gadget, "thumbLocation").isEmpty());
-    EXPECT_FALSE(recordField(gadget, "noSuchField").isValid());
-
-    const QVariantMap map{{QStringLiteral("thumbLocation"), QStringLiteral("file:///d/thumb/a.jpeg?v=2")},
-                          {QStringLiteral("issueTitle"), QVariant::fromValue(nullptr)}};
-    EXPECT_EQ(recordUrl(map, "thumbLocation").query(), QStringLiteral("v=2"));
-    EXPECT_TRUE(recordText(map, "issueTitle").isEmpty());
-    EXPECT_FALSE(recordField(QVariant(), "id").isValid());
 }
 
 TEST(ImageStripModel, PagesPreferTheThumbnailAndKeepTheirPlaceOnUpdates)
@@ -291,7 +268,7 @@ TEST(ImageStripModel, PagesPreferTheThumbnailAndKeepTheirPlaceOnUpdates)
     ImageStripModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Warning);
     const QString thumb = QStringLiteral("file:///d/thumb/b.jpeg?v=0");
-    model.setImages(records({record(QStringLiteral("a"), QStringLiteral("/d/images/a.jpeg"), {}, QStringLiteral("Issue 1")),
+    model.setImages(QList<ImageListItemModel>({record(QStringLiteral("a"), QStringLiteral("/d/images/a.jpeg"), {}, QStringLiteral("Issue 1")),
                              record(QStringLiteral("b"), QStringLiteral("/d/images/b.jpeg"), thumb, {}),
                              record(QStringLiteral("c"), {}, {}, QStringLiteral("Issue 3"))}));
     ASSERT_EQ(model.rowCount(), 3);
@@ -308,7 +285,7 @@ TEST(ImageStripModel, PagesPreferTheThumbnailAndKeepTheirPlaceOnUpdates)
     QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
     QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
     const QString newThumb = QStringLiteral("file:///d/thumb/a.jpeg?v=1");
-    model.setImages(records({record(QStringLiteral("a"), QStringLiteral("/d/images/a.jpeg"), newThumb, QStringLiteral("Issue 1")),
+    model.setImages(QList<ImageListItemModel>({record(QStringLiteral("a"), QStringLiteral("/d/images/a.jpeg"), newThumb, QStringLiteral("Issue 1")),
                              record(QStringLiteral("b"), QStringLiteral("/d/images/b.jpeg"), thumb, {}),
                              record(QStringLiteral("c"), {}, {}, QStringLiteral("Issue 3"))}));
     EXPECT_EQ(resets.count(), 0);
@@ -317,7 +294,7 @@ TEST(ImageStripModel, PagesPreferTheThumbnailAndKeepTheirPlaceOnUpdates)
     EXPECT_EQ(url(0), QUrl(newThumb));
 
     // Other identifiers: the pages are rebuilt.
-    model.setImages(records({record(QStringLiteral("c"), {}, {}, QStringLiteral("Issue 3"))}));
+    model.setImages(QList<ImageListItemModel>({record(QStringLiteral("c"), {}, {}, QStringLiteral("Issue 3"))}));
     EXPECT_EQ(resets.count(), 1);
     EXPECT_EQ(model.rowCount(), 1);
 }

@@ -120,8 +120,10 @@ TEST(ProjectFlow, CreateImportReorderAndTheOrderSurvivesARestart)
         ASSERT_NE(viewModel, nullptr);
         ASSERT_TRUE(waitUntil([&] { return shownIssues(driver, details).size() == 2; }));
         EXPECT_EQ(shownIssues(driver, details), QStringList({QStringLiteral("Issue 1"), QStringLiteral("Issue 2")}));
-        ASSERT_NE(driver.waitForItem(QStringLiteral("photo_strip"), details), nullptr);
+        QQuickItem *strip = driver.waitForItem(QStringLiteral("photo_strip"), details);
+        ASSERT_NE(strip, nullptr);
         EXPECT_EQ(viewModel->imagesList().size(), 2);
+        EXPECT_TRUE(waitUntil([&] { return strip->property("count").toInt() == 2; })) << "a page per photograph";
         // One issue per photograph, in the picker's order.
         EXPECT_EQ(QImage(viewModel->issues()->issues()[0].images[0].location->toLocalFile()).width(), 640);
         EXPECT_EQ(QImage(viewModel->issues()->issues()[1].images[0].location->toLocalFile()).width(), 480);

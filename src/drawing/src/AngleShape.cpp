@@ -9,7 +9,6 @@
 #include <QPainterPath>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -111,31 +110,23 @@ void AngleShape::render(QPainter &painter) const
 {
     transform().begin(painter);
     detail::prepare(painter);
-    const std::array<double, 6> corners{m_a.x(), m_a.y(), m_b.x(), m_b.y(), m_c.x(), m_c.y()};
-    detail::strokePath(painter, this, 0, corners, detail::strokePen(strokeColor(), strokeWidth(), lineStyle()), [this] {
-        // Two separate segments, so the vertex gets no join.
-        QPainterPath legs(m_a);
-        legs.lineTo(m_b);
-        legs.moveTo(m_b);
-        legs.lineTo(m_c);
-        return legs;
-    });
+    // Two separate segments, so the vertex gets no join.
+    QPainterPath legs(m_a);
+    legs.lineTo(m_b);
+    legs.moveTo(m_b);
+    legs.lineTo(m_c);
+    detail::strokePath(painter, legs, detail::strokePen(strokeColor(), strokeWidth(), lineStyle()));
 
     if (const std::optional<Arc> a = arc()) {
-        const std::array<double, 4> turn{m_b.x(), m_b.y(), a->start, a->sweep};
-        detail::strokePath(painter, this, 1, turn, detail::strokePen(strokeColor(), strokeWidth() / 2, lineStyle()),
-                           [&] {
-                               const QRectF circle(m_b.x() - arcRadius, m_b.y() - arcRadius, 2 * arcRadius,
-                                                   2 * arcRadius);
-                               // Qt's angles grow counter-clockwise on screen, ours clockwise (y points down).
-                               QPainterPath arcPath;
-                               arcPath.arcMoveTo(circle, -degrees(a->start));
-                               arcPath.arcTo(circle, -degrees(a->start), -degrees(a->sweep));
-                               return arcPath;
-                           });
+        const QRectF circle(m_b.x() - arcRadius, m_b.y() - arcRadius, 2 * arcRadius, 2 * arcRadius);
+        // Qt's angles grow counter-clockwise on screen, ours clockwise (y points down).
+        QPainterPath arcPath;
+        arcPath.arcMoveTo(circle, -degrees(a->start));
+        arcPath.arcTo(circle, -degrees(a->start), -degrees(a->sweep));
+        detail::strokePath(painter, arcPath, detail::strokePen(strokeColor(), strokeWidth() / 2, lineStyle()));
 
-        detail::textLayout(labelText(), QString(), labelFontSize, 1e6)
-            ->draw(painter, labelOrigin(), 1e6, strokeColor());
+        const TextLayout label(labelText(), QString(), labelFontSize, 1e6);
+        label.draw(painter, labelOrigin(), 1e6, strokeColor());
     }
     ShapeTransform::end(painter);
 }

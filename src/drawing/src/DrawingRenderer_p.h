@@ -27,7 +27,5 @@ enum class PaintMethod {
  */
 void paintShapes(QImage &image, const Drawing &drawing, QSizeF target, double scale,
                  PaintMethod method = PaintMethod::Automatic);
-/** As above; with `cleared`, the image is known to be transparent already and is not cleared again. */
-void paintShapes(QImage &image, const Drawing &drawing, QSizeF target, double scale, PaintMethod method, bool cleared);
 
 } // namespace limnery::detail

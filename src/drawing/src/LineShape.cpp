@@ -7,7 +7,6 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -58,12 +57,9 @@ void LineShape::render(QPainter &painter) const
 {
     transform().begin(painter);
     detail::prepare(painter);
-    const std::array<double, 4> ends{m_a.x(), m_a.y(), m_b.x(), m_b.y()};
-    detail::strokePath(painter, this, 0, ends, detail::strokePen(strokeColor(), strokeWidth(), lineStyle()), [this] {
-        QPainterPath line(m_a);
-        line.lineTo(m_b);
-        return line;
-    });
+    QPainterPath line(m_a);
+    line.lineTo(m_b);
+    detail::strokePath(painter, line, detail::strokePen(strokeColor(), strokeWidth(), lineStyle()));
     if (m_arrowStyle) {
         const std::array<QPointF, 3> head = arrowhead();
         QPainterPath path(head[0]);

@@ -1,21 +1,16 @@
 #include "Painting_p.h"
 
-#include "limnery/TextLayout.h"
-
 #include <QPaintDevice>
 #include <QPainter>
-#include <QPaintEngine>
 #include <QPainterPathStroker>
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
-#include <tuple>
 #include <unordered_map>
-#include <vector>
+#include <unordered_set>
 
 namespace limnery::detail {
 
@@ -126,35 +121,12 @@ void prepare(QPainter &painter)
     painter.setRenderHint(QPainter::TextAntialiasing, true);
 }
 
-bool strokeHidesFillEdge(const QPainter &painter, const QPen &pen)
-{
-    // Round joins cover everything within half the width of a closed
-    // outline. Five device pixels leave a pixel and a half each way for the
-    // fill's edge pixels and a pixel for the flattening of the stroke's curves
-    // and of the outline's.
-    constexpr double minDeviceWidth = 5;
-    if (pen.style() != Qt::SolidLine || pen.joinStyle() != Qt::RoundJoin || pen.isCosmetic()
-        || pen.brush().style() != Qt::SolidPattern || pen.color().alpha() != 255 || !std::isfinite(pen.widthF()))
-        return false;
-    // Painted over in place by an opaque stroke: only the raster engine, at full opacity.
-    if (painter.opacity() != 1 || painter.compositionMode() != QPainter::CompositionMode_SourceOver
-        || !painter.paintEngine() || painter.paintEngine()->type() != QPaintEngine::Raster || !painter.device()
-        || painter.device()->devicePixelRatio() < 1)
-        return false;
-    const QTransform t = painter.combinedTransform();
-    if (t.type() > QTransform::TxRotate)
-        return false;
-    const double scale = std::min(std::hypot(t.m11(), t.m12()), std::hypot(t.m21(), t.m22()));
-    return pen.widthF() * scale >= minDeviceWidth;
-}
-
 namespace {
 
 // Past this many path elements (outlines and their sources, 24 bytes each) a
 // thread's cache keeps only what the last scope used: about twice what 1,000
 // mixed shapes need.
 constexpr qsizetype maxCachedElements = qsizetype(1) << 18;
-constexpr std::size_t maxCachedLayouts = 1024;
 
 std::uint64_t mix(std::uint64_t hash, std::uint64_t value)
 {
@@ -202,52 +174,6 @@ struct StrokeEntry
     std::uint64_t lastUsed;
 };
 
-/** Which stroke of which shape. */
-struct OwnedStrokeKey
-{
-    const void *owner;
-    int part;
-    bool operator==(const OwnedStrokeKey &) const = default;
-};
-
-struct OwnedStrokeKeyHash
-{
-    std::size_t operator()(const OwnedStrokeKey &key) const
-    {
-        return std::size_t(mix(std::uint64_t(reinterpret_cast<std::uintptr_t>(key.owner)), std::uint64_t(key.part)));
-    }
-};
-
-/** The outline of a shape's stroke, with the numbers its path was made from. */
-struct OwnedStroke
-{
-    std::vector<std::uint64_t> geometry; // the numbers' bits
-    double width = 0;
-    Qt::PenCapStyle cap = Qt::FlatCap;
-    Qt::PenJoinStyle join = Qt::MiterJoin;
-    double miterLimit = 0;
-    QPainterPath outline;
-    std::uint64_t lastUsed = 0; // 0: never made
-};
-
-// Sizes by their bits, so that even a NaN finds its entry again.
-using LayoutKey = std::tuple<QString, QString, std::uint64_t, std::uint64_t>;
-
-struct LayoutKeyHash
-{
-    std::size_t operator()(const LayoutKey &key) const
-    {
-        return std::size_t(mix(mix(mix(qHash(std::get<0>(key)), qHash(std::get<1>(key))), std::get<2>(key)),
-                               std::get<3>(key)));
-    }
-};
-
-struct LayoutEntry
-{
-    std::shared_ptr<const TextLayout> layout;
-    std::uint64_t lastUsed;
-};
-
 /** One thread's prepared geometry; only that thread touches it. */
 struct PreparedGeometry
 {
@@ -255,38 +181,33 @@ struct PreparedGeometry
     std::uint64_t scope = 0;
     qsizetype elements = 0;
     std::unordered_multimap<std::uint64_t, StrokeEntry> strokes;
-    std::unordered_map<OwnedStrokeKey, OwnedStroke, OwnedStrokeKeyHash> owned;
-    std::unordered_map<LayoutKey, LayoutEntry, LayoutKeyHash> layouts;
+    // Strokes painted directly in this scope and the one before, by hash: only a stroke painted
+    // again gets an outline kept, so a drawing that changes every frame keeps nothing.
+    std::unordered_set<std::uint64_t> strokedNow;
+    std::unordered_set<std::uint64_t> strokedBefore;
+
+    void begin()
+    {
+        ++scope;
+        std::swap(strokedNow, strokedBefore);
+        strokedNow.clear();
+    }
 
     void trim()
     {
-        if (elements > maxCachedElements) {
-            for (auto it = strokes.begin(); it != strokes.end();) {
-                if (it->second.lastUsed == scope) {
-                    ++it;
-                    continue;
-                }
-                elements -= it->second.source.elementCount() + it->second.outline.elementCount();
-                it = strokes.erase(it);
+        if (elements <= maxCachedElements)
+            return;
+        for (auto it = strokes.begin(); it != strokes.end();) {
+            if (it->second.lastUsed == scope) {
+                ++it;
+                continue;
             }
-            for (auto it = owned.begin(); it != owned.end();) {
-                if (it->second.lastUsed == scope) {
-                    ++it;
-                    continue;
-                }
-                elements -= qsizetype(it->second.geometry.size()) + it->second.outline.elementCount();
-                it = owned.erase(it);
-            }
-            if (elements > maxCachedElements) {
-                strokes.clear();
-                owned.clear();
-                elements = 0;
-            }
+            elements -= it->second.source.elementCount() + it->second.outline.elementCount();
+            it = strokes.erase(it);
         }
-        if (layouts.size() > maxCachedLayouts) {
-            std::erase_if(layouts, [&](const auto &item) { return item.second.lastUsed != scope; });
-            if (layouts.size() > maxCachedLayouts)
-                layouts.clear();
+        if (elements > maxCachedElements) {
+            strokes.clear();
+            elements = 0;
         }
     }
 };
@@ -295,101 +216,6 @@ PreparedGeometry &prepared()
 {
     thread_local PreparedGeometry geometry;
     return geometry;
-}
-
-// Qt's raster engine flattens curves to within this distance of a device
-// pixel (scaled by the Manhattan length of the chord) when it fills a path
-// with no scaling.
-constexpr double flatness = 0.25;
-// How often Qt halves a curve at most while flattening it.
-constexpr int maxHalvings = 9;
-
-struct Cubic
-{
-    QPointF p1, p2, p3, p4;
-};
-
-QPointF midpoint(QPointF a, QPointF b)
-{
-    return QPointF((a.x() + b.x()) * .5, (a.y() + b.y()) * .5);
-}
-
-/**
- * Appends the curve from the path's current position as the very lines the
- * raster engine would make of it: the same halving, the same test, the
- * same arithmetic, so that filling the lines covers exactly the pixels that
- * filling the curve does, without flattening it again on every paint.
- */
-void appendFlattened(QPainterPath &flat, const Cubic &curve)
-{
-    std::array<Cubic, maxHalvings + 1> stack;
-    std::array<int, maxHalvings + 1> levels;
-    stack[0] = curve;
-    levels[0] = maxHalvings;
-    int top = 0;
-    while (top >= 0) {
-        const Cubic &b = stack[std::size_t(top)];
-        const double dy = b.p4.y() - b.p1.y();
-        const double dx = b.p4.x() - b.p1.x();
-        double l = std::abs(dx) + std::abs(dy);
-        double d;
-        if (l > 1.) {
-            d = std::abs(dx * (b.p1.y() - b.p2.y()) - dy * (b.p1.x() - b.p2.x()))
-                + std::abs(dx * (b.p1.y() - b.p3.y()) - dy * (b.p1.x() - b.p3.x()));
-        } else {
-            d = std::abs(b.p1.x() - b.p2.x()) + std::abs(b.p1.y() - b.p2.y()) + std::abs(b.p1.x() - b.p3.x())
-                + std::abs(b.p1.y() - b.p3.y());
-            l = 1.;
-        }
-        if (d < flatness * l || levels[std::size_t(top)] == 0) {
-            flat.lineTo(b.p4);
-            --top;
-            continue;
-        }
-        // The second half stays in place below the first, which is done next.
-        const QPointF m12 = midpoint(b.p1, b.p2);
-        const QPointF m23 = midpoint(b.p2, b.p3);
-        const QPointF m34 = midpoint(b.p3, b.p4);
-        const QPointF m123 = midpoint(m12, m23);
-        const QPointF m234 = midpoint(m23, m34);
-        const QPointF mid = midpoint(m123, m234);
-        const Cubic first{b.p1, m12, m123, mid};
-        const Cubic second{mid, m234, m34, b.p4};
-        const int level = levels[std::size_t(top)] - 1;
-        stack[std::size_t(top)] = second;
-        levels[std::size_t(top)] = level;
-        stack[std::size_t(top) + 1] = first;
-        levels[std::size_t(top) + 1] = level;
-        ++top;
-    }
-}
-
-/** The path with every curve replaced by the lines the raster engine fills in its place. */
-QPainterPath flattened(const QPainterPath &path)
-{
-    QPainterPath flat;
-    flat.setFillRule(path.fillRule());
-    for (int i = 0, n = path.elementCount(); i < n; ++i) {
-        const QPainterPath::Element e = path.elementAt(i);
-        switch (e.type) {
-        case QPainterPath::MoveToElement:
-            flat.moveTo(e);
-            break;
-        case QPainterPath::LineToElement:
-            flat.lineTo(e);
-            break;
-        case QPainterPath::CurveToElement:
-            if (i + 2 < n && i > 0) {
-                const QPainterPath::Element start = path.elementAt(i - 1);
-                appendFlattened(flat, {start, e, path.elementAt(i + 1), path.elementAt(i + 2)});
-            }
-            i += 2;
-            break;
-        case QPainterPath::CurveToDataElement:
-            break;
-        }
-    }
-    return flat;
 }
 
 /**
@@ -412,7 +238,7 @@ PreparedGeometryScope::PreparedGeometryScope()
 {
     PreparedGeometry &geometry = prepared();
     if (geometry.depth++ == 0)
-        ++geometry.scope;
+        geometry.begin();
 }
 
 PreparedGeometryScope::~PreparedGeometryScope()
@@ -440,56 +266,16 @@ void strokePath(QPainter &painter, const QPainterPath &path, const QPen &pen)
             return;
         }
     }
-    const QPainterPath outline = flattened(QPainterPathStroker(pen).createStroke(path));
+    if (!geometry.strokedBefore.contains(hash) && !geometry.strokedNow.contains(hash)) {
+        geometry.strokedNow.insert(hash);
+        painter.strokePath(path, pen);
+        return;
+    }
+    const QPainterPath outline = QPainterPathStroker(pen).createStroke(path);
     geometry.elements += path.elementCount() + outline.elementCount();
     geometry.strokes.emplace(hash, StrokeEntry{path, pen.widthF(), pen.capStyle(), pen.joinStyle(), pen.miterLimit(),
                                                outline, geometry.scope});
     painter.fillPath(outline, pen.brush());
-}
-
-void strokePath(QPainter &painter, const void *owner, int part, std::span<const double> geometry, const QPen &pen,
-                const std::function<QPainterPath()> &build)
-{
-    PreparedGeometry &prep = prepared();
-    if (prep.depth == 0 || !outlineMatchesStroke(painter, pen)) {
-        const QPainterPath path = build();
-        if (!path.isEmpty())
-            painter.strokePath(path, pen);
-        return;
-    }
-    OwnedStroke &entry = prep.owned[OwnedStrokeKey{owner, part}];
-    const bool same = entry.lastUsed != 0 && entry.width == pen.widthF() && entry.cap == pen.capStyle()
-        && entry.join == pen.joinStyle() && entry.miterLimit == pen.miterLimit()
-        && std::equal(geometry.begin(), geometry.end(), entry.geometry.begin(), entry.geometry.end(),
-                      [](double value, std::uint64_t kept) { return bits(value) == kept; });
-    if (!same) {
-        prep.elements -= qsizetype(entry.geometry.size()) + entry.outline.elementCount();
-        entry.geometry.resize(geometry.size());
-        std::transform(geometry.begin(), geometry.end(), entry.geometry.begin(), bits);
-        entry.width = pen.widthF();
-        entry.cap = pen.capStyle();
-        entry.join = pen.joinStyle();
-        entry.miterLimit = pen.miterLimit();
-        const QPainterPath path = build();
-        entry.outline = path.isEmpty() ? QPainterPath() : flattened(QPainterPathStroker(pen).createStroke(path));
-        prep.elements += qsizetype(entry.geometry.size()) + entry.outline.elementCount();
-    }
-    entry.lastUsed = prep.scope;
-    if (!entry.outline.isEmpty())
-        painter.fillPath(entry.outline, pen.brush());
-}
-
-std::shared_ptr<const TextLayout> textLayout(const QString &text, const QString &fontName, double fontSize,
-                                             double width)
-{
-    PreparedGeometry &geometry = prepared();
-    if (geometry.depth == 0)
-        return std::make_shared<const TextLayout>(text, fontName, fontSize, width);
-    LayoutEntry &entry = geometry.layouts[LayoutKey{text, fontName, bits(fontSize), bits(width)}];
-    if (!entry.layout)
-        entry.layout = std::make_shared<const TextLayout>(text, fontName, fontSize, width);
-    entry.lastUsed = geometry.scope;
-    return entry.layout;
 }
 
 } // namespace limnery::detail

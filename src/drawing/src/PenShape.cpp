@@ -9,8 +9,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
-#include <vector>
 
 namespace limnery {
 
@@ -70,60 +68,48 @@ void PenShape::render(QPainter &painter, bool onlyLatestSegment) const
 
     const std::size_t count = m_segments.size();
     const std::size_t first = onlyLatestSegment ? count - 1 : 0;
-    const PenLineSegment *firstPrev = onlyLatestSegment && count >= 2 ? &m_segments[count - 2] : nullptr;
+    const PenLineSegment *prev = onlyLatestSegment && count >= 2 ? &m_segments[count - 2] : nullptr;
+    double lastWidth = m_segments.front().width;
+    QPainterPath path;
+    auto stroke = [&](double width) {
+        detail::strokePath(painter, path, detail::solidPen(m_strokeColor, width, lineCap::round, lineJoin::round));
+        path.clear();
+    };
+
+    // Each piece starts where the one before ended, so pieces of one width
+    // form one subpath: with round joins it covers exactly what pieces with
+    // round caps would, at a fraction of the cost.
+    auto moveTo = [&path](QPointF point) {
+        if (path.elementCount() == 0 || !detail::same(path.currentPosition(), point))
+            path.moveTo(point);
+    };
 
     // A line to the first midpoint, quadratics from midpoint to midpoint with
     // the segment starts as control points, and once finished a line to the
-    // last point. Pieces of equal width are stroked together; a piece takes
-    // the width of its last segment.
-    const auto pieceOf = [&](std::size_t from, std::size_t to) {
-        QPainterPath path;
-        // Each piece starts where the one before ended, so pieces of one width
-        // form one subpath: with round joins it covers exactly what pieces with
-        // round caps would, at a fraction of the cost.
-        const auto moveTo = [&path](QPointF point) {
-            if (path.elementCount() == 0 || !detail::same(path.currentPosition(), point))
-                path.moveTo(point);
-        };
-        for (std::size_t i = from; i <= to; ++i) {
-            const PenLineSegment &s = m_segments[i];
-            const PenLineSegment *prev = i == first ? firstPrev : &m_segments[i - 1];
-            if (!prev) {
-                moveTo(s.a);
-                path.lineTo(count == 1 ? s.b : s.midpoint());
-            } else {
-                moveTo(prev->midpoint());
-                path.quadTo(s.a, s.midpoint());
-                if (!onlyLatestSegment && i + 1 == count && m_isFinished)
-                    path.lineTo(s.b);
-            }
-        }
-        return path;
-    };
-
-    // The numbers a piece's path is made of: where it lies in the stroke,
-    // and the points of its segments and of the one before.
-    thread_local std::vector<double> geometry;
-    int piece = 0;
-    std::size_t from = first;
-    double lastWidth = m_segments[first].width;
+    // last point. Pieces of equal width are stroked together.
     for (std::size_t i = first; i < count; ++i) {
-        const double width = m_segments[i].width;
+        const PenLineSegment &s = m_segments[i];
         const bool lastOfList = i + 1 == count;
-        if (width != lastWidth || lastOfList) {
-            geometry.assign({double(onlyLatestSegment), double(m_isFinished), double(count), double(from), double(i)});
-            for (std::size_t j = from > first ? from - 1 : first; j <= i; ++j) {
-                const PenLineSegment &s = m_segments[j];
-                geometry.insert(geometry.end(), {s.a.x(), s.a.y(), s.b.x(), s.b.y()});
-            }
-            if (from == first && firstPrev)
-                geometry.insert(geometry.end(), {firstPrev->a.x(), firstPrev->a.y(), firstPrev->b.x(), firstPrev->b.y()});
-            const auto build = [&] { return pieceOf(from, i); };
-            detail::strokePath(painter, this, piece++, geometry,
-                               detail::solidPen(m_strokeColor, width, lineCap::round, lineJoin::round), std::cref(build));
-            from = i + 1;
+        if (!prev) {
+            moveTo(s.a);
+            path.lineTo(count == 1 ? s.b : s.midpoint());
+        } else {
+            moveTo(prev->midpoint());
+            path.quadTo(s.a, s.midpoint());
+            if (!onlyLatestSegment && lastOfList && m_isFinished)
+                path.lineTo(s.b);
         }
-        lastWidth = width;
+        if (s.width != lastWidth) {
+            stroke(s.width);
+            if (lastOfList)
+                break;
+        }
+        if (lastOfList) {
+            stroke(s.width);
+            break;
+        }
+        prev = &s;
+        lastWidth = s.width;
     }
     ShapeTransform::end(painter);
 }

@@ -6,8 +6,6 @@
 
 #include <QPainter>
 
-#include <optional>
-
 namespace limnery {
 
 QRectF StandardShape::rect() const
@@ -42,22 +40,15 @@ void StandardShape::render(QPainter &painter) const
         return;
     transform().begin(painter);
     detail::prepare(painter);
-    std::optional<QPen> pen;
-    if (m_strokeColor)
-        pen = detail::strokePen(*m_strokeColor, m_strokeWidth, m_lineStyle);
     if (m_fillColor) {
         QPainterPath path = outline();
         path.setFillRule(Qt::WindingFill);
-        // The stroke along the same outline paints over the fill's edge.
-        const bool aliased = pen && detail::strokeHidesFillEdge(painter, *pen);
-        if (aliased)
-            painter.setRenderHint(QPainter::Antialiasing, false);
         painter.fillPath(path, m_fillColor->toQColor());
-        if (aliased)
-            painter.setRenderHint(QPainter::Antialiasing, true);
     }
-    if (pen)
-        detail::strokePath(painter, strokedPath(m_lineStyle.isDashed()), *pen);
+    if (m_strokeColor) {
+        detail::strokePath(painter, strokedPath(m_lineStyle.isDashed()),
+                           detail::strokePen(*m_strokeColor, m_strokeWidth, m_lineStyle));
+    }
     ShapeTransform::end(painter);
 }
 

@@ -34,8 +34,8 @@ void TextShape::render(QPainter &painter) const
         return;
     transform().begin(painter);
     detail::prepare(painter);
-    detail::textLayout(m_text, m_fontName, m_fontSize, m_boundingRect.width())
-        ->draw(painter, m_boundingRect.topLeft(), m_boundingRect.height(), m_fillColor);
+    const TextLayout layout(m_text, m_fontName, m_fontSize, m_boundingRect.width());
+    layout.draw(painter, m_boundingRect.topLeft(), m_boundingRect.height(), m_fillColor);
     ShapeTransform::end(painter);
 }
 

@@ -14,7 +14,6 @@ class NamedColors : public QObject
     QML_SINGLETON
     Q_PROPERTY(QColor windowBackground READ windowBackground CONSTANT)
     Q_PROPERTY(QColor accentColor READ accentColor CONSTANT)
-    Q_PROPERTY(QColor secondaryLabel READ secondaryLabel CONSTANT)
     Q_PROPERTY(QColor cardBackground READ cardBackground CONSTANT)
     Q_PROPERTY(QColor feedbackText READ feedbackText CONSTANT)
     Q_PROPERTY(QColor photoBackground READ photoBackground CONSTANT)
@@ -59,8 +58,6 @@ public:
     static QColor windowBackground() { return QColor(0xF2, 0xF2, 0xF7); }
     /** "AccentColor": the app's accent. */
     static QColor accentColor() { return QColor(0x1F, 0x6F, 0xD1); }
-    /** Secondary text (captions, dates, counts): at least 4.5:1 on the screens' light backgrounds. */
-    static QColor secondaryLabel() { return QColor(0x5F, 0x5F, 0x64); }
     /** The translucent white of the project screen's cards over the window background. */
     static QColor cardBackground() { return QColor::fromRgbF(1, 1, 1, 0.6f); }
     /** The faint text that invites feedback. */

@@ -10,16 +10,6 @@ namespace plumbrook {
 
 static_assert(sizeof(DocumentUrl) <= 40, "a DocumentUrl is kept per photograph: keep it small");
 
-namespace {
-
-/** Copies of one URL share its data, which settles the common case without comparing texts. */
-bool sameUrl(const QUrl &a, const QUrl &b)
-{
-    return const_cast<QUrl &>(a).data_ptr() == const_cast<QUrl &>(b).data_ptr() || a == b;
-}
-
-} // namespace
-
 DocumentFolder::DocumentFolder(const QUrl &documents, const char *name)
     : m_documents(documents)
     , m_name(name)
@@ -29,32 +19,17 @@ DocumentFolder::DocumentFolder(const QUrl &documents, const char *name)
 
 const DocumentFolder &DocumentFolder::of(const QUrl &documents, const char *name)
 {
-    // Records built one by one ask for the same two folders over and over: each thread keeps
-    // the last ones it was given, which are never changed, and takes no lock for them.
-    thread_local const DocumentFolder *recent[2] = {};
-    for (const DocumentFolder *folder : recent) {
-        if (folder && folder->m_name == name && sameUrl(folder->m_documents, documents))
-            return *folder;
-    }
     // A handful of folders per run. They are never freed, not even at exit, so a value may point
     // to one from any thread for as long as it lives.
     static QBasicMutex mutex;
     static auto *folders = new std::vector<const DocumentFolder *>;
-    const DocumentFolder *found = nullptr;
-    {
-        QMutexLocker locker(&mutex);
-        for (const DocumentFolder *folder : *folders) {
-            if (folder->m_documents == documents && folder->m_name == name)
-                found = folder;
-        }
-        if (!found) {
-            found = new DocumentFolder(documents, name);
-            folders->push_back(found);
-        }
+    QMutexLocker locker(&mutex);
+    for (const DocumentFolder *folder : *folders) {
+        if (folder->m_name == name && folder->m_documents == documents)
+            return *folder;
     }
-    recent[1] = recent[0];
-    recent[0] = found;
-    return *found;
+    folders->push_back(new DocumentFolder(documents, name));
+    return *folders->back();
 }
 
 QUrl DocumentFolder::url(const QString &fileName) const

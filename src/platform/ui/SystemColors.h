@@ -36,7 +36,11 @@ public:
 
     /** Primary text on light backgrounds. */
     static QColor label() { return QColor(0x1C, 0x1C, 0x1E); }
-    /** A symbol beside primary text when its owner gives no tint. */
+    /**
+     * Secondary text (captions, dates, counts) and a symbol beside primary text when its owner
+     * gives no tint: the system's secondary label colour, opaque, so it keeps well over 4.5:1
+     * on the screens' light backgrounds.
+     */
     static QColor secondaryLabel() { return QColor(0x3C, 0x3C, 0x43); }
     /** A system symbol's colour when none is set. */
     static QColor symbol() { return QColor(0x1C, 0x1B, 0x1F); }

@@ -274,7 +274,7 @@ ListView {
                     Layout.bottomMargin: 12
                     text: "Long press and drag list item to re-order"
                     font.pixelSize: 12
-                    color: NamedColors.secondaryLabel
+                    color: SystemColors.secondaryLabel
                     wrapMode: Text.Wrap
                 }
             }
@@ -284,7 +284,7 @@ ListView {
     delegate: MouseArea {
         id: rowSlot
 
-        required property var issue
+        required property issueListItemModel issue
         required property string issueId
         required property int index
         readonly property ProjectDetailsList list: ListView.view as ProjectDetailsList

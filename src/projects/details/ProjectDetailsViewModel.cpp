@@ -328,15 +328,6 @@ QVariant ProjectDetailsViewModel::projectDetailsVariant() const
     return m_projectDetails ? QVariant::fromValue(*m_projectDetails) : QVariant();
 }
 
-QVariantList ProjectDetailsViewModel::imagesListVariant() const
-{
-    QVariantList list;
-    list.reserve(m_imagesList.size());
-    for (const ImageListItemModel &image : m_imagesList)
-        list.append(QVariant::fromValue(image));
-    return list;
-}
-
 QVariant ProjectDetailsViewModel::showImageEditorVariant() const
 {
     return m_showImageEditor ? QVariant::fromValue(*m_showImageEditor) : QVariant();

@@ -38,7 +38,7 @@ class ProjectDetailsViewModel : public plumbrook::BaseViewModel, public QQmlPars
     Q_PROPERTY(bool hasProject READ hasProject NOTIFY projectDetailsChanged)
     Q_PROPERTY(bool processing READ processing NOTIFY processingChanged)
     /** Every photograph of the project as imageListItemModel values, issue by issue. */
-    Q_PROPERTY(QVariantList imagesList READ imagesListVariant NOTIFY imagesListChanged)
+    Q_PROPERTY(QList<plumbrook::ImageListItemModel> imagesList READ imagesList NOTIFY imagesListChanged)
     Q_PROPERTY(int imageCount READ imageCount NOTIFY imagesListChanged)
     Q_PROPERTY(plumbrook::IssueListModel *issues READ issues CONSTANT)
     /** The imageListItemModel of the issue just made from one picked image, or undefined. */
@@ -129,7 +129,6 @@ private:
     void showIssues(const QList<IssueListItemModel> &issues);
     void showErrorToast(const QString &message);
     QVariant projectDetailsVariant() const;
-    QVariantList imagesListVariant() const;
     QVariant showImageEditorVariant() const;
 
     std::shared_ptr<ProjectDetailsRepository> m_repository;

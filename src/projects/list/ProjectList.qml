@@ -68,7 +68,7 @@ ListView {
     delegate: Item {
         id: row
 
-        required property var project
+        required property projectListItemModel project
         required property string projectId
         required property bool selected
         required property int index

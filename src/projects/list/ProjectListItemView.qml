@@ -11,7 +11,7 @@ import Plumbrook.Projects
 Item {
     id: root
 
-    required property var project
+    required property projectListItemModel project
     // Behind the picture's rounded corners.
     property color backdropColor: SystemColors.systemBackground
 
@@ -68,7 +68,7 @@ Item {
                 text: root.project.description
                 textFormat: Text.PlainText
                 font.pixelSize: 13
-                color: NamedColors.secondaryLabel
+                color: SystemColors.secondaryLabel
                 maximumLineCount: 1
                 elide: Text.ElideRight
             }
@@ -86,7 +86,7 @@ Item {
                                                          : DateStyle.longDate(root.project.projectDate)
                     textFormat: Text.PlainText
                     font.pixelSize: 13
-                    color: NamedColors.secondaryLabel
+                    color: SystemColors.secondaryLabel
                     maximumLineCount: 1
                     elide: Text.ElideRight
                 }
@@ -96,7 +96,7 @@ Item {
                     Layout.alignment: Qt.AlignBottom
                     text: root.project.issues.length + " Issue(s)"
                     font.pixelSize: 13
-                    color: NamedColors.secondaryLabel
+                    color: SystemColors.secondaryLabel
                 }
             }
         }
