@@ -40,6 +40,8 @@ Item {
             const row = indexOfId(idBeforeReset)
             if (row >= 0)
                 pageList.currentIndex = row
+            else if (pageList.currentIndex < 0 && count > 0)
+                pageList.currentIndex = 0 // filled after it was empty: the view itself stays on none
         }
     }
 

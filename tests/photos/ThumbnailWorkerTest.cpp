@@ -200,7 +200,8 @@ TEST_F(ThumbnailWorkerOnALockedStore, ARowTheStoreCannotTakeIsRecordedOnceItIsFr
     test::LogCapture log;
     auto lock = std::make_unique<test::StoreWriteLock>(storeFilePath);
     notifications.post(Notifications::imageAnnotationUpdated, record);
-    ASSERT_TRUE(test::waitUntil([&] { return worker->hasRowsToRetry(); }));
+    // The row is kept on the worker's side; the new thumbnail's notice reaches us as an event.
+    ASSERT_TRUE(test::waitUntil([&] { return worker->hasRowsToRetry() && !posted.isEmpty(); }));
     ASSERT_EQ(posted.size(), 1);
     EXPECT_TRUE(posted.constFirst().value<ImageListItemModel>().thumbLocation) << "the new thumbnail shows at once";
     EXPECT_TRUE(QFile::exists(thumbPath()));

@@ -223,6 +223,16 @@ Item {
             tryVerify(() => pageList().itemAtIndex(0) !== null)
         }
 
+        function test_aStripFilledWhenEmptyShowsItsFirstPage() {
+            strip.images = []
+            let many = []
+            for (let i = 0; i < 21; ++i)
+                many.push(Fixture.record("q" + i, records[0].location, "", "Issue " + (i + 1)))
+            strip.images = many
+            compare(pageList().currentIndex, 0)
+            compare(findChild(strip, "photo_strip_counter_text").text, "1 / 21")
+        }
+
         function test_thumbnailIsPreferredAndCaptionsAreOneLine() {
             compare(String(findChild(pageItem(0), "photo_strip_picture").url), String(records[0].location))
             compare(String(findChild(pageItem(1), "photo_strip_picture").url), String(records[1].thumbLocation))
