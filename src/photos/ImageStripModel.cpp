@@ -33,6 +33,15 @@ void ImageStripModel::setImages(const QList<ImageListItemModel> &images)
             Q_EMIT dataChanged(changed, changed);
         }
     } else {
+        const auto sortedIds = [](const QList<Row> &list) {
+            QStringList ids;
+            ids.reserve(list.size());
+            for (const Row &row : list)
+                ids.append(row.record.idText());
+            ids.sort();
+            return ids;
+        };
+        m_reordered = rows.size() == m_rows.size() && sortedIds(rows) == sortedIds(m_rows);
         const int oldCount = count();
         beginResetModel();
         m_rows = std::move(rows);

@@ -35,6 +35,8 @@ public:
     Q_INVOKABLE int indexOfId(const QString &id) const;
     /** The identifier of the record in `row`; empty when there is none. */
     Q_INVOKABLE QString idAt(int row) const;
+    /** Whether the latest reset only put the same records in another order. */
+    Q_INVOKABLE bool wasReordered() const { return m_reordered; }
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
@@ -56,6 +58,7 @@ private:
 
     QList<ImageListItemModel> m_images;
     QList<Row> m_rows;
+    bool m_reordered = false;
 };
 
 } // namespace plumbrook

@@ -34,14 +34,20 @@ Item {
         images: root.images
 
         property string idBeforeReset
-        // A reset (other identifiers) keeps the page that was showing when it is still there.
-        onModelAboutToBeReset: idBeforeReset = idAt(pageList.currentIndex)
+        property int indexBeforeReset: -1
+        onModelAboutToBeReset: {
+            idBeforeReset = idAt(pageList.currentIndex)
+            indexBeforeReset = pageList.currentIndex
+        }
+        // A reorder keeps the place in the strip, so that its pages follow the issues' new order;
+        // other changes keep the photograph that was showing when it is still there. A strip
+        // filled after it was empty shows its first page: the view itself would stay on none.
         onModelReset: {
-            const row = indexOfId(idBeforeReset)
+            const row = wasReordered() ? indexBeforeReset : indexOfId(idBeforeReset)
             if (row >= 0)
                 pageList.currentIndex = row
             else if (pageList.currentIndex < 0 && count > 0)
-                pageList.currentIndex = 0 // filled after it was empty: the view itself stays on none
+                pageList.currentIndex = 0
         }
     }
 

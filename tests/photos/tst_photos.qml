@@ -233,6 +233,15 @@ Item {
             compare(findChild(strip, "photo_strip_counter_text").text, "1 / 21")
         }
 
+        function test_aReorderKeepsThePlaceAndOtherChangesKeepThePhotograph() {
+            pageList().currentIndex = 1
+            strip.images = [records[1], records[0], records[2]]
+            compare(pageList().currentIndex, 1, "the same place, now the other photograph")
+            const added = Fixture.record("x", records[0].location, "", "Issue 0")
+            strip.images = [added, records[1], records[0], records[2]]
+            compare(pageList().currentIndex, 2, "the photograph that was showing")
+        }
+
         function test_thumbnailIsPreferredAndCaptionsAreOneLine() {
             compare(String(findChild(pageItem(0), "photo_strip_picture").url), String(records[0].location))
             compare(String(findChild(pageItem(1), "photo_strip_picture").url), String(records[1].thumbLocation))
