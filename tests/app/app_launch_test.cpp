@@ -199,9 +199,9 @@ TEST(AppLaunch, ADiskTooFullToOpenTheStoreStopsTheAppWithTheMessageAndLeavesTheS
         GTEST_SKIP() << "needs root and unshare(1) to mount a small disk";
     const QString script = QStringLiteral(R"sh(
         set -e
-        disk=$1; seed=$2; after=$3; free=$4; app=$5
+        disk=$1; start=$2; after=$3; free=$4; app=$5
         mount -t tmpfs -o size=4m tmpfs "$disk"
-        cp -a "$seed" "$disk/home"
+        cp -a "$start" "$disk/home"
         dd if=/dev/zero of="$disk/filler" bs=4k 2>/dev/null || true
         [ "$free" -eq 0 ] || truncate -s "-${free}K" "$disk/filler"
         set +e
@@ -221,22 +221,22 @@ TEST(AppLaunch, ADiskTooFullToOpenTheStoreStopsTheAppWithTheMessageAndLeavesTheS
                           Case{"a first launch, 16 KiB free", false, 16}}) {
         SCOPED_TRACE(c.name);
         QTemporaryDir work;
-        const QString seed = work.filePath(QStringLiteral("seed"));
-        ASSERT_TRUE(QDir().mkpath(seed));
+        const QString start = work.filePath(QStringLiteral("start"));
+        ASSERT_TRUE(QDir().mkpath(start));
         if (c.withStore) {
-            writeStore(seed + QStringLiteral("/Tarnwick.sqlite"));
-            QFile preferences(seed + QStringLiteral("/preferences.json"));
+            writeStore(start + QStringLiteral("/Tarnwick.sqlite"));
+            QFile preferences(start + QStringLiteral("/preferences.json"));
             ASSERT_TRUE(preferences.open(QIODevice::WriteOnly));
             preferences.write(R"({"report_template_name": {"type": "string", "value": "compact"}})");
         }
         ASSERT_TRUE(QDir().mkpath(work.filePath(QStringLiteral("disk"))));
-        const QMap<QString, QByteArray> before = contents(seed);
+        const QMap<QString, QByteArray> before = contents(start);
 
         QProcess app;
         startApp(app, QString(), QStringLiteral("unshare"),
                  {QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private"),
                   QStringLiteral("sh"), QStringLiteral("-c"), script, QStringLiteral("sh"), work.filePath(QStringLiteral("disk")),
-                  seed, work.filePath(QStringLiteral("after")), QString::number(c.freeKiB), QStringLiteral(PLUMBROOK_APP_BINARY)});
+                  start, work.filePath(QStringLiteral("after")), QString::number(c.freeKiB), QStringLiteral(PLUMBROOK_APP_BINARY)});
         ASSERT_TRUE(app.waitForFinished(60000));
         const QString output = QString::fromLocal8Bit(app.readAll());
 

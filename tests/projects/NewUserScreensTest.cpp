@@ -133,14 +133,20 @@ protected:
     QQuickItem *header(QQuickItem *page) { return page->property("header").value<QQuickItem *>(); }
 
     /** Gives the project one issue, opens it and asks to delete it: the alert is open. */
+    /** Opens the first issue row of the project screen; the issue's page, or null. */
+    QQuickItem *openFirstIssue(QQuickItem *details)
+    {
+        driver.tap(driver.waitForItem(QStringLiteral("issue_list_item"), details));
+        return driver.waitForPage(QStringLiteral("issueDetailsView"));
+    }
+
     void openIssueDeleteAlert(const QString &title, const QString &projectId, QQuickItem *&details, QQuickItem *&issue)
     {
         addIssues(projectId, 1);
         refetch(1);
         details = openProject(title);
         ASSERT_NE(details, nullptr);
-        driver.tap(driver.waitForItem(QStringLiteral("issue_list_item"), details));
-        issue = driver.waitForPage(QStringLiteral("issueDetailsView"));
+        issue = openFirstIssue(details);
         ASSERT_NE(issue, nullptr);
         driver.tap(driver.find(QStringLiteral("issue_delete_button"), header(issue)));
         ASSERT_TRUE(waitUntil([&] { return popupOpen(QStringLiteral("issue_delete_alert")); }));
@@ -668,8 +674,7 @@ TEST_F(NewUserScreens, SecondaryTextAndPhotoLabelsReadAtAA)
     ASSERT_NE(details, nullptr);
     check(details, QStringLiteral("issue_reorder_hint"), over(QColor(255, 255, 255, 153), 1, page));
 
-    driver.tap(driver.waitForItem(QStringLiteral("issue_list_item"), details));
-    QQuickItem *issue = driver.waitForPage(QStringLiteral("issueDetailsView"));
+    QQuickItem *issue = openFirstIssue(details);
     ASSERT_NE(issue, nullptr);
     check(issue, QStringLiteral("issue_autosave_caption"), page);
 
@@ -715,8 +720,7 @@ TEST_F(NewUserScreens, AFullSizePhotographUpTo200MPIsKeptAndLargerOnesAreTold)
     refetch(1);
     QQuickItem *details = openProject(QStringLiteral("Depot"));
     ASSERT_NE(details, nullptr);
-    driver.tap(driver.waitForItem(QStringLiteral("issue_list_item"), details));
-    QQuickItem *issue = driver.waitForPage(QStringLiteral("issueDetailsView"));
+    QQuickItem *issue = openFirstIssue(details);
     ASSERT_NE(issue, nullptr);
 
     const auto import = [&](const QString &file) {
@@ -762,8 +766,7 @@ TEST_F(NewUserScreens, EscapeClosesTheEditorsPickerThenLeavesTheEditor)
     refetch(1);
     QQuickItem *details = openProject(QStringLiteral("Depot"));
     ASSERT_NE(details, nullptr);
-    driver.tap(driver.waitForItem(QStringLiteral("issue_list_item"), details));
-    QQuickItem *issue = driver.waitForPage(QStringLiteral("issueDetailsView"));
+    QQuickItem *issue = openFirstIssue(details);
     ASSERT_NE(issue, nullptr);
     driver.tap(driver.waitForItem(QStringLiteral("issue_photo_draw"), issue));
     QQuickItem *editor = driver.waitForPage(QStringLiteral("image_editor"));
@@ -805,8 +808,7 @@ TEST_F(NewUserScreens, TabLeavesTheDescriptionAndTheComment)
     refetch(1);
     QQuickItem *details = openProject(QStringLiteral("Depot"));
     ASSERT_NE(details, nullptr);
-    driver.tap(driver.waitForItem(QStringLiteral("issue_list_item"), details));
-    QQuickItem *issue = driver.waitForPage(QStringLiteral("issueDetailsView"));
+    QQuickItem *issue = openFirstIssue(details);
     ASSERT_NE(issue, nullptr);
     QQuickItem *comment = driver.find(QStringLiteral("voice_input"), driver.find(QStringLiteral("issue_comment_field"), issue));
     QQuickItem *assignee = driver.find(QStringLiteral("voice_input"), driver.find(QStringLiteral("issue_assignee_field"), issue));
