@@ -884,6 +884,27 @@ TEST_F(NewUserScreens, TheArrowsAndEnterOpenProjectsAndIssues)
     QTest::keyClick(driver.window, Qt::Key_Down);
     ASSERT_EQ(issues->property("currentIndex").toInt(), 2);
     shoot(QStringLiteral("issues-keyboard-focus"));
+    // From the rows, Tab goes on to the buttons that make issues (Camera only where there is a
+    // camera), and Shift+Tab comes back to the rows.
+    const auto keyboardOn = [&](const char *name) {
+        for (QQuickItem *item = driver.window->activeFocusItem(); item; item = item->parentItem()) {
+            if (item->objectName() == QLatin1String(name))
+                return true;
+        }
+        return false;
+    };
+    QStringList buttons{QStringLiteral("import_button"), QStringLiteral("create_issue_button"),
+                        QStringLiteral("batch_import_button")};
+    if (!driver.find(QStringLiteral("camera_button"), details)->property("unavailable").toBool())
+        buttons.prepend(QStringLiteral("camera_button"));
+    for (const QString &button : buttons) {
+        QTest::keyClick(driver.window, Qt::Key_Tab);
+        EXPECT_TRUE(waitUntil([&] { return keyboardOn(qPrintable(button)); })) << button.toStdString();
+    }
+    for (qsizetype back = 0; back < buttons.size(); ++back)
+        QTest::keyClick(driver.window, Qt::Key_Backtab);
+    ASSERT_TRUE(waitUntil([&] { return keyboardOn("issue_list"); })) << "Shift+Tab goes back to the issues";
+    ASSERT_EQ(issues->property("currentIndex").toInt(), 2);
     const QString issueId = details->findChild<ProjectDetailsViewModel *>()->issues()->issueIdAt(2);
     QTest::keyClick(driver.window, Qt::Key_Enter);
     QQuickItem *issue = driver.waitForPage(QStringLiteral("issueDetailsView"));
@@ -949,6 +970,8 @@ TEST_F(NewUserScreens, CtrlQQuits)
     QTest::keyClick(driver.window, Qt::Key_Q, Qt::ControlModifier);
     EXPECT_TRUE(waitUntil([&] { return !driver.window->isVisible(); }));
     QGuiApplication::setQuitOnLastWindowClosed(quitOnClose);
+    // The next case of a binary run whole starts on the window as the app opens it.
+    driver.window->show();
 }
 
 // Wider than a tablet, the screens stand in a centred column of a tablet's width: the photo strip

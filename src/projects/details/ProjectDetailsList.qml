@@ -67,11 +67,46 @@ ListView {
         if (activeFocus && currentIndex < 0 && count > 0)
             currentIndex = 0
     }
+    // The list keeps the keyboard itself, not its current row: from a row, Tab would skip the
+    // buttons above the rows.
+    onCurrentItemChanged: {
+        if (currentItem)
+            currentItem.focus = false
+    }
+    // A list takes back into whatever inside it last had the keyboard; once the keyboard is
+    // elsewhere that is let go, so Tab coming back lands on the rows, not on a button.
+    property Item keyboardInside: null
+    Connections {
+        target: root.Window.window
+        function onActiveFocusItemChanged() {
+            const item = root.Window.activeFocusItem
+            const before = root.keyboardInside
+            root.keyboardInside = root.activeFocus ? item : null
+            if (item && item.rowsTabStop === true) {
+                // Shift+Tab from the first button would leave the list altogether (Qt passes over
+                // a focus scope left backwards): it comes back to the rows; Tab goes on past.
+                // Once the focus change under way is over.
+                if (before === root)
+                    Qt.callLater(() => item.nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason))
+                else
+                    Qt.callLater(() => root.letGoOfKeyboard(item))
+            } else if (!root.activeFocus && before && before !== root) {
+                root.letGoOfKeyboard(before)
+            }
+        }
+    }
     Keys.onReturnPressed: openCurrent()
     Keys.onEnterPressed: openCurrent()
 
+    // Each focus scope on the way (a loader is one) remembers the item too.
+    function letGoOfKeyboard(item) {
+        for (let inner = item; inner && inner !== root; inner = inner.parent)
+            inner.focus = false
+    }
+
+    // Enter on a button above the rows is the button's, not the current row's.
     function openCurrent() {
-        if (!root.reorderActive && currentIndex >= 0 && currentIndex < count)
+        if (Window.activeFocusItem === root && !root.reorderActive && currentIndex >= 0 && currentIndex < count)
             root.openIssue(root.viewModel.issues.issueIdAt(currentIndex))
     }
 
@@ -108,6 +143,12 @@ ListView {
         width: list ? list.columnWidth : 0
         // The blocks stand apart by the platform's default spacing.
         spacing: 8
+
+        // Where Shift+Tab from the buttons turns back to the rows.
+        Item {
+            readonly property bool rowsTabStop: true
+            activeFocusOnTab: true
+        }
 
         // The photographs, or an invitation to make the first issue.
         SnappingHorizontalScrollView {
