@@ -90,8 +90,8 @@ TEST(AppLaunch, TheFirstFrameShowsTheLaunchViewAndTheScreensFollowIt)
     if (runsInAProcessOfItsOwn())
         return;
     test::useAppStyle();
-    TarnwickApp app;
-    ASSERT_TRUE(app.showRootWindow(TarnwickApp::Content::AfterFirstFrame));
+    TarnwickApp app(TarnwickApp::Content::AfterFirstFrame);
+    ASSERT_TRUE(app.showRootWindow());
     auto *window = qobject_cast<QQuickWindow *>(app.engine().rootObjects().constFirst());
     auto *launchView = window->findChild<QQuickItem *>(QStringLiteral("launchView"));
     ASSERT_NE(launchView, nullptr);
