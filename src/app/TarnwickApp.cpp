@@ -39,7 +39,7 @@ TarnwickApp::TarnwickApp(Content content)
     prepareState();
     // With the screens after the first frame, the store is opened and checked once that frame is
     // out: the check reads the whole file, and the launch view needs none of it. The first frame
-    // in 0.83x the time, the rows unchanged (coldstart_bench --against, 2 cores).
+    // in 0.83-0.87x the time, the rows in 0.98-1.07x (coldstart_bench --against, 2 cores).
     if (content == Content::Immediate)
         openStore();
     m_engine = std::make_unique<QQmlApplicationEngine>();
