@@ -6,6 +6,7 @@
 
 #include <QQmlApplicationEngine>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -16,9 +17,10 @@ class PersistenceController;
 /**
  * The application object. Made once in main() after the QApplication, it starts the app in
  * order: the state folders, the store, the cleanup worker, the launch handler, then the window
- * with the root view. A store that cannot be opened (damaged, too new, or on a full disk) stops
- * the launch before the launch handler: startupFailure() then says why, and main() ends the app
- * with it, the store left as it was.
+ * with the root view; with Content::AfterFirstFrame, the window's launch view comes before the
+ * store. A store that cannot be opened (damaged, too new, or on a full disk) stops the launch
+ * before the launch handler and before any screen: startupFailure() (and the failure handler,
+ * after the first frame) then says why, and main() ends the app with it, the store left as it was.
  *
  * On destruction (after the event loop ends) the window goes first, then pending work drains
  * and the store closes.
@@ -26,27 +28,35 @@ class PersistenceController;
 class TarnwickApp
 {
 public:
-    TarnwickApp();
+    /** When the store is opened and the screens behind the root window are made. */
+    enum class Content {
+        /** The store on construction, the screens before showRootWindow() returns. */
+        Immediate,
+        /** Both once the window's first frame, which shows the launch view, is out. */
+        AfterFirstFrame,
+    };
+
+    explicit TarnwickApp(Content content = Content::Immediate);
     ~TarnwickApp();
     TarnwickApp(const TarnwickApp &) = delete;
     TarnwickApp &operator=(const TarnwickApp &) = delete;
 
-    /** When the screens behind the root window are made. */
-    enum class Content {
-        /** Before showRootWindow() returns. */
-        Immediate,
-        /** Once the window's first frame, which shows the launch view, is out. */
-        AfterFirstFrame,
-    };
-
-    /** Why the app cannot start: "Unresolved error …" and what the user can do; none when it can. */
+    /**
+     * Why the app cannot start: "Unresolved error …" and what the user can do; none when it can
+     * (or, with the screens after the first frame, when the store has not been opened yet).
+     */
     const std::optional<QString> &startupFailure() const { return m_startupFailure; }
+    /**
+     * Told the failure when the store, opened after the first frame, cannot be used; the window
+     * is hidden then, and the event loop ends with 1 once it returns.
+     */
+    void setStartupFailureHandler(std::function<void(const QString &)> handler) { m_startupFailureHandler = std::move(handler); }
 
     /** The failure text for the store's `unresolved` error, with `bytesFree` on the state's disk. */
     static QString startupFailureText(const QString &unresolved, qint64 bytesFree);
 
     /** Loads the root window; false when QML failed to load. */
-    bool showRootWindow(Content content = Content::Immediate);
+    bool showRootWindow();
     /** Brings the root window to the front (a later copy of the app asked for it). */
     void raiseWindow();
     QQmlApplicationEngine &engine() { return *m_engine; }
@@ -54,12 +64,17 @@ public:
     static constexpr const char *rootWindowUrl = "qrc:/Plumbrook/App/Main.qml";
 
 private:
-    PersistenceController &m_persistenceController;
+    /** Opens the store and waits for its check, then starts what runs over it; false when it cannot be used. */
+    bool openStore();
+
+    Content m_content;
+    PersistenceController *m_persistenceController = nullptr;
     std::shared_ptr<ResourceCleanupWorker> m_cleanupWorker;
     LocalUsageAnalytics m_analytics;
     AppDelegate m_delegate;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     std::optional<QString> m_startupFailure;
+    std::function<void(const QString &)> m_startupFailureHandler;
 };
 
 } // namespace plumbrook

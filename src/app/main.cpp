@@ -50,15 +50,12 @@ int main(int argc, char *argv[])
         return shown ? 0 : 1;
     }
 
-    plumbrook::TarnwickApp tarnwick;
-    if (const std::optional<QString> &failure = tarnwick.startupFailure()) {
-        reportStartupFailure(*failure);
-        return 1;
-    }
+    // The launch view's frame first, then the screens: the first frame in 0.67x the time (coldstart_bench, 2 cores).
+    plumbrook::TarnwickApp tarnwick(plumbrook::TarnwickApp::Content::AfterFirstFrame);
+    tarnwick.setStartupFailureHandler(reportStartupFailure);
     QObject::connect(&instance, &plumbrook::SingleInstance::activationRequested, &app,
                      [&tarnwick] { tarnwick.raiseWindow(); });
-    // The launch view's frame first, then the screens: the first frame in 0.67x the time (coldstart_bench, 2 cores).
-    if (!tarnwick.showRootWindow(plumbrook::TarnwickApp::Content::AfterFirstFrame))
+    if (!tarnwick.showRootWindow())
         return 1;
     auto *window = qobject_cast<QQuickWindow *>(tarnwick.engine().rootObjects().constFirst());
     // The icon needs the SVG image plugin, which the first frame does not: set once it is out.

@@ -90,17 +90,21 @@ TEST(AppLaunch, TheFirstFrameShowsTheLaunchViewAndTheScreensFollowIt)
     if (runsInAProcessOfItsOwn())
         return;
     test::useAppStyle();
-    TarnwickApp app;
-    ASSERT_TRUE(app.showRootWindow(TarnwickApp::Content::AfterFirstFrame));
+    test::LogCapture log;
+    TarnwickApp app(TarnwickApp::Content::AfterFirstFrame);
+    ASSERT_TRUE(app.showRootWindow());
     auto *window = qobject_cast<QQuickWindow *>(app.engine().rootObjects().constFirst());
     auto *launchView = window->findChild<QQuickItem *>(QStringLiteral("launchView"));
     ASSERT_NE(launchView, nullptr);
     EXPECT_TRUE(launchView->isVisible());
     EXPECT_EQ(window->findChild<QObject *>(QStringLiteral("projectsPage")), nullptr);
+    // The store is opened, and the launch handled, once the launch view is out.
+    EXPECT_EQ(log.count(QStringLiteral("NEW_LAUNCH device=") + AppDelegate::deviceName()), 0);
 
     QSignalSpy frames(window, &QQuickWindow::frameSwapped);
     ASSERT_TRUE(waitUntil([window] { return window->findChild<QObject *>(QStringLiteral("projectsPage")) != nullptr; }));
     EXPECT_GE(frames.count(), 1);
+    EXPECT_EQ(log.count(QStringLiteral("NEW_LAUNCH device=") + AppDelegate::deviceName()), 1);
     EXPECT_FALSE(launchView->isVisible());
     auto *emptyState = window->findChild<QQuickItem *>(QStringLiteral("project_list_empty_state"));
     ASSERT_NE(emptyState, nullptr);
