@@ -4,7 +4,8 @@
 //  - the floor, in the same run: a minimal web engine page that loads the same prepared page
 //    (the finished HTML with the same prepared pictures) and prints it, nothing else.
 // The two run in pairs, alternating which goes first; it prints their medians, the median of the
-// per-pair ratios and the PDF's size. The harness sleeps while it waits, so the work it times
+// per-pair ratios and the PDF's size, with where each one's time goes (the report's phases, as its
+// screen shows them, and the floor's load and print). The harness sleeps while it waits, so the work it times
 // has every core it is given.
 // Usage: report_speed [--issues N] [--rounds N] [--template NAME] [--render-to FOLDER]
 // --render-to writes every template's PDF for a 1-issue and an N-issue project there instead.
@@ -184,6 +185,9 @@ struct Run
 {
     double ms = 0;
     QString pdf;
+    /** When the pictures were prepared (the page is built and printed after) and when printed. */
+    double preparedMs = 0;
+    double printedMs = 0;
 };
 
 Run runReport(ProjectDetailsViewModel &project)
@@ -191,6 +195,13 @@ Run runReport(ProjectDetailsViewModel &project)
     QElapsedTimer timer;
     timer.start();
     ReportPreviewViewModel preview;
+    Run run;
+    QObject::connect(&preview, &ReportPreviewViewModel::stageChanged, [&] {
+        if (preview.stage() == ReportPreviewViewModel::Stage::Rendering)
+            run.preparedMs = double(timer.elapsed());
+        else if (preview.stage() == ReportPreviewViewModel::Stage::Saving)
+            run.printedMs = double(timer.elapsed());
+    });
     preview.start(reportButton(project));
     if (!waitUntil([&] {
             return preview.stage() == ReportPreviewViewModel::Stage::Ready
@@ -199,7 +210,9 @@ Run runReport(ProjectDetailsViewModel &project)
         qFatal("the report did not finish");
     if (preview.stage() != ReportPreviewViewModel::Stage::Ready)
         qFatal("the report failed: %s", qPrintable(preview.failureText()));
-    return {double(timer.elapsed()), preview.shareLinkUrl().toLocalFile()};
+    run.ms = double(timer.elapsed());
+    run.pdf = preview.shareLinkUrl().toLocalFile();
+    return run;
 }
 
 /** The finished page of the report, with its pictures prepared into `folder`: the floor's input. */
@@ -235,7 +248,13 @@ QString prepareFloorPage(ProjectDetailsViewModel &project, const QString &folder
     return path;
 }
 
-double runFloor(const QString &page)
+struct FloorRun
+{
+    double ms = 0;
+    double loadedMs = 0;
+};
+
+FloorRun runFloor(const QString &page)
 {
     QElapsedTimer timer;
     timer.start();
@@ -250,12 +269,13 @@ double runFloor(const QString &page)
     });
     web->load(QUrl::fromLocalFile(page));
     waitUntil([&] { return loaded; });
+    const double loadedMs = double(timer.elapsed());
     const QPageLayout layout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(32, 32, 32, 96), QPageLayout::Point);
     web->printToPdf([&](const QByteArray &pdf) { printed = !pdf.isEmpty(); }, layout);
     waitUntil([&] { return printed; });
     const double ms = double(timer.elapsed());
     delete web;
-    return ms;
+    return {ms, loadedMs};
 }
 
 int renderTemplates(const QString &folder, int issues)
@@ -336,6 +356,7 @@ int main(int argc, char **argv)
     QList<double> reports;
     QList<double> floors;
     QList<double> ratios;
+    QList<double> prepared, pageAndPrint, saving, floorLoads, floorPrints;
     QString pdf;
     for (int i = 0; i < rounds; ++i) {
         // Pairs, each in the other order from the last, so that neither always runs on a warmer machine.
@@ -346,8 +367,14 @@ int main(int argc, char **argv)
                 const Run run = runReport(project);
                 report = run.ms;
                 pdf = run.pdf;
+                prepared.append(run.preparedMs);
+                pageAndPrint.append(run.printedMs - run.preparedMs);
+                saving.append(run.ms - run.printedMs);
             } else {
-                floor = runFloor(floorPage);
+                const FloorRun run = runFloor(floorPage);
+                floor = run.ms;
+                floorLoads.append(run.loadedMs);
+                floorPrints.append(run.ms - run.loadedMs);
             }
         }
         reports.append(report);
@@ -376,7 +403,12 @@ int main(int argc, char **argv)
         line("  of which: stamping the footers (median)", median(stamping), "ms");
     }
     line("report button to saved PDF (median)", median(reports), "ms");
+    line("  button to pictures prepared, the template loading meanwhile", median(prepared), "ms");
+    line("  page built, pictures loaded, the settling wait and printing", median(pageAndPrint), "ms");
+    line("  footers stamped and the PDF written", median(saving), "ms");
     line("floor: load the prepared page and print it (median)", median(floors), "ms");
+    line("  web engine started, page and pictures loaded", median(floorLoads), "ms");
+    line("  printing", median(floorPrints), "ms");
     std::printf("%-62s %10.2f x\n", "report / floor (median of the per-pair ratios)", median(ratios));
     line("PDF size", QFileInfo(pdf).size() / 1024.0, "KiB");
     return 0;
