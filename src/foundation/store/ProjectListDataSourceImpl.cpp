@@ -139,11 +139,6 @@ qsizetype findRow(const std::vector<qint64> &rowIds, qint64 rowId)
     return it != rowIds.end() && *it == rowId ? qsizetype(it - rowIds.begin()) : -1;
 }
 
-/**
- * Every project as a record, each row turned into its record as it is stepped: no copy of the
- * rows is kept. Rows come in row id order, so an owner is found by a binary search over the
- * owners' row ids. The lists of issues are sized from counts; the photographs' are trimmed.
- */
 /** Every project's own fields as a record, in row id order, and the projects' row ids (ascending). */
 QList<ProjectListItemModel> loadProjectFields(StoreConnection &connection, std::vector<qint64> &projectRows)
 {
@@ -168,6 +163,11 @@ QList<ProjectListItemModel> loadProjectFields(StoreConnection &connection, std::
     return projects;
 }
 
+/**
+ * Every project as a record, each row turned into its record as it is stepped: no copy of the
+ * rows is kept. Rows come in row id order, so an owner is found by a binary search over the
+ * owners' row ids. The lists of issues are sized from counts; the photographs' are trimmed.
+ */
 QList<ProjectListItemModel> loadAllProjectRecords(StoreConnection &connection, const FileUtility &files)
 {
     using records::nonEmpty;
