@@ -1,7 +1,8 @@
 // The project list fetch (1,000 projects x 20 issues x 2 photographs, as the records the list
 // shows) side by side with its floor: the same three SELECTs stepped through the plain SQLite C
 // API on a connection of its own, every column read. Also the sqlite3 command-line tool running
-// them, and the former two-step fetch (rows, then records built from them).
+// them, the former two-step fetch (rows, then records built from them), and the list's first
+// read (the projects as summaries: issues counted, not read).
 //
 // Rounds are interleaved, each round in a shuffled order; it prints the median of each and the
 // median of the per-round ratios. Peak memory is measured in fresh child processes: the growth of
@@ -177,7 +178,7 @@ int main(int argc, char **argv)
         selectsFile.write(QByteArray(sql) + ";\n");
     selectsFile.close();
 
-    enum Kind { Fetch, Floor, Tool, TwoStep, KindCount };
+    enum Kind { Fetch, Floor, Tool, TwoStep, Summaries, KindCount };
     const auto run = [&](int kind) {
         QElapsedTimer timer;
         timer.start();
@@ -186,6 +187,12 @@ int main(int argc, char **argv)
             const auto records = repository.fetchProjects().result();
             if (!records || records.value().size() != projectCount)
                 qFatal("the fetch failed");
+            break;
+        }
+        case Summaries: {
+            const auto summaries = repository.fetchProjectSummaries().result();
+            if (!summaries || summaries.value().size() != projectCount)
+                qFatal("the summaries failed");
             break;
         }
         case Floor:
@@ -217,10 +224,10 @@ int main(int argc, char **argv)
     for (int kind = 0; kind < KindCount; ++kind)
         run(kind); // warm the caches once
     std::vector<double> times[KindCount];
-    std::vector<double> overFloor, overTool, twoStepOverFloor;
+    std::vector<double> overFloor, overTool, twoStepOverFloor, summariesOverFetch;
     std::mt19937 shuffle(1);
     for (int round = 0; round < rounds; ++round) {
-        int order[KindCount] = {Fetch, Floor, Tool, TwoStep};
+        int order[KindCount] = {Fetch, Floor, Tool, TwoStep, Summaries};
         std::shuffle(std::begin(order), std::end(order), shuffle);
         double t[KindCount];
         for (int kind : order)
@@ -230,6 +237,7 @@ int main(int argc, char **argv)
         overFloor.push_back(t[Fetch] / t[Floor]);
         overTool.push_back(t[Fetch] / t[Tool]);
         twoStepOverFloor.push_back(t[TwoStep] / t[Floor]);
+        summariesOverFetch.push_back(t[Summaries] / t[Fetch]);
     }
     sqlite3_close(db);
 
@@ -238,9 +246,11 @@ int main(int argc, char **argv)
     std::printf("%-52s %8.1f ms\n", "floor: same SELECTs, SQLite C API (median)", median(times[Floor]));
     std::printf("%-52s %8.1f ms\n", "sqlite3 tool, same SELECTs (median)", median(times[Tool]));
     std::printf("%-52s %8.1f ms\n", "former two-step fetch: rows, then records (median)", median(times[TwoStep]));
+    std::printf("%-52s %8.1f ms\n", "the list's first read: summaries (median)", median(times[Summaries]));
     std::printf("%-52s %8.2f x\n", "fetch / floor (median of per-round ratios)", median(overFloor));
     std::printf("%-52s %8.2f x\n", "fetch / sqlite3 tool (median of per-round ratios)", median(overTool));
     std::printf("%-52s %8.2f x\n", "two-step / floor (median of per-round ratios)", median(twoStepOverFloor));
+    std::printf("%-52s %8.2f x\n", "summaries / fetch (median of per-round ratios)", median(summariesOverFetch));
 
     qint64 rowBytes = 0;
     std::vector<double> fetchPeak, floorPeak;

@@ -19,6 +19,49 @@ protected:
         return orders;
     }
 
+    /**
+     * Rows that try every rule of building the list's records: empty texts, issues out of turn with
+     * ties, photographs out of turn, one without a time, names that are no plain file names, a first
+     * issue without photographs, and rows whose owner is gone.
+     */
+    void fillTrickyProjects()
+    {
+        execute("PRAGMA foreign_keys = OFF"); // for rows whose owner is gone
+        execute("INSERT INTO ProjectListItemDataModel (project_id, title, short_description, project_date, reference, location, client, created_at) VALUES "
+                "('P1', '', '', 1714550400000, 'R-7', ' ', NULL, 1714550000000), "
+                "('P2', 'Empty', 'Flats', NULL, '', NULL, 'Ada', NULL), "
+                "('P3', 'Thumbless', NULL, NULL, NULL, NULL, NULL, 5), "
+                "('P4', 'Second issue', NULL, NULL, NULL, NULL, NULL, 6)");
+        // Orders out of turn, a tie broken by creation time and one by identifier, empty texts.
+        execute("INSERT INTO IssueListItemDataModel (issue_id, project_id, title, comment, assigned_to, \"order\", created_at) VALUES "
+                "('I-B', 'P1', 'Leak', '', 'Kim', 2, 100), "
+                "('I-A', 'P1', '', 'Crack', '', -1, 100), "
+                "('I-D', 'P1', NULL, NULL, NULL, 0, 300), "
+                "('I-C', 'P1', 'Tie', NULL, NULL, 0, 300), "
+                "('I-E', 'P1', 'Early', NULL, NULL, 0, 200), "
+                "('I-F', 'P3', 'No file', NULL, NULL, 0, 1), "
+                "('I-G', 'P3', 'Later', NULL, NULL, 1, 1), "
+                "('I-X', 'GONE', 'Orphan', NULL, NULL, 0, 1), "
+                "('I-H', 'P4', 'Bare', NULL, NULL, 0, 1), "
+                "('I-J', 'P4', 'Pictured', NULL, NULL, 1, 1), "
+                "('I-K', 'P4', 'Pictured later', NULL, NULL, 2, 1)");
+        execute("INSERT INTO IssueImageDataModel (image_id, issue_id, location, thumb_location, thumb_revision, created_at) VALUES "
+                "('M-3', 'I-B', 'c.jpeg', 'c.jpeg', 3, 1100), "
+                "('M-1', 'I-B', 'a.jpeg', NULL, 0, 900), "
+                "('M-2', 'I-B', 'b.jpeg', 'b.jpeg', 0, 900), "
+                "('M-4', 'I-A', '../escape.jpeg', 'x.jpeg', -2, 50), "
+                "('M-5', 'I-A', 'e.jpeg', '', 7, 60), "
+                "('M-6', 'I-D', 'f.jpeg', 'f.jpeg', 12, 70), "
+                "('M-7', 'I-F', NULL, 'g.jpeg', 1, 10), "
+                "('M-8', 'I-G', 'h.jpeg', NULL, 0, 20), "
+                "('M-9', 'I-X', 'orphan.jpeg', NULL, 0, 1), "
+                "('M-0', 'NONE', 'lost.jpeg', NULL, 0, 1), "
+                "('M-K', 'I-K', 'k.jpeg', NULL, 0, 1), "
+                "('M-J2', 'I-J', 'j2.jpeg', NULL, 0, 80), "
+                "('M-J1', 'I-J', 'j1.jpeg', NULL, 0, 40)");
+        execute("PRAGMA foreign_keys = ON");
+    }
+
     int issueRows()
     {
         return await(store->perform([](StoreConnection &connection) {
@@ -219,39 +262,13 @@ namespace {
 /** The records the list reads in one pass must be the records built from the rows, field for field. */
 TEST_F(DataSourceProjects, ProjectRecordsReadInOnePassMatchRecordsBuiltFromTheRows)
 {
-    execute("PRAGMA foreign_keys = OFF"); // for rows whose owner is gone
-    execute("INSERT INTO ProjectListItemDataModel (project_id, title, short_description, project_date, reference, location, client, created_at) VALUES "
-            "('P1', '', '', 1714550400000, 'R-7', ' ', NULL, 1714550000000), "
-            "('P2', 'Empty', 'Flats', NULL, '', NULL, 'Ada', NULL), "
-            "('P3', 'Thumbless', NULL, NULL, NULL, NULL, NULL, 5)");
-    // Orders out of turn, a tie broken by creation time and one by identifier, empty texts.
-    execute("INSERT INTO IssueListItemDataModel (issue_id, project_id, title, comment, assigned_to, \"order\", created_at) VALUES "
-            "('I-B', 'P1', 'Leak', '', 'Kim', 2, 100), "
-            "('I-A', 'P1', '', 'Crack', '', -1, 100), "
-            "('I-D', 'P1', NULL, NULL, NULL, 0, 300), "
-            "('I-C', 'P1', 'Tie', NULL, NULL, 0, 300), "
-            "('I-E', 'P1', 'Early', NULL, NULL, 0, 200), "
-            "('I-F', 'P3', 'No file', NULL, NULL, 0, 1), "
-            "('I-G', 'P3', 'Later', NULL, NULL, 1, 1), "
-            "('I-X', 'GONE', 'Orphan', NULL, NULL, 0, 1)");
-    execute("INSERT INTO IssueImageDataModel (image_id, issue_id, location, thumb_location, thumb_revision, created_at) VALUES "
-            "('M-3', 'I-B', 'c.jpeg', 'c.jpeg', 3, 1100), "
-            "('M-1', 'I-B', 'a.jpeg', NULL, 0, 900), "
-            "('M-2', 'I-B', 'b.jpeg', 'b.jpeg', 0, 900), "
-            "('M-4', 'I-A', '../escape.jpeg', 'x.jpeg', -2, 50), "
-            "('M-5', 'I-A', 'e.jpeg', '', 7, 60), "
-            "('M-6', 'I-D', 'f.jpeg', 'f.jpeg', 12, 70), "
-            "('M-7', 'I-F', NULL, 'g.jpeg', 1, 10), "
-            "('M-8', 'I-G', 'h.jpeg', NULL, 0, 20), "
-            "('M-9', 'I-X', 'orphan.jpeg', NULL, 0, 1), "
-            "('M-0', 'NONE', 'lost.jpeg', NULL, 0, 1)");
-    execute("PRAGMA foreign_keys = ON");
+    fillTrickyProjects();
 
     QList<ProjectListItemModel> expected;
     for (const ProjectListItemDataModel &project : await(dataSource->fetchProjects()).value())
         expected.append(ProjectListItemModel(project, FileUtility::shared()));
     const QList<ProjectListItemModel> records = await(dataSource->fetchProjectRecords()).value();
-    ASSERT_EQ(records.size(), 3);
+    ASSERT_EQ(records.size(), 4);
     EXPECT_EQ(records, expected);
     EXPECT_EQ(qHash(records[0]), qHash(expected[0]));
 
@@ -280,6 +297,31 @@ TEST_F(DataSourceProjects, ProjectRecordsReadInOnePassMatchRecordsBuiltFromTheRo
     EXPECT_TRUE(records[1].issues.isEmpty());
     EXPECT_EQ(records[1].createdAt, std::nullopt);
     EXPECT_EQ(records[2].thumbImage, std::nullopt);
+    EXPECT_EQ(records[3].thumbImage, records[3].issues[1].images[0].location);
+}
+
+/** What the list shows of a summary (fields, issue count, picture) is what the records show. */
+TEST_F(DataSourceProjects, SummariesAreTheRecordsWithTheirIssuesCountedNotRead)
+{
+    fillTrickyProjects();
+    const QList<ProjectListItemModel> records = await(dataSource->fetchProjectRecords()).value();
+    const QList<ProjectListItemModel> summaries = await(dataSource->fetchProjectSummaries()).value();
+    ASSERT_EQ(summaries.size(), records.size());
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        SCOPED_TRACE(records[i].idText().toStdString());
+        ProjectListItemModel expected = records[i];
+        expected.unreadIssueCount = expected.issues.size();
+        expected.issues.clear();
+        EXPECT_EQ(summaries[i], expected);
+        EXPECT_EQ(summaries[i].issueCount(), records[i].issueCount());
+    }
+    EXPECT_EQ(summaries[0].issueCount(), 5);
+    EXPECT_EQ(summaries[3].thumbImage->fileName(), QStringLiteral("j1.jpeg")) << "the oldest of the second issue";
+
+    // A store that cannot be read fails both reads alike.
+    execute("ALTER TABLE IssueListItemDataModel RENAME TO Elsewhere");
+    EXPECT_FALSE(await(dataSource->fetchProjectSummaries()));
+    EXPECT_FALSE(await(dataSource->fetchProjectRecords()));
 }
 
 TEST_F(DataSourceProjects, APhotographWithoutATimeTakesTheTimeOfReading)

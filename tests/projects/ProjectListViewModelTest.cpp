@@ -4,6 +4,7 @@
 #include "projects/list/ProjectListViewModel.h"
 
 #include <QAbstractItemModelTester>
+#include <QPromise>
 #include <QPersistentModelIndex>
 #include <QSignalSpy>
 
@@ -23,12 +24,37 @@ public:
     {
     }
 
-    QFuture<TaskResult<QList<ProjectListItemModel>>> fetchProjects() override
+    using Projects = TaskResult<QList<ProjectListItemModel>>;
+
+    QFuture<Projects> fetchProjects() override
     {
         ++fetches;
         if (failFetches)
-            return QtFuture::makeReadyFuture(TaskResult<QList<ProjectListItemModel>>::failure(QStringLiteral("disk I/O error")));
-        return m_inner->fetchProjects();
+            return QtFuture::makeReadyFuture(Projects::failure(QStringLiteral("disk I/O error")));
+        if (!holdRecords)
+            return m_inner->fetchProjects();
+        // Read now, as the store would, and handed over when released.
+        auto held = std::make_shared<QPromise<Projects>>();
+        held->start();
+        m_held.append({m_inner->fetchProjects(), held});
+        return held->future();
+    }
+    QFuture<Projects> fetchProjectSummaries() override
+    {
+        ++summaryFetches;
+        if (failFetches || failSummaries)
+            return QtFuture::makeReadyFuture(Projects::failure(QStringLiteral("disk I/O error")));
+        return m_inner->fetchProjectSummaries();
+    }
+    /** Hands over the records held back, in the order they were asked for. */
+    void releaseRecords(bool failed = false)
+    {
+        for (auto &[read, held] : m_held) {
+            const Projects records = test::await(read);
+            held->addResult(failed ? Projects::failure(QStringLiteral("disk I/O error")) : records);
+            held->finish();
+        }
+        m_held.clear();
     }
     QFuture<TaskResult<void>> deleteProjects(const QStringList &ids) override
     {
@@ -38,11 +64,15 @@ public:
     std::optional<AppSettings> getAppSettings() const override { return m_inner->getAppSettings(); }
 
     bool failFetches = false;
+    bool failSummaries = false;
+    bool holdRecords = false;
     int fetches = 0;
+    int summaryFetches = 0;
     QList<QStringList> deleted;
 
 private:
     std::shared_ptr<ProjectListRepository> m_inner;
+    QList<std::pair<QFuture<Projects>, std::shared_ptr<QPromise<Projects>>>> m_held;
 };
 
 class ProjectListViewModelTest : public test::ProjectsFixture
@@ -321,6 +351,100 @@ TEST_F(ProjectListViewModelTest, ASearchDropsTheSelectionOfTheProjectsItHides)
 
     viewModel->deleteSelectedProjects(viewModel->selectedIds());
     ASSERT_TRUE(waitUntil([&] { return titles(*viewModel) == QStringList{QStringLiteral("Depot")}; }));
+}
+
+
+// The rows come from the summaries; the records that follow show the same rows, and whatever
+// the user did in between (search, select, delete, open) holds as it would over the records.
+TEST_F(ProjectListViewModelTest, TheUserActsOnTheSummariesRowsBeforeTheRecordsArrive)
+{
+    const QString depot = createProject(QStringLiteral("Depot"));
+    const QString mill = createProject(QStringLiteral("Mill"));
+    const QString yard = createProject(QStringLiteral("Yard"));
+    for (const QString &title : {QStringLiteral("Crack"), QStringLiteral("Leak")})
+        ASSERT_TRUE(await(dataSource->createIssue(mill, title, std::nullopt, std::nullopt)));
+    execute("UPDATE ProjectListItemDataModel SET created_at = 1700000000000 WHERE title = 'Depot'");
+    execute("UPDATE ProjectListItemDataModel SET created_at = 1700000100000 WHERE title = 'Mill'");
+    execute("UPDATE ProjectListItemDataModel SET created_at = 1700000200000 WHERE title = 'Yard'");
+    repository->holdRecords = true;
+    auto viewModel = makeViewModel();
+    ProjectListRowsModel *rows = viewModel->rows();
+    QAbstractItemModelTester tester(rows, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    ASSERT_TRUE(settle(*viewModel)) << "the summaries end processing";
+    EXPECT_EQ(rows->count(), 3);
+    const auto shown = [&] {
+        QStringList list;
+        for (int row = 0; row < rows->rowCount(); ++row) {
+            const auto project = rows->index(row).data(ProjectListRowsModel::ProjectRole).value<ProjectListItemModel>();
+            list.append(project.titleText() + QLatin1Char(':') + QString::number(project.issueCount()) + QLatin1Char(':')
+                        + project.thumbImageUrl().toString());
+        }
+        return list;
+    };
+    const QStringList fromSummaries = shown();
+    EXPECT_TRUE(fromSummaries.contains(QStringLiteral("Mill:2:")));
+
+    // Search, select and start a deletion over the summaries' rows.
+    viewModel->setSearchQuery(QStringLiteral("d"));
+    EXPECT_EQ(titles(*viewModel), (QStringList{QStringLiteral("Yard"), QStringLiteral("Depot")}));
+    viewModel->select(depot);
+    viewModel->select(yard);
+    viewModel->setSearchQuery(QStringLiteral("yard"));
+    EXPECT_EQ(viewModel->selectedIds(), QStringList{yard});
+    QSignalSpy finished(viewModel.get(), &ProjectListViewModel::fetchFinished);
+    EXPECT_EQ(finished.count(), 0);
+
+    // The records arrive: the same rows, searched and selected as before.
+    repository->releaseRecords();
+    ASSERT_TRUE(waitUntil([&] { return finished.count() == 1; }));
+    EXPECT_EQ(titles(*viewModel), QStringList{QStringLiteral("Yard")});
+    EXPECT_EQ(viewModel->selectedIds(), QStringList{yard});
+    viewModel->setSearchQuery(QString());
+    EXPECT_EQ(shown(), fromSummaries);
+    const auto millRecord = std::find_if(viewModel->projectsData().cbegin(), viewModel->projectsData().cend(),
+                                         [&](const ProjectListItemModel &project) { return project.id == mill; });
+    ASSERT_NE(millRecord, viewModel->projectsData().cend());
+    EXPECT_EQ(millRecord->issues.size(), 2) << "the records carry the issues";
+
+    // A deletion asked for before the records come removes exactly the selection.
+    viewModel->select(mill);
+    viewModel->deleteSelectedProjects(viewModel->selectedIds());
+    ASSERT_TRUE(waitUntil([&] { return repository->fetches == 2 && !viewModel->processing(); }));
+    ASSERT_EQ(repository->deleted.size(), 1);
+    EXPECT_EQ(QSet<QString>(repository->deleted[0].begin(), repository->deleted[0].end()), QSet<QString>({mill, yard}));
+    EXPECT_EQ(titles(*viewModel), QStringList{QStringLiteral("Depot")});
+    repository->releaseRecords();
+    ASSERT_TRUE(waitUntil([&] { return finished.count() == 2; }));
+    EXPECT_EQ(titles(*viewModel), QStringList{QStringLiteral("Depot")});
+    EXPECT_EQ(viewModel->selectionCount(), 0);
+}
+
+// A store that fails says so once per fetch, whichever read failed; summaries that fail alone
+// leave the list processing until the records come.
+TEST_F(ProjectListViewModelTest, AFailingReadIsToldOncePerFetch)
+{
+    createProject(QStringLiteral("Depot"));
+    execute("UPDATE ProjectListItemDataModel SET created_at = 1700000000000");
+    repository->failSummaries = true;
+    auto viewModel = makeViewModel();
+    ASSERT_TRUE(settle(*viewModel));
+    EXPECT_EQ(titles(*viewModel), QStringList{QStringLiteral("Depot")}) << "the records show the rows";
+    EXPECT_FALSE(viewModel->toastMessage().has_value());
+
+    // Summaries shown, records failed: the rows stay, the failure is told.
+    repository->failSummaries = false;
+    repository->holdRecords = true;
+    createProject(QStringLiteral("Mill"));
+    execute("UPDATE ProjectListItemDataModel SET created_at = 1700000100000 WHERE title = 'Mill'");
+    QSignalSpy toasts(viewModel.get(), &BaseViewModel::toastMessageChanged);
+    viewModel->fetchProjects();
+    ASSERT_TRUE(waitUntil([&] { return titles(*viewModel).size() == 2; }));
+    EXPECT_FALSE(viewModel->processing());
+    repository->releaseRecords(true);
+    ASSERT_TRUE(waitUntil([&] { return viewModel->toastMessage().has_value(); }));
+    EXPECT_EQ(viewModel->toastMessage()->message, QStringLiteral("Error fetching projects"));
+    EXPECT_EQ(toasts.count(), 1);
+    EXPECT_EQ(titles(*viewModel), (QStringList{QStringLiteral("Mill"), QStringLiteral("Depot")}));
 }
 
 } // namespace

@@ -7,7 +7,8 @@ namespace plumbrook {
 /**
  * What screens see of one project: its fields (empty texts become absent, except the title),
  * its issues sorted, and `thumbImage`, the oldest photograph of the first issue that has one.
- * A plain value, identified by `id`, equal only when every field is equal.
+ * A summary (the project list's first read) has no issues, only their number in
+ * `unreadIssueCount`. A plain value, identified by `id`, equal only when every field is equal.
  */
 struct ProjectListItemModel
 {
@@ -22,8 +23,10 @@ struct ProjectListItemModel
     Q_PROPERTY(QString client READ clientText CONSTANT)
     Q_PROPERTY(QDateTime createdAt READ createdAtTime CONSTANT)
     Q_PROPERTY(QUrl thumbImage READ thumbImageUrl CONSTANT)
-    /** The issues as a list of issueListItemModel. */
+    /** The issues as a list of issueListItemModel (none in a summary). */
     Q_PROPERTY(QVariantList issues READ issueList CONSTANT)
+    /** How many issues the project has, a summary's too. */
+    Q_PROPERTY(int issueCount READ issueCount CONSTANT)
 
 public:
     std::optional<QString> id;
@@ -37,6 +40,8 @@ public:
     DocumentUrl thumbImage;
     /** The one field that may be replaced after building. */
     QList<IssueListItemModel> issues;
+    /** Set only on a summary, whose issues were counted, not read. */
+    std::optional<qsizetype> unreadIssueCount;
 
     ProjectListItemModel() = default;
     ProjectListItemModel(const ProjectListItemDataModel &dataModel, const FileUtility &files);
@@ -51,6 +56,7 @@ public:
     QDateTime createdAtTime() const { return createdAt.value_or(QDateTime()); }
     QUrl thumbImageUrl() const { return thumbImage.value_or(QUrl()); }
     QVariantList issueList() const;
+    int issueCount() const { return int(unreadIssueCount.value_or(issues.size())); }
 
     friend bool operator==(const ProjectListItemModel &, const ProjectListItemModel &) = default;
 };

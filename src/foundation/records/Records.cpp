@@ -205,6 +205,7 @@ size_t qHash(const ProjectListItemModel &record, size_t hashSeed)
     hashSeed = hashOptional(record.client, hashSeed);
     hashSeed = hashOptional(record.createdAt, hashSeed);
     hashSeed = qHash(record.thumbImage, hashSeed);
+    hashSeed = hashOptional(record.unreadIssueCount, hashSeed);
     return hashList(record.issues, hashSeed);
 }
 

@@ -17,6 +17,11 @@ QFuture<TaskResult<QList<ProjectListItemModel>>> ProjectListRepositoryImpl::fetc
     return m_dataSource->fetchProjectRecords();
 }
 
+QFuture<TaskResult<QList<ProjectListItemModel>>> ProjectListRepositoryImpl::fetchProjectSummaries()
+{
+    return m_dataSource->fetchProjectSummaries();
+}
+
 QFuture<TaskResult<void>> ProjectListRepositoryImpl::deleteProjects(const QStringList &ids)
 {
     return m_dataSource->deleteProjects(ids);

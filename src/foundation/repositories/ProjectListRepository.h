@@ -14,6 +14,11 @@ public:
 
     /** Every project as a record, in the store's order; a failure without a message. */
     virtual QFuture<TaskResult<QList<ProjectListItemModel>>> fetchProjects() = 0;
+    /**
+     * Every project as a summary (no issues, their number only), in the store's order: the
+     * list's rows, ahead of the records. A failure without a message, not logged as one.
+     */
+    virtual QFuture<TaskResult<QList<ProjectListItemModel>>> fetchProjectSummaries() = 0;
     virtual QFuture<TaskResult<void>> deleteProjects(const QStringList &ids) = 0;
     virtual std::optional<AppSettings> getAppSettings() const = 0;
 };
@@ -26,6 +31,7 @@ public:
                               std::shared_ptr<ObjectStore> coredataContext);
 
     QFuture<TaskResult<QList<ProjectListItemModel>>> fetchProjects() override;
+    QFuture<TaskResult<QList<ProjectListItemModel>>> fetchProjectSummaries() override;
     QFuture<TaskResult<void>> deleteProjects(const QStringList &ids) override;
     std::optional<AppSettings> getAppSettings() const override;
 

@@ -43,6 +43,12 @@ public:
      * project list shows, without the rows' own copy. Fails as fetchProjects() does.
      */
     virtual QFuture<TaskResult<QList<ProjectListItemModel>>> fetchProjectRecords() = 0;
+    /**
+     * The same projects as records without their issues, only counted (`unreadIssueCount`), with
+     * the thumbImage the full records have: what a row of the project list shows, read in a
+     * fraction of the time. Fails as fetchProjects() does, but logs only at debug level.
+     */
+    virtual QFuture<TaskResult<QList<ProjectListItemModel>>> fetchProjectSummaries() = 0;
     /** Inserts a project; the new project's identifier. */
     virtual QFuture<TaskResult<QString>> createProject(const CreateProjectInfo &info) = 0;
     /** Overwrites a project's six fields; "Project not found" when there is none. */

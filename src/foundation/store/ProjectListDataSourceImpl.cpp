@@ -139,18 +139,13 @@ qsizetype findRow(const std::vector<qint64> &rowIds, qint64 rowId)
     return it != rowIds.end() && *it == rowId ? qsizetype(it - rowIds.begin()) : -1;
 }
 
-/**
- * Every project as a record, each row turned into its record as it is stepped: no copy of the
- * rows is kept. Rows come in row id order, so an owner is found by a binary search over the
- * owners' row ids. The lists of issues are sized from counts; the photographs' are trimmed.
- */
-QList<ProjectListItemModel> loadAllProjectRecords(StoreConnection &connection, const FileUtility &files)
+/** Every project's own fields as a record, in row id order, and the projects' row ids (ascending). */
+QList<ProjectListItemModel> loadProjectFields(StoreConnection &connection, std::vector<qint64> &projectRows)
 {
     using records::nonEmpty;
     const qint64 projectCount = countRows(connection.prepare("SELECT COUNT(*) FROM ProjectListItemDataModel"));
     QList<ProjectListItemModel> projects;
     projects.reserve(projectCount);
-    std::vector<qint64> projectRows;
     projectRows.reserve(std::size_t(projectCount));
     Statement projectRow = connection.prepare("SELECT " PROJECT_COLUMNS ", rowid FROM ProjectListItemDataModel ORDER BY rowid");
     while (projectRow.step()) {
@@ -165,6 +160,19 @@ QList<ProjectListItemModel> loadAllProjectRecords(StoreConnection &connection, c
         project.createdAt = projectRow.dateTime(7);
         projectRows.push_back(projectRow.integer(8));
     }
+    return projects;
+}
+
+/**
+ * Every project as a record, each row turned into its record as it is stepped: no copy of the
+ * rows is kept. Rows come in row id order, so an owner is found by a binary search over the
+ * owners' row ids. The lists of issues are sized from counts; the photographs' are trimmed.
+ */
+QList<ProjectListItemModel> loadAllProjectRecords(StoreConnection &connection, const FileUtility &files)
+{
+    using records::nonEmpty;
+    std::vector<qint64> projectRows;
+    QList<ProjectListItemModel> projects = loadProjectFields(connection, projectRows);
 
     std::size_t issueCount = 0;
     Statement issueCounts = connection.prepare("SELECT p.rowid, COUNT(*) FROM ProjectListItemDataModel p "
@@ -236,6 +244,55 @@ QList<ProjectListItemModel> loadAllProjectRecords(StoreConnection &connection, c
             records::finishIssue(issue);
         }
         records::finishProject(project);
+    }
+    return projects;
+}
+
+/**
+ * Every project as a record without its issues: the fields, the number of issues, and the
+ * thumbImage that loadAllProjectRecords() gives it, picked by the same sorts over the issues'
+ * order keys and then over the photographs of the first issues only, until one has any.
+ */
+QList<ProjectListItemModel> loadAllProjectSummaries(StoreConnection &connection, const FileUtility &files)
+{
+    std::vector<qint64> projectRows;
+    QList<ProjectListItemModel> projects = loadProjectFields(connection, projectRows);
+
+    // The issues with only what orders them.
+    std::vector<QList<IssueListItemModel>> issuesOf(std::size_t(projects.size()));
+    Statement issueRow = connection.prepare("SELECT i.issue_id, i.\"order\", i.created_at, p.rowid FROM IssueListItemDataModel i "
+                                            "JOIN ProjectListItemDataModel p USING (project_id) ORDER BY i.rowid");
+    while (issueRow.step()) {
+        const qsizetype owner = findRow(projectRows, issueRow.integer(3));
+        if (owner < 0)
+            continue;
+        IssueListItemModel &issue = issuesOf[std::size_t(owner)].emplace_back();
+        issue.id = issueRow.requiredText(0);
+        issue.order = qint32(issueRow.integer(1));
+        issue.createdAt = issueRow.dateTime(2);
+    }
+
+    const DocumentFolder &imagesFolder = DocumentFolder::of(files.userDocumentUrl(), FileUtility::imagesFolder);
+    const DocumentFolder &thumbFolder = DocumentFolder::of(files.userDocumentUrl(), FileUtility::thumbFolder);
+    for (qsizetype at = 0; at < projects.size(); ++at) {
+        QList<IssueListItemModel> &issues = issuesOf[std::size_t(at)];
+        ProjectListItemModel &project = projects[at];
+        project.unreadIssueCount = issues.size();
+        sortIssues(issues);
+        for (IssueListItemModel &issue : issues) {
+            Statement imageRow = connection.prepare("SELECT " IMAGE_COLUMNS("") " FROM IssueImageDataModel WHERE issue_id = ?1");
+            imageRow.bindAll(issue.idText());
+            while (imageRow.step()) {
+                issue.images.append(records::imageRecord(imagesFolder, thumbFolder, imageRow.requiredText(0), issue.id,
+                                                         {}, imageRow.text(1), imageRow.text(2),
+                                                         qint32(imageRow.integer(3)), imageRow.dateTime(4)));
+            }
+            if (!issue.images.isEmpty()) {
+                records::finishIssue(issue);
+                project.thumbImage = issue.images.constFirst().location;
+                break;
+            }
+        }
     }
     return projects;
 }
@@ -507,6 +564,20 @@ QFuture<TaskResult<QList<ProjectListItemModel>>> ProjectListDataSourceImpl::fetc
             return Result::success(loadAllProjectRecords(connection, files));
         } catch (const StoreError &error) {
             qCWarning(lcDataSource).noquote() << QStringLiteral("Failed to fetch projects: ") + error.message();
+            return readFailure<QList<ProjectListItemModel>>(error);
+        }
+    });
+}
+
+QFuture<TaskResult<QList<ProjectListItemModel>>> ProjectListDataSourceImpl::fetchProjectSummaries()
+{
+    return m_context->perform([&files = m_files](StoreConnection &connection) {
+        using Result = TaskResult<QList<ProjectListItemModel>>;
+        try {
+            return Result::success(loadAllProjectSummaries(connection, files));
+        } catch (const StoreError &error) {
+            // Quiet: the full read that follows it reports the failure.
+            qCDebug(lcDataSource).noquote() << QStringLiteral("Failed to read the project summaries: ") + error.message();
             return readFailure<QList<ProjectListItemModel>>(error);
         }
     });

@@ -13,6 +13,7 @@ public:
 
     QFuture<TaskResult<QList<ProjectListItemDataModel>>> fetchProjects() override;
     QFuture<TaskResult<QList<ProjectListItemModel>>> fetchProjectRecords() override;
+    QFuture<TaskResult<QList<ProjectListItemModel>>> fetchProjectSummaries() override;
     QFuture<TaskResult<QString>> createProject(const CreateProjectInfo &info) override;
     QFuture<TaskResult<void>> updateProject(const QString &id, const UpdateProjectInfo &info) override;
     QFuture<TaskResult<void>> deleteProjects(const QStringList &ids) override;

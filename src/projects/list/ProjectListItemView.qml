@@ -94,7 +94,7 @@ Item {
                 Label {
                     objectName: "project_list_item_issue_count"
                     Layout.alignment: Qt.AlignBottom
-                    text: root.project.issues.length + " Issue(s)"
+                    text: root.project.issueCount + " Issue(s)"
                     font.pixelSize: 13
                     color: SystemColors.secondaryLabel
                 }

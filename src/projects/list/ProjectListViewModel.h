@@ -58,7 +58,11 @@ public:
     bool isEditMode() const { return m_isEditMode; }
     void setEditMode(bool editMode);
 
-    /** Fetches the projects; a failure keeps the list and shows "Error fetching projects". */
+    /**
+     * Fetches the projects: their summaries first, which show the rows and end `processing`,
+     * then the records, which follow in the same rows. A failure of the records keeps the list
+     * and shows "Error fetching projects"; fetchFinished() follows the records.
+     */
     Q_INVOKABLE void fetchProjects();
     /** Pull to refresh: empties the selection, then fetches. */
     Q_INVOKABLE void refresh();
@@ -86,17 +90,20 @@ Q_SIGNALS:
     void projectsChanged();
     void selectionChanged();
     void isEditModeChanged();
-    /** A fetch has been handled (successful or not). */
+    /** A fetch's records have been handled (successful or not). */
     void fetchFinished();
 
 private:
     AppSettings currentSettings() const;
     void setSelection(QSet<QString> selection);
+    void endFetch();
 
     std::shared_ptr<ProjectListRepository> m_repository;
     std::shared_ptr<Clock> m_clock;
     std::unique_ptr<ClockTimer> m_leaveEditMode;
     int m_runningFetches = 0;
+    int m_fetchesStarted = 0;
+    int m_fetchOfRecords = 0; // the latest fetch whose records are shown
     QString m_searchQuery;
     QList<ProjectListItemModel> m_projectsData;
     QList<ProjectListGroup> m_projects;
