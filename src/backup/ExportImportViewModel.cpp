@@ -1,15 +1,17 @@
 #include "backup/ExportImportViewModel.h"
 
 #include "backup/BackupLogging.h"
+#include "foundation/files/DesktopFiles.h"
 #include "foundation/files/FileUtility.h"
 #include "foundation/ui/FutureHelpers.h"
 #include "foundation/wiring/AppContainer.h"
 #include "platform/keyvalue/KeyValueStore.h"
 
-#include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
 #include <QtConcurrent>
+
+#include <functional>
 
 namespace plumbrook {
 
@@ -162,25 +164,14 @@ QUrl ExportImportViewModel::suggestedCopyUrl() const
 
 bool ExportImportViewModel::openBackup()
 {
-    if (m_backupFileUrl.isEmpty())
-        return false;
-    if (QDesktopServices::openUrl(m_backupFileUrl))
-        return true;
-    Q_EMIT desktopCannotOpen(QStringLiteral("Open"), QStringLiteral("No app is set up to open zip archives. The backup is here:"),
-                             m_backupFileUrl.toLocalFile());
-    return false;
+    return desktop::openFile(m_backupFileUrl, QStringLiteral("zip archives"), QStringLiteral("backup"),
+                             std::bind_front(&ExportImportViewModel::desktopCannotOpen, this));
 }
 
 bool ExportImportViewModel::showBackupInFolder()
 {
-    if (m_backupFileUrl.isEmpty())
-        return false;
-    if (QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(m_backupFileUrl.toLocalFile()).absolutePath())))
-        return true;
-    Q_EMIT desktopCannotOpen(QStringLiteral("Show in Folder"),
-                             QStringLiteral("No file manager is set up to show it. The backup is here:"),
-                             m_backupFileUrl.toLocalFile());
-    return false;
+    return desktop::showInFolder(m_backupFileUrl, QStringLiteral("backup"),
+                                 std::bind_front(&ExportImportViewModel::desktopCannotOpen, this));
 }
 
 } // namespace plumbrook

@@ -1,5 +1,6 @@
 #include "report/ReportPreviewViewModel.h"
 
+#include "foundation/files/DesktopFiles.h"
 #include "foundation/files/FileUtility.h"
 #include "foundation/settings/Preference.h"
 #include "foundation/ui/FutureHelpers.h"
@@ -10,7 +11,6 @@
 #include "report/ReportPrinting.h"
 #include "report/ReportTemplates.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -20,6 +20,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
+#include <functional>
 
 namespace plumbrook {
 
@@ -273,25 +274,14 @@ bool ReportPreviewViewModel::saveCopy(const QUrl &target)
 
 bool ReportPreviewViewModel::openReport()
 {
-    if (m_shareLinkUrl.isEmpty())
-        return false;
-    if (QDesktopServices::openUrl(m_shareLinkUrl))
-        return true;
-    Q_EMIT desktopCannotOpen(QStringLiteral("Open"), QStringLiteral("No app is set up to open PDF files. The report is here:"),
-                             m_shareLinkUrl.toLocalFile());
-    return false;
+    return desktop::openFile(m_shareLinkUrl, QStringLiteral("PDF files"), QStringLiteral("report"),
+                             std::bind_front(&ReportPreviewViewModel::desktopCannotOpen, this));
 }
 
 bool ReportPreviewViewModel::showInFolder()
 {
-    if (m_shareLinkUrl.isEmpty())
-        return false;
-    if (QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(m_shareLinkUrl.toLocalFile()).absolutePath())))
-        return true;
-    Q_EMIT desktopCannotOpen(QStringLiteral("Show in Folder"),
-                             QStringLiteral("No file manager is set up to show it. The report is here:"),
-                             m_shareLinkUrl.toLocalFile());
-    return false;
+    return desktop::showInFolder(m_shareLinkUrl, QStringLiteral("report"),
+                                 std::bind_front(&ReportPreviewViewModel::desktopCannotOpen, this));
 }
 
 void ReportPreviewViewModel::clearTemporaryImages()

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+
+namespace plumbrook::desktop {
+
+/** Told what to show the user when the desktop had nothing to open a file with: a title, a line, where the file is. */
+using CannotOpen = std::function<void(const QString &title, const QString &message, const QString &location)>;
+
+/**
+ * Opens the local `file` with the desktop's default application for `kind` ("PDF files"); when there
+ * is none, tells `cannotOpen` where the `name` ("report") is instead. False then, or for no file.
+ */
+bool openFile(const QUrl &file, const QString &kind, const QString &name, const CannotOpen &cannotOpen);
+
+/** Opens the folder that holds the local `file`; when nothing can show it, tells `cannotOpen` where it is. */
+bool showInFolder(const QUrl &file, const QString &name, const CannotOpen &cannotOpen);
+
+} // namespace plumbrook::desktop
