@@ -535,6 +535,25 @@ QFuture<TaskResult<IssueImageDataModel>> addIssueWithImageOn(const std::shared_p
         .unwrap();
 }
 
+/** Reads the whole project list with `load`; a failure is logged at `level` and told as readFailure() tells it. */
+template <typename Load>
+auto readProjectList(ObjectStore &context, Load load, QtMsgType level = QtWarningMsg)
+{
+    return context.perform([load = std::move(load), level](StoreConnection &connection) {
+        using List = decltype(load(connection));
+        try {
+            return TaskResult<List>::success(load(connection));
+        } catch (const StoreError &error) {
+            const QString text = QStringLiteral("Failed to fetch projects: ") + error.message();
+            if (level == QtDebugMsg)
+                qCDebug(lcDataSource).noquote() << text;
+            else
+                qCWarning(lcDataSource).noquote() << text;
+            return readFailure<List>(error);
+        }
+    });
+}
+
 } // namespace
 
 ProjectListDataSourceImpl::ProjectListDataSourceImpl(std::shared_ptr<ObjectStore> context, const FileUtility &files)
@@ -545,42 +564,22 @@ ProjectListDataSourceImpl::ProjectListDataSourceImpl(std::shared_ptr<ObjectStore
 
 QFuture<TaskResult<QList<ProjectListItemDataModel>>> ProjectListDataSourceImpl::fetchProjects()
 {
-    return m_context->perform([](StoreConnection &connection) {
-        using Result = TaskResult<QList<ProjectListItemDataModel>>;
-        try {
-            return Result::success(loadAllProjects(connection));
-        } catch (const StoreError &error) {
-            qCWarning(lcDataSource).noquote() << QStringLiteral("Failed to fetch projects: ") + error.message();
-            return readFailure<QList<ProjectListItemDataModel>>(error);
-        }
-    });
+    return readProjectList(*m_context, [](StoreConnection &connection) { return loadAllProjects(connection); });
 }
 
 QFuture<TaskResult<QList<ProjectListItemModel>>> ProjectListDataSourceImpl::fetchProjectRecords()
 {
-    return m_context->perform([&files = m_files](StoreConnection &connection) {
-        using Result = TaskResult<QList<ProjectListItemModel>>;
-        try {
-            return Result::success(loadAllProjectRecords(connection, files));
-        } catch (const StoreError &error) {
-            qCWarning(lcDataSource).noquote() << QStringLiteral("Failed to fetch projects: ") + error.message();
-            return readFailure<QList<ProjectListItemModel>>(error);
-        }
+    return readProjectList(*m_context, [&files = m_files](StoreConnection &connection) {
+        return loadAllProjectRecords(connection, files);
     });
 }
 
 QFuture<TaskResult<QList<ProjectListItemModel>>> ProjectListDataSourceImpl::fetchProjectSummaries()
 {
-    return m_context->perform([&files = m_files](StoreConnection &connection) {
-        using Result = TaskResult<QList<ProjectListItemModel>>;
-        try {
-            return Result::success(loadAllProjectSummaries(connection, files));
-        } catch (const StoreError &error) {
-            // Quiet: the full read that follows it reports the failure.
-            qCDebug(lcDataSource).noquote() << QStringLiteral("Failed to read the project summaries: ") + error.message();
-            return readFailure<QList<ProjectListItemModel>>(error);
-        }
-    });
+    // Quiet: the full read that follows it reports the failure.
+    return readProjectList(
+        *m_context, [&files = m_files](StoreConnection &connection) { return loadAllProjectSummaries(connection, files); },
+        QtDebugMsg);
 }
 
 QFuture<TaskResult<QString>> ProjectListDataSourceImpl::createProject(const CreateProjectInfo &info)
