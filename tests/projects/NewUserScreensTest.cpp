@@ -897,19 +897,35 @@ TEST_F(NewUserScreens, TheArrowsAndEnterOpenProjectsAndIssues)
                         QStringLiteral("batch_import_button")};
     if (!driver.find(QStringLiteral("camera_button"), details)->property("unavailable").toBool())
         buttons.prepend(QStringLiteral("camera_button"));
+    // The rows are marked only while the keyboard is on them.
+    const auto rowsMarked = [&] { return driver.find(QStringLiteral("issue_row_focus"), details) != nullptr; };
     for (const QString &button : buttons) {
         QTest::keyClick(driver.window, Qt::Key_Tab);
         EXPECT_TRUE(waitUntil([&] { return keyboardOn(qPrintable(button)); })) << button.toStdString();
+        EXPECT_FALSE(rowsMarked()) << button.toStdString();
     }
     for (qsizetype back = 0; back < buttons.size(); ++back)
         QTest::keyClick(driver.window, Qt::Key_Backtab);
     ASSERT_TRUE(waitUntil([&] { return keyboardOn("issue_list"); })) << "Shift+Tab goes back to the issues";
     ASSERT_EQ(issues->property("currentIndex").toInt(), 2);
+    EXPECT_TRUE(rowsMarked());
     const QString issueId = details->findChild<ProjectDetailsViewModel *>()->issues()->issueIdAt(2);
     QTest::keyClick(driver.window, Qt::Key_Enter);
     QQuickItem *issue = driver.waitForPage(QStringLiteral("issueDetailsView"));
     ASSERT_NE(issue, nullptr);
     EXPECT_EQ(issue->property("issueId").toString(), issueId);
+
+    // Back from an issue opened from the keyboard, the keyboard is on the rows again; back from
+    // one a click on Create made, no row is marked.
+    back(issue);
+    ASSERT_EQ(driver.waitForPage(QStringLiteral("projectDetailsPage")), details);
+    EXPECT_TRUE(waitUntil(rowsMarked));
+    driver.tap(driver.find(QStringLiteral("create_issue_button"), details));
+    issue = driver.waitForPage(QStringLiteral("issueDetailsView"));
+    ASSERT_NE(issue, nullptr);
+    back(issue);
+    ASSERT_EQ(driver.waitForPage(QStringLiteral("projectDetailsPage")), details);
+    EXPECT_FALSE(rowsMarked());
 }
 
 // The month and year wheels of the date picker turn with a click on an entry in view and with

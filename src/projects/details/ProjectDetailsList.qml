@@ -56,11 +56,11 @@ ListView {
         border.width: 2
         border.color: NamedColors.accentColor
     }
-    // The mark shows only while the keyboard is on the list.
+    // The mark shows only while the keyboard is on the rows, not on a button above them.
     Binding {
         target: root.highlightItem
         property: "visible"
-        value: root.activeFocus
+        value: root.Window.activeFocusItem === root
         when: root.highlightItem !== null
     }
     onActiveFocusChanged: {
@@ -92,6 +92,9 @@ ListView {
                     Qt.callLater(() => root.letGoOfKeyboard(item))
             } else if (!root.activeFocus && before && before !== root) {
                 root.letGoOfKeyboard(before)
+                // Left from a button (a click gives it the keyboard too): back on this screen,
+                // the rows are not marked as if the keyboard had been on them.
+                root.focus = false
             }
         }
     }
