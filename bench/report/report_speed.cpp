@@ -6,7 +6,8 @@
 // The two run in pairs, alternating which goes first; it prints their medians, the median of the
 // per-pair ratios and the PDF's size, with where each one's time goes (the report's phases, as its
 // screen shows them, and the floor's load and print). The harness sleeps while it waits, so the work it times
-// has every core it is given.
+// has every core it is given. It also gives the busy time of the cores it is pinned to during each
+// run, every process's (the web engine's own too): work that no overlap of phases can take away.
 // Usage: report_speed [--issues N] [--rounds N] [--template NAME] [--render-to FOLDER]
 // --render-to writes every template's PDF for a 1-issue and an N-issue project there instead.
 // Runs on a temporary state folder, or on $PLUMBROOK_HOME when that is set.
@@ -47,6 +48,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <sched.h>
 #include <unistd.h>
 
 using namespace plumbrook;
@@ -85,6 +87,31 @@ bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 180000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;
+}
+
+/**
+ * Busy time (user, nice, system, interrupts) of the cores this process may run on, in
+ * milliseconds at the kernel's tick. Every process's, so it counts only what is timed when the
+ * harness has its cores to itself (the bench lock).
+ */
+double pinnedCoresBusyMs()
+{
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    QFile stat(QStringLiteral("/proc/stat"));
+    if (sched_getaffinity(0, sizeof cores, &cores) != 0 || !stat.open(QIODevice::ReadOnly))
+        return 0;
+    static const QRegularExpression core(QStringLiteral("^cpu(\\d+) (.*)$"));
+    qint64 ticks = 0;
+    for (const QByteArray &text : stat.readAll().split('\n')) {
+        const QRegularExpressionMatch match = core.match(QString::fromLatin1(text));
+        if (!match.hasMatch() || !CPU_ISSET(match.captured(1).toInt(), &cores))
+            continue;
+        const QStringList fields = match.captured(2).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        for (const int field : {0, 1, 2, 5, 6}) // user, nice, system, irq, softirq
+            ticks += fields.value(field).toLongLong();
+    }
+    return double(ticks) * 1000.0 / double(sysconf(_SC_CLK_TCK));
 }
 
 void line(const char *what, double value, const char *unit)
@@ -184,6 +211,7 @@ ReportDataModel reportButton(ProjectDetailsViewModel &project)
 struct Run
 {
     double ms = 0;
+    double busyMs = 0;
     QString pdf;
     /** When the pictures were prepared (the page is built and printed after) and when printed. */
     double preparedMs = 0;
@@ -192,6 +220,7 @@ struct Run
 
 Run runReport(ProjectDetailsViewModel &project)
 {
+    const double busy = pinnedCoresBusyMs();
     QElapsedTimer timer;
     timer.start();
     ReportPreviewViewModel preview;
@@ -211,6 +240,7 @@ Run runReport(ProjectDetailsViewModel &project)
     if (preview.stage() != ReportPreviewViewModel::Stage::Ready)
         qFatal("the report failed: %s", qPrintable(preview.failureText()));
     run.ms = double(timer.elapsed());
+    run.busyMs = pinnedCoresBusyMs() - busy;
     run.pdf = preview.shareLinkUrl().toLocalFile();
     return run;
 }
@@ -252,10 +282,12 @@ struct FloorRun
 {
     double ms = 0;
     double loadedMs = 0;
+    double busyMs = 0;
 };
 
 FloorRun runFloor(const QString &page)
 {
+    const double busy = pinnedCoresBusyMs();
     QElapsedTimer timer;
     timer.start();
     QWebEngineProfile profile;
@@ -275,7 +307,7 @@ FloorRun runFloor(const QString &page)
     waitUntil([&] { return printed; });
     const double ms = double(timer.elapsed());
     delete web;
-    return {ms, loadedMs};
+    return {ms, loadedMs, pinnedCoresBusyMs() - busy};
 }
 
 int renderTemplates(const QString &folder, int issues)
@@ -356,7 +388,7 @@ int main(int argc, char **argv)
     QList<double> reports;
     QList<double> floors;
     QList<double> ratios;
-    QList<double> prepared, pageAndPrint, saving, floorLoads, floorPrints;
+    QList<double> prepared, pageAndPrint, saving, floorLoads, floorPrints, reportBusy, floorBusy;
     QString pdf;
     for (int i = 0; i < rounds; ++i) {
         // Pairs, each in the other order from the last, so that neither always runs on a warmer machine.
@@ -370,11 +402,13 @@ int main(int argc, char **argv)
                 prepared.append(run.preparedMs);
                 pageAndPrint.append(run.printedMs - run.preparedMs);
                 saving.append(run.ms - run.printedMs);
+                reportBusy.append(run.busyMs);
             } else {
                 const FloorRun run = runFloor(floorPage);
                 floor = run.ms;
                 floorLoads.append(run.loadedMs);
                 floorPrints.append(run.ms - run.loadedMs);
+                floorBusy.append(run.busyMs);
             }
         }
         reports.append(report);
@@ -384,23 +418,27 @@ int main(int argc, char **argv)
     // Where the difference goes: the pictures alone, and the footers alone.
     {
         QList<double> preparing;
+        QList<double> preparingBusy;
         QList<double> stamping;
         QFile printed(pdf);
         printed.open(QIODevice::ReadOnly);
         const QByteArray bytes = printed.readAll();
         for (int i = 0; i < rounds; ++i) {
+            const double busy = pinnedCoresBusyMs();
             QElapsedTimer timer;
             timer.start();
             std::atomic<bool> cancelled = false;
             report::prepareReportData(reportButton(project), report::PictureFolders::of(FileUtility::shared()),
                                       report::defaultAnnotationRenderer(), {}, cancelled, nullptr);
             preparing.append(double(timer.elapsed()));
+            preparingBusy.append(pinnedCoresBusyMs() - busy);
             timer.restart();
             report::stampPageFooters(bytes);
             stamping.append(double(timer.elapsed()));
         }
         line("  of which: preparing the pictures (median)", median(preparing), "ms");
         line("  of which: stamping the footers (median)", median(stamping), "ms");
+        line("  busy time of the pinned cores, preparing the pictures alone", median(preparingBusy), "ms");
     }
     line("report button to saved PDF (median)", median(reports), "ms");
     line("  button to pictures prepared, the template loading meanwhile", median(prepared), "ms");
@@ -409,6 +447,8 @@ int main(int argc, char **argv)
     line("floor: load the prepared page and print it (median)", median(floors), "ms");
     line("  web engine started, page and pictures loaded", median(floorLoads), "ms");
     line("  printing", median(floorPrints), "ms");
+    line("busy time of the pinned cores: the report (median)", median(reportBusy), "ms");
+    line("  the floor (median)", median(floorBusy), "ms");
     std::printf("%-62s %10.2f x\n", "report / floor (median of the per-pair ratios)", median(ratios));
     line("PDF size", QFileInfo(pdf).size() / 1024.0, "KiB");
     return 0;
