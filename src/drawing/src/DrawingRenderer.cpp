@@ -179,6 +179,17 @@ void paintBand(QImage &image, const std::vector<PlacedShape> &placed, const QTra
     }
 }
 
+/** Every shape, in order, in one pass on the calling thread, after clearing the image. */
+void paintInOnePass(QImage &image, const std::vector<ShapePtr> &shapes, const QTransform &toDevice)
+{
+    image.fill(Qt::transparent);
+    const detail::PreparedGeometryScope reuse;
+    QPainter painter(&image);
+    painter.setTransform(toDevice);
+    for (const ShapePtr &shape : shapes)
+        shape->render(painter);
+}
+
 /**
  * Runs tasks on free threads of the global pool (never queued, so that a
  * caller that is itself a pool thread cannot deadlock) and waits for them.
@@ -258,11 +269,6 @@ int usableThreads()
  */
 void paintInBands(QImage &image, const std::vector<PlacedShape> &placed, const QTransform &toDevice, int wantedBands)
 {
-    if (wantedBands <= 1) {
-        paintBand(image, placed, toDevice, 0, image.height());
-        return;
-    }
-
     Gate boundsKnown;
     std::vector<int> bounds;
     // The calling thread always paints the first band, so that frame after
@@ -294,18 +300,30 @@ void paintShapes(QImage &image, const Drawing &drawing, QSizeF target, double sc
     const QSizeF size = drawing.size();
     const QTransform toDevice = QTransform::fromScale(scale * target.width() / size.width(),
                                                       scale * target.height() / size.height());
+    // One thread paints alone: shapes outside the image cost it less than placing every shape does.
+    // Its gain (1,000 new mixed shapes every paint, one pinned core): 1% less CPU.
+    const int threads = usableThreads();
+    if (method == PaintMethod::Direct || threads == 1) {
+        paintInOnePass(image, drawing.shapes(), toDevice);
+        return;
+    }
     // Reused by the next paint on this thread.
     thread_local std::vector<PlacedShape> placed;
     placeShapes(placed, drawing.shapes(), toDevice, image.width(), image.height());
     int bands = 1;
     if (method == PaintMethod::Banded) {
-        bands = usableThreads();
-    } else if (method == PaintMethod::Automatic && placed.size() >= minShapesForBands) {
+        bands = threads;
+    } else if (placed.size() >= minShapesForBands) {
         double total = 0;
         for (const PlacedShape &p : placed)
             total += p.cost;
         if (total >= minCostForBands)
-            bands = std::clamp(int(total / minCostPerBand), 1, usableThreads());
+            bands = std::clamp(int(total / minCostPerBand), 1, threads);
+    }
+    if (bands == 1) {
+        placed.clear();
+        paintInOnePass(image, drawing.shapes(), toDevice);
+        return;
     }
     paintInBands(image, placed, toDevice, bands);
     placed.clear();
