@@ -353,7 +353,6 @@ TEST_F(ProjectListViewModelTest, ASearchDropsTheSelectionOfTheProjectsItHides)
     ASSERT_TRUE(waitUntil([&] { return titles(*viewModel) == QStringList{QStringLiteral("Depot")}; }));
 }
 
-
 // The rows come from the summaries; the records that follow show the same rows, and whatever
 // the user did in between (search, select, delete, open) holds as it would over the records.
 TEST_F(ProjectListViewModelTest, TheUserActsOnTheSummariesRowsBeforeTheRecordsArrive)
