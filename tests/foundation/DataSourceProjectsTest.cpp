@@ -304,6 +304,12 @@ TEST_F(DataSourceProjects, ProjectRecordsReadInOnePassMatchRecordsBuiltFromTheRo
 TEST_F(DataSourceProjects, SummariesAreTheRecordsWithTheirIssuesCountedNotRead)
 {
     fillTrickyProjects();
+    // Issues with photographs tied on order: the one without a time first, then the lower identifier.
+    execute("INSERT INTO ProjectListItemDataModel (project_id, title, created_at) VALUES ('P5', 'Ties', 7)");
+    execute("INSERT INTO IssueListItemDataModel (issue_id, project_id, \"order\", created_at) VALUES "
+            "('I-R', 'P5', 3, 5), ('I-Q', 'P5', 3, NULL), ('I-P', 'P5', 3, NULL), ('I-S', 'P5', 4, NULL)");
+    execute("INSERT INTO IssueImageDataModel (image_id, issue_id, location, created_at) VALUES "
+            "('M-R', 'I-R', 'r.jpeg', 1), ('M-Q', 'I-Q', 'q.jpeg', 1), ('M-P', 'I-P', 'p.jpeg', 1), ('M-S', 'I-S', 's.jpeg', 1)");
     const QList<ProjectListItemModel> records = await(dataSource->fetchProjectRecords()).value();
     const QList<ProjectListItemModel> summaries = await(dataSource->fetchProjectSummaries()).value();
     ASSERT_EQ(summaries.size(), records.size());
@@ -317,6 +323,7 @@ TEST_F(DataSourceProjects, SummariesAreTheRecordsWithTheirIssuesCountedNotRead)
     }
     EXPECT_EQ(summaries[0].issueCount(), 5);
     EXPECT_EQ(summaries[3].thumbImage->fileName(), QStringLiteral("j1.jpeg")) << "the oldest of the second issue";
+    EXPECT_EQ(summaries[4].thumbImage->fileName(), QStringLiteral("p.jpeg"));
 
     // A store that cannot be read fails both reads alike.
     execute("ALTER TABLE IssueListItemDataModel RENAME TO Elsewhere");
