@@ -17,13 +17,18 @@ Label {
 
     TapHandler {
         onTapped: {
-            if (!Utility.sendFeedback())
-                notice.show("Contact us", Utility.noMailAppMessage, Utility.feedbackAddress)
+            if (Utility.sendFeedback())
+                return
+            notice.active = true
+            const dialog = notice.item as NoticeDialog
+            dialog.show("Contact us", Utility.noMailAppMessage, Utility.feedbackAddress)
         }
     }
 
-    NoticeDialog {
+    // Made, and its file read, when first needed, as the project list's delete alert.
+    Loader {
         id: notice
-        objectName: "feedback_notice"
+        active: false
+        source: "FeedbackNotice.qml"
     }
 }

@@ -150,35 +150,12 @@ ListView {
         }
 
         // Made when first asked for, not with every row: the rows are drawn in 0.84x the time
-        // (coldstart_bench, 2 cores), and no image plugin is loaded for the menus at start.
+        // (coldstart_bench, 2 cores), and no image plugin is loaded for the menus at start. Its file
+        // is read then too, as the delete alert's (ProjectListView.qml).
         Loader {
             id: contextMenu
             active: false
-            sourceComponent: Menu {
-                id: menu
-                objectName: "project_context_menu"
-
-                signal deleteChosen()
-                signal editChosen()
-                signal selectChosen()
-
-                MenuItem {
-                    objectName: "context_delete"
-                    text: "Delete"
-                    Material.foreground: SystemColors.systemRed
-                    onTriggered: menu.deleteChosen()
-                }
-                MenuItem {
-                    objectName: "context_edit"
-                    text: "Edit"
-                    onTriggered: menu.editChosen()
-                }
-                MenuItem {
-                    objectName: "context_select"
-                    text: "Select"
-                    onTriggered: menu.selectChosen()
-                }
-            }
+            source: "ProjectContextMenu.qml"
 
             function popup(x: real, y: real) {
                 contextMenu.active = true
