@@ -106,9 +106,11 @@ TEST(AppLaunch, TheFirstFrameShowsTheLaunchViewAndTheScreensFollowIt)
     EXPECT_GE(frames.count(), 1);
     EXPECT_EQ(log.count(QStringLiteral("NEW_LAUNCH device=") + AppDelegate::deviceName()), 1);
     EXPECT_FALSE(launchView->isVisible());
-    auto *emptyState = window->findChild<QQuickItem *>(QStringLiteral("project_list_empty_state"));
-    ASSERT_NE(emptyState, nullptr);
-    EXPECT_TRUE(waitUntil([emptyState] { return emptyState->isVisible(); }));
+    // The empty list's invitation is made once the fetch says there are no projects.
+    EXPECT_TRUE(waitUntil([window] {
+        auto *emptyState = window->findChild<QQuickItem *>(QStringLiteral("project_list_empty_state"));
+        return emptyState != nullptr && emptyState->isVisible();
+    }));
 }
 
 /** The app binary on `home`, offscreen, or `program` with `arguments` in that environment; output merged. */

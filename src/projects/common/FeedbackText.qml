@@ -9,6 +9,8 @@ Label {
     id: root
 
     objectName: "feedback_text"
+    text: "We're dedicated to enhancing this app and welcome your feedback. If you spot any issues or have "
+          + "suggestions, please let us know at " + Utility.feedbackAddress + ". Your input helps us improve!"
     wrapMode: Text.Wrap
     textFormat: Text.PlainText
     font.pixelSize: 13

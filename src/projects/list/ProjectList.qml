@@ -13,7 +13,6 @@ ListView {
     id: root
 
     required property ProjectListViewModel viewModel
-    required property string feedbackText
 
     signal openProject(var project)
     signal editProject(var project)
@@ -195,7 +194,6 @@ ListView {
             x: 16
             y: 16
             width: parent.width - 32
-            text: footer.list ? footer.list.feedbackText : ""
         }
     }
 }
