@@ -66,6 +66,18 @@ Item {
         }
     }
 
+    // Whether the picture's box named `name` is on screen: a state's box is made only in that state.
+    function shown(view: Item, name: string): bool {
+        for (let i = 0; i < view.children.length; ++i) {
+            const child = view.children[i]
+            if (child.objectName === name)
+                return child.visible
+            if (top.shown(child, name))
+                return true
+        }
+        return false
+    }
+
     TestCase {
         name: "CustomImageView"
         when: windowShown
@@ -96,8 +108,8 @@ Item {
 
         function test_noUrlShowsNotAvailableAndLoadsNothing(data) {
             const view = makeView(data.url)
-            verify(findChild(view, "image_not_available").visible)
-            verify(!findChild(view, "image_placeholder").visible)
+            verify(top.shown(view, "image_not_available"))
+            verify(!top.shown(view, "image_placeholder"))
             compare(view.status, Image.Null)
         }
 
@@ -115,16 +127,14 @@ Item {
             const unavailable = findChild(view, "image_unavailable")
             verify(unavailable.visible)
             compare(unavailable.Accessible.name, "Photo unavailable")
-            const placeholder = findChild(view, "image_placeholder")
-            verify(!placeholder.visible)
-            verify(!placeholder.children[0].running)
-            verify(!findChild(view, "image_not_available").visible)
+            verify(!top.shown(view, "image_placeholder"), "no spinner left behind")
+            verify(!top.shown(view, "image_not_available"))
         }
 
         function test_theSpinnerShowsOnlyWhileLoading() {
             const view = loaded(Fixture.writeSolid("shown.png", "red", 8, 8))
-            verify(!findChild(view, "image_placeholder").visible)
-            verify(!findChild(view, "image_unavailable").visible)
+            verify(!top.shown(view, "image_placeholder"))
+            verify(!top.shown(view, "image_unavailable"))
         }
 
         function test_versionQueryReloadsWhileTheSameUrlShowsTheCachedPicture() {
@@ -252,7 +262,7 @@ Item {
             const caption = findChild(pageItem(2), "photo_strip_caption")
             verify(caption.truncated)
             compare(caption.lineCount, 1)
-            verify(findChild(pageItem(2), "image_not_available").visible)
+            verify(top.shown(pageItem(2), "image_not_available"))
         }
 
         function test_tapOpensTheViewerAndSavedDrawingsComeBackWithTheRecord() {
