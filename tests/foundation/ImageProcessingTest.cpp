@@ -107,6 +107,54 @@ TEST(Images, DecodingAppliesTheExifOrientationAndShrinksOnLoad)
     EXPECT_FALSE(error.isEmpty());
 }
 
+// Damaged files fail with a reason, or decode as the reader decodes them from the file, as whole ones do.
+TEST(Images, DecodingDamagedFilesFailsCleanly)
+{
+    QTemporaryDir folder;
+    QImage shaded = picture(800, 600);
+    for (int y = 0; y < shaded.height(); ++y) {
+        for (int x = 0; x < shaded.width(); ++x)
+            shaded.setPixel(x, y, qRgb(x % 256, y % 256, (x + y) % 256));
+    }
+    const QByteArray jpeg = images::encodeJpeg(shaded, 0.9);
+    struct Case
+    {
+        const char *name;
+        QByteArray bytes;
+    };
+    const QList<Case> cases = {
+        {"whole.jpeg", jpeg},
+        {"empty.jpeg", {}},
+        {"text.jpeg", QByteArray("not a picture")},
+        {"headless.jpeg", jpeg.mid(2)},
+        {"truncated.jpeg", jpeg.left(jpeg.size() / 2)},
+        {"header-only.jpeg", jpeg.left(jpeg.indexOf(QByteArray("\xFF\xDA", 2)))},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = folder.filePath(QString::fromLatin1(c.name));
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(c.bytes);
+        }
+        QString error;
+        const QImage decoded = images::decodeImage(path, 400, &error);
+        const QImage fromFile = QImageReader(path).read();
+        EXPECT_EQ(decoded.isNull(), fromFile.isNull());
+        if (decoded.isNull())
+            EXPECT_FALSE(error.isEmpty());
+        else
+            EXPECT_EQ(decoded.size(), QSize(400, 300));
+        EXPECT_EQ(images::decodeImage(path), fromFile) << "the same pixels";
+    }
+
+    // A device has no end: it is streamed as the reader streams it, never read whole.
+    QString error;
+    EXPECT_TRUE(images::decodeImage(QStringLiteral("/dev/zero"), 400, &error).isNull());
+    EXPECT_FALSE(error.isEmpty());
+}
+
 /** `jpeg` with the frame header's size rewritten: the decoder reads it before any pixel. */
 QByteArray withClaimedSize(QByteArray jpeg, quint16 width, quint16 height)
 {
