@@ -200,6 +200,8 @@ double median(QList<double> values)
 
 int main(int argc, char *argv[])
 {
+    if (qEnvironmentVariableIsEmpty("PLUMBROOK_PLUGIN_PATH"))
+        qputenv("PLUMBROOK_PLUGIN_PATH", PLUMBROOK_BUILD_PLUGIN_DIR);
     QGuiApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addHelpOption();

@@ -38,6 +38,9 @@ struct ZipEntry
  * several threads, so that it can hold each entry to what the directory declares: its stream
  * must end exactly at its compressed size, inflate to its size and match its CRC. What is
  * written is counted against the declared total as it goes.
+ *
+ * libzip is in the zip engine plugin (ZipEngine), loaded on first use; without it, inspect() and
+ * extract() fail before reading or writing an entry.
  */
 class ZipArchiveReader
 {

@@ -26,7 +26,8 @@ struct ZipSource
  *
  * libzip writes the archive under a temporary name beside `archivePath` and renames it over the
  * path once complete, so a failed write leaves any earlier archive as it was. Blocks: call off
- * the UI thread.
+ * the UI thread. libzip is in the zip engine plugin (ZipEngine), loaded by the first write; without
+ * it, write() fails and writes nothing.
  */
 class ZipArchiveWriter
 {

@@ -52,7 +52,7 @@ void expectTheUsualPlaces(const QTemporaryDir &prefix)
             << relative.toStdString();
 
     // The plugins the app loads when first used, where it looks from bin/.
-    for (const char *plugin : {"report_printing", "speech_engine", "cameras"}) {
+    for (const char *plugin : {"report_printing", "speech_engine", "cameras", "zip_engine"}) {
         const QString file = QStringLiteral(PLUMBROOK_INSTALL_LIBDIR "/plumbrook/plugins/libplumbrook_%1.so")
                                  .arg(QLatin1String(plugin));
         EXPECT_TRUE(QFileInfo(prefix.filePath(file)).isFile()) << file.toStdString();

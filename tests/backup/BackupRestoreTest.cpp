@@ -420,5 +420,50 @@ TEST_F(BackupRestore, theLaunchCleanupAfterARestoreRemovesNoRestoredFile)
     store->shutdown();
 }
 
+// The zip library is a plugin loaded on first use; a second process finds none where it looks.
+TEST(BackupWithoutZipEngine, aBackupAndARestoreFailWithTheLoadersReasonLoggedAndChangeNothing)
+{
+    const QString livePath = home() + QStringLiteral("/live");
+    const QString picked = home() + QStringLiteral("/picked.zip");
+    if (!isRerun()) {
+        {
+            BackupTestHome live(livePath);
+            live.fill(QStringLiteral("Old"));
+            const TaskResult<QString> made = live.service()->generateBackup();
+            ASSERT_TRUE(made);
+            ASSERT_TRUE(QFile::copy(made.value(), picked));
+        }
+        const QString noPlugins = home() + QStringLiteral("/no-plugins");
+        ASSERT_TRUE(QDir().mkpath(noPlugins));
+        const QByteArray pluginPath = qgetenv("PLUMBROOK_PLUGIN_PATH");
+        qputenv("PLUMBROOK_PLUGIN_PATH", QFile::encodeName(noPlugins));
+        const int status = rerunOnSameHome();
+        qputenv("PLUMBROOK_PLUGIN_PATH", pluginPath);
+        EXPECT_EQ(status, 0);
+        return;
+    }
+
+    BackupTestHome live(livePath);
+    auto service = live.service();
+    const auto before = live.snapshot();
+    const QByteArray earlierArchive = readAll(live.locations().archivePath());
+    ASSERT_FALSE(earlierArchive.isEmpty());
+    LogCapture log;
+
+    const TaskResult<QString> backup = service->generateBackup();
+    ASSERT_FALSE(backup);
+    EXPECT_EQ(backup.error().message, QStringLiteral("The zip engine could not be loaded"));
+    EXPECT_EQ(readAll(live.locations().archivePath()), earlierArchive);
+
+    const RestoreResult restore = service->restoreBackup(picked);
+    ASSERT_FALSE(restore);
+    EXPECT_EQ(restore.error().reason, RestoreError::Reason::Failed);
+    EXPECT_EQ(restore.error().detail, QStringLiteral("The zip engine could not be loaded"));
+
+    EXPECT_TRUE(log.contains(QStringLiteral("Cannot load the plugin plumbrook_zip_engine")));
+    EXPECT_EQ(live.snapshot(), before);
+    EXPECT_TRUE(live.temporaryLeftovers().isEmpty());
+}
+
 } // namespace
 } // namespace plumbrook::test

@@ -53,6 +53,8 @@ int main(int argc, char *argv[])
     QTemporaryDir home;
     if (qEnvironmentVariableIsEmpty("PLUMBROOK_HOME"))
         qputenv("PLUMBROOK_HOME", QFile::encodeName(home.path()));
+    if (qEnvironmentVariableIsEmpty("PLUMBROOK_PLUGIN_PATH"))
+        qputenv("PLUMBROOK_PLUGIN_PATH", PLUMBROOK_BUILD_PLUGIN_DIR);
 
     QApplication app(argc, argv); // the archive picker's file dialog may be a widget
     QQuickStyle::setStyle(QStringLiteral("Material"));
