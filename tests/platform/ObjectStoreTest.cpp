@@ -287,6 +287,26 @@ TEST(ObjectStore, ASetupLeftToTheBackgroundRunsBeforeAnyWorkAndItsFailureRefuses
     }
 }
 
+TEST(ObjectStore, OnlyTheCheckAndTheFirstWorkRunOnASmallPageCache)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("notes.sqlite"));
+    writeNotes(path, 10);
+    auto store = ObjectStore::open(notesSchema(path));
+    ASSERT_NE(store, nullptr);
+    const auto cacheSize = [&store] {
+        return await(store->perform([](StoreConnection &connection) {
+            Statement size = connection.prepare("PRAGMA cache_size");
+            size.step();
+            return size.integer(0);
+        }));
+    };
+    EXPECT_EQ(cacheSize(), 50) << "the first work reads pages the check has just read";
+    // Left small, every later read would take about half as long again.
+    EXPECT_EQ(cacheSize(), -2000);
+    EXPECT_EQ(cacheSize(), -2000);
+}
+
 TEST(ObjectStore, AStoreThisOpenCreatedSaysSo)
 {
     QTemporaryDir folder;

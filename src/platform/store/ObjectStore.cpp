@@ -9,6 +9,7 @@
 #include <sqlite3.h>
 
 #include <future>
+#include <utility>
 
 namespace plumbrook {
 
@@ -22,6 +23,22 @@ QString describe(sqlite3 *handle, int rc)
 // Another connection on the same file (a copy of the app on the same state, a backup) holds the
 // write lock for a moment; wait for it rather than fail the save.
 constexpr int busyTimeoutMs = 5000;
+
+/**
+ * The page cache while the file is checked and first read. Both read each page about once, and
+ * a page read again costs less than a page of new cache memory (a page fault). The check and the
+ * launch's first read in 0.8x the time; the rows drawn in 0.96x (coldstart_bench, 2 cores).
+ */
+void useOpeningCache(StoreConnection &connection)
+{
+    connection.execute("PRAGMA cache_size = 50");
+}
+
+/** SQLite's default page cache (2,000 KiB), for the work that follows. */
+void useWorkingCache(StoreConnection &connection)
+{
+    connection.execute("PRAGMA cache_size = -2000");
+}
 
 /**
  * Refuses a damaged store before anything reads rows from it or writes to it: a corrupt page
@@ -65,6 +82,7 @@ std::unique_ptr<StoreConnection> openConnection(const StoreOptions &options, int
     sqlite3_busy_timeout(handle, busyTimeoutMs);
     auto connection = std::make_unique<StoreConnection>(handle);
 
+    useOpeningCache(*connection);
     // Reading the schema first: a file that is not a database fails here, before anything writes.
     {
         Statement probe = connection->prepare("PRAGMA schema_version");
@@ -91,6 +109,7 @@ void setUpConnection(StoreConnection &connection, const StoreOptions &options, i
     connection.execute("PRAGMA foreign_keys = ON");
 
     if (version < options.schemaVersion) {
+        useWorkingCache(connection);
         Transaction migration(connection);
         if (options.migrate)
             options.migrate(connection, version);
@@ -130,7 +149,15 @@ void ObjectStore::Core::run()
             task = std::move(queue.front());
             queue.pop_front();
         }
+        const bool firstWork = std::exchange(firstWorkNext, false);
         task();
+        if (firstWork && connection) {
+            try {
+                useWorkingCache(*connection);
+            } catch (const StoreError &error) {
+                qCWarning(lcStore).noquote() << "Could not size the page cache:" << error.message();
+            }
+        }
     }
     // Closed on the thread that owns the connection; the close checkpoints the WAL.
     connection.reset();
@@ -178,6 +205,7 @@ std::shared_ptr<ObjectStore> ObjectStore::open(const StoreOptions &options, QStr
         core->connection = openConnection(options, &version);
         openedAtVersion->set_value(version);
         setUpConnection(*core->connection, options, version);
+        core->firstWorkNext = true;
     };
 
     if (options.setupFailedInBackground) {

@@ -107,6 +107,8 @@ private:
         bool accepting = true;
         std::unique_ptr<StoreConnection> connection;
         std::thread::id threadId;
+        /** Set by the setup: the next work is the first, after which the cache takes its working size. */
+        bool firstWorkNext = false;
 
         bool enqueue(std::function<void()> task);
         void run();
