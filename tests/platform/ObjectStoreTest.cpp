@@ -307,6 +307,35 @@ TEST(ObjectStore, OnlyTheCheckAndTheFirstWorkRunOnASmallPageCache)
     EXPECT_EQ(cacheSize(), -2000);
 }
 
+TEST(ObjectStore, AReadSnapshotSeesOneStateOfTheFileAndEndsWithItsScope)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("notes.sqlite"));
+    writeNotes(path, 2);
+    auto store = ObjectStore::open(notesSchema(path));
+    auto other = ObjectStore::open(notesSchema(path));
+    ASSERT_NE(store, nullptr);
+    ASSERT_NE(other, nullptr);
+    const auto [before, inside] = await(store->perform([&other](StoreConnection &connection) {
+        const ReadSnapshot snapshot(connection);
+        const qsizetype before = notes(connection).size();
+        // Another connection's write, committed while the snapshot is open.
+        await(other->perform([](StoreConnection &writer) { addNote(writer, QStringLiteral("meanwhile")); }));
+        return std::pair(before, notes(connection).size());
+    }));
+    EXPECT_EQ(before, 2);
+    EXPECT_EQ(inside, 2) << "the snapshot still reads the state it began with";
+    // Ended with its scope: the other write shows, and a transaction of its own can begin.
+    const QStringList after = await(store->perform([](StoreConnection &connection) {
+        Transaction transaction(connection);
+        addNote(connection, QStringLiteral("after"));
+        transaction.commit();
+        return notes(connection);
+    }));
+    ASSERT_EQ(after.size(), 4);
+    EXPECT_EQ(after.mid(2), (QStringList{QStringLiteral("meanwhile"), QStringLiteral("after")}));
+}
+
 TEST(ObjectStore, AStoreThisOpenCreatedSaysSo)
 {
     QTemporaryDir folder;

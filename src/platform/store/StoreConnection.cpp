@@ -273,4 +273,19 @@ void Transaction::rollback()
     m_commitActions.clear();
 }
 
+ReadSnapshot::ReadSnapshot(StoreConnection &connection)
+    : m_connection(connection)
+{
+    if (connection.inTransaction())
+        throw StoreError(SQLITE_MISUSE, QStringLiteral("Transactions do not nest"));
+    connection.execute("BEGIN DEFERRED");
+}
+
+ReadSnapshot::~ReadSnapshot()
+{
+    // Nothing was written: ending it cannot lose anything, and a failure leaves no lock behind.
+    if (m_connection.inTransaction() && sqlite3_exec(m_connection.handle(), "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+        sqlite3_exec(m_connection.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
 } // namespace plumbrook

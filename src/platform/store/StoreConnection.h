@@ -151,4 +151,21 @@ private:
     std::vector<std::function<void()>> m_commitActions;
 };
 
+/**
+ * One read transaction on the store thread: every statement inside reads the same state of the
+ * file, and the file's locks are taken once rather than around each statement. Ends when it
+ * goes out of scope. Does not nest, nor sit inside a Transaction.
+ */
+class ReadSnapshot
+{
+public:
+    explicit ReadSnapshot(StoreConnection &connection);
+    ~ReadSnapshot();
+    ReadSnapshot(const ReadSnapshot &) = delete;
+    ReadSnapshot &operator=(const ReadSnapshot &) = delete;
+
+private:
+    StoreConnection &m_connection;
+};
+
 } // namespace plumbrook
