@@ -217,11 +217,27 @@ void StoreConnection::setUserVersion(int version)
     executeRaw(sql.constData());
 }
 
-Transaction::Transaction(StoreConnection &connection)
-    : m_connection(connection)
+namespace {
+
+void refuseNesting(const StoreConnection &connection)
 {
     if (connection.inTransaction())
         throw StoreError(SQLITE_MISUSE, QStringLiteral("Transactions do not nest"));
+}
+
+/** Ends the open transaction, keeping nothing of it; a failure is logged (called from destructors). */
+void rollBackQuietly(StoreConnection &connection)
+{
+    if (connection.inTransaction() && sqlite3_exec(connection.handle(), "ROLLBACK", nullptr, nullptr, nullptr) != SQLITE_OK)
+        qCWarning(lcStore) << "Rollback failed:" << sqlite3_errmsg(connection.handle());
+}
+
+} // namespace
+
+Transaction::Transaction(StoreConnection &connection)
+    : m_connection(connection)
+{
+    refuseNesting(connection);
     connection.execute("BEGIN IMMEDIATE");
 }
 
@@ -262,11 +278,7 @@ void Transaction::rollback()
     if (!m_open)
         return;
     m_open = false;
-    if (m_connection.inTransaction()) {
-        const int rc = sqlite3_exec(m_connection.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
-        if (rc != SQLITE_OK)
-            qCWarning(lcStore) << "Rollback failed:" << sqlite3_errmsg(m_connection.handle());
-    }
+    rollBackQuietly(m_connection);
     for (auto it = m_rollbackActions.rbegin(); it != m_rollbackActions.rend(); ++it)
         (*it)();
     m_rollbackActions.clear();
@@ -276,16 +288,14 @@ void Transaction::rollback()
 ReadSnapshot::ReadSnapshot(StoreConnection &connection)
     : m_connection(connection)
 {
-    if (connection.inTransaction())
-        throw StoreError(SQLITE_MISUSE, QStringLiteral("Transactions do not nest"));
+    refuseNesting(connection);
     connection.execute("BEGIN DEFERRED");
 }
 
 ReadSnapshot::~ReadSnapshot()
 {
-    // Nothing was written: ending it cannot lose anything, and a failure leaves no lock behind.
-    if (m_connection.inTransaction() && sqlite3_exec(m_connection.handle(), "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
-        sqlite3_exec(m_connection.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    // Nothing was written in it: ending it by a rollback loses nothing and cannot wait on a lock.
+    rollBackQuietly(m_connection);
 }
 
 } // namespace plumbrook
