@@ -4,7 +4,7 @@
 #include "foundation/images/ImageProcessing.h"
 #include "photos/AnnotatedRendering.h"
 #include "report/ReportFiles.h"
-#include "report/ReportLogging.h"
+#include "report/record/ReportLogging.h"
 
 #include <limnery/Drawing.h>
 #include <limnery/DrawingJson.h>
