@@ -5,6 +5,13 @@ if(PLUMBROOK_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
     set(CMAKE_CXX_COMPILER_LAUNCHER "${PLUMBROOK_CCACHE}")
 endif()
 
+# lld links several times faster than the default linker (scripts/lib.sh installs it).
+include(CheckLinkerFlag)
+check_linker_flag(CXX "-fuse-ld=lld" PLUMBROOK_HAVE_LLD)
+if(PLUMBROOK_HAVE_LLD)
+    add_link_options(-fuse-ld=lld)
+endif()
+
 # Warnings, C++20 and the Qt string-safety defines.
 function(plumbrook_set_defaults target)
     target_compile_features(${target} PUBLIC cxx_std_20)
