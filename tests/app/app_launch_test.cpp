@@ -1,10 +1,14 @@
 #include "foundation/files/FileUtility.h"
+#include "StoreConditions.h"
 #include "TestSupport.h"
 
 #include "TarnwickApp.h"
 #include "foundation/app/RootContentViewModel.h"
+#include "foundation/repositories/KeptChanges.h"
+#include "foundation/repositories/PendingIssueSaves.h"
 #include "foundation/store/PersistenceController.h"
 #include "foundation/store/ProjectListDataSourceImpl.h"
+#include "foundation/wiring/AppContainer.h"
 #include "platform/instance/SingleInstance.h"
 #include "platform/paths/AppPaths.h"
 
@@ -24,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <unistd.h>
 #include <utility>
 
@@ -330,6 +335,81 @@ TEST(AppLaunch, AFolderThatIsNotTheAppsKeepsItsFilesAndItsMode)
         EXPECT_TRUE(QFile::exists(foreign.filePath(name))) << name.toStdString();
     EXPECT_EQ(QFileInfo(foreign.path()).permissions(), mode);
     EXPECT_FALSE(QFile::exists(foreign.filePath(QStringLiteral(".plumbrook-home"))));
+}
+
+/** A new issue in a new project of the app's store; its id. */
+QString appIssue(const QString &title)
+{
+    auto dataSource = AppContainer::shared().projectListDataSource();
+    CreateProjectInfo info;
+    info.title = QStringLiteral("Site");
+    const QString projectId = await(dataSource->createProject(info)).value();
+    return await(dataSource->createIssue(projectId, title, std::nullopt, std::nullopt)).value();
+}
+
+/**
+ * The first run: an issue change the locked store cannot take is kept, then the app quits with
+ * the store still locked, or is killed.
+ */
+void endAppWithAKeptChange(bool crash)
+{
+    std::unique_ptr<test::StoreWriteLock> lock; // outlives the app: held across the quit
+    TarnwickApp app;
+    test::setBusyTimeout(*AppContainer::shared().coreDataContext(), 100ms);
+    const QString issueId = appIssue(QStringLiteral("Crack"));
+    lock = std::make_unique<test::StoreWriteLock>(AppPaths::storeFile());
+    const IssueTexts typed{QStringLiteral("Crack in the north wall"), QStringLiteral("Seen from the stairs"), QStringLiteral("Pat")};
+    const auto saved = await(AppContainer::shared().pendingIssueSaves()->save(issueId, typed));
+    ASSERT_FALSE(saved);
+    EXPECT_EQ(saved.error().message,
+              QStringLiteral("The store is busy. Your changes are kept and will be saved as soon as it is free."));
+    if (crash) {
+        ASSERT_FALSE(::testing::Test::HasFailure());
+        std::_Exit(0); // as the process being killed: no destructor, no last write
+    }
+}
+
+TEST(AppKeptChanges, AChangeKeptForALockedStoreIsStoredByTheNextLaunchAfterAQuitOrACrash)
+{
+    if (test::isRerun()) {
+        endAppWithAKeptChange(qgetenv("PLUMBROOK_TEST_ENDING") == "crash");
+        return;
+    }
+    const QString keptFile = KeptChanges::appFile();
+    for (const char *ending : {"quit", "crash"}) {
+        SCOPED_TRACE(ending);
+        test::ScopedEnvironment endingVariable("PLUMBROOK_TEST_ENDING", ending);
+        ASSERT_EQ(test::rerunOnSameHome(), 0);
+
+        // The change is on disk, and only there.
+        KeptChanges::Contents kept = KeptChanges(keptFile).load();
+        ASSERT_EQ(kept.issues.size(), 1);
+        const QString issueId = kept.issues.keys().constFirst();
+        const IssueTexts typed = kept.issues.value(issueId);
+        EXPECT_EQ(typed.title, QStringLiteral("Crack in the north wall"));
+
+        // The app started anew, the store free: it stores the change and lets the file go.
+        QProcess app;
+        startApp(app, AppPaths::root());
+        QByteArray output;
+        const bool stored = waitUntil([&] {
+            output += app.readAll();
+            return !QFile::exists(keptFile) || app.state() == QProcess::NotRunning;
+        }, 30s);
+        app.kill();
+        app.waitForFinished();
+        output += app.readAll();
+        ASSERT_TRUE(stored && !QFile::exists(keptFile)) << output.toStdString();
+        EXPECT_TRUE(output.contains("Kept from the last run: 1 issue changes")) << output.toStdString();
+
+        auto store = PersistenceController::openStore(AppPaths::storeFile());
+        ASSERT_NE(store, nullptr);
+        const auto issue = await(ProjectListDataSourceImpl(store, FileUtility::shared()).getIssueDetails(issueId));
+        ASSERT_TRUE(issue);
+        const IssueListItemModel shown(issue.value(), FileUtility::shared());
+        EXPECT_EQ((IssueTexts{shown.titleText(), shown.commentText(), shown.assigneeText()}), typed);
+        store->shutdown();
+    }
 }
 
 } // namespace
