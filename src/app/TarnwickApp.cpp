@@ -73,6 +73,8 @@ void TarnwickApp::adoptKeptChanges()
     const KeptChanges::Contents kept = container.keptChanges()->load();
     if (!kept.issues.isEmpty())
         container.pendingIssueSaves()->adoptKept(kept.issues);
+    if (!kept.thumbnails.isEmpty())
+        ImageThumbGeneratorWorker::shared().adoptKeptRows(kept.thumbnails);
 }
 
 QString TarnwickApp::startupFailureText(const QString &unresolved, qint64 bytesFree)
@@ -95,6 +97,8 @@ TarnwickApp::~TarnwickApp()
     m_engine.reset();
     if (m_persistenceController && !m_startupFailure) {
         try {
+            // A thumbnail still being made records its row, or keeps it for the next launch.
+            ImageThumbGeneratorWorker::shared().waitForDone();
             // An issue change a busy or full store could not take yet gets its last chance here;
             // what it still cannot take stays kept on disk.
             if (const int left = AppContainer::shared().pendingIssueSaves()->storeBeforeQuit(); left > 0) {
