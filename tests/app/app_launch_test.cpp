@@ -3,7 +3,9 @@
 #include "TestSupport.h"
 
 #include "TarnwickApp.h"
+#include "foundation/app/QuitViewModel.h"
 #include "foundation/app/RootContentViewModel.h"
+#include "foundation/repositories/IssueDetailsRepository.h"
 #include "foundation/repositories/KeptChanges.h"
 #include "foundation/repositories/PendingIssueSaves.h"
 #include "foundation/store/PersistenceController.h"
@@ -24,6 +26,7 @@
 #include <QQuickWindow>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -410,6 +413,67 @@ TEST(AppKeptChanges, AChangeKeptForALockedStoreIsStoredByTheNextLaunchAfterAQuit
         EXPECT_EQ((IssueTexts{shown.titleText(), shown.commentText(), shown.assigneeText()}), typed);
         store->shutdown();
     }
+}
+
+TEST(AppKeptChanges, QuittingAsksWhenAChangeCanBeNeitherStoredNorKeptAndQuitsOnceItIsStored)
+{
+    if (runsInAProcessOfItsOwn())
+        return;
+    test::useAppStyle();
+    test::LogCapture log;
+    std::unique_ptr<test::StoreWriteLock> lock;
+    TarnwickApp app;
+    ASSERT_TRUE(app.showRootWindow());
+    auto *window = qobject_cast<QQuickWindow *>(app.engine().rootObjects().constFirst());
+    test::setBusyTimeout(*AppContainer::shared().coreDataContext(), 100ms);
+    const QString issueId = appIssue(QStringLiteral("Crack"));
+    // Nothing can be kept on disk: a folder stands where the file would go.
+    ASSERT_TRUE(QDir().mkpath(KeptChanges::appFile()));
+    lock = std::make_unique<test::StoreWriteLock>(AppPaths::storeFile());
+    ASSERT_FALSE(await(AppContainer::shared().pendingIssueSaves()->save(issueId, {QStringLiteral("Crack in wall"), {}, {}})));
+
+    auto *dialog = window->findChild<QObject *>(QStringLiteral("unsavedChangesDialog"));
+    ASSERT_NE(dialog, nullptr);
+    const auto shownChanges = [window] {
+        QStringList lines;
+        for (QQuickItem *item : test::itemsUnder(window->contentItem())) {
+            if (item->objectName() == QLatin1String("unsaved_change") && item->isVisible())
+                lines.append(item->property("text").toString());
+        }
+        return lines;
+    };
+    const auto click = [window](const char *name) {
+        for (QQuickItem *item : test::itemsUnder(window->contentItem())) {
+            if (item->objectName() == QLatin1String(name) && item->isVisible()) {
+                QTest::mouseClick(window, Qt::LeftButton, {},
+                                  item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+                return true;
+            }
+        }
+        return false;
+    };
+
+    // Closing asks instead; Escape goes back to work.
+    window->close();
+    EXPECT_TRUE(window->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return dialog->property("opened").toBool(); }));
+    EXPECT_EQ(shownChanges(), QStringList{QStringLiteral("• Crack in wall")});
+    test::saveScreenshot(window, QStringLiteral("unsaved-changes"));
+    QTest::keyClick(window, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return !dialog->property("visible").toBool(); }));
+    EXPECT_TRUE(window->isVisible());
+
+    // Asked again, the user waits: the app quits by itself once the store has the change.
+    window->close();
+    ASSERT_TRUE(waitUntil([&] { return dialog->property("opened").toBool(); }));
+    ASSERT_TRUE(click("unsaved_changes_wait"));
+    ASSERT_TRUE(window->findChild<QuitViewModel *>()->waiting());
+    lock.reset();
+    QTimer::singleShot(30s, window, [] { QCoreApplication::exit(2); });
+    EXPECT_EQ(QGuiApplication::exec(), 0) << "the app did not quit once the change was stored";
+    EXPECT_FALSE(window->isVisible());
+    const auto stored = await(AppContainer::shared().issueDetailsRepository()->getIssueDetails(issueId));
+    EXPECT_EQ(stored.value().titleText(), QStringLiteral("Crack in wall"));
 }
 
 } // namespace

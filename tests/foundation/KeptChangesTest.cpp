@@ -2,6 +2,7 @@
 #include "StoreConditions.h"
 #include "StoreFixture.h"
 
+#include "foundation/app/QuitViewModel.h"
 #include "foundation/repositories/IssueDetailsRepository.h"
 #include "foundation/repositories/KeptChanges.h"
 #include "foundation/repositories/PendingIssueSaves.h"
@@ -393,6 +394,107 @@ TEST_F(KeptIssueChanges, TheLastWriteAtQuitStopsAtABusyStoreAndStoresWhatItCan)
     EXPECT_EQ(storedTexts(first)->title, QStringLiteral("Crack in wall"));
     EXPECT_EQ(storedTexts(second)->title, QStringLiteral("Leak under sink"));
     EXPECT_FALSE(QFile::exists(path));
+}
+
+/** The quit check over kept changes whose file cannot be written (a folder stands in its place). */
+class QuitWithUnsavedChanges : public KeptIssueChanges
+{
+protected:
+    void SetUp() override
+    {
+        KeptIssueChanges::SetUp();
+        viewModel = std::make_unique<QuitViewModel>(saves, kept);
+    }
+
+    void blockFile(bool blocked)
+    {
+        if (blocked)
+            ASSERT_TRUE(QDir().mkpath(path));
+        else
+            ASSERT_TRUE(QDir(path).removeRecursively());
+    }
+
+    std::unique_ptr<QuitViewModel> viewModel;
+};
+
+TEST_F(QuitWithUnsavedChanges, NothingToLoseQuitsAtOnceAndAKeptChangeIsOnDiskFirst)
+{
+    EXPECT_TRUE(viewModel->requestQuit());
+    EXPECT_FALSE(QFile::exists(path));
+
+    const QString issueId = issueWith(QStringLiteral("Crack"));
+    lock();
+    EXPECT_FALSE(save(issueId, {QStringLiteral("Crack in wall"), {}, {}}));
+    // Typed after the last save, not written yet: kept as well.
+    saves->stage(issueId, {QStringLiteral("Crack in the wall"), {}, {}});
+    EXPECT_TRUE(viewModel->requestQuit());
+    EXPECT_FALSE(viewModel->asking());
+    EXPECT_EQ(readAgain(path).issues.value(issueId).title, QStringLiteral("Crack in the wall"));
+}
+
+TEST_F(QuitWithUnsavedChanges, ChangesThatCanBeNeitherStoredNorKeptAreNamedAndTheQuitWaitsForThem)
+{
+    const QString crack = issueWith(QStringLiteral("Crack"));
+    const QString untitled = issueWith(QStringLiteral("Leak"));
+    blockFile(true);
+    lock();
+    EXPECT_FALSE(save(crack, {QStringLiteral("Crack in wall"), {}, {}}));
+    EXPECT_FALSE(save(untitled, {QString(), QStringLiteral("Under the sink"), {}}));
+    kept->keepThumbnail(QStringLiteral("P1"), QStringLiteral("A.jpeg"));
+    QSignalSpy quit(viewModel.get(), &QuitViewModel::quitReady);
+
+    EXPECT_FALSE(viewModel->requestQuit());
+    EXPECT_TRUE(viewModel->asking());
+    EXPECT_EQ(viewModel->unsavedChanges(),
+              (QStringList{QStringLiteral("An issue without a title"), QStringLiteral("Crack in wall"),
+                           QStringLiteral("The drawn thumbnail of 1 photograph")}));
+
+    // Back to work, then asked again.
+    viewModel->cancel();
+    EXPECT_FALSE(viewModel->asking());
+    EXPECT_FALSE(viewModel->requestQuit());
+
+    viewModel->wait();
+    EXPECT_TRUE(viewModel->waiting());
+    const int writes = repository->writes;
+    clock->advance(PendingIssueSaves::retryDelay);
+    EXPECT_EQ(repository->writes, writes + 2) << "tried again";
+    await(store->perform([](StoreConnection &) {}));
+    test::deliverQueuedEvents();
+    EXPECT_TRUE(quit.isEmpty()) << "still locked";
+    EXPECT_EQ(viewModel->unsavedChanges().size(), 3);
+
+    unlock();
+    clock->advance(PendingIssueSaves::retryDelay);
+    ASSERT_TRUE(waitUntil([&] { return saves->isEmpty(); }));
+    test::deliverQueuedEvents();
+    EXPECT_TRUE(quit.isEmpty()) << "the thumbnail row is still neither stored nor kept";
+    EXPECT_EQ(viewModel->unsavedChanges(), QStringList{QStringLiteral("The drawn thumbnail of 1 photograph")});
+
+    // Room on the disk again: the row is kept by its next try, and the quit goes ahead.
+    blockFile(false);
+    kept->keepThumbnail(QStringLiteral("P1"), QStringLiteral("A.jpeg"));
+    ASSERT_TRUE(waitUntil([&] { return quit.count() == 1; }));
+    EXPECT_FALSE(viewModel->asking());
+    EXPECT_TRUE(viewModel->requestQuit());
+    EXPECT_EQ(storedTexts(crack)->title, QStringLiteral("Crack in wall"));
+    EXPECT_EQ(storedTexts(untitled)->comment, QStringLiteral("Under the sink"));
+    EXPECT_EQ(readAgain(path).thumbnails.keys(), QStringList{QStringLiteral("P1")});
+}
+
+TEST_F(QuitWithUnsavedChanges, QuittingWithoutThemIsTheUsersChoice)
+{
+    const QString issueId = issueWith(QStringLiteral("Crack"));
+    blockFile(true);
+    lock();
+    EXPECT_FALSE(save(issueId, {QStringLiteral("Crack in wall"), {}, {}}));
+    QSignalSpy quit(viewModel.get(), &QuitViewModel::quitReady);
+    EXPECT_FALSE(viewModel->requestQuit());
+    viewModel->quitAnyway();
+    EXPECT_EQ(quit.count(), 1);
+    EXPECT_FALSE(viewModel->asking());
+    EXPECT_TRUE(viewModel->requestQuit());
+    EXPECT_TRUE(QFileInfo(path).isDir()) << "what stood in the file's place is left alone";
 }
 
 } // namespace
