@@ -1,6 +1,7 @@
 #include "StoreFixture.h"
 
 #include "foundation/files/FileUtility.h"
+#include "foundation/repositories/KeptChanges.h"
 #include "foundation/workers/ResourceCleanupWorker.h"
 
 #include <QDirIterator>
@@ -397,6 +398,27 @@ TEST_F(CleanupWorker, FilesNewerThanTheRowsItReadAreLeftAlone)
     EXPECT_EQ(statistics, (CleanupStatistics{1, 1, 1, 0, 0, 0, {}}));
     EXPECT_EQ(filesIn(FileUtility::imagesFolder).size(), 1);
     EXPECT_EQ(filesIn(FileUtility::thumbFolder).size(), 1);
+}
+
+TEST_F(CleanupWorker, AThumbnailWhoseRowIsKeptForTheStoreStaysWhereItIs)
+{
+    const QString photograph = uuidName();
+    const QString unnamed = uuidName();
+    addPhotographRow(createProject(), photograph);
+    writeOldFile(FileUtility::imagesFolder, photograph);
+    writeOldFile(FileUtility::thumbFolder, photograph);
+    writeOldFile(FileUtility::thumbFolder, unnamed);
+    // The row that names the thumbnail waits in the kept changes: a busy store could not take it.
+    QTemporaryDir keptFolder;
+    environment.keptChanges = keptFolder.filePath(QLatin1String(KeptChanges::fileName));
+    KeptChanges kept(environment.keptChanges);
+    kept.keepThumbnail(newUuidString(), photograph);
+    kept.keepThumbnail(newUuidString(), std::nullopt);
+
+    const CleanupStatistics statistics = run().value();
+    EXPECT_EQ(statistics.deletedThumbs, 1);
+    EXPECT_EQ(filesIn(FileUtility::thumbFolder), QStringList({photograph}));
+    EXPECT_EQ(filesUnder(environment.quarantine), QStringList({QStringLiteral("20260301-120000/thumb/") + unnamed}));
 }
 
 TEST_F(CleanupWorker, MissingFoldersCountAsEmpty)

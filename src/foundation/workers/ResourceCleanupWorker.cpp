@@ -2,6 +2,7 @@
 
 #include "foundation/Logging.h"
 #include "foundation/files/FileUtility.h"
+#include "foundation/repositories/KeptChanges.h"
 #include "platform/paths/AppPaths.h"
 
 #include <QDir>
@@ -247,6 +248,7 @@ CleanupEnvironment CleanupEnvironment::of(const FileUtility &files)
     environment.documents = files.userDocumentDirectory();
     environment.quarantine = files.temporaryDirectory() + QStringLiteral("/quarantine");
     environment.ownHome = AppPaths::isOwnHome();
+    environment.keptChanges = KeptChanges::appFile();
     return environment;
 }
 
@@ -286,13 +288,17 @@ QFuture<TaskResult<CleanupStatistics>> ResourceCleanupWorkerImpl::cleanupObsolet
     qCInfo(lcCleanup).noquote() << "Cleaning up obsolete resources";
     auto context = m_context;
     return deleteOrphanRecords()
-        .then([context](const TaskResult<void> &orphans) -> QFuture<TaskResult<RowSnapshot>> {
+        .then([context, kept = m_environment.keptChanges](const TaskResult<void> &orphans) -> QFuture<TaskResult<RowSnapshot>> {
             if (!orphans)
                 return QtFuture::makeReadyFuture(TaskResult<RowSnapshot>::failure(orphans.error()));
-            return context->perform([context](StoreConnection &connection) {
+            return context->perform([context, kept](StoreConnection &connection) {
                 try {
                     RowSnapshot snapshot;
                     snapshot.takenAt = QDateTime::currentDateTime();
+                    // A kept row's thumbnail is named. Read before the rows: a kept row is let go
+                    // only once it is stored, so it is in one or the other.
+                    if (!kept.isEmpty())
+                        snapshot.thumbnails = KeptChanges::thumbnailNames(kept);
                     // Read here, on the store thread, where the store is open already.
                     snapshot.storeCreated = context->openedAtVersion() == 0;
                     Statement rows = connection.prepare("SELECT location, thumb_location FROM IssueImageDataModel");

@@ -42,9 +42,11 @@ struct CleanupEnvironment
     QString quarantine;
     /** Whether the state folder carries the app's marker (AppPaths::isOwnHome()). */
     bool ownHome = false;
+    /** The kept changes' file: the thumbnails it keeps rows for are named, though not stored yet. */
+    QString keptChanges;
     std::function<QDateTime()> now = [] { return QDateTime::currentDateTimeUtc(); };
 
-    /** The folders of `files`: Documents and quarantine under its temporary folder. */
+    /** The folders of `files`: Documents and quarantine under its temporary folder; the app's kept changes. */
     static CleanupEnvironment of(const FileUtility &files);
 };
 
