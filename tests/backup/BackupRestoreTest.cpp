@@ -165,27 +165,87 @@ TEST_F(BackupRestore, theArchivesSettingsReplaceTheUsersAndAnArchiveWithoutThemK
     EXPECT_EQ(home.snapshot().value(QStringLiteral("<preferences>")), settingsBefore);
 }
 
-TEST_F(BackupRestore, anArchiveZippedAgainByAnotherToolRestores)
+/** Runs `program`; its standard output, read through a pipe, is written to `output` when given. */
+void runTool(const QString &program, const QStringList &arguments, const QString &workingDirectory, const QString &output = QString())
 {
-    // Info-ZIP's zip writes extra fields (times, owners) and Unix modes that ours does not.
-    const QString unpacked = work.path() + QStringLiteral("/unpacked");
-    QProcess unzip;
-    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-q"), good.path, QStringLiteral("-d"), unpacked});
-    ASSERT_TRUE(unzip.waitForFinished(30000));
-    ASSERT_EQ(unzip.exitCode(), 0);
-    const QString again = work.path() + QStringLiteral("/again.zip");
-    QProcess zip;
-    zip.setWorkingDirectory(unpacked);
-    zip.start(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-r"), again, QStringLiteral("Documents")});
-    ASSERT_TRUE(zip.waitForFinished(30000));
-    ASSERT_EQ(zip.exitCode(), 0);
+    QProcess process;
+    process.setWorkingDirectory(workingDirectory);
+    process.start(program, arguments);
+    ASSERT_TRUE(process.waitForFinished(60000)) << program.toStdString();
+    ASSERT_EQ(process.exitStatus(), QProcess::NormalExit);
+    ASSERT_EQ(process.exitCode(), 0) << program.toStdString() << ": " << process.readAllStandardError().toStdString();
+    if (!output.isEmpty())
+        BackupTestHome::writeFile(output, process.readAllStandardOutput());
+}
 
-    BackupTestHome home;
-    home.fill(QStringLiteral("B"));
-    const RestoreResult restored = home.service()->restoreBackup(again);
-    ASSERT_TRUE(restored) << restored.error().detail.toStdString();
-    EXPECT_EQ(home.projectTitles(), QStringList{QStringLiteral("Project A")});
-    EXPECT_EQ(home.companyName(), QStringLiteral("Company A"));
+// Python's zipfile, from the files under the working folder: "deflated", "stored", "zip64" (forced
+// on every entry) or "stream" (to a pipe, so sizes and CRCs follow the data in descriptors).
+constexpr const char *pythonZip = R"py(
+import os, sys, zipfile
+mode = sys.argv[1]
+method = zipfile.ZIP_STORED if mode == "stored" else zipfile.ZIP_DEFLATED
+target = sys.stdout.buffer if mode == "stream" else open(sys.argv[2], "wb")
+with zipfile.ZipFile(target, "w", method) as archive:
+    for folder, _, files in sorted(os.walk("Documents")):
+        for name in sorted(files):
+            path = os.path.join(folder, name)
+            with open(path, "rb") as source, archive.open(path, "w", force_zip64=(mode == "zip64")) as entry:
+                entry.write(source.read())
+)py";
+
+TEST_F(BackupRestore, theBackupZippedAgainByInfoZipOrPythonRestores)
+{
+    // The backup's tree, as another tool sees it once unpacked.
+    const QString unpacked = work.path() + QStringLiteral("/unpacked");
+    runTool(QStringLiteral("unzip"), {QStringLiteral("-q"), good.path, QStringLiteral("-d"), unpacked}, work.path());
+    const QString documents = QStringLiteral("Documents");
+    const QString python = QLatin1String(pythonZip);
+    // "-" writes to standard output, a pipe here: the tool cannot seek back to fill in sizes.
+    const QString toPipe = QStringLiteral("-");
+
+    struct Tool
+    {
+        const char *what;
+        QString program;
+        QStringList arguments;
+        bool streamed = false;
+    };
+    const std::vector<Tool> tools = {
+        {"infozip", QStringLiteral("zip"), {QStringLiteral("-qr")}},
+        {"infozip-stored", QStringLiteral("zip"), {QStringLiteral("-qr0")}},
+        {"infozip-zip64", QStringLiteral("zip"), {QStringLiteral("-qr"), QStringLiteral("-fz")}},
+        {"infozip-streamed", QStringLiteral("zip"), {QStringLiteral("-qr")}, true},
+        {"python", QStringLiteral("python3"), {QStringLiteral("-c"), python, QStringLiteral("deflated")}},
+        {"python-stored", QStringLiteral("python3"), {QStringLiteral("-c"), python, QStringLiteral("stored")}},
+        {"python-zip64", QStringLiteral("python3"), {QStringLiteral("-c"), python, QStringLiteral("zip64")}},
+        {"python-streamed", QStringLiteral("python3"), {QStringLiteral("-c"), python, QStringLiteral("stream")}, true},
+    };
+    for (const Tool &tool : tools) {
+        SCOPED_TRACE(tool.what);
+        const QString archive = work.path() + QLatin1Char('/') + QLatin1String(tool.what) + QStringLiteral(".zip");
+        QStringList arguments = tool.arguments;
+        if (tool.program == QLatin1String("zip"))
+            arguments << (tool.streamed ? toPipe : archive) << documents;
+        else if (!tool.streamed)
+            arguments << archive;
+        runTool(tool.program, arguments, unpacked, tool.streamed ? archive : QString());
+        // Other readers take it whole.
+        runTool(QStringLiteral("unzip"), {QStringLiteral("-tqq"), archive}, work.path());
+
+        BackupTestHome home;
+        home.fill(QStringLiteral("B"));
+        const RestoreResult restored = home.service()->restoreBackup(archive);
+        EXPECT_TRUE(restored) << restored.error().detail.toStdString();
+        if (!restored)
+            continue;
+        EXPECT_EQ(home.projectTitles(), QStringList{QStringLiteral("Project A")});
+        EXPECT_EQ(home.companyName(), QStringLiteral("Company A"));
+        for (auto it = good.documents.cbegin(); it != good.documents.cend(); ++it) {
+            if (!it.key().startsWith(QLatin1Char('.'))) {
+                EXPECT_EQ(readAll(home.locations().documents + QLatin1Char('/') + it.key()), it.value()) << it.key().toStdString();
+            }
+        }
+    }
 }
 
 TEST_F(BackupRestore, replacesTheItemsTheArchiveHasWhole)
@@ -296,6 +356,9 @@ TEST_F(BackupRestore, refusesEveryBadArchiveWithItsReasonAndLeavesTheLiveDataByt
     for (int i = 0; i < 1000; ++i)
         mebibytes.append({"Documents/images/mib-" + QByteArray::number(i) + ".jpeg", mebibyte});
 
+    TestZipEntry localLie("Documents/images/local.jpeg", "its local header says another CRC");
+    localLie.localCrc = 0x12345678;
+
     const std::vector<Case> cases = {
         {"zip-slip", Reason::UnsafeContent, "relative or empty component", write(QStringLiteral("slip.zip"), with({{"Documents/../evil.txt", "evil"}}))},
         {"deep zip-slip", Reason::UnsafeContent, "relative or empty component", write(QStringLiteral("slip2.zip"), with({{"Documents/images/../../../evil.txt", "evil"}}))},
@@ -311,6 +374,7 @@ TEST_F(BackupRestore, refusesEveryBadArchiveWithItsReasonAndLeavesTheLiveDataByt
         {"size larger than declared", Reason::Damaged, "larger than declared", write(QStringLiteral("lying.zip"), with({{"Documents/images/big.jpeg", QByteArray(100000, 'b'), false, 0, 0, std::optional<quint64>(1000)}}))},
         {"understated compressed size", Reason::Damaged, "Truncated entry", write(QStringLiteral("understated.zip"), with({understated}))},
         {"overstated compressed size", Reason::Damaged, "Data after the end", write(QStringLiteral("overstated.zip"), with({overstated}))},
+        {"local header disagrees", Reason::Damaged, "local header disagrees", write(QStringLiteral("local.zip"), with({localLie}))},
         {"shared-stream bomb", Reason::Oversized, "share or overlap", write(QStringLiteral("shared.zip"), shared)},
         {"overlapping entries", Reason::Oversized, "share or overlap", write(QStringLiteral("overlap.zip"), overlapping)},
         {"ratio bomb", Reason::Oversized, "beyond 1000:1", write(QStringLiteral("bomb.zip"), with({{"Documents/images/bomb.jpeg", zeros, false, 0, 0, std::optional<quint64>(3ull << 30)}}))},

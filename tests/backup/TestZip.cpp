@@ -38,7 +38,7 @@ QByteArray localHeader(const TestZipEntry &entry, const Written &written)
     put<quint16>(out, written.method);
     put<quint16>(out, 0);      // time
     put<quint16>(out, 0x5821); // 2024-01-01
-    put<quint32>(out, written.crc);
+    put<quint32>(out, entry.localCrc.value_or(written.crc));
     put<quint32>(out, quint32(written.compressed));
     put<quint32>(out, quint32(written.size));
     put<quint16>(out, quint16(entry.name.size()));

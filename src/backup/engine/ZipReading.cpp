@@ -211,7 +211,9 @@ RestoreResult readEntry(zip_t *archive, const ZipEntry &entry, Inflater &inflate
 
 RestoreResult ZipEnginePlugin::checkDirectory(const QString &archivePath, const QList<ZipDirectoryEntry> &directory)
 {
-    Archive archive(archivePath, ZIP_CHECKCONS);
+    // Not ZIP_CHECKCONS: it refuses valid streamed and zip64 entries of other writers, and
+    // ZipDirectory has held every local header to its record already.
+    Archive archive(archivePath, 0);
     if (!archive.handle())
         return RestoreResult(Reason::Damaged, QStringLiteral("Not a readable zip archive: ") + archive.error());
     if (zip_get_num_entries(archive.handle(), 0) != zip_int64_t(directory.size()))
