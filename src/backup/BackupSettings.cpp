@@ -35,10 +35,14 @@ bool writtenByTheApp(const QString &key, const KeyValueStore::Value &value)
 RestoreResult BackupSettings::decode(const QByteArray &file, QHash<QString, KeyValueStore::Value> *values)
 {
     values->clear();
-    const std::optional<QHash<QString, KeyValueStore::Value>> read = KeyValueStore::fromJson(file);
+    QStringList unreadable;
+    const std::optional<QHash<QString, KeyValueStore::Value>> read = KeyValueStore::fromJson(file, &unreadable);
     if (!read)
         return RestoreResult(RestoreError::Reason::Damaged, QStringLiteral("The backup's settings cannot be read"));
     for (const QString &key : keys()) {
+        // Left out, the key would be removed from the live settings.
+        if (unreadable.contains(key))
+            return RestoreResult(RestoreError::Reason::Damaged, QStringLiteral("The backup's settings cannot be read: ") + key);
         const auto it = read->constFind(key);
         if (it == read->constEnd())
             continue;

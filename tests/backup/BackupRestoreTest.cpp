@@ -395,6 +395,8 @@ TEST_F(BackupRestore, refusesEveryBadArchiveWithItsReasonAndLeavesTheLiveDataByt
          write(QStringLiteral("blobs.zip"), withStore(storeAfter(good.store, "UPDATE ProjectListItemDataModel SET project_id = CAST(project_id AS BLOB); "
                                                                             "UPDATE IssueListItemDataModel SET project_id = CAST(project_id AS BLOB);")))},
         {"damaged settings", Reason::Damaged, "settings cannot be read", write(QStringLiteral("settings.zip"), with({{"Documents/database/settings.json", "not json"}}))},
+        {"a settings entry that does not decode", Reason::Damaged, "settings cannot be read: app_settings",
+         write(QStringLiteral("settings-entry.zip"), with({{"Documents/database/settings.json", R"({"app_settings": {"type": "data", "value": "!!!notbase64"}})"}}))},
         {"a settings entry of a kind the app never wrote", Reason::Damaged, "settings cannot be read: strokeWidthKey",
          write(QStringLiteral("settings-kind.zip"), with({{"Documents/database/settings.json", R"({"strokeWidthKey": {"type": "bool", "value": true}})"}}))},
         {"missing store", Reason::NotABackup, "No valid database backup", write(QStringLiteral("nostore.zip"), {{"Documents/images/photo-Z.jpeg", "p"}})},
