@@ -96,7 +96,7 @@ TaskResult<QString> BackupService::generateBackup(const ZipArchiveWriter::Progre
     sources.append(ZipArchiveWriter::filesBelow(copyFolder, rootName + QLatin1Char('/') + databaseFolder));
     std::sort(sources.begin(), sources.end(), [](const ZipSource &a, const ZipSource &b) { return a.entryName < b.entryName; });
 
-    const TaskResult<void> zipped = ZipArchiveWriter::write(sources, m_locations.archivePath(), progress, m_threads);
+    const TaskResult<void> zipped = ZipArchiveWriter::write(sources, m_locations.archivePath(), progress, m_threads, m_workerHook);
     const TaskResult<void> removed = FileUtility::removeItemIfExists(work);
     if (!zipped)
         return Result::failure(zipped.error());
@@ -221,7 +221,7 @@ RestoreResult BackupService::stageAndSwap(const QString &archivePath, const QStr
             return QString();
         return stagedDocuments + QLatin1Char('/') + relative;
     };
-    if (RestoreResult extracted = ZipArchiveReader::extract(archivePath, entries, target, m_threads); !extracted)
+    if (RestoreResult extracted = ZipArchiveReader::extract(archivePath, entries, target, m_threads, m_workerHook); !extracted)
         return extracted;
 
     if (RestoreResult fit = StoreCopy::validate(stagedStore); !fit)

@@ -136,7 +136,8 @@ RestoreResult ZipArchiveReader::inspect(const QString &archivePath, qint64 freeB
 }
 
 RestoreResult ZipArchiveReader::extract(const QString &archivePath, const QList<ZipEntry> &entries,
-                                        const std::function<QString(const ZipEntry &)> &target, int threads)
+                                        const std::function<QString(const ZipEntry &)> &target, int threads,
+                                        const WorkerHook &hook)
 {
     ZipEngine *engine = ZipEngine::load();
     if (!engine)
@@ -156,7 +157,7 @@ RestoreResult ZipArchiveReader::extract(const QString &archivePath, const QList<
             return RestoreResult(Reason::Failed, QStringLiteral("Cannot create ") + folder);
         folders.insert(folder);
     }
-    return engine->extract(archivePath, entries, targets, threads);
+    return engine->extract(archivePath, entries, targets, threads, hook);
 }
 
 } // namespace plumbrook

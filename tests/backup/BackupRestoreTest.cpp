@@ -24,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+
 namespace plumbrook::test {
 namespace {
 
@@ -429,6 +431,32 @@ TEST_F(BackupRestore, refusesEveryBadArchiveWithItsReasonAndLeavesTheLiveDataByt
 
     // The same good archive goes in once nothing is wrong with it.
     EXPECT_TRUE(service->restoreBackup(good.path));
+}
+
+TEST_F(BackupRestore, aWorkerThatThrowsFailsTheRestoreAndChangesNothing)
+{
+    BackupTestHome home;
+    home.fill(QStringLiteral("B"));
+    auto service = home.service();
+    const auto before = home.snapshot();
+    // As a worker out of memory while it unpacks the photograph, after the store and the settings.
+    service->setWorkerHook([](const QString &entryName) {
+        if (entryName.startsWith(QLatin1String("Documents/images/")))
+            throw std::bad_alloc();
+    });
+    for (const int threads : {1, 4}) {
+        SCOPED_TRACE(threads);
+        service->setThreads(threads);
+        const RestoreResult result = service->restoreBackup(good.path);
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error().reason, RestoreError::Reason::Failed);
+        EXPECT_TRUE(result.error().detail.contains(QLatin1String("The extraction stopped"))) << result.error().detail.toStdString();
+        EXPECT_EQ(home.snapshot(), before);
+        EXPECT_TRUE(home.temporaryLeftovers().isEmpty()) << home.temporaryLeftovers().join(u',').toStdString();
+    }
+    service->setWorkerHook({});
+    EXPECT_TRUE(service->restoreBackup(good.path));
+    EXPECT_EQ(home.photographRows(), QStringList{photoName(QStringLiteral("A"))});
 }
 
 TEST_F(BackupRestore, refusesAnArchiveLargerThanTheFreeSpaceBeforeWritingAnything)

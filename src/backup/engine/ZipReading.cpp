@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <exception>
 
 namespace plumbrook {
 
@@ -226,7 +227,7 @@ RestoreResult ZipEnginePlugin::checkDirectory(const QString &archivePath, const 
 }
 
 RestoreResult ZipEnginePlugin::extract(const QString &archivePath, const QList<ZipEntry> &entries,
-                                       const QStringList &targets, int threads)
+                                       const QStringList &targets, int threads, const ZipArchiveReader::WorkerHook &hook)
 {
     quint64 declared = 0;
     for (const ZipEntry &entry : entries)
@@ -244,7 +245,7 @@ RestoreResult ZipEnginePlugin::extract(const QString &archivePath, const QList<Z
             firstError = error;
         failed = true;
     };
-    auto worker = [&] {
+    auto work = [&] {
         Archive archive(archivePath, 0);
         Inflater inflater;
         if (!archive.handle()) {
@@ -255,6 +256,8 @@ RestoreResult ZipEnginePlugin::extract(const QString &archivePath, const QList<Z
             const ZipEntry &entry = entries.at(i);
             if (entry.isFolder)
                 continue;
+            if (hook)
+                hook(entry.name);
             RestoreResult result;
             if (targets.at(i).isEmpty()) {
                 result = readEntry(archive.handle(), entry, inflater, budget, nullptr);
@@ -271,6 +274,16 @@ RestoreResult ZipEnginePlugin::extract(const QString &archivePath, const QList<Z
                 fail(result);
                 return;
             }
+        }
+    };
+    // What a worker throws would end in a future nobody reads, the entries after it unwritten.
+    auto worker = [&] {
+        try {
+            work();
+        } catch (const std::exception &error) {
+            fail(RestoreResult(Reason::Failed, QStringLiteral("The extraction stopped: ") + QString::fromLocal8Bit(error.what())));
+        } catch (...) {
+            fail(RestoreResult(Reason::Failed, QStringLiteral("The extraction stopped")));
         }
     };
 
