@@ -226,6 +226,18 @@ RestoreResult BackupService::stageAndSwap(const QString &archivePath, const QStr
 
     if (RestoreResult fit = StoreCopy::validate(stagedStore); !fit)
         return fit;
+    // An older schema is migrated, and pages of another size are made the live store's, in staging.
+    const int pageSize = m_store->perform([](StoreConnection &connection) {
+        try {
+            Statement statement = connection.prepare("PRAGMA page_size");
+            return statement.step() ? int(statement.integer(0)) : 0;
+        } catch (const StoreError &error) {
+            qCWarning(lcBackup).noquote() << "Cannot read the store's page size:" << error.message();
+            return 0;
+        }
+    }).result();
+    if (RestoreResult forward = StoreCopy::bringForward(stagedStore, pageSize); !forward)
+        return forward;
 
     RestorePlan plan{stagingName, items, stagedStore, {}, std::nullopt};
     if (hasSettings) {

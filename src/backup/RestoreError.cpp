@@ -9,6 +9,8 @@ QString RestoreError::reasonText() const
         return QStringLiteral("The file is not a zip archive.");
     case Reason::Damaged:
         return QStringLiteral("The archive is damaged or incomplete.");
+    case Reason::DamagedStore:
+        return QStringLiteral("The backup's store is damaged.");
     case Reason::NotABackup:
         return QStringLiteral("The archive is not a Plumbrook backup.");
     case Reason::NewerVersion:
@@ -17,6 +19,8 @@ QString RestoreError::reasonText() const
         return QStringLiteral("The archive holds unsafe names or files.");
     case Reason::ForeignStore:
         return QStringLiteral("The backup's store holds more than Plumbrook's own data.");
+    case Reason::UnknownStore:
+        return QStringLiteral("The backup's store was not made by Plumbrook.");
     case Reason::Oversized:
         return QStringLiteral("The archive would unpack to far more than its size.");
     case Reason::NoSpace:

@@ -12,16 +12,20 @@ struct RestoreError
     enum class Reason {
         /** Not a zip archive at all, or not a file. */
         NotAnArchive,
-        /** Truncated, failing its CRC, sizes that do not match the data, a damaged store. */
+        /** Truncated, failing its CRC, sizes that do not match the data, settings that cannot be read. */
         Damaged,
+        /** A store that cannot be opened or read, fails its integrity check, or holds values of the wrong type. */
+        DamagedStore,
         /** A zip archive without the store of a backup. */
         NotABackup,
         /** A store or settings of a later schema. */
         NewerVersion,
         /** Names that would leave their folder, links, encryption, a file where a folder goes. */
         UnsafeContent,
-        /** A store with tables, triggers, views or values this app never writes. */
+        /** A store with tables, triggers, views or indexes this app never makes. */
         ForeignStore,
+        /** A store whose tables and indexes are not those of any version of the app. */
+        UnknownStore,
         /** Entries that share or overlap data, or inflate far beyond the archive's size. */
         Oversized,
         /** More than the free space. */

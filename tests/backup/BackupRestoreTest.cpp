@@ -6,6 +6,7 @@
 
 #include "backup/BackupService.h"
 #include "foundation/files/FileUtility.h"
+#include "foundation/store/PersistenceController.h"
 #include "foundation/settings/Preference.h"
 #include "foundation/workers/ResourceCleanupWorker.h"
 #include "platform/notifications/NotificationCenter.h"
@@ -17,6 +18,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QUuid>
+#include <QtEndian>
 #include <QSignalSpy>
 
 #include <sqlite3.h>
@@ -77,6 +79,34 @@ QByteArray storeAfter(const QByteArray &store, const QByteArray &sql)
     if (rc != SQLITE_OK)
         throw std::runtime_error(message.toStdString());
     return readAll(path);
+}
+
+/** A store of the schema `version` wrote, made by the app's own migration to that version, with one project. */
+QByteArray storeOfSchema(int version, const QString &title)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/s.sqlite");
+    sqlite3 *handle = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
+        throw std::runtime_error("cannot make a store");
+    {
+        StoreConnection connection(handle);
+        PersistenceController::migrate(connection, 0, version);
+        connection.setUserVersion(version);
+        connection.prepare("INSERT INTO ProjectListItemDataModel (project_id, title, created_at) VALUES (?, ?, 0)")
+            .bindAll(QStringLiteral("P-") + title, title)
+            .run();
+    }
+    return readAll(path);
+}
+
+qint64 pragmaOf(ObjectStore &store, bool pageSize)
+{
+    return await(store.perform([pageSize](StoreConnection &connection) {
+        Statement statement = pageSize ? connection.prepare("PRAGMA page_size") : connection.prepare("PRAGMA user_version");
+        statement.step();
+        return statement.integer(0);
+    }));
 }
 
 class BackupRestore : public ::testing::Test
@@ -381,8 +411,8 @@ TEST_F(BackupRestore, refusesEveryBadArchiveWithItsReasonAndLeavesTheLiveDataByt
         {"overlapping entries", Reason::Oversized, "share or overlap", write(QStringLiteral("overlap.zip"), overlapping)},
         {"ratio bomb", Reason::Oversized, "beyond 1000:1", write(QStringLiteral("bomb.zip"), with({{"Documents/images/bomb.jpeg", zeros, false, 0, 0, std::optional<quint64>(3ull << 30)}}))},
         {"entries of exactly 1 MiB", Reason::Oversized, "beyond 1000:1", write(QStringLiteral("mebibytes.zip"), mebibytes)},
-        {"corrupt store", Reason::Damaged, "malformed", write(QStringLiteral("corrupt.zip"), withStore(damagedStore))},
-        {"not a store", Reason::Damaged, "not a database", write(QStringLiteral("notastore.zip"), withStore("hello"))},
+        {"corrupt store", Reason::DamagedStore, "malformed", write(QStringLiteral("corrupt.zip"), withStore(damagedStore))},
+        {"not a store", Reason::DamagedStore, "not a database", write(QStringLiteral("notastore.zip"), withStore("hello"))},
         {"trigger", Reason::ForeignStore, "trigger wipe",
          write(QStringLiteral("trigger.zip"), withStore(storeAfter(good.store, "CREATE TRIGGER wipe AFTER INSERT ON IssueImageDataModel "
                                                                               "BEGIN DELETE FROM ProjectListItemDataModel; END;")))},
@@ -390,10 +420,14 @@ TEST_F(BackupRestore, refusesEveryBadArchiveWithItsReasonAndLeavesTheLiveDataByt
          write(QStringLiteral("view.zip"), withStore(storeAfter(good.store, "DROP TABLE IssueImageDataModel; CREATE VIEW IssueImageDataModel AS "
                                                                            "SELECT issue_id AS image_id, issue_id, title AS location, NULL AS thumb_location, "
                                                                            "0 AS thumb_revision, created_at FROM IssueListItemDataModel;")))},
-        {"another index", Reason::ForeignStore, "index IssueImageDataModel_issue",
+        {"another index", Reason::UnknownStore, "index IssueImageDataModel_issue",
          write(QStringLiteral("index.zip"), withStore(storeAfter(good.store, "DROP INDEX IssueImageDataModel_issue; "
                                                                             "CREATE INDEX IssueImageDataModel_issue ON IssueImageDataModel(location);")))},
-        {"blob ids", Reason::ForeignStore, "project_id values that are not texts",
+        {"a store lacking a table", Reason::UnknownStore, "lacks the index IssueImageDataModel_issue",
+         write(QStringLiteral("lacking.zip"), withStore(storeAfter(good.store, "DROP TABLE IssueImageDataModel;")))},
+        {"a table of no version's making", Reason::UnknownStore, "lacks the table ProjectListItemDataModel",
+         write(QStringLiteral("other-table.zip"), withStore(storeAfter(good.store, "ALTER TABLE ProjectListItemDataModel DROP COLUMN client;")))},
+        {"blob ids", Reason::DamagedStore, "project_id values that are not texts",
          write(QStringLiteral("blobs.zip"), withStore(storeAfter(good.store, "UPDATE ProjectListItemDataModel SET project_id = CAST(project_id AS BLOB); "
                                                                             "UPDATE IssueListItemDataModel SET project_id = CAST(project_id AS BLOB);")))},
         {"damaged settings", Reason::Damaged, "settings cannot be read", write(QStringLiteral("settings.zip"), with({{"Documents/database/settings.json", "not json"}}))},
@@ -457,6 +491,65 @@ TEST_F(BackupRestore, aWorkerThatThrowsFailsTheRestoreAndChangesNothing)
     service->setWorkerHook({});
     EXPECT_TRUE(service->restoreBackup(good.path));
     EXPECT_EQ(home.photographRows(), QStringList{photoName(QStringLiteral("A"))});
+}
+
+TEST_F(BackupRestore, aStoreOfEverySchemaTheAppHasShippedRestoresAtThisBuildsSchema)
+{
+    for (int version = 1; version <= PersistenceController::schemaVersion; ++version) {
+        SCOPED_TRACE(version);
+        const QString title = QStringLiteral("Made at schema %1").arg(version);
+        const QString archive = write(QStringLiteral("schema-%1.zip").arg(version),
+                                      {{"Documents/database/Tarnwick.sqlite", storeOfSchema(version, title)}, {"Documents/images/photo-Z.jpeg", "p"}});
+        BackupTestHome home;
+        home.fill(QStringLiteral("B"));
+        const RestoreResult restored = home.service()->restoreBackup(archive);
+        ASSERT_TRUE(restored) << restored.error().detail.toStdString();
+        EXPECT_EQ(home.projectTitles(), QStringList{title});
+        EXPECT_EQ(pragmaOf(*home.store(), false), PersistenceController::schemaVersion);
+        // The app works on it: a new row goes in beside the restored one.
+        home.fill(QStringLiteral("C"));
+        EXPECT_EQ(home.projectTitles(), (QStringList{title, QStringLiteral("Project C")}));
+    }
+}
+
+TEST_F(BackupRestore, aStoreOfAnotherPageSizeRestoresInTheLiveStoresPages)
+{
+    BackupTestHome home;
+    home.fill(QStringLiteral("B"));
+    const qint64 livePageSize = pragmaOf(*home.store(), true);
+    for (const int pageSize : {1024, 8192, 65536}) {
+        SCOPED_TRACE(pageSize);
+        const QByteArray store = storeAfter(good.store, "PRAGMA journal_mode = DELETE; PRAGMA page_size = " + QByteArray::number(pageSize) + "; VACUUM;");
+        ASSERT_EQ(qFromBigEndian<quint16>(store.constData() + 16), quint16(pageSize == 65536 ? 1 : pageSize));
+        const RestoreResult restored = home.service()->restoreBackup(write(QStringLiteral("pages.zip"), {{"Documents/database/Tarnwick.sqlite", store}}));
+        ASSERT_TRUE(restored) << restored.error().detail.toStdString();
+        EXPECT_EQ(home.projectTitles(), QStringList{QStringLiteral("Project A")});
+        EXPECT_EQ(pragmaOf(*home.store(), true), livePageSize);
+        home.fill(QStringLiteral("C"));
+        EXPECT_EQ(home.projectTitles(), (QStringList{QStringLiteral("Project A"), QStringLiteral("Project C")}));
+    }
+}
+
+TEST_F(BackupRestore, aPlantedStoreIsRefusedForItsSchemaBeforeItsPagesAreChecked)
+{
+    // A table the app never makes, its pages damaged: the schema says enough.
+    QByteArray store = storeAfter(good.store, "PRAGMA journal_mode = DELETE; CREATE TABLE planted (x TEXT); "
+                                              "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+                                              "INSERT INTO planted SELECT printf('%0500d', i) FROM n;");
+    const qint64 pageSize = qFromBigEndian<quint16>(store.constData() + 16);
+    const qsizetype lastPage = store.size() - pageSize;
+    for (qsizetype i = lastPage; i < lastPage + 64; ++i)
+        store[i] = char(0xA5);
+    const QString archive = write(QStringLiteral("planted.zip"), {{"Documents/database/Tarnwick.sqlite", store}});
+
+    BackupTestHome home;
+    home.fill(QStringLiteral("B"));
+    const auto before = home.snapshot();
+    const RestoreResult result = home.service()->restoreBackup(archive);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().reason, RestoreError::Reason::ForeignStore) << result.error().detail.toStdString();
+    EXPECT_TRUE(result.error().detail.contains(QLatin1String("table planted"))) << result.error().detail.toStdString();
+    EXPECT_EQ(home.snapshot(), before);
 }
 
 TEST_F(BackupRestore, refusesAnArchiveLargerThanTheFreeSpaceBeforeWritingAnything)

@@ -272,7 +272,7 @@ TEST_F(ExportImportScreen, aRefusedRestoreShowsItsToast)
     auto *reason = scene.find(QStringLiteral("toastSubTitle"));
     ASSERT_TRUE(reason);
     EXPECT_TRUE(waitUntil([&] { return reason->isVisible(); }));
-    EXPECT_EQ(reason->property("text").toString(), QStringLiteral("The archive is damaged or incomplete."));
+    EXPECT_EQ(reason->property("text").toString(), QStringLiteral("The backup's store is damaged."));
     saveScreenshot(&scene.window, QStringLiteral("export-import-unable-to-restore"));
 }
 
