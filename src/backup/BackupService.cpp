@@ -29,6 +29,9 @@ QString newName(const char *prefix)
     return QLatin1String(prefix) + QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
+// The longest path Linux takes, its terminating zero included.
+constexpr qsizetype maxPathBytes = 4096;
+
 qint64 fileSystemFreeSpace(const QString &path)
 {
     QStorageInfo storage(path);
@@ -189,7 +192,7 @@ RestoreResult BackupService::stageAndSwap(const QString &archivePath, const QStr
             hasStore = true;
         if (entry.name == settingsEntry && !entry.isFolder) {
             if (entry.uncompressedSize > BackupSettings::maxSize)
-                return RestoreResult(Reason::Oversized, QStringLiteral("The backup's settings are too large"));
+                return RestoreResult(Reason::SettingsTooLarge, QStringLiteral("The backup's settings are too large: %1 bytes").arg(entry.uncompressedSize));
             hasSettings = true;
         }
         if (!entry.name.startsWith(root))
@@ -221,6 +224,11 @@ RestoreResult BackupService::stageAndSwap(const QString &archivePath, const QStr
             return QString();
         return stagedDocuments + QLatin1Char('/') + relative;
     };
+    // A path the file system cannot take would fail the extraction halfway, for no clear reason.
+    for (const ZipEntry &entry : std::as_const(entries)) {
+        if (QFile::encodeName(target(entry)).size() >= maxPathBytes)
+            return RestoreResult(Reason::LongNames, QStringLiteral("A path too long to unpack: ") + entry.name);
+    }
     if (RestoreResult extracted = ZipArchiveReader::extract(archivePath, entries, target, m_threads, m_workerHook); !extracted)
         return extracted;
 

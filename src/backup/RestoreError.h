@@ -20,14 +20,22 @@ struct RestoreError
         NotABackup,
         /** A store or settings of a later schema. */
         NewerVersion,
-        /** Names that would leave their folder, links, encryption, a file where a folder goes. */
+        /** Names that would leave their folder, links, a file where a folder goes. */
         UnsafeContent,
+        /** Entries only a password opens. */
+        Encrypted,
+        /** Entries compressed otherwise than stored or deflated (bzip2, LZMA, Deflate64…). */
+        UnsupportedMethod,
+        /** A name longer than the file system takes. */
+        LongNames,
         /** A store with tables, triggers, views or indexes this app never makes. */
         ForeignStore,
         /** A store whose tables and indexes are not those of any version of the app. */
         UnknownStore,
         /** Entries that share or overlap data, or inflate far beyond the archive's size. */
         Oversized,
+        /** A settings file larger than any the app writes. */
+        SettingsTooLarge,
         /** More than the free space. */
         NoSpace,
         /** Another backup or restore holds the state. */

@@ -28,7 +28,8 @@ struct ZipEntry
  *
  * inspect() reads only the archive's directory and refuses, before anything is written: names
  * that are empty, absolute, hold "..", "." or empty components, backslashes or control
- * characters; links and other special files; encrypted entries and unknown methods; duplicate
+ * characters, or a component longer than the file system takes; links and other special files;
+ * encrypted entries and methods other than stored and deflated; duplicate
  * names and a name that is both a file and a folder; entries whose data overlap (one stream
  * unpacked many times); archives whose entries inflate, all together, more than 1000 to 1 or
  * beyond the free space. Where each entry lies is read apart from libzip (ZipDirectory), and

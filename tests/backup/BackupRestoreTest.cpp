@@ -210,12 +210,12 @@ void runTool(const QString &program, const QStringList &arguments, const QString
         BackupTestHome::writeFile(output, process.readAllStandardOutput());
 }
 
-// Python's zipfile, from the files under the working folder: "deflated", "stored", "zip64" (forced
-// on every entry) or "stream" (to a pipe, so sizes and CRCs follow the data in descriptors).
+// Python's zipfile, from the files under the working folder: "deflated", "stored", "bzip2", "lzma",
+// "zip64" (forced on every entry) or "stream" (to a pipe, so sizes and CRCs follow the data in descriptors).
 constexpr const char *pythonZip = R"py(
 import os, sys, zipfile
 mode = sys.argv[1]
-method = zipfile.ZIP_STORED if mode == "stored" else zipfile.ZIP_DEFLATED
+method = {"stored": zipfile.ZIP_STORED, "bzip2": zipfile.ZIP_BZIP2, "lzma": zipfile.ZIP_LZMA}.get(mode, zipfile.ZIP_DEFLATED)
 target = sys.stdout.buffer if mode == "stream" else open(sys.argv[2], "wb")
 with zipfile.ZipFile(target, "w", method) as archive:
     for folder, _, files in sorted(os.walk("Documents")):
@@ -277,6 +277,45 @@ TEST_F(BackupRestore, theBackupZippedAgainByInfoZipOrPythonRestores)
                 EXPECT_EQ(readAll(home.locations().documents + QLatin1Char('/') + it.key()), it.value()) << it.key().toStdString();
             }
         }
+    }
+}
+
+TEST_F(BackupRestore, aBackupZippedAgainWithAnotherMethodOrAPasswordSaysSoAndChangesNothing)
+{
+    const QString unpacked = work.path() + QStringLiteral("/unpacked");
+    runTool(QStringLiteral("unzip"), {QStringLiteral("-q"), good.path, QStringLiteral("-d"), unpacked}, work.path());
+    const QString python = QLatin1String(pythonZip);
+    struct Tool
+    {
+        const char *what;
+        QString program;
+        QStringList arguments;
+        RestoreError::Reason reason;
+        QString reasonText;
+    };
+    const QString archive = work.path() + QStringLiteral("/again.zip");
+    const std::vector<Tool> tools = {
+        {"bzip2", QStringLiteral("python3"), {QStringLiteral("-c"), python, QStringLiteral("bzip2"), archive}, RestoreError::Reason::UnsupportedMethod,
+         QStringLiteral("The archive uses a compression method Plumbrook cannot read.")},
+        {"LZMA", QStringLiteral("python3"), {QStringLiteral("-c"), python, QStringLiteral("lzma"), archive}, RestoreError::Reason::UnsupportedMethod,
+         QStringLiteral("The archive uses a compression method Plumbrook cannot read.")},
+        {"a password", QStringLiteral("zip"), {QStringLiteral("-qr"), QStringLiteral("-P"), QStringLiteral("secret"), archive, QStringLiteral("Documents")},
+         RestoreError::Reason::Encrypted, QStringLiteral("The archive is encrypted.")},
+    };
+    BackupTestHome home;
+    home.fill(QStringLiteral("B"));
+    auto service = home.service();
+    const auto before = home.snapshot();
+    for (const Tool &tool : tools) {
+        SCOPED_TRACE(tool.what);
+        QFile::remove(archive);
+        runTool(tool.program, tool.arguments, unpacked);
+        const RestoreResult result = service->restoreBackup(archive);
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error().reason, tool.reason) << result.error().detail.toStdString();
+        EXPECT_EQ(result.error().reasonText(), tool.reasonText);
+        EXPECT_EQ(home.snapshot(), before);
+        EXPECT_TRUE(home.temporaryLeftovers().isEmpty()) << home.temporaryLeftovers().join(u',').toStdString();
     }
 }
 
@@ -390,6 +429,12 @@ TEST_F(BackupRestore, refusesEveryBadArchiveWithItsReasonAndLeavesTheLiveDataByt
 
     TestZipEntry localLie("Documents/images/local.jpeg", "its local header says another CRC");
     localLie.localCrc = 0x12345678;
+    // No tool here writes Deflate64; the number is what tells it.
+    TestZipEntry deflate64("Documents/images/deflate64.jpeg", "as Windows' own zip writes large files");
+    deflate64.method = 9;
+    QByteArray deepName = "Documents/images";
+    while (deepName.size() < 4200)
+        deepName += '/' + QByteArray(200, 'd');
 
     const std::vector<Case> cases = {
         {"zip-slip", Reason::UnsafeContent, "relative or empty component", write(QStringLiteral("slip.zip"), with({{"Documents/../evil.txt", "evil"}}))},
@@ -407,6 +452,12 @@ TEST_F(BackupRestore, refusesEveryBadArchiveWithItsReasonAndLeavesTheLiveDataByt
         {"understated compressed size", Reason::Damaged, "Truncated entry", write(QStringLiteral("understated.zip"), with({understated}))},
         {"overstated compressed size", Reason::Damaged, "Data after the end", write(QStringLiteral("overstated.zip"), with({overstated}))},
         {"local header disagrees", Reason::Damaged, "local header disagrees", write(QStringLiteral("local.zip"), with({localLie}))},
+        {"Deflate64", Reason::UnsupportedMethod, "compression method 9", write(QStringLiteral("deflate64.zip"), with({deflate64}))},
+        {"a name of 256 bytes", Reason::LongNames, "longer than 255 bytes",
+         write(QStringLiteral("long-name.zip"), with({{"Documents/images/" + QByteArray(251, 'n') + ".jpeg", "long"}}))},
+        {"a path longer than the system takes", Reason::LongNames, "path too long", write(QStringLiteral("long-path.zip"), with({{deepName + "/x.jpeg", "deep"}}))},
+        {"settings larger than the app writes", Reason::SettingsTooLarge, "settings are too large",
+         write(QStringLiteral("large-settings.zip"), with({{"Documents/database/settings.json", "{}" + QByteArray(5 * 1024 * 1024, ' '), true}}))},
         {"shared-stream bomb", Reason::Oversized, "share or overlap", write(QStringLiteral("shared.zip"), shared)},
         {"overlapping entries", Reason::Oversized, "share or overlap", write(QStringLiteral("overlap.zip"), overlapping)},
         {"ratio bomb", Reason::Oversized, "beyond 1000:1", write(QStringLiteral("bomb.zip"), with({{"Documents/images/bomb.jpeg", zeros, false, 0, 0, std::optional<quint64>(3ull << 30)}}))},

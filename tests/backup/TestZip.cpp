@@ -94,8 +94,8 @@ void writeTestZip(const QString &path, const QList<TestZipEntry> &entries)
             inner = localHeader(next, innerRecord) + payload;
             data += inner;
         }
-        record.method = entry.stored || holdsNext ? 0 : Z_DEFLATED;
-        const QByteArray payload = record.method == 0 ? data : rawDeflate(data, Z_DEFAULT_COMPRESSION);
+        record.method = entry.method.value_or(entry.stored || holdsNext ? 0 : Z_DEFLATED);
+        const QByteArray payload = record.method != Z_DEFLATED ? data : rawDeflate(data, Z_DEFAULT_COMPRESSION);
         record.crc = quint32(crc32(0, reinterpret_cast<const Bytef *>(data.constData()), uInt(data.size())));
         record.compressed = entry.declaredCompressedSize.value_or(quint64(payload.size()));
         record.size = entry.declaredSize.value_or(quint64(data.size()));
