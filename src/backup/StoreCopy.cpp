@@ -169,7 +169,9 @@ StoreCopyResult StoreCopy::writeCopy(StoreConnection &connection, const QString 
         connection.prepare("VACUUM INTO ?").bind(1, file).run();
         return std::nullopt;
     } catch (const StoreError &error) {
-        return failure(Case::CopyStoreError, error.message());
+        CopyPersistentStoreErrors failed = failure(Case::CopyStoreError, error.message());
+        failed.noRoom = error.isFull();
+        return failed;
     }
 }
 
@@ -370,7 +372,7 @@ RestoreResult StoreCopy::bringForward(const QString &file, int pageSize)
             qCInfo(lcBackup) << "The backup's store moved from pages of" << currentSize << "bytes to" << pageSize;
         }
     } catch (const StoreError &error) {
-        return RestoreResult((error.code() & 0xff) == SQLITE_FULL ? Reason::NoSpace : Reason::Failed,
+        return RestoreResult(error.isFull() ? Reason::NoSpace : Reason::Failed,
                              QStringLiteral("The backup's store cannot be brought forward: ") + error.message());
     }
     return RestoreResult();

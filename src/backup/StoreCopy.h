@@ -22,6 +22,8 @@ struct CopyPersistentStoreErrors
 
     Case kind;
     QString message;
+    /** The disk had no room for the copy. */
+    bool noRoom = false;
 
     friend bool operator==(const CopyPersistentStoreErrors &, const CopyPersistentStoreErrors &) = default;
 };

@@ -139,6 +139,41 @@ TEST(BackupArchive, aWorkerThatThrowsFailsTheBackupAndLeavesTheEarlierArchiveAsI
     }
 }
 
+TEST(BackupArchive, anArchiveThatRunsOutOfRoomAsItIsWrittenSaysTheDiskIsFull)
+{
+    BackupTestHome home;
+    home.fill(QStringLiteral("A"));
+    auto service = home.service();
+    const TaskResult<QString> earlier = service->generateBackup();
+    ASSERT_TRUE(earlier);
+    const QByteArray earlierBytes = [&] {
+        QFile file(earlier.value());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    // A photograph that does not compress, larger than any file may grow now; the store's copy is smaller.
+    QByteArray noise(512 * 1024, Qt::Uninitialized);
+    quint32 state = 7;
+    for (char &byte : noise) {
+        state = state * 1664525u + 1013904223u;
+        byte = char(state >> 24);
+    }
+    BackupTestHome::writeFile(home.locations().documents + QStringLiteral("/images/large.jpeg"), noise);
+    const auto before = home.snapshot();
+    TaskResult<QString> made;
+    {
+        test::FileSizeLimit fullDisk(256 * 1024);
+        made = service->generateBackup();
+    }
+    ASSERT_FALSE(made);
+    EXPECT_EQ(made.error(), GeneralError::storeFull());
+    QFile archive(earlier.value());
+    ASSERT_TRUE(archive.open(QIODevice::ReadOnly));
+    EXPECT_EQ(archive.readAll(), earlierBytes);
+    EXPECT_EQ(QDir(home.locations().archiveFolder()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("PlumbrookBackup.zip")});
+    EXPECT_EQ(home.snapshot(), before);
+    EXPECT_TRUE(home.temporaryLeftovers().isEmpty()) << home.temporaryLeftovers().join(u',').toStdString();
+}
+
 TEST(BackupArchive, onlyTheNamesKilledWritesLeaveCountAsLeftovers)
 {
     const QString archive = QStringLiteral("PlumbrookBackup.zip");

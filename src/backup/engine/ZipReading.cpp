@@ -115,6 +115,13 @@ private:
     std::atomic<quint64> m_left;
 };
 
+/** A write that failed; for want of room (Qt's resource error) it is said so. */
+RestoreResult writeFailed(const QFile &out)
+{
+    return RestoreResult(out.error() == QFileDevice::ResourceError ? Reason::NoSpace : Reason::Failed,
+                         QStringLiteral("Cannot write ") + out.fileName() + QStringLiteral(": ") + out.errorString());
+}
+
 /**
  * Reads one entry's compressed bytes and inflates them into `out` (when open): the stream must
  * end exactly with its last compressed byte, give exactly the declared size and match the CRC.
@@ -149,7 +156,7 @@ RestoreResult readEntry(zip_t *archive, const ZipEntry &entry, Inflater &inflate
             return RestoreResult(Reason::Oversized, QStringLiteral("More data than the archive declares"));
         crc = crc32_z(crc, reinterpret_cast<const Bytef *>(bytes), z_size_t(size));
         if (out && out->write(bytes, qint64(size)) != qint64(size))
-            return RestoreResult(Reason::Failed, QStringLiteral("Cannot write ") + out->fileName() + QStringLiteral(": ") + out->errorString());
+            return writeFailed(*out);
         return RestoreResult();
     };
 
@@ -268,7 +275,7 @@ RestoreResult ZipEnginePlugin::extract(const QString &archivePath, const QList<Z
                 else
                     result = readEntry(archive.handle(), entry, inflater, budget, &out);
                 if (result && !out.flush())
-                    result = RestoreResult(Reason::Failed, QStringLiteral("Cannot write ") + targets.at(i));
+                    result = writeFailed(out);
             }
             if (!result) {
                 fail(result);

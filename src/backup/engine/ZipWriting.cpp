@@ -10,6 +10,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -391,8 +392,12 @@ TaskResult<void> ZipEnginePlugin::write(const QList<ZipSource> &sources, const Q
     }
     if (error.isEmpty())
         error = pipeline.error().isEmpty() ? QStringLiteral("Could not write the archive: ") + libzipError(archive) : pipeline.error();
+    // No room left: the disk is full, the quota is used up, or the file may not grow that large there.
+    zip_error_t *written = zip_get_error(archive);
+    const int system = zip_error_system_type(written) == ZIP_ET_SYS ? zip_error_code_system(written) : 0;
+    const bool noRoom = system == ENOSPC || system == EDQUOT || system == EFBIG;
     zip_discard(archive);
-    return TaskResult<void>::failure(error);
+    return TaskResult<void>::failure(GeneralError(error, noRoom ? GeneralError::Cause::StoreFull : GeneralError::Cause::Other));
 }
 
 } // namespace plumbrook
