@@ -247,6 +247,7 @@ TEST_F(BackupRestore, theBackupZippedAgainByInfoZipOrPythonRestores)
         {"infozip-stored", QStringLiteral("zip"), {QStringLiteral("-qr0")}},
         {"infozip-zip64", QStringLiteral("zip"), {QStringLiteral("-qr"), QStringLiteral("-fz")}},
         {"infozip-streamed", QStringLiteral("zip"), {QStringLiteral("-qr")}, true},
+        {"infozip-stored-streamed", QStringLiteral("zip"), {QStringLiteral("-qr0")}, true},
         {"python", QStringLiteral("python3"), {QStringLiteral("-c"), python, QStringLiteral("deflated")}},
         {"python-stored", QStringLiteral("python3"), {QStringLiteral("-c"), python, QStringLiteral("stored")}},
         {"python-zip64", QStringLiteral("python3"), {QStringLiteral("-c"), python, QStringLiteral("zip64")}},
