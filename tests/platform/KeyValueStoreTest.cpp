@@ -248,6 +248,14 @@ TEST(KeyValueStore, ValuesTravelAsTheFilesOwnFormat)
                                                       {QStringLiteral("blob"), QByteArray("\0\xff", 2)}};
     EXPECT_EQ(KeyValueStore::fromJson(KeyValueStore::toJson(values)), values);
     EXPECT_EQ(KeyValueStore::fromJson(R"({"later": {"type": "date", "value": 1}})"), (QHash<QString, KeyValueStore::Value>{}));
+    // What is left out is named, so that a caller can tell a missing key from an unreadable one.
+    QStringList unreadable;
+    const auto read = KeyValueStore::fromJson(R"({"later": {"type": "date", "value": 1}, "blob": {"type": "data", "value": "!!!notbase64"},
+                                                  "name": {"type": "string", "value": 5}, "kept": {"type": "string", "value": "modern"}})",
+                                              &unreadable);
+    EXPECT_EQ(read, (QHash<QString, KeyValueStore::Value>{{QStringLiteral("kept"), QStringLiteral("modern")}}));
+    unreadable.sort();
+    EXPECT_EQ(unreadable, (QStringList{QStringLiteral("blob"), QStringLiteral("later"), QStringLiteral("name")}));
     EXPECT_EQ(KeyValueStore::fromJson("[1, 2]"), std::nullopt);
     EXPECT_EQ(KeyValueStore::fromJson("not json"), std::nullopt);
 }

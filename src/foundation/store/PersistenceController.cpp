@@ -10,11 +10,10 @@
 
 namespace plumbrook {
 
-namespace {
-
-void migrate(StoreConnection &connection, int fromVersion)
+void PersistenceController::migrate(StoreConnection &connection, int fromVersion, int toVersion)
 {
-    if (fromVersion < 1) {
+    // Each step makes the schema one version wrote, so that a version's schema can be made on its own.
+    if (fromVersion < 1 && toVersion >= 1) {
         // Rows whose owner is gone are kept with a null owner and removed by the launch cleanup.
         connection.execute(R"sql(
             CREATE TABLE ProjectListItemDataModel (
@@ -50,12 +49,16 @@ void migrate(StoreConnection &connection, int fromVersion)
     }
 }
 
+namespace {
+
 StoreOptions optionsFor(const QString &filePath)
 {
     StoreOptions options;
     options.filePath = filePath;
     options.schemaVersion = PersistenceController::schemaVersion;
-    options.migrate = migrate;
+    options.migrate = [](StoreConnection &connection, int fromVersion) {
+        PersistenceController::migrate(connection, fromVersion, PersistenceController::schemaVersion);
+    };
     return options;
 }
 

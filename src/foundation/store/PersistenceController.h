@@ -17,8 +17,14 @@ namespace plumbrook {
 class PersistenceController
 {
 public:
-    /** The schema this build writes. */
+    /** The schema this build writes. Every version up to it has shipped. */
     static constexpr int schemaVersion = 1;
+
+    /**
+     * Brings a store's schema from `fromVersion` (0 for an empty store) to `toVersion`, the schema
+     * that version of the app wrote, with the steps the app migrates with. Throws StoreError.
+     */
+    static void migrate(StoreConnection &connection, int fromVersion, int toVersion = schemaVersion);
 
     static PersistenceController &shared();
 

@@ -254,7 +254,7 @@ QByteArray KeyValueStore::toJson(const QHash<QString, Value> &values)
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
-std::optional<QHash<QString, KeyValueStore::Value>> KeyValueStore::fromJson(const QByteArray &json)
+std::optional<QHash<QString, KeyValueStore::Value>> KeyValueStore::fromJson(const QByteArray &json, QStringList *unreadable)
 {
     const QJsonDocument document = QJsonDocument::fromJson(json);
     if (!document.isObject())
@@ -264,6 +264,8 @@ std::optional<QHash<QString, KeyValueStore::Value>> KeyValueStore::fromJson(cons
     for (auto it = root.begin(); it != root.end(); ++it) {
         if (auto value = decodeEntry(it.value()))
             values.insert(it.key(), *value);
+        else if (unreadable)
+            unreadable->append(it.key());
     }
     return values;
 }

@@ -81,8 +81,11 @@ public:
 
     /** `values` as a JSON document of this store's file format. */
     static QByteArray toJson(const QHash<QString, Value> &values);
-    /** The entries of such a document; none when it is not one. Entries of unknown kinds are left out. */
-    static std::optional<QHash<QString, Value>> fromJson(const QByteArray &json);
+    /**
+     * The entries of such a document; none when it is not one. Entries that cannot be read (an
+     * unknown kind, a value not of its kind) are left out, their keys added to `unreadable`.
+     */
+    static std::optional<QHash<QString, Value>> fromJson(const QByteArray &json, QStringList *unreadable = nullptr);
 
     QString filePath() const { return m_filePath; }
 
