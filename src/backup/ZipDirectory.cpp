@@ -242,7 +242,7 @@ RestoreResult ZipDirectory::read(const QString &archivePath, QList<ZipDirectoryE
         const QByteArray local = readAt(file, entry.localHeaderOffset, localSize + entry.rawName.size());
         if (local.size() != localSize + entry.rawName.size() || le<quint32>(local, 0) != localSignature)
             return damaged(QStringLiteral("A local header is missing for ") + QString::fromUtf8(entry.rawName));
-        if (local.mid(localSize) != entry.rawName)
+        if (le<quint16>(local, 26) != entry.rawName.size() || local.mid(localSize) != entry.rawName)
             return damaged(QStringLiteral("A local header names another file than ") + QString::fromUtf8(entry.rawName));
         const quint16 localExtraLength = le<quint16>(local, 28);
         const QByteArray localExtra = readAt(file, entry.localHeaderOffset + quint64(local.size()), localExtraLength);

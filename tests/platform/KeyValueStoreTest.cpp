@@ -63,12 +63,17 @@ TEST(KeyValueStore, EntriesItCannotReadSurviveASaveUntilTheirKeyIsWritten)
     const QJsonObject unknownKind{{QStringLiteral("type"), QStringLiteral("date")}, {QStringLiteral("value"), 1.5e12}};
     const QJsonObject wrongValue{{QStringLiteral("type"), QStringLiteral("bool")}, {QStringLiteral("value"), QStringLiteral("yes")}};
     const QJsonObject notAnEntry{{QStringLiteral("colour"), QStringLiteral("#ff0000ff")}};
+    // Numbers that no 64-bit integer holds: never read as some other number.
+    const QJsonObject fraction{{QStringLiteral("type"), QStringLiteral("int")}, {QStringLiteral("value"), 1.5}};
+    const QJsonObject beyond{{QStringLiteral("type"), QStringLiteral("int")}, {QStringLiteral("value"), 1e19}};
     {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(QJsonDocument(QJsonObject{{QStringLiteral("lastOpened"), unknownKind},
                                              {QStringLiteral("flag"), wrongValue},
                                              {QStringLiteral("odd"), notAnEntry},
+                                             {QStringLiteral("half"), fraction},
+                                             {QStringLiteral("huge"), beyond},
                                              {QStringLiteral("gone"), notAnEntry}})
                        .toJson());
     }
@@ -80,18 +85,22 @@ TEST(KeyValueStore, EntriesItCannotReadSurviveASaveUntilTheirKeyIsWritten)
         KeyValueStore store(path);
         EXPECT_EQ(store.object(QStringLiteral("lastOpened")), std::nullopt);
         EXPECT_EQ(store.boolValue(QStringLiteral("flag")), std::nullopt);
+        EXPECT_EQ(store.object(QStringLiteral("half")), std::nullopt);
+        EXPECT_EQ(store.object(QStringLiteral("huge")), std::nullopt);
         ASSERT_TRUE(store.set(QStringLiteral("name"), QStringLiteral("modern")));
         ASSERT_TRUE(store.remove(QStringLiteral("gone")));
         QStringList keys = store.keys();
         keys.sort();
-        EXPECT_EQ(keys, QStringList({QStringLiteral("flag"), QStringLiteral("lastOpened"), QStringLiteral("name"),
-                                     QStringLiteral("odd")}))
+        EXPECT_EQ(keys, QStringList({QStringLiteral("flag"), QStringLiteral("half"), QStringLiteral("huge"),
+                                     QStringLiteral("lastOpened"), QStringLiteral("name"), QStringLiteral("odd")}))
             << "the unreadable entries are keys too";
     }
     QJsonObject after = stored();
     EXPECT_EQ(after.value(QStringLiteral("lastOpened")), unknownKind);
     EXPECT_EQ(after.value(QStringLiteral("flag")), wrongValue);
     EXPECT_EQ(after.value(QStringLiteral("odd")), notAnEntry);
+    EXPECT_EQ(after.value(QStringLiteral("half")), fraction);
+    EXPECT_EQ(after.value(QStringLiteral("huge")), beyond);
     EXPECT_FALSE(after.contains(QStringLiteral("gone"))) << "removing a key removes what it held";
 
     KeyValueStore reloaded(path);

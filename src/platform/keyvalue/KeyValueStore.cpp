@@ -27,8 +27,13 @@ std::optional<KeyValueStore::Value> decodeEntry(const QJsonValue &entry)
     const QJsonValue value = object.value(valueKey);
     if (type == QLatin1String("bool") && value.isBool())
         return value.toBool();
-    if (type == QLatin1String("int") && value.isDouble())
-        return qint64(value.toInteger());
+    if (type == QLatin1String("int") && value.isDouble()) {
+        // toInteger() gives its default for a number no qint64 holds (1.5, 1e19): unreadable, not 0.
+        const qint64 whole = value.toInteger(0);
+        if (whole == value.toInteger(1))
+            return whole;
+        return std::nullopt;
+    }
     if (type == QLatin1String("double") && value.isDouble())
         return value.toDouble();
     if (type == QLatin1String("string") && value.isString())
