@@ -225,7 +225,7 @@ with zipfile.ZipFile(target, "w", method) as archive:
                 entry.write(source.read())
 )py";
 
-TEST_F(BackupRestore, theBackupZippedAgainByInfoZipOrPythonRestores)
+TEST_F(BackupRestore, theBackupZippedAgainByInfoZip7ZipOrPythonRestores)
 {
     // The backup's tree, as another tool sees it once unpacked.
     const QString unpacked = work.path() + QStringLiteral("/unpacked");
@@ -234,6 +234,7 @@ TEST_F(BackupRestore, theBackupZippedAgainByInfoZipOrPythonRestores)
     const QString python = QLatin1String(pythonZip);
     // "-" writes to standard output, a pipe here: the tool cannot seek back to fill in sizes.
     const QString toPipe = QStringLiteral("-");
+    const QString sevenZip = QStringLiteral("7z");
 
     struct Tool
     {
@@ -252,6 +253,10 @@ TEST_F(BackupRestore, theBackupZippedAgainByInfoZipOrPythonRestores)
         {"python-stored", QStringLiteral("python3"), {QStringLiteral("-c"), python, QStringLiteral("stored")}},
         {"python-zip64", QStringLiteral("python3"), {QStringLiteral("-c"), python, QStringLiteral("zip64")}},
         {"python-streamed", QStringLiteral("python3"), {QStringLiteral("-c"), python, QStringLiteral("stream")}, true},
+        // 7-Zip adds an entry for each folder, and its own time fields.
+        {"7zip", sevenZip, {QStringLiteral("a"), QStringLiteral("-tzip"), QStringLiteral("-bd")}},
+        {"7zip-stored", sevenZip, {QStringLiteral("a"), QStringLiteral("-tzip"), QStringLiteral("-bd"), QStringLiteral("-mx0")}},
+        {"7zip-streamed", sevenZip, {QStringLiteral("a"), QStringLiteral("-tzip"), QStringLiteral("-bd"), QStringLiteral("-so"), QStringLiteral("-an")}, true},
     };
     for (const Tool &tool : tools) {
         SCOPED_TRACE(tool.what);
@@ -259,6 +264,8 @@ TEST_F(BackupRestore, theBackupZippedAgainByInfoZipOrPythonRestores)
         QStringList arguments = tool.arguments;
         if (tool.program == QLatin1String("zip"))
             arguments << (tool.streamed ? toPipe : archive) << documents;
+        else if (tool.program == sevenZip)
+            arguments << (tool.streamed ? QStringList() : QStringList{archive}) << documents;
         else if (!tool.streamed)
             arguments << archive;
         runTool(tool.program, arguments, unpacked, tool.streamed ? archive : QString());
@@ -300,6 +307,8 @@ TEST_F(BackupRestore, aBackupZippedAgainWithAnotherMethodOrAPasswordSaysSoAndCha
          QStringLiteral("The archive uses a compression method Plumbrook cannot read.")},
         {"LZMA", QStringLiteral("python3"), {QStringLiteral("-c"), python, QStringLiteral("lzma"), archive}, RestoreError::Reason::UnsupportedMethod,
          QStringLiteral("The archive uses a compression method Plumbrook cannot read.")},
+        {"Deflate64", QStringLiteral("7z"), {QStringLiteral("a"), QStringLiteral("-tzip"), QStringLiteral("-bd"), QStringLiteral("-mm=Deflate64"), archive, QStringLiteral("Documents")},
+         RestoreError::Reason::UnsupportedMethod, QStringLiteral("The archive uses a compression method Plumbrook cannot read.")},
         {"a password", QStringLiteral("zip"), {QStringLiteral("-qr"), QStringLiteral("-P"), QStringLiteral("secret"), archive, QStringLiteral("Documents")},
          RestoreError::Reason::Encrypted, QStringLiteral("The archive is encrypted.")},
     };

@@ -85,13 +85,13 @@ void writeCorpus(const QString &corpus)
     ASSERT_TRUE(SettingRepositoryImpl(std::make_shared<LocalStorageImpl>(home.preferences())).saveAppSettings(settings));
     ASSERT_TRUE(home.preferences().set(StorageKeys::reportTemplateName, QStringLiteral("compact")));
     Preference(home.preferences()).isPDFShared = true;
+    // The annotation editor's last colour and width, of the kinds it stores them in.
+    ASSERT_TRUE(home.preferences().set(StorageKeys::strokeColor, QStringLiteral("FF0000FF")));
+    ASSERT_TRUE(home.preferences().set(StorageKeys::strokeWidth, 8.0));
 
     copyInto(service->generateBackup().value(), corpus + QStringLiteral("/zip-directory"), QStringLiteral("one-project.zip"));
     QDir().mkpath(corpus + QStringLiteral("/settings"));
     BackupTestHome::writeFile(corpus + QStringLiteral("/settings/settings.json"), BackupSettings::encode(home.preferences()));
-    // The annotation editor's last colour and width, of the kinds it stores them in.
-    ASSERT_TRUE(home.preferences().set(StorageKeys::strokeColor, QStringLiteral("FF0000FF")));
-    ASSERT_TRUE(home.preferences().set(StorageKeys::strokeWidth, 8.0));
     copyInto(home.locations().preferencesFile, corpus + QStringLiteral("/settings"), QStringLiteral("preferences.json"));
     const QString copy = home.path() + QStringLiteral("/store-copy");
     ASSERT_FALSE(StoreCopy::copyPersistentStores(*home.store(), copy, true));
