@@ -61,9 +61,10 @@ IssueDetailsViewModel::IssueDetailsViewModel(const QString &projectId, const std
 
 void IssueDetailsViewModel::init()
 {
+    m_photos = new IssuePhotoModel(this);
     m_autosave = m_clock->makeTimer(this, [this] { saveIssue(); });
     observeThumbnailUpdated(m_center, this, [this](const ImageListItemModel &updated) {
-        setImages(replaceUpdatedImage(m_images, updated));
+        setImages(replaceUpdatedImage(images(), updated));
     });
 }
 
@@ -211,20 +212,11 @@ void IssueDetailsViewModel::setAssignee(const QString &assignee)
     edit(AssigneeField, m_assignee, assignee, &IssueDetailsViewModel::assigneeChanged);
 }
 
-QVariantList IssueDetailsViewModel::imageList() const
-{
-    QVariantList list;
-    list.reserve(m_images.size());
-    for (const ImageListItemModel &image : m_images)
-        list.append(QVariant::fromValue(image));
-    return list;
-}
-
 void IssueDetailsViewModel::setImages(const QList<ImageListItemModel> &images)
 {
-    if (images == m_images)
+    if (images == m_photos->images())
         return;
-    m_images = images;
+    m_photos->setImages(images);
     Q_EMIT imagesChanged();
 }
 

@@ -3,6 +3,7 @@
 #include "foundation/records/IssueListItemModel.h"
 #include "foundation/ui/BaseViewModel.h"
 #include "foundation/ui/TaskResult.h"
+#include "issues/IssuePhotoModel.h"
 #include "platform/clock/Clock.h"
 #include "photos/PickedImages.h"
 
@@ -63,8 +64,8 @@ class IssueDetailsViewModel : public plumbrook::BaseViewModel, public QQmlParser
     Q_PROPERTY(QString title READ title WRITE setTitle NOTIFY titleChanged)
     Q_PROPERTY(QString comment READ comment WRITE setComment NOTIFY commentChanged)
     Q_PROPERTY(QString assignee READ assignee WRITE setAssignee NOTIFY assigneeChanged)
-    /** The photographs, oldest first, as imageListItemModel records. */
-    Q_PROPERTY(QVariantList images READ imageList NOTIFY imagesChanged)
+    /** The photographs, oldest first, as rows that change in place (role `record`). */
+    Q_PROPERTY(plumbrook::IssuePhotoModel *photos READ photos CONSTANT)
 
 public:
     static constexpr std::chrono::milliseconds autosaveDelay{1000};
@@ -99,8 +100,8 @@ public:
     const QString &assignee() const { return m_assignee; }
     void setAssignee(const QString &assignee);
 
-    const QList<ImageListItemModel> &images() const { return m_images; }
-    QVariantList imageList() const;
+    const QList<ImageListItemModel> &images() const { return m_photos->images(); }
+    IssuePhotoModel *photos() const { return m_photos; }
 
     /** Whether a change waits for its pause before it is saved. */
     bool hasPendingSave() const { return m_autosave && m_autosave->isActive(); }
@@ -167,7 +168,7 @@ private:
     QString m_title;
     QString m_comment;
     QString m_assignee;
-    QList<ImageListItemModel> m_images;
+    IssuePhotoModel *m_photos = nullptr;
 
     bool m_textsLoaded = false;
     int m_editedBeforeLoad = 0; // Fields, typed before the texts were loaded
