@@ -251,14 +251,16 @@ void IssueDetailsViewModel::saveIssue()
                  });
 }
 
-void IssueDetailsViewModel::addImage(const QImage &image)
+void IssueDetailsViewModel::addImage(const QImage &image, const QString &damagedFile)
 {
     if (!m_issueId || m_issueDeleted)
         return;
     const QString id = *m_issueId;
-    whenFinished(m_repository->addImageToIssue(id, image), this, [this, id](const TaskResult<void> &result) {
+    whenFinished(m_repository->addImageToIssue(id, image), this, [this, id, damagedFile](const TaskResult<void> &result) {
         if (!result)
             report(result.error(), QStringLiteral("Failed to save image"));
+        else if (!damagedFile.isEmpty())
+            setToastMessage(PickedImages::damagedToast({damagedFile}));
         loadIssue(id, LoadScope::Photographs);
     });
 }
@@ -272,7 +274,8 @@ void IssueDetailsViewModel::addPickedImages(const PickedImages &picked)
         return;
     }
     // One photograph at a time: further pictures are not added.
-    addImage(picked.images().constFirst());
+    const QStringList damaged = picked.damagedNames(1);
+    addImage(picked.images().constFirst(), damaged.isEmpty() ? QString() : damaged.constFirst());
 }
 
 void IssueDetailsViewModel::deleteImage(const QString &imageId)

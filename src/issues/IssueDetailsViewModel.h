@@ -39,8 +39,9 @@ struct IssueTexts;
  * - Reloads after adding or deleting a photograph replace the photographs only; when loads
  *   overlap, only the one started last is applied.
  * - A failure the user must know of (a text or drawing that was not stored, a photograph not
- *   added or deleted, an issue not created or deleted) becomes a toast. A save still running
- *   when the view model is gone reports through the root view's "showToast".
+ *   added or deleted, an issue not created or deleted) becomes a toast, as does a photograph
+ *   kept from a file cut short. A save still running when the view model is gone reports
+ *   through the root view's "showToast".
  *
  * UI thread only. Store work runs on the store thread through the issue repository and finishes
  * even after the view model is gone.
@@ -108,9 +109,12 @@ public:
 
     /** Stores the three texts now (the autosave, and leaving the screen). */
     Q_INVOKABLE void saveIssue();
-    /** Adds a photograph to the issue, then reloads the photographs. */
-    void addImage(const QImage &image);
-    /** What the picker handed back: the first picture is added; a picture that could not be read is reported. */
+    /**
+     * Adds a photograph to the issue, then reloads the photographs. `damagedFile` names the file
+     * it was read from when that was cut short: once it is stored, the user is told.
+     */
+    void addImage(const QImage &image, const QString &damagedFile = {});
+    /** What the picker handed back: the first picture is added; one that could not be read, or only in part, is reported. */
     Q_INVOKABLE void addPickedImages(const plumbrook::PickedImages &picked);
     /** Deletes a photograph (its id; empty for a record without one), then reloads the photographs. */
     Q_INVOKABLE void deleteImage(const QString &imageId);

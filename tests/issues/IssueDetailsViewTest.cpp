@@ -8,9 +8,11 @@
 #include "photos/PickedImages.h"
 #include "platform/notifications/NotificationCenter.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QTemporaryDir>
 
 #include <functional>
 #include <string_view>
@@ -327,6 +329,69 @@ TEST_F(IssueDetailsScreen, ARedrawnThumbnailShowsInItsCell)
     NotificationCenter::defaultCenter().post(Notifications::onThumbnailUpdated, redrawn);
     ASSERT_TRUE(waitUntil([&] { return cells(page).size() == 2 && cells(page)[1]->property("pictureUrl").toUrl() == *redrawn.thumbLocation; }));
     EXPECT_EQ(cells(page)[0]->property("pictureUrl").toUrl(), *viewModelOf(page)->images()[0].location);
+}
+
+// A photograph file cut short is imported as far as it reads, and the screen says which file it was.
+TEST_F(IssueDetailsScreen, ACutShortPhotographIsImportedAndNamed)
+{
+    const QString issueId = issueWithPhotographs(0);
+    QQuickItem *page = open(issueId);
+    ASSERT_NE(page, nullptr);
+    QImage photo(640, 480, QImage::Format_RGB32);
+    for (int y = 0; y < photo.height(); ++y) {
+        for (int x = 0; x < photo.width(); ++x)
+            photo.setPixel(x, y, qRgb(x % 256, y % 256, (x * y) % 256));
+    }
+    QByteArray jpeg;
+    {
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(photo.save(&buffer, "JPEG", 90));
+    }
+    QTemporaryDir pictures;
+    const QString path = pictures.filePath(QStringLiteral("IMG_0412.jpg"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(jpeg.left(jpeg.size() / 2));
+    }
+    // "Import", and the file chosen in the library's dialog.
+    scene.click(test::QmlScene::centreOf(part(page, "issue_import_button")));
+    QObject *dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QObject *candidate : page->findChildren<QObject *>(QStringLiteral("image_picker_dialog"))) {
+            if (candidate->property("visible").toBool())
+                dialog = candidate;
+        }
+        return dialog != nullptr;
+    }));
+    QMetaObject::invokeMethod(dialog, "close");
+    QObject *loader = page->findChild<QObject *>(QStringLiteral("image_picker_loader"));
+    ASSERT_NE(loader, nullptr);
+    QMetaObject::invokeMethod(loader, "load", Q_ARG(QList<QUrl>, {QUrl::fromLocalFile(path)}));
+
+    ASSERT_TRUE(waitUntil([&] { return cells(page).size() == 1; }));
+    QQuickItem *message = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (message = part(page, "toastMessage")) && message->isVisible(); }));
+    EXPECT_EQ(message->property("text").toString(),
+              QStringLiteral("Damaged photograph, imported as far as it could be read: IMG_0412.jpg"));
+    const auto stored = await(dataSource->getIssueDetails(issueId)).value().images;
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(QImage(FileUtility::shared().documentPath(FileUtility::imagesFolder, *stored.constFirst().location)).size(),
+              QSize(640, 480))
+        << "kept as the app keeps every photograph";
+    EXPECT_EQ(QFileInfo(path).size(), jpeg.size() / 2) << "the user's file is left as it is";
+    test::saveScreenshot(&scene.window, QStringLiteral("issue-damaged-photograph"));
+    // The file is logged as cut short (the decoder says so too), and nothing else is warned of
+    // but the offscreen platform's word on the library's dialog.
+    for (const QString &warning : log->warnings()) {
+        EXPECT_TRUE(warning.contains(QLatin1String("cut short")) || warning.contains(QLatin1String("Corrupt JPEG data"))
+                    || warning.contains(QLatin1String("propagateSizeHints")))
+            << warning.toStdString();
+    }
+    EXPECT_TRUE(log->contains(QStringLiteral("IMG_0412.jpg")));
+    log.reset();
+    log = std::make_unique<test::LogCapture>();
 }
 
 // Scrolled down to the photographs, the screen stays where the user is whatever changes in the grid.
