@@ -231,9 +231,9 @@ QStringList preparedPictureFiles(const ReportDataModel &data, const QString &tem
     return files;
 }
 
-QList<int> dropUnpreparedPictures(ReportDataModel &prepared, const QString &temporary)
+MissingPictures dropUnpreparedPictures(ReportDataModel &prepared, const QString &temporary)
 {
-    QList<int> issues;
+    MissingPictures missing;
     for (int i = 0; i < prepared.issues.size(); ++i) {
         bool lost = false;
         for (ReportIssueImage &image : prepared.issues[i].images) {
@@ -243,15 +243,18 @@ QList<int> dropUnpreparedPictures(ReportDataModel &prepared, const QString &temp
             }
         }
         if (lost)
-            issues.append(i);
+            missing.issues.append(i);
     }
-    for (std::optional<QUrl> *picture : {&prepared.companyLogo, &prepared.userSignature}) {
-        if (*picture && !isPreparedPicture(*picture, temporary)) {
-            qCWarning(lcReport) << "Left out of the report, as it could not be read:" << picture->value().toString(QUrl::RemoveQuery);
-            picture->reset();
-        }
-    }
-    return issues;
+    const auto drop = [&](std::optional<QUrl> &picture) {
+        if (!picture || isPreparedPicture(picture, temporary))
+            return false;
+        qCWarning(lcReport) << "Left out of the report, as it could not be read:" << picture->toString(QUrl::RemoveQuery);
+        picture.reset();
+        return true;
+    };
+    missing.companyLogo = drop(prepared.companyLogo);
+    missing.userSignature = drop(prepared.userSignature);
+    return missing;
 }
 
 } // namespace plumbrook::report
