@@ -14,7 +14,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
-#include <QSaveFile>
 #include <QSet>
 #include <QStorageInfo>
 #include <QUrl>
@@ -41,8 +40,7 @@ const QStringList appFolders = {QLatin1String(FileUtility::imagesFolder), QLatin
 
 bool writeFileDurably(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && commitWholeFile(file, bytes);
+    return writeWholeFile(path, bytes);
 }
 
 } // namespace

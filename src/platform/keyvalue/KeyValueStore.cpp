@@ -10,7 +10,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutexLocker>
-#include <QSaveFile>
 
 namespace plumbrook {
 
@@ -129,13 +128,8 @@ bool KeyValueStore::save(const QHash<QString, Value> &values, const QJsonObject 
     for (auto it = values.cbegin(); it != values.cend(); ++it)
         root.insert(it.key(), encodeEntry(it.value()));
     QDir().mkpath(QFileInfo(m_filePath).absolutePath());
-    QSaveFile file(m_filePath);
-    if (!file.open(QIODevice::WriteOnly)) {
-        qCWarning(lcKeyValue) << "Cannot write" << m_filePath << file.errorString();
-        return false;
-    }
     QString error;
-    if (!commitWholeFile(file, QJsonDocument(root).toJson(QJsonDocument::Indented), &error)) {
+    if (!writeWholeFile(m_filePath, QJsonDocument(root).toJson(QJsonDocument::Indented), &error)) {
         qCWarning(lcKeyValue) << "Cannot write" << m_filePath << error;
         return false;
     }
