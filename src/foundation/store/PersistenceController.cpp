@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QUuid>
 
 namespace plumbrook {
@@ -14,6 +15,9 @@ namespace {
 
 void migrate(StoreConnection &connection, int fromVersion)
 {
+    // Written once, when the store is made: the files it writes are told apart by it.
+    if (fromVersion == 0)
+        connection.setApplicationId(PersistenceController::newStoreIdentity());
     if (fromVersion < 1) {
         // Rows whose owner is gone are kept with a null owner and removed by the launch cleanup.
         connection.execute(R"sql(
@@ -93,6 +97,11 @@ PersistenceController::PersistenceController(bool inMemory, const QString &fileP
     m_context = ObjectStore::open(options, &error);
     if (!m_context)
         unresolvedError(error, filePath);
+}
+
+int PersistenceController::newStoreIdentity()
+{
+    return int(QRandomGenerator::system()->bounded(1u, 0x80000000u));
 }
 
 PersistenceController &PersistenceController::shared()
