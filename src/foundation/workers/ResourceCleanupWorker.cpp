@@ -112,9 +112,9 @@ struct Folder
     QString path;
     /** Direct entries, hidden ones skipped (the statistics count these). */
     QStringList entries;
-    /** Regular files among them named as the app names its files, older than the rows. */
+    /** Regular files among them named as the app names its files. */
     QStringList ownFiles;
-    /** Own files that no row names: the ones to move. */
+    /** Own files that no row names, older than the rows: the ones to move. */
     QStringList unreferenced;
     /** Unreferenced files that no row removed by this run named either: maybe another store's. */
     QStringList unaccounted;
@@ -122,7 +122,7 @@ struct Folder
     /** Whether its files were written against this store, so its unreferenced ones may move. */
     bool cleaned = false;
 
-    void list(const QDateTime &snapshot)
+    void list()
     {
         QDirIterator it(path, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
         while (it.hasNext()) {
@@ -131,22 +131,24 @@ struct Folder
             if (!isOwnFileName(it.fileName(), extension))
                 continue;
             const QFileInfo info = it.fileInfo();
-            if (info.isSymLink() || !info.isFile())
-                continue;
-            // Written after the rows were read: whether a row names it cannot be told yet.
-            const QDateTime modified = info.lastModified();
-            if (modified.isValid() && modified.msecsTo(snapshot) < snapshotMarginMs)
-                continue;
-            ownFiles.append(it.fileName());
+            if (!info.isSymLink() && info.isFile())
+                ownFiles.append(it.fileName());
         }
+    }
+
+    /** Whether `file` was written after the rows were read: whether a row names it cannot be told yet. */
+    bool isNewerThan(const QString &file, const QDateTime &snapshot) const
+    {
+        const QDateTime modified = QFileInfo(path + QLatin1Char('/') + file).lastModified();
+        return modified.isValid() && modified.msecsTo(snapshot) < snapshotMarginMs;
     }
 
     /** Sorts the own files by what names them: a live row, a row removed by this run, or none. */
     template <typename Named, typename Removed>
-    void compare(const Named &named, const Removed &removed)
+    void compare(const Named &named, const Removed &removed, const QDateTime &snapshot)
     {
         for (const QString &file : std::as_const(ownFiles)) {
-            if (named(file))
+            if (named(file) || isNewerThan(file, snapshot))
                 continue;
             unreferenced.append(file);
             if (!removed(file))
@@ -334,7 +336,7 @@ CleanupStatistics cleanFiles(const CleanupEnvironment &environment, const RowSna
     }
     if (unusable.isEmpty()) {
         for (Folder *folder : folders)
-            folder->list(snapshot.takenAt);
+            folder->list();
     }
     statistics.imagesInFolder = images.entries.size();
     statistics.thumbsInFolder = thumbs.entries.size();
@@ -351,11 +353,12 @@ CleanupStatistics cleanFiles(const CleanupEnvironment &environment, const RowSna
     for (const QString &photograph : snapshot.removedPhotographs)
         removedDrawingBases.insert(FileUtility::baseName(photograph));
     images.compare([&](const QString &name) { return snapshot.photographs.contains(name); },
-                   [&](const QString &name) { return snapshot.removedPhotographs.contains(name); });
+                   [&](const QString &name) { return snapshot.removedPhotographs.contains(name); }, snapshot.takenAt);
     thumbs.compare([&](const QString &name) { return snapshot.thumbnails.contains(name) || kept.contains(name); },
-                   [&](const QString &name) { return snapshot.removedThumbnails.contains(name); });
+                   [&](const QString &name) { return snapshot.removedThumbnails.contains(name); }, snapshot.takenAt);
     drawings.compare([&](const QString &name) { return snapshot.drawingBases.contains(FileUtility::baseName(name)); },
-                     [&](const QString &name) { return removedDrawingBases.contains(FileUtility::baseName(name)); });
+                     [&](const QString &name) { return removedDrawingBases.contains(FileUtility::baseName(name)); },
+                     snapshot.takenAt);
 
     identifyFolders(folders, images, snapshot, &statistics.foldersLeftAlone);
     for (const QString &reason : std::as_const(statistics.foldersLeftAlone))
@@ -379,12 +382,11 @@ CleanupStatistics cleanFiles(const CleanupEnvironment &environment, const RowSna
         const QStringList movedThumbnails = moveToQuarantine(thumbs, thumbs.unreferenced, batch);
         statistics.deletedThumbs = movedThumbnails.size();
         // A drawing goes with its thumbnail, unless a row still names its photograph.
-        const QSet<QString> ownDrawings(drawings.ownFiles.cbegin(), drawings.ownFiles.cend());
+        const QSet<QString> unreferencedDrawings(drawings.unreferenced.cbegin(), drawings.unreferenced.cend());
         QStringList withThumbnails;
         for (const QString &thumbnail : movedThumbnails) {
-            const QString base = FileUtility::baseName(thumbnail);
-            const QString drawing = base + QLatin1String(FileUtility::annotationExtension);
-            if (!snapshot.drawingBases.contains(base) && ownDrawings.contains(drawing))
+            const QString drawing = FileUtility::baseName(thumbnail) + QLatin1String(FileUtility::annotationExtension);
+            if (unreferencedDrawings.contains(drawing))
                 withThumbnails.append(drawing);
         }
         if (drawings.cleaned)
