@@ -348,13 +348,12 @@ CleanupStatistics cleanFiles(const CleanupEnvironment &environment, const RowSna
         return statistics;
     }
 
-    const QSet<QString> kept = environment.keptThumbnails ? environment.keptThumbnails() : QSet<QString>();
     QSet<QString> removedDrawingBases;
     for (const QString &photograph : snapshot.removedPhotographs)
         removedDrawingBases.insert(FileUtility::baseName(photograph));
     images.compare([&](const QString &name) { return snapshot.photographs.contains(name); },
                    [&](const QString &name) { return snapshot.removedPhotographs.contains(name); }, snapshot.takenAt);
-    thumbs.compare([&](const QString &name) { return snapshot.thumbnails.contains(name) || kept.contains(name); },
+    thumbs.compare([&](const QString &name) { return snapshot.thumbnails.contains(name); },
                    [&](const QString &name) { return snapshot.removedThumbnails.contains(name); }, snapshot.takenAt);
     drawings.compare([&](const QString &name) { return snapshot.drawingBases.contains(FileUtility::baseName(name)); },
                      [&](const QString &name) { return removedDrawingBases.contains(FileUtility::baseName(name)); },
@@ -452,7 +451,7 @@ QFuture<TaskResult<CleanupStatistics>> ResourceCleanupWorkerImpl::cleanupObsolet
     auto context = m_context;
     // The orphan rows and the snapshot in one store turn: no photograph is stored between them.
     return context
-        ->perform([context](StoreConnection &connection) {
+        ->perform([context, keptThumbnails = m_environment.keptThumbnails](StoreConnection &connection) {
             RowSnapshot snapshot;
             try {
                 removeOrphanRows(connection, &snapshot);
@@ -462,6 +461,9 @@ QFuture<TaskResult<CleanupStatistics>> ResourceCleanupWorkerImpl::cleanupObsolet
             }
             try {
                 snapshot.takenAt = QDateTime::currentDateTime();
+                // Before the rows: a kept row is let go only once it is stored, so it is in one or the other.
+                if (keptThumbnails)
+                    snapshot.thumbnails = keptThumbnails();
                 // Read here, on the store thread, where the store is open already.
                 snapshot.storeCreated = context->openedAtVersion() == 0;
                 snapshot.identity = connection.applicationId();

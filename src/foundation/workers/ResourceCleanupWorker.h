@@ -49,7 +49,8 @@ struct CleanupEnvironment
     std::function<QDateTime()> now = [] { return QDateTime::currentDateTimeUtc(); };
     /**
      * Thumbnails that no row names yet but that rows are owed (kept while the store was busy):
-     * left where they are, as if a row named them. Called once a run, off the UI thread.
+     * left where they are, as if a row named them. Called once a run on the store thread, just
+     * before the rows are read.
      */
     std::function<QSet<QString>()> keptThumbnails;
 
