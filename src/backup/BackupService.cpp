@@ -14,7 +14,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
-#include <QSaveFile>
 #include <QSet>
 #include <QStorageInfo>
 #include <QUrl>
@@ -51,8 +50,7 @@ GeneralError noRoom(const QString &detail)
 
 bool writeFileDurably(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && commitWholeFile(file, bytes);
+    return writeWholeFile(path, bytes);
 }
 
 } // namespace

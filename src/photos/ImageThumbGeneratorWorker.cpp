@@ -12,7 +12,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QUrlQuery>
 #include <QUuid>
 #include <QtConcurrent>
@@ -211,9 +210,9 @@ std::optional<QString> ImageThumbGeneratorWorker::saveThumbnail(const QImage &im
     const QString path = m_files.documentPath(FileUtility::thumbFolder, name);
     if (!FileUtility::createParentDirectoryIfNeeded(path))
         return std::nullopt;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !commitWholeFile(file, data)) {
-        qCWarning(lcImages) << "Could not write the thumbnail" << name << file.errorString();
+    QString error;
+    if (!writeWholeFile(path, data, &error)) {
+        qCWarning(lcImages) << "Could not write the thumbnail" << name << error;
         return std::nullopt;
     }
     qCInfo(lcImages).noquote() << QStringLiteral("Thumbnail saved successfully at ") + name;

@@ -3,6 +3,7 @@
 #include "foundation/files/FileUtility.h"
 #include "foundation/images/ImageProcessing.h"
 #include "photos/AnnotatedRendering.h"
+#include "platform/files/WholeFile.h"
 #include "report/ReportFiles.h"
 #include "report/ReportLogging.h"
 
@@ -88,9 +89,9 @@ std::optional<QUrl> saveReportImage(const QImage &image, const QString &name, qi
         return std::nullopt;
     const QString path = folders.temporary + QLatin1Char('/') + pictureFilePrefix + name + QLatin1Char('.')
         + pictureFileExtension;
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(jpeg) != jpeg.size()) {
-        qCWarning(lcReport).noquote() << QStringLiteral("Failed to generate annotated image: ") + file.errorString();
+    QString error;
+    if (!writeWholeFile(path, jpeg, &error)) {
+        qCWarning(lcReport).noquote() << QStringLiteral("Failed to generate annotated image: ") + error;
         return std::nullopt;
     }
     return QUrl::fromLocalFile(path);

@@ -14,7 +14,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QThreadPool>
 #include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
@@ -49,8 +48,7 @@ SaveResult stampAndWrite(const ReportPrinting &printing, const QByteArray &print
     const std::optional<QByteArray> stamped = printing.withPageFooters(printed);
     if (!stamped)
         return {false, path};
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !commitWholeFile(file, *stamped))
+    if (!writeWholeFile(path, *stamped))
         return {false, path};
     return {true, path};
 }

@@ -632,42 +632,97 @@ TEST_F(BackupRestore, refusesAnArchiveLargerThanTheFreeSpaceBeforeWritingAnythin
     EXPECT_TRUE(home.temporaryLeftovers().isEmpty());
 }
 
-TEST_F(BackupRestore, theLaunchCleanupAfterARestoreRemovesNoRestoredFile)
+TEST_F(BackupRestore, theLaunchCleanupAfterARestoreCleansAgainstTheRestoredStoreAndRemovesNoRestoredFile)
 {
-    // The app's own home, where the cleanup looks.
-    resetDocuments();
-    QString error;
-    auto store = PersistenceController::openStore(AppPaths::storeFile(), &error);
-    ASSERT_TRUE(store) << error.toStdString();
+    struct Case
     {
-        BackupService service(store, BackupLocations::app(), KeyValueStore::standard(), BackupTestHome::notifications());
-        ASSERT_TRUE(service.restoreBackup(good.path));
-    }
-    // The cleanup runs at the next launch: a store made at this launch is never trusted to know its files.
-    store->shutdown();
-    store = PersistenceController::openStore(AppPaths::storeFile(), &error);
-    ASSERT_TRUE(store) << error.toStdString();
-    // Aged, so that only the rows keep them; one file no row names.
-    const QString orphan = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".jpeg");
-    BackupTestHome::writeFile(AppPaths::documents() + QStringLiteral("/images/") + orphan, "orphan");
-    const QDateTime dayAgo = QDateTime::currentDateTime().addDays(-1);
-    for (const QString &folder : {QStringLiteral("/images/"), QStringLiteral("/thumb/")}) {
-        for (const QString &name : QDir(AppPaths::documents() + folder).entryList(QDir::Files)) {
-            QFile file(AppPaths::documents() + folder + name);
-            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-            ASSERT_TRUE(file.setFileTime(dayAgo, QFileDevice::FileModificationTime));
+        const char *name;
+        /** Neither the store nor the folders carry a store identity, as an earlier version made them. */
+        bool beforeIdentities;
+    };
+    for (const Case &c : {Case{"made by this version", false}, Case{"made before store identities", true}}) {
+        SCOPED_TRACE(c.name);
+        // A second project, with a photograph named as the app names them, that the user deletes after the restore.
+        const QString deleted = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".jpeg");
+        const QString deletedDrawing = deleted.chopped(5) + QStringLiteral(".annot");
+        const QString archive = work.path() + QStringLiteral("/identity.zip");
+        int sourceIdentity = 0;
+        {
+            BackupTestHome source;
+            source.fill(QStringLiteral("A"));
+            await(source.store()->perform([&deleted](StoreConnection &connection) {
+                connection.execute("INSERT INTO ProjectListItemDataModel (project_id, title) VALUES ('P-B', 'Project B')");
+                connection.execute("INSERT INTO IssueListItemDataModel (issue_id, project_id, title) VALUES ('I-B', 'P-B', 'Issue B')");
+                connection.prepare("INSERT INTO IssueImageDataModel (image_id, issue_id, location, thumb_location) VALUES ('M-B', 'I-B', ?1, ?1)")
+                    .bindAll(deleted)
+                    .run();
+            }));
+            const QString documents = source.locations().documents;
+            BackupTestHome::writeFile(documents + QStringLiteral("/images/") + deleted, "photo B");
+            BackupTestHome::writeFile(documents + QStringLiteral("/thumb/") + deleted, "thumb B");
+            BackupTestHome::writeFile(documents + QStringLiteral("/annotations/") + deletedDrawing, "drawing B");
+            if (c.beforeIdentities) {
+                await(source.store()->perform([](StoreConnection &connection) { connection.setApplicationId(0); }));
+            } else {
+                // Its launch cleanup has run: the folders say which store's files they hold.
+                CleanupEnvironment environment;
+                environment.documents = documents;
+                environment.quarantine = source.locations().temporary + QStringLiteral("/quarantine");
+                environment.ownHome = true;
+                ASSERT_TRUE(await(ResourceCleanupWorkerImpl(source.store(), nullptr, environment).cleanupObsoleteResources()));
+            }
+            sourceIdentity = await(source.store()->perform([](StoreConnection &connection) { return connection.applicationId(); }));
+            QFile::remove(archive);
+            ASSERT_TRUE(QFile::copy(source.service()->generateBackup().value(), archive));
         }
-    }
+        QStringList identities;
+        for (const TestZipInfo &entry : readTestZip(archive)) {
+            if (entry.name.endsWith(QLatin1String("/.plumbrook-store")))
+                identities.append(entry.name);
+        }
+        EXPECT_EQ(identities.size(), c.beforeIdentities ? 0 : 3) << "the folders' identities travel with them";
 
-    ResourceCleanupWorkerImpl cleanup(store, nullptr, CleanupEnvironment::of(FileUtility::shared()));
-    const TaskResult<CleanupStatistics> statistics = await(cleanup.cleanupObsoleteResources());
-    ASSERT_TRUE(statistics);
-    EXPECT_EQ(statistics.value().deletedImages, 1);
-    EXPECT_EQ(statistics.value().deletedThumbs, 0);
-    EXPECT_FALSE(QFileInfo::exists(AppPaths::documents() + QStringLiteral("/images/") + orphan));
-    EXPECT_TRUE(QFileInfo::exists(AppPaths::documents() + QStringLiteral("/images/") + photoName(QStringLiteral("A"))));
-    EXPECT_TRUE(QFileInfo::exists(AppPaths::documents() + QStringLiteral("/thumb/") + photoName(QStringLiteral("A"))));
-    store->shutdown();
+        // The app's own home, where the cleanup looks.
+        resetDocuments();
+        QString error;
+        auto store = PersistenceController::openStore(AppPaths::storeFile(), &error);
+        ASSERT_TRUE(store) << error.toStdString();
+        {
+            BackupService service(store, BackupLocations::app(), KeyValueStore::standard(), BackupTestHome::notifications());
+            ASSERT_TRUE(service.restoreBackup(archive));
+        }
+        EXPECT_EQ(await(store->perform([](StoreConnection &connection) { return connection.applicationId(); })), sourceIdentity);
+        await(store->perform([](StoreConnection &connection) {
+            connection.execute("DELETE FROM ProjectListItemDataModel WHERE project_id = 'P-B'");
+        }));
+        // The cleanup runs at the next launch: a store made at this launch is never trusted to know its files.
+        store->shutdown();
+        store = PersistenceController::openStore(AppPaths::storeFile(), &error);
+        ASSERT_TRUE(store) << error.toStdString();
+        // Aged, so that only the rows keep them.
+        const QDateTime dayAgo = QDateTime::currentDateTime().addDays(-1);
+        for (const QString &folder : {QStringLiteral("/images/"), QStringLiteral("/thumb/"), QStringLiteral("/annotations/")}) {
+            for (const QString &name : QDir(AppPaths::documents() + folder).entryList(QDir::Files)) {
+                QFile file(AppPaths::documents() + folder + name);
+                ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+                ASSERT_TRUE(file.setFileTime(dayAgo, QFileDevice::FileModificationTime));
+            }
+        }
+
+        ResourceCleanupWorkerImpl cleanup(store, nullptr, CleanupEnvironment::of(FileUtility::shared()));
+        const TaskResult<CleanupStatistics> statistics = await(cleanup.cleanupObsoleteResources());
+        ASSERT_TRUE(statistics);
+        EXPECT_EQ(statistics.value().deletedImages, 1);
+        EXPECT_EQ(statistics.value().deletedThumbs, 1);
+        EXPECT_EQ(statistics.value().deletedDrawings, 1);
+        EXPECT_TRUE(statistics.value().foldersLeftAlone.isEmpty()) << statistics.value().foldersLeftAlone.join(QLatin1Char('\n')).toStdString();
+        for (const QString &gone : {QStringLiteral("/images/") + deleted, QStringLiteral("/thumb/") + deleted, QStringLiteral("/annotations/") + deletedDrawing})
+            EXPECT_FALSE(QFileInfo::exists(AppPaths::documents() + gone)) << gone.toStdString();
+        for (const QString &kept : {QStringLiteral("/images/") + photoName(QStringLiteral("A")), QStringLiteral("/thumb/") + photoName(QStringLiteral("A")),
+                                    QStringLiteral("/annotations/photo-A.annot"), QStringLiteral("/appImages/company_logo.png")})
+            EXPECT_TRUE(QFileInfo::exists(AppPaths::documents() + kept)) << kept.toStdString();
+        store->shutdown();
+    }
 }
 
 // The zip library is a plugin loaded on first use; a second process finds none where it looks.

@@ -140,6 +140,67 @@ TEST(KeyValueStore, AnUnreadableFileStartsEmptyAndEachOneIsKeptAside)
     EXPECT_EQ(read(path + QStringLiteral(".unreadable-3")), QByteArray("\xff\xfe"));
 }
 
+TEST(KeyValueStore, AnUnreadableFileIsSetAsideOnceAndNothingGrowsFromLaunchToLaunch)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("defaults.json"));
+    const QByteArray damaged = QByteArray("{\"name\": ") + QByteArray(1 << 20, '\x01');
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(damaged);
+    }
+    for (int launch = 1; launch <= 4; ++launch) {
+        SCOPED_TRACE(launch);
+        EXPECT_TRUE(KeyValueStore(path).keys().isEmpty());
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("defaults.json.unreadable")});
+        QFile aside(path + QStringLiteral(".unreadable"));
+        ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+        EXPECT_EQ(aside.readAll(), damaged);
+    }
+}
+
+TEST(KeyValueStore, ALinkInPlaceOfTheFileIsReadButNeverWrittenThrough)
+{
+    struct Case
+    {
+        const char *name;
+        QByteArray outsideContent;
+        /** What the store reads through the link. */
+        std::optional<QString> readName;
+    };
+    const QList<Case> cases = {
+        {"a link to settings kept elsewhere", R"({"name": {"type": "string", "value": "modern"}})", QStringLiteral("modern")},
+        {"a link to a file that is not JSON", "my notes, not settings", std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        QTemporaryDir elsewhere;
+        const QString outside = elsewhere.filePath(QStringLiteral("settings.json"));
+        {
+            QFile file(outside);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(c.outsideContent);
+        }
+        const QString path = folder.filePath(QStringLiteral("defaults.json"));
+        ASSERT_TRUE(QFile::link(outside, path));
+
+        KeyValueStore store(path);
+        EXPECT_EQ(store.stringValue(QStringLiteral("name")), c.readName);
+        ASSERT_TRUE(store.set(QStringLiteral("flag"), true));
+
+        QFile file(outside);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), c.outsideContent);
+        EXPECT_EQ(QDir(elsewhere.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("settings.json")});
+        EXPECT_FALSE(QFileInfo(path).isSymLink());
+        KeyValueStore reloaded(path);
+        EXPECT_EQ(reloaded.boolValue(QStringLiteral("flag")), true);
+        EXPECT_EQ(reloaded.stringValue(QStringLiteral("name")), c.readName);
+    }
+}
+
 TEST(KeyValueStore, AWriteThatRunsOutOfRoomLeavesTheFileWhole)
 {
     QTemporaryDir folder;

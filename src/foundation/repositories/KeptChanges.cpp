@@ -11,7 +11,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutexLocker>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -263,14 +262,13 @@ void KeptChanges::writeLocked()
             qCWarning(lcRepository) << "The kept changes were stored, but their file could not be removed:" << m_filePath;
         return;
     }
-    QSaveFile file(m_filePath);
     QString error;
-    if (file.open(QIODevice::WriteOnly) && commitWholeFile(file, serialise(m_contents), &error)) {
+    if (writeWholeFile(m_filePath, serialise(m_contents), &error)) {
         m_onDisk = true;
         return;
     }
     m_onDisk = false;
-    qCWarning(lcRepository) << "Kept changes not written:" << m_filePath << (error.isEmpty() ? file.errorString() : error);
+    qCWarning(lcRepository) << "Kept changes not written:" << m_filePath << error;
     // An older file would bring back texts older than what the store may take meanwhile.
     if (info.isFile() && !QFile::remove(m_filePath))
         qCWarning(lcRepository) << "The older kept changes could not be removed:" << m_filePath;

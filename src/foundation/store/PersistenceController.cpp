@@ -6,12 +6,16 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QUuid>
 
 namespace plumbrook {
 
 void PersistenceController::migrate(StoreConnection &connection, int fromVersion, int toVersion)
 {
+    // Written once, when the store is made: the files it writes are told apart by it.
+    if (fromVersion == 0)
+        connection.setApplicationId(PersistenceController::newStoreIdentity());
     // Each step makes the schema one version wrote, so that a version's schema can be made on its own.
     if (fromVersion < 1 && toVersion >= 1) {
         // Rows whose owner is gone are kept with a null owner and removed by the launch cleanup.
@@ -96,6 +100,11 @@ PersistenceController::PersistenceController(bool inMemory, const QString &fileP
     m_context = ObjectStore::open(options, &error);
     if (!m_context)
         unresolvedError(error, filePath);
+}
+
+int PersistenceController::newStoreIdentity()
+{
+    return int(QRandomGenerator::system()->bounded(1u, 0x80000000u));
 }
 
 PersistenceController &PersistenceController::shared()

@@ -26,6 +26,15 @@ public:
      */
     static void migrate(StoreConnection &connection, int fromVersion, int toVersion = schemaVersion);
 
+    /**
+     * A store's identity, kept in the file's header (StoreConnection::applicationId()): a random
+     * number that a store is given when it is made, and that the folders of the files it writes
+     * carry too, so that the launch cleanup only ever compares files with the store that wrote
+     * them. 0 in a store made by a version before identities. Not a schema change: copies and
+     * backups of the store keep it.
+     */
+    static int newStoreIdentity();
+
     static PersistenceController &shared();
 
     /** A controller over a fresh in-memory store, or over `filePath`. Fatal when it cannot open. */
