@@ -24,8 +24,9 @@ PLUMBROOK_PACKAGES=(
     fonts-dejavu-core fonts-material-design-icons-iconfont
     # headless runs, screenshots and test audio
     xvfb xauth xdotool imagemagick espeak-ng sox
-    # the backup tests and benchmark check archives with unzip and compare with zip -r -6 and unzip
-    zip unzip
+    # the backup tests and benchmark check archives with unzip and compare with zip -r -6 and unzip;
+    # the restore tests zip a backup again with Info-ZIP, 7-Zip and Python's zipfile
+    zip unzip p7zip-full python3
     # the report's page footers are stamped onto the printed PDF
     libqpdf-dev
     # the report tests read the PDFs back (pdftotext, pdfinfo, pdfimages, pdftoppm)

@@ -45,6 +45,12 @@ ApplicationWindow {
         onActivated: root.close()
     }
 
+    // Closing the window quits: the root view first makes sure no change is lost.
+    onClosing: close => {
+        if (root.contentLoaded && !content.item.mayQuit())
+            close.accepted = false
+    }
+
     LaunchView {
         objectName: "launchView"
         anchors.fill: parent

@@ -18,6 +18,17 @@ Item {
         id: viewModel
     }
 
+    QuitViewModel {
+        id: quitViewModel
+        objectName: "quitViewModel"
+        onQuitReady: root.Window.window.close()
+    }
+
+    // Whether the window may close now; when a change would be lost, the user is asked first.
+    function mayQuit() {
+        return quitViewModel.requestQuit()
+    }
+
     StackView {
         id: stack
         objectName: "navigationStack"
@@ -42,6 +53,11 @@ Item {
             if (stack.depth > 1 && !stack.busy)
                 stack.pop()
         }
+    }
+
+    UnsavedChangesDialog {
+        objectName: "unsavedChangesDialog"
+        viewModel: quitViewModel
     }
 
     AlertToastModifier {

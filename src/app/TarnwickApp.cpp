@@ -4,6 +4,7 @@
 
 #include "backup/RestoreSwap.h"
 #include "foundation/Logging.h"
+#include "foundation/repositories/KeptChanges.h"
 #include "foundation/repositories/PendingIssueSaves.h"
 #include "foundation/store/PersistenceController.h"
 #include "foundation/wiring/AppContainer.h"
@@ -60,7 +61,20 @@ bool TarnwickApp::openStore()
     // The thumbnail worker observes annotation saves from the first screen on.
     ImageThumbGeneratorWorker::shared();
     qCDebug(lcApp).noquote() << "Thumb Generator Initialized";
+    adoptKeptChanges();
     return true;
+}
+
+void TarnwickApp::adoptKeptChanges()
+{
+    // Before any screen reads an issue: it shows the kept texts, newer than the store's. The
+    // file is small, and usually missing.
+    AppContainer &container = AppContainer::shared();
+    const KeptChanges::Contents kept = container.keptChanges()->load();
+    if (!kept.issues.isEmpty())
+        container.pendingIssueSaves()->adoptKept(kept.issues);
+    if (!kept.thumbnails.isEmpty())
+        ImageThumbGeneratorWorker::shared().adoptKeptRows(kept.thumbnails);
 }
 
 QString TarnwickApp::startupFailureText(const QString &unresolved, qint64 bytesFree)
@@ -81,9 +95,22 @@ QString TarnwickApp::startupFailureText(const QString &unresolved, qint64 bytesF
 TarnwickApp::~TarnwickApp()
 {
     m_engine.reset();
-    // An issue change a busy or full store could not take yet gets its last chance here.
-    if (m_persistenceController && !m_startupFailure)
-        AppContainer::shared().pendingIssueSaves()->storeBeforeQuit();
+    if (m_persistenceController && !m_startupFailure) {
+        try {
+            // A thumbnail still being made records its row, or keeps it for the next launch.
+            ImageThumbGeneratorWorker::shared().waitForDone();
+            // An issue change a busy or full store could not take yet gets its last chance here;
+            // what it still cannot take stays kept on disk.
+            if (const int left = AppContainer::shared().pendingIssueSaves()->storeBeforeQuit(); left > 0) {
+                const bool onDisk = AppContainer::shared().keptChanges()->isOnDisk();
+                qCWarning(lcApp).noquote() << QStringLiteral("Issue changes not stored at quit: %1, %2").arg(left).arg(
+                    onDisk ? QStringLiteral("kept for the next launch") : QStringLiteral("which could not be kept"));
+            }
+        } catch (...) {
+            // The destructor must not throw: the store still closes below.
+            qCCritical(lcApp) << "The last store of kept changes failed";
+        }
+    }
     QThreadPool::globalInstance()->waitForDone();
     if (m_persistenceController)
         m_persistenceController->shutdown();

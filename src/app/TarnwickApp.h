@@ -23,7 +23,7 @@ class PersistenceController;
  * after the first frame) then says why, and main() ends the app with it, the store left as it was.
  *
  * On destruction (after the event loop ends) the window goes first, then pending work drains
- * and the store closes.
+ * (changes the store cannot take stay kept on disk for the next launch) and the store closes.
  */
 class TarnwickApp
 {
@@ -66,6 +66,8 @@ public:
 private:
     /** Opens the store and waits for its check, then starts what runs over it; false when it cannot be used. */
     bool openStore();
+    /** Hands what an earlier run kept for a busy or full store to those that store it. */
+    void adoptKeptChanges();
 
     Content m_content;
     PersistenceController *m_persistenceController = nullptr;

@@ -14,7 +14,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
-#include <QSaveFile>
 #include <QSet>
 #include <QStorageInfo>
 #include <QUrl>
@@ -29,6 +28,9 @@ QString newName(const char *prefix)
     return QLatin1String(prefix) + QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
+// The longest path Linux takes, its terminating zero included.
+constexpr qsizetype maxPathBytes = 4096;
+
 qint64 fileSystemFreeSpace(const QString &path)
 {
     QStorageInfo storage(path);
@@ -39,10 +41,16 @@ qint64 fileSystemFreeSpace(const QString &path)
 const QStringList appFolders = {QLatin1String(FileUtility::imagesFolder), QLatin1String(FileUtility::thumbFolder),
                                 QLatin1String(FileUtility::annotationsFolder), QLatin1String(FileUtility::appImagesFolder)};
 
+/** A failure for want of room: the user is told the disk is full, the detail is logged. */
+GeneralError noRoom(const QString &detail)
+{
+    qCWarning(lcBackup).noquote() << "No room on the disk:" << detail;
+    return GeneralError::storeFull();
+}
+
 bool writeFileDurably(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && commitWholeFile(file, bytes);
+    return writeWholeFile(path, bytes);
 }
 
 } // namespace
@@ -73,13 +81,23 @@ TaskResult<QString> BackupService::generateBackup(const ZipArchiveWriter::Progre
     ZipArchiveWriter::removeLeftovers(m_locations.archivePath());
     const QString rootName = documents.fileName();
     const QString databaseFolder = QLatin1String(FileUtility::databaseFolder);
+    // A "database" left in Documents by an earlier version is not ours to archive twice.
+    QList<ZipSource> sources = ZipArchiveWriter::filesBelow(m_locations.documents, rootName, {databaseFolder});
+
+    // Room for the store's copy and the archive, which takes about what its files take (photographs
+    // do not compress), or nothing is written.
+    qint64 needed = QFileInfo(m_locations.storeFile).size() + QFileInfo(m_locations.storeFile + QStringLiteral("-wal")).size();
+    for (const ZipSource &source : std::as_const(sources))
+        needed += QFileInfo(source.path).size();
+    if (const qint64 free = m_freeSpace ? m_freeSpace(m_locations.temporary) : -1; free >= 0 && free < needed)
+        return Result::failure(noRoom(QStringLiteral("The backup needs about %1 bytes, %2 are free").arg(needed).arg(free)));
 
     // The store copy and the settings go to a private folder, so the backup never writes into Documents.
     const QString work = m_locations.temporary + QLatin1Char('/') + newName("backup-work-");
     const QString copyFolder = work + QLatin1Char('/') + databaseFolder;
     if (const StoreCopyResult copied = StoreCopy::copyPersistentStores(*m_store, copyFolder, true)) {
         (void)FileUtility::removeItemIfExists(work);
-        return Result::failure(copied->message);
+        return Result::failure(copied->noRoom ? noRoom(copied->message) : GeneralError(copied->message));
     }
     qCDebug(lcBackup).noquote() << "db exported to" << QUrl::fromLocalFile(copyFolder).toString(QUrl::FullyEncoded);
     if (!writeFileDurably(copyFolder + QLatin1Char('/') + QLatin1String(BackupSettings::fileName), BackupSettings::encode(m_preferences))) {
@@ -91,13 +109,13 @@ TaskResult<QString> BackupService::generateBackup(const ZipArchiveWriter::Progre
         (void)FileUtility::removeItemIfExists(work);
         return Result::failure(QStringLiteral("Could not create ") + m_locations.archiveFolder());
     }
-    // A "database" left in Documents by an earlier version is not ours to archive twice.
-    QList<ZipSource> sources = ZipArchiveWriter::filesBelow(m_locations.documents, rootName, {databaseFolder});
     sources.append(ZipArchiveWriter::filesBelow(copyFolder, rootName + QLatin1Char('/') + databaseFolder));
     std::sort(sources.begin(), sources.end(), [](const ZipSource &a, const ZipSource &b) { return a.entryName < b.entryName; });
 
-    const TaskResult<void> zipped = ZipArchiveWriter::write(sources, m_locations.archivePath(), progress, m_threads);
+    const TaskResult<void> zipped = ZipArchiveWriter::write(sources, m_locations.archivePath(), progress, m_threads, m_workerHook);
     const TaskResult<void> removed = FileUtility::removeItemIfExists(work);
+    if (!zipped && zipped.error().cause == GeneralError::Cause::StoreFull)
+        return Result::failure(noRoom(zipped.error().messageOr(QString())));
     if (!zipped)
         return Result::failure(zipped.error());
     if (!removed)
@@ -111,15 +129,37 @@ TaskResult<QString> BackupService::copyPickedArchive(const QString &pickedPath)
     const QFileInfo picked(pickedPath);
     if (!picked.isFile())
         return Result::failure(QStringLiteral("The picked file cannot be read"));
+    if (const qint64 free = m_freeSpace ? m_freeSpace(m_locations.temporary) : -1; free >= 0 && free < picked.size())
+        return Result::failure(noRoom(QStringLiteral("The picked file takes %1 bytes, %2 are free").arg(picked.size()).arg(free)));
     const QString folder = m_locations.temporary + QLatin1Char('/') + newName("import-");
     const QString copy = folder + QLatin1Char('/') + picked.fileName();
     if (!QDir().mkpath(folder))
         return Result::failure(QStringLiteral("Could not create ") + folder);
+    // Copied by hand, so that a write that runs out of room says so (QFile::copy says only that it failed).
     QFile source(pickedPath);
-    if (!source.copy(copy)) {
-        const QString why = source.errorString();
+    QFile target(copy);
+    QString why;
+    bool full = false;
+    if (!source.open(QIODevice::ReadOnly)) {
+        why = source.errorString();
+    } else if (!target.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        why = target.errorString();
+    } else {
+        QByteArray chunk(1024 * 1024, Qt::Uninitialized);
+        for (qint64 read; why.isEmpty() && (read = source.read(chunk.data(), chunk.size())) != 0;) {
+            if (read < 0)
+                why = source.errorString();
+            else if (target.write(chunk.constData(), read) != read)
+                why = target.errorString();
+        }
+        if (why.isEmpty() && !target.flush())
+            why = target.errorString();
+        full = target.error() == QFileDevice::ResourceError;
+    }
+    if (!why.isEmpty()) {
+        target.close();
         (void)FileUtility::removeItemIfExists(folder);
-        return Result::failure(why);
+        return Result::failure(full ? noRoom(why) : GeneralError(why));
     }
     return Result::success(copy);
 }
@@ -189,7 +229,7 @@ RestoreResult BackupService::stageAndSwap(const QString &archivePath, const QStr
             hasStore = true;
         if (entry.name == settingsEntry && !entry.isFolder) {
             if (entry.uncompressedSize > BackupSettings::maxSize)
-                return RestoreResult(Reason::Oversized, QStringLiteral("The backup's settings are too large"));
+                return RestoreResult(Reason::SettingsTooLarge, QStringLiteral("The backup's settings are too large: %1 bytes").arg(entry.uncompressedSize));
             hasSettings = true;
         }
         if (!entry.name.startsWith(root))
@@ -221,11 +261,28 @@ RestoreResult BackupService::stageAndSwap(const QString &archivePath, const QStr
             return QString();
         return stagedDocuments + QLatin1Char('/') + relative;
     };
-    if (RestoreResult extracted = ZipArchiveReader::extract(archivePath, entries, target, m_threads); !extracted)
+    // A path the file system cannot take would fail the extraction halfway, for no clear reason.
+    for (const ZipEntry &entry : std::as_const(entries)) {
+        if (QFile::encodeName(target(entry)).size() >= maxPathBytes)
+            return RestoreResult(Reason::LongNames, QStringLiteral("A path too long to unpack: ") + entry.name);
+    }
+    if (RestoreResult extracted = ZipArchiveReader::extract(archivePath, entries, target, m_threads, m_workerHook); !extracted)
         return extracted;
 
     if (RestoreResult fit = StoreCopy::validate(stagedStore); !fit)
         return fit;
+    // An older schema is migrated, and pages of another size are made the live store's, in staging.
+    const int pageSize = m_store->perform([](StoreConnection &connection) {
+        try {
+            Statement statement = connection.prepare("PRAGMA page_size");
+            return statement.step() ? int(statement.integer(0)) : 0;
+        } catch (const StoreError &error) {
+            qCWarning(lcBackup).noquote() << "Cannot read the store's page size:" << error.message();
+            return 0;
+        }
+    }).result();
+    if (RestoreResult forward = StoreCopy::bringForward(stagedStore, pageSize); !forward)
+        return forward;
 
     RestorePlan plan{stagingName, items, stagedStore, {}, std::nullopt};
     if (hasSettings) {

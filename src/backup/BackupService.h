@@ -55,6 +55,8 @@ public:
     void setFreeSpaceProbe(std::function<qint64(const QString &)> probe) { m_freeSpace = std::move(probe); }
     /** For tests: called at each step of the swap. */
     void setSwapHook(RestoreSwap::StepHook hook) { m_swapHook = std::move(hook); }
+    /** For tests: called on a zip worker before it deflates a file (its path) or inflates an entry (its name). */
+    void setWorkerHook(std::function<void(const QString &)> hook) { m_workerHook = std::move(hook); }
     /** Threads that deflate and inflate; 0 uses one per core. */
     void setThreads(int threads) { m_threads = threads; }
 
@@ -67,6 +69,7 @@ private:
     NotificationCenter &m_center;
     std::function<qint64(const QString &)> m_freeSpace;
     RestoreSwap::StepHook m_swapHook;
+    std::function<void(const QString &)> m_workerHook;
     int m_threads = 0;
 };
 

@@ -15,22 +15,38 @@ QByteArray BackupSettings::encode(const KeyValueStore &preferences)
     return KeyValueStore::toJson(preferences.values(keys()));
 }
 
+namespace {
+
+/** Whether `value` is of a kind the app writes, or has written, under the carried `key`. */
+bool writtenByTheApp(const QString &key, const KeyValueStore::Value &value)
+{
+    // The record, as data the app decodes.
+    if (key == StorageKeys::appSettings)
+        return std::holds_alternative<QByteArray>(value) && JsonCodec<AppSettings>::decode(std::get<QByteArray>(value)).has_value();
+    // A number; earlier versions wrote its text.
+    if (key == StorageKeys::strokeWidth)
+        return std::holds_alternative<double>(value) || std::holds_alternative<QString>(value);
+    // The template's name and the colour codes.
+    return std::holds_alternative<QString>(value);
+}
+
+} // namespace
+
 RestoreResult BackupSettings::decode(const QByteArray &file, QHash<QString, KeyValueStore::Value> *values)
 {
     values->clear();
-    const std::optional<QHash<QString, KeyValueStore::Value>> read = KeyValueStore::fromJson(file);
+    QStringList unreadable;
+    const std::optional<QHash<QString, KeyValueStore::Value>> read = KeyValueStore::fromJson(file, &unreadable);
     if (!read)
         return RestoreResult(RestoreError::Reason::Damaged, QStringLiteral("The backup's settings cannot be read"));
     for (const QString &key : keys()) {
+        // Left out, the key would be removed from the live settings.
+        if (unreadable.contains(key))
+            return RestoreResult(RestoreError::Reason::Damaged, QStringLiteral("The backup's settings cannot be read: ") + key);
         const auto it = read->constFind(key);
         if (it == read->constEnd())
             continue;
-        // The record as data the app decodes; every other carried key is a text.
-        const bool fits = key == StorageKeys::appSettings
-                              ? std::holds_alternative<QByteArray>(*it)
-                                    && JsonCodec<AppSettings>::decode(std::get<QByteArray>(*it)).has_value()
-                              : std::holds_alternative<QString>(*it);
-        if (!fits)
+        if (!writtenByTheApp(key, *it))
             return RestoreResult(RestoreError::Reason::Damaged, QStringLiteral("The backup's settings cannot be read: ") + key);
         values->insert(key, *it);
     }

@@ -28,7 +28,10 @@ public:
     /** The carried keys of `preferences`, as the file. */
     static QByteArray encode(const KeyValueStore &preferences);
 
-    /** The file read back: the carried keys' values, each of the kind the app reads. */
+    /**
+     * The file read back: the carried keys' values, each of a kind the app writes or has written
+     * for its key. A carried entry that cannot be read, or is of another kind, refuses the file.
+     */
     static RestoreResult decode(const QByteArray &file, QHash<QString, KeyValueStore::Value> *values);
 };
 

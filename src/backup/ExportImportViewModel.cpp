@@ -31,6 +31,12 @@ struct ImportResult
     QString detail;
 };
 
+/** The line under a failed backup's or copy's title: only a full disk says more than the title. */
+QString reasonOf(const GeneralError &error)
+{
+    return error.cause == GeneralError::Cause::StoreFull ? error.messageOr(QString()) : QString();
+}
+
 } // namespace
 
 ExportImportViewModel::ExportImportViewModel(QObject *parent)
@@ -78,7 +84,9 @@ void ExportImportViewModel::generateBackup()
             setBackupFileUrl(QUrl());
             setBackupFileUrl(QUrl::fromLocalFile(result.value()));
         } else {
-            setToastMessage(AlertToastData::error(QStringLiteral("Unable to backup")));
+            AlertToastData toast = AlertToastData::error(QStringLiteral("Unable to backup"));
+            toast.subTitle = reasonOf(result.error());
+            setToastMessage(toast);
             qCWarning(lcBackup).noquote() << "Export failed:" << result.error().messageOr(QString());
         }
         setProcessing(false);
@@ -98,7 +106,7 @@ void ExportImportViewModel::importPickedFile(const QUrl &url)
     auto future = QtConcurrent::run([service, picked = url.toLocalFile()]() -> ImportResult {
         const TaskResult<QString> copy = service->copyPickedArchive(picked);
         if (!copy)
-            return {ImportOutcome::NotCopied, QString(), copy.error().messageOr(QString())};
+            return {ImportOutcome::NotCopied, reasonOf(copy.error()), copy.error().messageOr(QString())};
         const RestoreResult restored = service->restoreBackup(copy.value());
         service->removePickedCopy(copy.value());
         if (!restored)
@@ -119,10 +127,13 @@ void ExportImportViewModel::importPickedFile(const QUrl &url)
             qCWarning(lcBackup).noquote() << "Import failed:" << result.detail;
             break;
         }
-        case ImportOutcome::NotCopied:
-            setToastMessage(AlertToastData::error(QStringLiteral("Unable to retrieve file info")));
+        case ImportOutcome::NotCopied: {
+            AlertToastData toast = AlertToastData::error(QStringLiteral("Unable to retrieve file info"));
+            toast.subTitle = result.reason;
+            setToastMessage(toast);
             qCWarning(lcBackup).noquote() << "Error selecting file:" << result.detail;
             break;
+        }
         }
         setProcessing(false);
     }, ImportResult{ImportOutcome::NotRestored, unfinished.reasonText(), unfinished.detail});

@@ -12,18 +12,30 @@ struct RestoreError
     enum class Reason {
         /** Not a zip archive at all, or not a file. */
         NotAnArchive,
-        /** Truncated, failing its CRC, sizes that do not match the data, a damaged store. */
+        /** Truncated, failing its CRC, sizes that do not match the data, settings that cannot be read. */
         Damaged,
+        /** A store that cannot be opened or read, fails its integrity check, or holds values of the wrong type. */
+        DamagedStore,
         /** A zip archive without the store of a backup. */
         NotABackup,
         /** A store or settings of a later schema. */
         NewerVersion,
-        /** Names that would leave their folder, links, encryption, a file where a folder goes. */
+        /** Names that would leave their folder, links, a file where a folder goes. */
         UnsafeContent,
-        /** A store with tables, triggers, views or values this app never writes. */
+        /** Entries only a password opens. */
+        Encrypted,
+        /** Entries compressed otherwise than stored or deflated (bzip2, LZMA, Deflate64…). */
+        UnsupportedMethod,
+        /** A name longer than the file system takes. */
+        LongNames,
+        /** A store with tables, triggers, views or indexes this app never makes. */
         ForeignStore,
+        /** A store whose tables and indexes are not those of any version of the app. */
+        UnknownStore,
         /** Entries that share or overlap data, or inflate far beyond the archive's size. */
         Oversized,
+        /** A settings file larger than any the app writes. */
+        SettingsTooLarge,
         /** More than the free space. */
         NoSpace,
         /** Another backup or restore holds the state. */

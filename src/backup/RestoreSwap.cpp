@@ -14,7 +14,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLockFile>
-#include <QSaveFile>
 
 #include <cstdio>
 #include <optional>
@@ -47,10 +46,7 @@ bool writeJournal(const QString &path, const Journal &journal)
     object.insert(QStringLiteral("items"), QJsonArray::fromStringList(journal.items));
     object.insert(QStringLiteral("preferences"), journal.preferences);
     object.insert(QStringLiteral("hadPreferences"), journal.hadPreferences);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    return commitWholeFile(file, QJsonDocument(object).toJson());
+    return writeWholeFile(path, QJsonDocument(object).toJson());
 }
 
 std::optional<Journal> readJournal(const QString &path)
@@ -130,9 +126,7 @@ bool copyDurably(const QString &from, const QString &to)
     if (!source.open(QIODevice::ReadOnly))
         return false;
     const QByteArray bytes = source.readAll();
-    QSaveFile copy(to);
-    return source.error() == QFileDevice::NoError && copy.open(QIODevice::WriteOnly)
-           && commitWholeFile(copy, bytes);
+    return source.error() == QFileDevice::NoError && writeWholeFile(to, bytes);
 }
 
 /** The settings file as it was before the swap: its copy renamed back, or none when there was none. Safe to repeat. */

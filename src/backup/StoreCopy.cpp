@@ -7,8 +7,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
 #include <QSet>
 #include <QUrl>
+
+#include <algorithm>
 
 #include <sqlite3.h>
 
@@ -114,22 +118,42 @@ QList<SchemaObject> schemaOf(sqlite3 *handle, QString *error)
     return objects;
 }
 
-/** The schema this build creates, read from a new store in memory. */
-const QList<SchemaObject> &appSchema()
+/** The schema version `version` of the app wrote, made by the app's own migration in memory. */
+QList<SchemaObject> schemaOfVersion(int version)
 {
-    static const QList<SchemaObject> schema = [] {
-        const std::shared_ptr<ObjectStore> store = PersistenceController::openInMemoryStore();
-        QList<SchemaObject> objects = store->perform([](StoreConnection &connection) {
-            QString error;
-            QList<SchemaObject> read = schemaOf(connection.handle(), &error);
-            if (!error.isEmpty())
-                qCCritical(lcBackup) << "Cannot read the app's own schema:" << error;
-            return read;
-        }).result();
-        store->shutdown();
-        return objects;
-    }();
-    return schema;
+    static QMutex lock;
+    static QHash<int, QList<SchemaObject>> schemas;
+    QMutexLocker locker(&lock);
+    if (const auto found = schemas.constFind(version); found != schemas.constEnd())
+        return *found;
+    sqlite3 *handle = nullptr;
+    if (sqlite3_open_v2(":memory:", &handle, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        qCCritical(lcBackup) << "Cannot make the schema of version" << version << sqlite3_errmsg(handle);
+        sqlite3_close(handle);
+        return {};
+    }
+    StoreConnection connection(handle);
+    QString error;
+    QList<SchemaObject> objects;
+    try {
+        PersistenceController::migrate(connection, 0, version);
+        objects = schemaOf(handle, &error);
+    } catch (const StoreError &thrown) {
+        error = thrown.message();
+    }
+    if (!error.isEmpty()) {
+        qCCritical(lcBackup) << "Cannot make the schema of version" << version << error;
+        return {};
+    }
+    schemas.insert(version, objects);
+    return objects;
+}
+
+/** Whether `table` has `column`, for the columns a version may not have. */
+bool hasColumn(sqlite3 *handle, const char *table, const char *column, QString *error)
+{
+    const QByteArray sql = QByteArray("SELECT name FROM pragma_table_info('") + table + "')";
+    return singleColumn(handle, sql.constData(), 0, error).contains(QLatin1String(column));
 }
 
 } // namespace
@@ -145,7 +169,9 @@ StoreCopyResult StoreCopy::writeCopy(StoreConnection &connection, const QString 
         connection.prepare("VACUUM INTO ?").bind(1, file).run();
         return std::nullopt;
     } catch (const StoreError &error) {
-        return failure(Case::CopyStoreError, error.message());
+        CopyPersistentStoreErrors failed = failure(Case::CopyStoreError, error.message());
+        failed.noRoom = error.isFull();
+        return failed;
     }
 }
 
@@ -231,41 +257,54 @@ RestoreResult StoreCopy::validate(const QString &file)
     QString error;
     sqlite3 *handle = openImmutable(file, &error);
     if (!handle)
-        return RestoreResult(Reason::Damaged, QStringLiteral("The backup's store cannot be opened: ") + error);
+        return RestoreResult(Reason::DamagedStore, QStringLiteral("The backup's store cannot be opened: ") + error);
     auto done = [handle](RestoreResult result) {
         sqlite3_close(handle);
         return result;
     };
-
-    const QStringList integrity = singleColumn(handle, "PRAGMA integrity_check", 0, &error);
-    if (!error.isEmpty())
-        return done(RestoreResult(Reason::Damaged, QStringLiteral("The backup's store cannot be read: ") + error));
-    if (integrity != QStringList{QStringLiteral("ok")})
-        return done(RestoreResult(Reason::Damaged, QStringLiteral("The backup's store is damaged: ") + integrity.value(0)));
+    const auto unreadable = [&error] { return RestoreResult(Reason::DamagedStore, QStringLiteral("The backup's store cannot be read: ") + error); };
 
     const QStringList version = singleColumn(handle, "PRAGMA user_version", 0, &error);
+    if (!error.isEmpty())
+        return done(unreadable());
     const int schema = version.value(0).toInt();
-    if (!error.isEmpty() || schema < 1)
+    if (schema < 1)
         return done(RestoreResult(Reason::NotABackup, QStringLiteral("The backup's store has no known schema")));
     if (schema > PersistenceController::schemaVersion)
         return done(RestoreResult(Reason::NewerVersion,
                                   QStringLiteral("The backup was made by a newer version of the app (schema %1)").arg(schema)));
 
-    // Exactly what this build creates: anything more (a trigger, a view, another table or index)
-    // would run or answer in place of the app's own.
+    // Exactly what the version that wrote it created: anything more (a trigger, a view, another
+    // table or index) would run or answer in place of the app's own. Checked before the integrity
+    // check, which is costly on a planted file.
     const QList<SchemaObject> objects = schemaOf(handle, &error);
     if (!error.isEmpty())
-        return done(RestoreResult(Reason::Damaged, QStringLiteral("The backup's store cannot be read: ") + error));
-    const QList<SchemaObject> &expected = appSchema();
+        return done(unreadable());
+    const QList<SchemaObject> expected = schemaOfVersion(schema);
+    if (expected.isEmpty())
+        return done(RestoreResult(Reason::Failed, QStringLiteral("The schema of version %1 cannot be made").arg(schema)));
+    const auto named = [](const QList<SchemaObject> &list, const SchemaObject &object) {
+        return std::any_of(list.cbegin(), list.cend(), [&object](const SchemaObject &other) {
+            return other.type == object.type && other.name == object.name;
+        });
+    };
     for (const SchemaObject &object : objects) {
-        if (!expected.contains(object))
+        if (!named(expected, object))
             return done(RestoreResult(Reason::ForeignStore, QStringLiteral("The backup's store holds something the app does not make: %1 %2")
                                                                 .arg(object.type, object.name)));
     }
     for (const SchemaObject &object : expected) {
         if (!objects.contains(object))
-            return done(RestoreResult(Reason::ForeignStore, QStringLiteral("The backup's store lacks the %1 %2").arg(object.type, object.name)));
+            return done(RestoreResult(Reason::UnknownStore, QStringLiteral("The backup's store lacks the %1 %2 of schema %3")
+                                                                .arg(object.type, object.name)
+                                                                .arg(schema)));
     }
+
+    const QStringList integrity = singleColumn(handle, "PRAGMA integrity_check", 0, &error);
+    if (!error.isEmpty())
+        return done(unreadable());
+    if (integrity != QStringList{QStringLiteral("ok")})
+        return done(RestoreResult(Reason::DamagedStore, QStringLiteral("The backup's store is damaged: ") + integrity.value(0)));
 
     // Rows are matched by their texts: an identifier of another type is never found, and the
     // launch cleanup would take its rows and files for orphans.
@@ -276,15 +315,67 @@ RestoreResult StoreCopy::validate(const QString &file)
         {"IssueImageDataModel", "thumb_location"},
     };
     for (const auto &[table, column] : textColumns) {
+        const bool present = hasColumn(handle, table, column, &error);
+        if (!error.isEmpty())
+            return done(unreadable());
+        if (!present)
+            continue;
         const QByteArray sql = QByteArray("SELECT count(*) FROM ") + table + " WHERE typeof(" + column + ") NOT IN ('text', 'null')";
         const QStringList count = singleColumn(handle, sql.constData(), 0, &error);
         if (!error.isEmpty())
-            return done(RestoreResult(Reason::Damaged, QStringLiteral("The backup's store cannot be read: ") + error));
+            return done(unreadable());
         if (count.value(0) != QLatin1String("0"))
-            return done(RestoreResult(Reason::ForeignStore, QStringLiteral("The backup's store holds %1.%2 values that are not texts")
+            return done(RestoreResult(Reason::DamagedStore, QStringLiteral("The backup's store holds %1.%2 values that are not texts")
                                                                 .arg(QLatin1String(table), QLatin1String(column))));
     }
     return done(RestoreResult());
+}
+
+RestoreResult StoreCopy::bringForward(const QString &file, int pageSize)
+{
+    using Reason = RestoreError::Reason;
+    sqlite3 *handle = nullptr;
+    const QByteArray path = QFile::encodeName(file);
+    if (sqlite3_open_v2(path.constData(), &handle, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        const QString message = handle ? QString::fromUtf8(sqlite3_errmsg(handle)) : QStringLiteral("out of memory");
+        sqlite3_close(handle);
+        return RestoreResult(Reason::Failed, QStringLiteral("The backup's store cannot be opened to bring it forward: ") + message);
+    }
+    StoreConnection connection(handle);
+    try {
+        const int version = connection.userVersion();
+        if (version < PersistenceController::schemaVersion) {
+            Transaction migration(connection);
+            PersistenceController::migrate(connection, version, PersistenceController::schemaVersion);
+            connection.setUserVersion(PersistenceController::schemaVersion);
+            migration.commit();
+            qCInfo(lcBackup) << "The backup's store moved from schema" << version << "to" << PersistenceController::schemaVersion;
+        }
+        // The live store takes the pages as they are: they must be of its size. A size is set
+        // by VACUUM, outside the write-ahead log.
+        qint64 currentSize = 0;
+        {
+            Statement current = connection.prepare("PRAGMA page_size");
+            if (current.step())
+                currentSize = current.integer(0);
+        }
+        if (pageSize > 0 && currentSize != pageSize) {
+            connection.execute("PRAGMA journal_mode = DELETE");
+            const QByteArray setSize = "PRAGMA page_size = " + QByteArray::number(pageSize);
+            char *message = nullptr;
+            if (sqlite3_exec(handle, setSize.constData(), nullptr, nullptr, &message) != SQLITE_OK) {
+                const QString why = QString::fromUtf8(message);
+                sqlite3_free(message);
+                return RestoreResult(Reason::Failed, QStringLiteral("The backup's store cannot take the page size: ") + why);
+            }
+            connection.execute("VACUUM");
+            qCInfo(lcBackup) << "The backup's store moved from pages of" << currentSize << "bytes to" << pageSize;
+        }
+    } catch (const StoreError &error) {
+        return RestoreResult(error.isFull() ? Reason::NoSpace : Reason::Failed,
+                             QStringLiteral("The backup's store cannot be brought forward: ") + error.message());
+    }
+    return RestoreResult();
 }
 
 } // namespace plumbrook

@@ -22,6 +22,8 @@ struct CopyPersistentStoreErrors
 
     Case kind;
     QString message;
+    /** The disk had no room for the copy. */
+    bool noRoom = false;
 
     friend bool operator==(const CopyPersistentStoreErrors &, const CopyPersistentStoreErrors &) = default;
 };
@@ -57,12 +59,20 @@ public:
     static StoreCopyResult restorePersistentStore(ObjectStore &store, const QString &folder);
 
     /**
-     * Whether `file` is a store this build can take over: opened read-only, it passes SQLite's
-     * integrity check, its schema version is known, its schema is exactly the app's (the three
-     * tables as the app creates them and the app's indexes: no trigger, view or other table),
-     * and its identifiers and file names are texts. Success when it is fit, else why not.
+     * Whether `file` is a store this build can take over: opened read-only, its schema version is
+     * one the app has shipped, its schema is exactly the one that version made (its tables and
+     * indexes as the app's migration creates them: no trigger, view or other table), checked
+     * before SQLite's integrity check, which it then passes, and its identifiers and file names
+     * are texts. Success when it is fit, else why not.
      */
     static RestoreResult validate(const QString &file);
+
+    /**
+     * Brings a validated store file of an older schema up to this build's with the app's own
+     * migration, and its pages to `pageSize` (the live store's; 0 leaves them), in place: for a
+     * staged copy only.
+     */
+    static RestoreResult bringForward(const QString &file, int pageSize);
 
     /** On the store thread: the live connection's content replaced by `file`'s (backup API). */
     static StoreCopyResult replaceContent(StoreConnection &connection, const QString &file);

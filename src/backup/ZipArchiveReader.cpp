@@ -23,19 +23,28 @@ constexpr quint16 encryptedFlag = 1;
 constexpr quint16 storedMethod = 0;
 constexpr quint16 deflatedMethod = 8;
 
-QString entryProblem(const ZipDirectoryEntry &entry, const QString &name)
+// The longest name of one file or folder that Linux file systems take, in bytes.
+constexpr qsizetype maxNameBytes = 255;
+
+/** Why the entry cannot be restored as it is, whatever its name. */
+RestoreResult entryProblem(const ZipDirectoryEntry &entry, const QString &name)
 {
     if (entry.flags & encryptedFlag)
-        return QStringLiteral("encrypted entry ") + name;
+        return RestoreResult(Reason::Encrypted, QStringLiteral("Refused entry: encrypted entry ") + name);
     if (entry.method != storedMethod && entry.method != deflatedMethod)
-        return QStringLiteral("unknown compression in ") + name;
+        return RestoreResult(Reason::UnsupportedMethod, QStringLiteral("Refused entry: compression method %1 in ").arg(entry.method) + name);
     const quint16 host = entry.versionMadeBy >> 8;
     if (host == hostUnix || host == hostDarwin) {
         const quint32 type = (entry.externalAttributes >> 16) & fileTypeMask;
         if (type != 0 && type != regularFile && type != directory)
-            return QStringLiteral("a link or special file: ") + name;
+            return RestoreResult(Reason::UnsafeContent, QStringLiteral("Refused entry: a link or special file: ") + name);
     }
-    return QString();
+    const QStringList parts = name.split(QLatin1Char('/'));
+    for (const QString &part : parts) {
+        if (part.toUtf8().size() > maxNameBytes)
+            return RestoreResult(Reason::LongNames, QStringLiteral("Refused entry: a name longer than %1 bytes in ").arg(maxNameBytes) + name);
+    }
+    return RestoreResult();
 }
 
 } // namespace
@@ -88,8 +97,8 @@ RestoreResult ZipArchiveReader::inspect(const QString &archivePath, qint64 freeB
             name.chop(1);
         if (const QString problem = nameProblem(name); !problem.isEmpty())
             return RestoreResult(Reason::UnsafeContent, QStringLiteral("Refused entry: ") + problem);
-        if (const QString problem = entryProblem(record, name); !problem.isEmpty())
-            return RestoreResult(Reason::UnsafeContent, QStringLiteral("Refused entry: ") + problem);
+        if (RestoreResult problem = entryProblem(record, name); !problem)
+            return problem;
         if (record.method == storedMethod && record.compressedSize != record.uncompressedSize)
             return RestoreResult(Reason::Damaged, QStringLiteral("Inconsistent sizes in ") + name);
         if (entry.isFolder && record.uncompressedSize != 0)
@@ -136,7 +145,8 @@ RestoreResult ZipArchiveReader::inspect(const QString &archivePath, qint64 freeB
 }
 
 RestoreResult ZipArchiveReader::extract(const QString &archivePath, const QList<ZipEntry> &entries,
-                                        const std::function<QString(const ZipEntry &)> &target, int threads)
+                                        const std::function<QString(const ZipEntry &)> &target, int threads,
+                                        const WorkerHook &hook)
 {
     ZipEngine *engine = ZipEngine::load();
     if (!engine)
@@ -156,7 +166,7 @@ RestoreResult ZipArchiveReader::extract(const QString &archivePath, const QList<
             return RestoreResult(Reason::Failed, QStringLiteral("Cannot create ") + folder);
         folders.insert(folder);
     }
-    return engine->extract(archivePath, entries, targets, threads);
+    return engine->extract(archivePath, entries, targets, threads, hook);
 }
 
 } // namespace plumbrook

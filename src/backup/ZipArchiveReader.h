@@ -28,7 +28,8 @@ struct ZipEntry
  *
  * inspect() reads only the archive's directory and refuses, before anything is written: names
  * that are empty, absolute, hold "..", "." or empty components, backslashes or control
- * characters; links and other special files; encrypted entries and unknown methods; duplicate
+ * characters, or a component longer than the file system takes; links and other special files;
+ * encrypted entries and methods other than stored and deflated; duplicate
  * names and a name that is both a file and a folder; entries whose data overlap (one stream
  * unpacked many times); archives whose entries inflate, all together, more than 1000 to 1 or
  * beyond the free space. Where each entry lies is read apart from libzip (ZipDirectory), and
@@ -49,14 +50,19 @@ public:
     /** Up to this much in all, ratio is not a sign of a bomb (a small file of zeros compresses well). */
     static constexpr quint64 ratioFloor = 1024 * 1024;
 
+    /** For tests: called on a worker with each file entry's name before it reads the entry. */
+    using WorkerHook = std::function<void(const QString &entryName)>;
+
     static RestoreResult inspect(const QString &archivePath, qint64 freeBytes, QList<ZipEntry> *entries);
 
     /**
      * Reads every entry whole and checks it. `target(entry)` gives the path to write the entry
-     * to (a new file; its folder is made), or an empty path to check it only.
+     * to (a new file; its folder is made), or an empty path to check it only. A worker that
+     * throws fails the extraction.
      */
     static RestoreResult extract(const QString &archivePath, const QList<ZipEntry> &entries,
-                                 const std::function<QString(const ZipEntry &)> &target, int threads = 0);
+                                 const std::function<QString(const ZipEntry &)> &target, int threads = 0,
+                                 const WorkerHook &hook = {});
 
     /** Why `name` may not be written anywhere, or empty when it is a safe relative path. */
     static QString nameProblem(const QString &name);

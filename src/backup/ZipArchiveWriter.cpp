@@ -37,12 +37,12 @@ QList<ZipSource> ZipArchiveWriter::filesBelow(const QString &folder, const QStri
 }
 
 TaskResult<void> ZipArchiveWriter::write(const QList<ZipSource> &sources, const QString &archivePath,
-                                         const Progress &progress, int threads)
+                                         const Progress &progress, int threads, const WorkerHook &hook)
 {
     ZipEngine *engine = ZipEngine::load();
     if (!engine)
         return TaskResult<void>::failure(ZipEngine::unavailable());
-    return engine->write(sources, archivePath, progress, threads);
+    return engine->write(sources, archivePath, progress, threads, hook);
 }
 
 bool ZipArchiveWriter::isLeftover(const QString &fileName, const QString &archiveName)

@@ -34,12 +34,15 @@ class ZipArchiveWriter
 public:
     /** Receives the share of bytes done, after each file, and 1 at the end. */
     using Progress = std::function<void(double share)>;
+    /** For tests: called on a worker with each file's path before it reads and deflates the file. */
+    using WorkerHook = std::function<void(const QString &path)>;
 
     /** Every file below `folder` (hidden ones included, links skipped), named `rootName`/<relative path>. */
     static QList<ZipSource> filesBelow(const QString &folder, const QString &rootName, const QStringList &skippedTopLevel = {});
 
+    /** A worker that throws fails the write, as a file that cannot be read does. */
     static TaskResult<void> write(const QList<ZipSource> &sources, const QString &archivePath,
-                                  const Progress &progress = {}, int threads = 0);
+                                  const Progress &progress = {}, int threads = 0, const WorkerHook &hook = {});
 
     /**
      * Whether `fileName`, found beside the archive `archiveName`, is what a write killed midway

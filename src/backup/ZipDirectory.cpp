@@ -24,6 +24,8 @@ constexpr qint64 centralSize = 46;
 constexpr qint64 localSize = 30;
 constexpr qint64 maxComment = 0xFFFF;
 constexpr quint16 zip64ExtraId = 0x0001;
+constexpr quint16 encryptedFlag = 0x0001;
+constexpr quint16 dataDescriptorFlag = 0x0008;
 
 template <typename T>
 T le(const QByteArray &bytes, qsizetype at)
@@ -75,6 +77,43 @@ bool applyZip64Extra(const QByteArray &extra, ZipDirectoryEntry &entry, bool dis
         at += 4 + size;
     }
     return false;
+}
+
+/**
+ * Whether a local header tells of its entry what the central directory does: the method, whether
+ * it is encrypted, and, unless the entry's CRC and sizes follow its data in a descriptor (a
+ * streamed entry, whose header may hold zeros or a part of them), its CRC and sizes.
+ */
+bool localAgrees(const QByteArray &local, const QByteArray &extra, const ZipDirectoryEntry &entry)
+{
+    const quint16 flags = le<quint16>(local, 6);
+    if (le<quint16>(local, 8) != entry.method || (flags & encryptedFlag) != (entry.flags & encryptedFlag))
+        return false;
+    if ((flags | entry.flags) & dataDescriptorFlag)
+        return true;
+    quint64 uncompressed = le<quint32>(local, 22);
+    quint64 compressed = le<quint32>(local, 18);
+    if (uncompressed == 0xFFFFFFFF || compressed == 0xFFFFFFFF) {
+        // A local zip64 field holds both sizes, whichever of them is saturated.
+        bool found = false;
+        for (qsizetype at = 0; at + 4 <= extra.size() && !found;) {
+            const quint16 id = le<quint16>(extra, at);
+            const quint16 size = le<quint16>(extra, at + 2);
+            if (at + 4 + size > extra.size())
+                return false;
+            if (id == zip64ExtraId) {
+                if (size < 16)
+                    return false;
+                uncompressed = le<quint64>(extra, at + 4);
+                compressed = le<quint64>(extra, at + 12);
+                found = true;
+            }
+            at += 4 + size;
+        }
+        if (!found)
+            return false;
+    }
+    return le<quint32>(local, 14) == entry.crc && uncompressed == entry.uncompressedSize && compressed == entry.compressedSize;
 }
 
 } // namespace
@@ -203,9 +242,13 @@ RestoreResult ZipDirectory::read(const QString &archivePath, QList<ZipDirectoryE
         const QByteArray local = readAt(file, entry.localHeaderOffset, localSize + entry.rawName.size());
         if (local.size() != localSize + entry.rawName.size() || le<quint32>(local, 0) != localSignature)
             return damaged(QStringLiteral("A local header is missing for ") + QString::fromUtf8(entry.rawName));
-        if (local.mid(localSize) != entry.rawName)
+        if (le<quint16>(local, 26) != entry.rawName.size() || local.mid(localSize) != entry.rawName)
             return damaged(QStringLiteral("A local header names another file than ") + QString::fromUtf8(entry.rawName));
-        entry.dataOffset = entry.localHeaderOffset + quint64(localSize) + le<quint16>(local, 26) + le<quint16>(local, 28);
+        const quint16 localExtraLength = le<quint16>(local, 28);
+        const QByteArray localExtra = readAt(file, entry.localHeaderOffset + quint64(local.size()), localExtraLength);
+        if (localExtra.size() != localExtraLength || !localAgrees(local, localExtra, entry))
+            return damaged(QStringLiteral("A local header disagrees with the central directory for ") + QString::fromUtf8(entry.rawName));
+        entry.dataOffset = entry.localHeaderOffset + quint64(localSize) + le<quint16>(local, 26) + localExtraLength;
         if (entry.dataOffset > directoryOffset || entry.compressedSize > directoryOffset - entry.dataOffset)
             return damaged(QStringLiteral("Entry data runs into the central directory: ") + QString::fromUtf8(entry.rawName));
         previousEnd = entry.dataOffset + entry.compressedSize;

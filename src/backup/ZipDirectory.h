@@ -29,8 +29,9 @@ struct ZipDirectoryEntry
  * central directory and each entry's local header. The zip library reads the archive but does not
  * say where an entry's bytes are; this says it, so that entries that share or overlap their data
  * can be refused. It refuses what it cannot place: a directory that is not where its end record
- * says, a count that does not match, a record or local header cut short or of another name,
- * multi-disk archives, and data that runs into the central directory. Entries whose data share
+ * says, a count that does not match, a record or local header cut short or of another name, a
+ * local header whose method, encryption, CRC or sizes are not its record's (unless they follow
+ * the data in a descriptor), multi-disk archives, and data that runs into the central directory. Entries whose data share
  * bytes with another entry's are refused as oversized: that is how one stream is made to unpack
  * many times.
  */

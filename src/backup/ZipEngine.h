@@ -25,7 +25,8 @@ public:
 
     /** Writes the archive as ZipArchiveWriter::write() says. */
     virtual TaskResult<void> write(const QList<ZipSource> &sources, const QString &archivePath,
-                                   const ZipArchiveWriter::Progress &progress, int threads) = 0;
+                                   const ZipArchiveWriter::Progress &progress, int threads,
+                                   const ZipArchiveWriter::WorkerHook &hook) = 0;
 
     /** Whether libzip reads the archive's entries as `directory` places them, entry by entry. */
     virtual RestoreResult checkDirectory(const QString &archivePath, const QList<ZipDirectoryEntry> &directory) = 0;
@@ -36,7 +37,7 @@ public:
      * is empty.
      */
     virtual RestoreResult extract(const QString &archivePath, const QList<ZipEntry> &entries,
-                                  const QStringList &targets, int threads) = 0;
+                                  const QStringList &targets, int threads, const ZipArchiveReader::WorkerHook &hook) = 0;
 
     /** The plugin's engine, loaded on first use; null (logged) when it cannot be loaded. Thread-safe. */
     static ZipEngine *load();
@@ -46,5 +47,5 @@ public:
 
 } // namespace plumbrook
 
-#define PLUMBROOK_ZIP_ENGINE_IID "org.plumbrook.ZipEngine/1"
+#define PLUMBROOK_ZIP_ENGINE_IID "org.plumbrook.ZipEngine/2"
 Q_DECLARE_INTERFACE(plumbrook::ZipEngine, PLUMBROOK_ZIP_ENGINE_IID)

@@ -97,8 +97,10 @@ Page {
 
         objectName: "issue_photo_grid"
         // Wider than a tablet, the screen stands in a centred column of a tablet's width.
-        anchors.top: parent.top
+        // Held to the page's bottom at the height below the bar: a page covered by another one
+        // lays out without its bar, and a taller grid scrolled to its end would move up.
         anchors.bottom: parent.bottom
+        height: root.height - (root.header ? root.header.height : 0)
         anchors.horizontalCenter: parent.horizontalCenter
         width: Presentation.contentWidth(parent.width)
         twoColumnWidth: root.twoColumnWidth
@@ -109,7 +111,8 @@ Page {
         cellHeight: 250 + 16
         boundsBehavior: Flickable.StopAtBounds
         clip: true
-        model: root.showsPhotographs ? viewModel.images : []
+        // Rows that change in place: a new thumbnail, photograph or deletion leaves the view where it is.
+        model: root.showsPhotographs ? viewModel.photos : null
 
         // The top stays in view when the fields above the photographs grow (the photo row
         // appears once the issue exists); elsewhere the view keeps its place.
@@ -129,7 +132,7 @@ Page {
         delegate: Item {
             id: cell
 
-            required property var modelData
+            required property imageListItemModel record
             readonly property IssuePhotoGrid grid: GridView.view as IssuePhotoGrid
 
             width: cell.grid.cellWidth
@@ -140,7 +143,7 @@ Page {
                 x: cell.grid.twoColumns ? 4 : 0
                 width: parent.width - (cell.grid.twoColumns ? 8 : 0)
                 height: 250
-                record: cell.modelData
+                record: cell.record
                 backdropColor: NamedColors.windowBackground
                 onOpenRequested: (record) => cell.grid.openRequested(record)
                 onDeleteRequested: (record) => cell.grid.deleteRequested(record)

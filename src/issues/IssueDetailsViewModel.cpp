@@ -61,9 +61,10 @@ IssueDetailsViewModel::IssueDetailsViewModel(const QString &projectId, const std
 
 void IssueDetailsViewModel::init()
 {
+    m_photos = new IssuePhotoModel(this);
     m_autosave = m_clock->makeTimer(this, [this] { saveIssue(); });
     observeThumbnailUpdated(m_center, this, [this](const ImageListItemModel &updated) {
-        setImages(replaceUpdatedImage(m_images, updated));
+        setImages(replaceUpdatedImage(images(), updated));
     });
 }
 
@@ -211,20 +212,11 @@ void IssueDetailsViewModel::setAssignee(const QString &assignee)
     edit(AssigneeField, m_assignee, assignee, &IssueDetailsViewModel::assigneeChanged);
 }
 
-QVariantList IssueDetailsViewModel::imageList() const
-{
-    QVariantList list;
-    list.reserve(m_images.size());
-    for (const ImageListItemModel &image : m_images)
-        list.append(QVariant::fromValue(image));
-    return list;
-}
-
 void IssueDetailsViewModel::setImages(const QList<ImageListItemModel> &images)
 {
-    if (images == m_images)
+    if (images == m_photos->images())
         return;
-    m_images = images;
+    m_photos->setImages(images);
     Q_EMIT imagesChanged();
 }
 
@@ -259,14 +251,16 @@ void IssueDetailsViewModel::saveIssue()
                  });
 }
 
-void IssueDetailsViewModel::addImage(const QImage &image)
+void IssueDetailsViewModel::addImage(const QImage &image, const QString &damagedFile)
 {
     if (!m_issueId || m_issueDeleted)
         return;
     const QString id = *m_issueId;
-    whenFinished(m_repository->addImageToIssue(id, image), this, [this, id](const TaskResult<void> &result) {
+    whenFinished(m_repository->addImageToIssue(id, image), this, [this, id, damagedFile](const TaskResult<void> &result) {
         if (!result)
             report(result.error(), QStringLiteral("Failed to save image"));
+        else if (!damagedFile.isEmpty())
+            setToastMessage(PickedImages::damagedToast({damagedFile}));
         loadIssue(id, LoadScope::Photographs);
     });
 }
@@ -280,7 +274,8 @@ void IssueDetailsViewModel::addPickedImages(const PickedImages &picked)
         return;
     }
     // One photograph at a time: further pictures are not added.
-    addImage(picked.images().constFirst());
+    const QStringList damaged = picked.damagedNames(1);
+    addImage(picked.images().constFirst(), damaged.isEmpty() ? QString() : damaged.constFirst());
 }
 
 void IssueDetailsViewModel::deleteImage(const QString &imageId)

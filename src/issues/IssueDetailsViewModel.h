@@ -3,6 +3,7 @@
 #include "foundation/records/IssueListItemModel.h"
 #include "foundation/ui/BaseViewModel.h"
 #include "foundation/ui/TaskResult.h"
+#include "issues/IssuePhotoModel.h"
 #include "platform/clock/Clock.h"
 #include "photos/PickedImages.h"
 
@@ -38,8 +39,9 @@ struct IssueTexts;
  * - Reloads after adding or deleting a photograph replace the photographs only; when loads
  *   overlap, only the one started last is applied.
  * - A failure the user must know of (a text or drawing that was not stored, a photograph not
- *   added or deleted, an issue not created or deleted) becomes a toast. A save still running
- *   when the view model is gone reports through the root view's "showToast".
+ *   added or deleted, an issue not created or deleted) becomes a toast, as does a photograph
+ *   kept from a file cut short. A save still running when the view model is gone reports
+ *   through the root view's "showToast".
  *
  * UI thread only. Store work runs on the store thread through the issue repository and finishes
  * even after the view model is gone.
@@ -63,8 +65,8 @@ class IssueDetailsViewModel : public plumbrook::BaseViewModel, public QQmlParser
     Q_PROPERTY(QString title READ title WRITE setTitle NOTIFY titleChanged)
     Q_PROPERTY(QString comment READ comment WRITE setComment NOTIFY commentChanged)
     Q_PROPERTY(QString assignee READ assignee WRITE setAssignee NOTIFY assigneeChanged)
-    /** The photographs, oldest first, as imageListItemModel records. */
-    Q_PROPERTY(QVariantList images READ imageList NOTIFY imagesChanged)
+    /** The photographs, oldest first, as rows that change in place (role `record`). */
+    Q_PROPERTY(plumbrook::IssuePhotoModel *photos READ photos CONSTANT)
 
 public:
     static constexpr std::chrono::milliseconds autosaveDelay{1000};
@@ -99,17 +101,20 @@ public:
     const QString &assignee() const { return m_assignee; }
     void setAssignee(const QString &assignee);
 
-    const QList<ImageListItemModel> &images() const { return m_images; }
-    QVariantList imageList() const;
+    const QList<ImageListItemModel> &images() const { return m_photos->images(); }
+    IssuePhotoModel *photos() const { return m_photos; }
 
     /** Whether a change waits for its pause before it is saved. */
     bool hasPendingSave() const { return m_autosave && m_autosave->isActive(); }
 
     /** Stores the three texts now (the autosave, and leaving the screen). */
     Q_INVOKABLE void saveIssue();
-    /** Adds a photograph to the issue, then reloads the photographs. */
-    void addImage(const QImage &image);
-    /** What the picker handed back: the first picture is added; a picture that could not be read is reported. */
+    /**
+     * Adds a photograph to the issue, then reloads the photographs. `damagedFile` names the file
+     * it was read from when that was cut short: once it is stored, the user is told.
+     */
+    void addImage(const QImage &image, const QString &damagedFile = {});
+    /** What the picker handed back: the first picture is added; one that could not be read, or only in part, is reported. */
     Q_INVOKABLE void addPickedImages(const plumbrook::PickedImages &picked);
     /** Deletes a photograph (its id; empty for a record without one), then reloads the photographs. */
     Q_INVOKABLE void deleteImage(const QString &imageId);
@@ -167,7 +172,7 @@ private:
     QString m_title;
     QString m_comment;
     QString m_assignee;
-    QList<ImageListItemModel> m_images;
+    IssuePhotoModel *m_photos = nullptr;
 
     bool m_textsLoaded = false;
     int m_editedBeforeLoad = 0; // Fields, typed before the texts were loaded

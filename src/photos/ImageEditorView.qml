@@ -50,7 +50,12 @@ Page {
     Component.onCompleted: viewModel.load()
 
     // Desktop keys; a text being edited takes its own keys first. Escape is the root view's:
-    // it closes an open picker, else leaves the editor as the back arrow does.
+    // it closes an open picker, else ends the typing of a text (below), else leaves the editor
+    // as the back arrow does.
+    function escapePressed() {
+        return viewModel.endTextEditing()
+    }
+
     Shortcut {
         sequences: ["Ctrl+Z"]
         enabled: root.StackView.status === StackView.Active && canvas.canUndo

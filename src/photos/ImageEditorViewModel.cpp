@@ -320,6 +320,14 @@ void ImageEditorViewModel::clearDrawings()
     m_canvas->newDrawing();
 }
 
+bool ImageEditorViewModel::endTextEditing()
+{
+    if (!m_canvas || !m_canvas->endTextEditing())
+        return false;
+    m_canvas->selectTool(QStringLiteral("Selection"));
+    return true;
+}
+
 void ImageEditorViewModel::requestSave()
 {
     if (!canSave())

@@ -91,6 +91,11 @@ public:
     Q_INVOKABLE void clearDrawings();
     /** "Save": hands the drawing back through saveDrawing(), then asks to close. */
     Q_INVOKABLE void requestSave();
+    /**
+     * Escape while a text is typed: the typing ends, kept, and the selection tool takes over, as
+     * after a tap away from the text. False when no text is being typed (Escape leaves the editor).
+     */
+    Q_INVOKABLE bool endTextEditing();
 
 Q_SIGNALS:
     void imageModelChanged();

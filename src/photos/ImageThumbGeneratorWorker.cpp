@@ -4,6 +4,7 @@
 #include "foundation/files/FileUtility.h"
 #include "foundation/images/ImageProcessing.h"
 #include "foundation/repositories/ImageEditingRepository.h"
+#include "foundation/repositories/KeptChanges.h"
 #include "foundation/store/ProjectListDataSource.h"
 #include "foundation/ui/AppNotifications.h"
 #include "foundation/wiring/AppContainer.h"
@@ -11,7 +12,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QUrlQuery>
 #include <QUuid>
 #include <QtConcurrent>
@@ -40,13 +40,15 @@ QString describe(const TaskResult<void> &result)
 ImageThumbGeneratorWorker::ImageThumbGeneratorWorker(std::shared_ptr<ImageEditingRepository> imageEditorRepository,
                                                      std::shared_ptr<ProjectListDataSource> projectDataSource,
                                                      NotificationCenter &center, const FileUtility &files,
-                                                     std::shared_ptr<Clock> clock, QObject *parent)
+                                                     std::shared_ptr<Clock> clock, std::shared_ptr<KeptChanges> kept,
+                                                     QObject *parent)
     : QObject(parent)
     , m_imageEditorRepository(std::move(imageEditorRepository))
     , m_projectDataSource(std::move(projectDataSource))
     , m_center(center)
     , m_files(files)
     , m_clock(std::move(clock))
+    , m_kept(std::move(kept))
 {
     m_retry = m_clock->makeTimer(this, [this] { retryRows(); });
     m_queue.setObjectName(QStringLiteral("ImageThumbGeneratorWorkerQueue"));
@@ -66,7 +68,8 @@ ImageThumbGeneratorWorker &ImageThumbGeneratorWorker::shared()
     AppContainer &container = AppContainer::shared();
     static auto *worker = new ImageThumbGeneratorWorker(container.imageEditingRepository(),
                                                         container.projectListDataSource(),
-                                                        container.notificationCenter(), container.fileUtility());
+                                                        container.notificationCenter(), container.fileUtility(),
+                                                        Clock::system(), container.keptChanges());
     return *worker;
 }
 
@@ -102,12 +105,45 @@ QFuture<void> ImageThumbGeneratorWorker::enqueue(const QString &imageId, std::fu
 TaskResult<void> ImageThumbGeneratorWorker::recordRow(const QString &imageId, quint64 request,
                                                       const std::optional<QString> &thumbLocation)
 {
-    TaskResult<void> result = m_projectDataSource->updateThumbLocation(imageId, thumbLocation).result();
+    std::optional<TaskResult<void>> answer;
+    try {
+        QFuture<TaskResult<void>> stored = m_projectDataSource->updateThumbLocation(imageId, thumbLocation);
+        stored.waitForFinished();
+        if (!stored.isCanceled() && stored.resultCount() > 0)
+            answer = stored.result();
+    } catch (...) {
+    }
+    // A write that broke off (the store shut down, the work threw) may not have stored the row.
+    const TaskResult<void> result = answer.value_or(
+        TaskResult<void>::failure(GeneralError(QStringLiteral("The store did not answer"), GeneralError::Cause::StoreBusy)));
     if (!result && result.error().isTransient()) {
+        // On disk at once, from here: the app may end before the main thread hears of it.
+        if (m_kept)
+            m_kept->keepThumbnail(imageId, thumbLocation);
         QMetaObject::invokeMethod(
             this, [this, imageId, row = OwedRow{request, thumbLocation}] { keepRow(imageId, row); }, Qt::QueuedConnection);
+    } else if (m_kept) {
+        // Stored, or the photograph is gone: requests of one photograph run in order, so this is its latest row.
+        m_kept->forgetThumbnail(imageId);
     }
     return result;
+}
+
+void ImageThumbGeneratorWorker::adoptKeptRows(const QHash<QString, std::optional<QString>> &rows)
+{
+    for (auto it = rows.cbegin(); it != rows.cend(); ++it) {
+        if (m_requests.value(it.key()) != 0)
+            continue; // a request of this run writes the row
+        if (it.value() && !QFileInfo::exists(m_files.documentPath(FileUtility::thumbFolder, *it.value()))) {
+            qCWarning(lcImages) << "A kept thumbnail row names a file that is gone; dropped:" << *it.value();
+            if (m_kept)
+                m_kept->forgetThumbnail(it.key());
+            continue;
+        }
+        m_owedRows.insert(it.key(), OwedRow{0, it.value()});
+    }
+    if (!m_owedRows.isEmpty())
+        retryRows();
 }
 
 void ImageThumbGeneratorWorker::keepRow(const QString &imageId, const OwedRow &row)
@@ -174,9 +210,9 @@ std::optional<QString> ImageThumbGeneratorWorker::saveThumbnail(const QImage &im
     const QString path = m_files.documentPath(FileUtility::thumbFolder, name);
     if (!FileUtility::createParentDirectoryIfNeeded(path))
         return std::nullopt;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !commitWholeFile(file, data)) {
-        qCWarning(lcImages) << "Could not write the thumbnail" << name << file.errorString();
+    QString error;
+    if (!writeWholeFile(path, data, &error)) {
+        qCWarning(lcImages) << "Could not write the thumbnail" << name << error;
         return std::nullopt;
     }
     qCInfo(lcImages).noquote() << QStringLiteral("Thumbnail saved successfully at ") + name;

@@ -17,6 +17,7 @@ namespace plumbrook {
 
 class FileUtility;
 class ImageEditingRepository;
+class KeptChanges;
 class NotificationCenter;
 class ProjectListDataSource;
 
@@ -30,6 +31,9 @@ class ProjectListDataSource;
  * always ends on disk and in the row; different photographs render in parallel on the worker's pool.
  * A busy or full store keeps a row that it could not take: the row is written again every
  * retryDelay until it is stored, unless a newer request for the photograph takes its place.
+ * Such a row is kept in the app's KeptChanges too, so that a quit or a crash does not leave the
+ * thumbnail file unnamed (and the launch cleanup moving it aside); the next launch hands it back
+ * through adoptKeptRows(). The file follows the outcome of each row write of the photograph.
  * Made and fed on the main thread.
  */
 class ImageThumbGeneratorWorker : public QObject
@@ -42,7 +46,8 @@ public:
     ImageThumbGeneratorWorker(std::shared_ptr<ImageEditingRepository> imageEditorRepository,
                               std::shared_ptr<ProjectListDataSource> projectDataSource,
                               NotificationCenter &center, const FileUtility &files,
-                              std::shared_ptr<Clock> clock = Clock::system(), QObject *parent = nullptr);
+                              std::shared_ptr<Clock> clock = Clock::system(), std::shared_ptr<KeptChanges> kept = nullptr,
+                              QObject *parent = nullptr);
     ~ImageThumbGeneratorWorker() override;
 
     /** The process-wide worker over the container's repositories, made on first use. */
@@ -62,6 +67,13 @@ public:
 
     /** Whether a row the store could not take waits for the retry. */
     bool hasRowsToRetry() const { return !m_owedRows.isEmpty(); }
+
+    /**
+     * Takes the rows an earlier run kept (the thumbnail's file name, or none to clear it) and
+     * writes them now, as rows the store could not take. A photograph with a request of this run
+     * is left to it; a row that names a thumbnail file no longer there is dropped.
+     */
+    void adoptKeptRows(const QHash<QString, std::optional<QString>> &rows);
 
 private:
     /** A thumbnail row the store could not take, and the request that made it. */
@@ -84,6 +96,7 @@ private:
     NotificationCenter &m_center;
     const FileUtility &m_files;
     std::shared_ptr<Clock> m_clock;
+    std::shared_ptr<KeptChanges> m_kept;
     std::unique_ptr<ClockTimer> m_retry;
     QThreadPool m_queue;
     /** The last queued request of each photograph; touched on the main thread only. */

@@ -19,14 +19,20 @@ Q_LOGGING_CATEGORY(lcPicker, "plumbrook.photos.picker")
 
 namespace plumbrook {
 
-QImage decodePickedImage(const QString &path, int maxPixelSize, QString *error)
+QImage decodePickedImage(const QString &path, int maxPixelSize, QString *error, bool *damaged)
 {
     QString reason;
-    QImage image = images::decodeImage(path, maxPixelSize > 0 ? std::optional(maxPixelSize) : std::nullopt, &reason);
+    bool cutShort = false;
+    QImage image = images::decodeImage(path, maxPixelSize > 0 ? std::optional(maxPixelSize) : std::nullopt, &reason,
+                                       &cutShort);
     if (image.isNull())
         qCWarning(lcPicker) << "Cannot decode picked image" << path << reason;
+    else if (cutShort)
+        qCWarning(lcPicker) << "Picked image is cut short; read as far as it goes:" << path;
     if (error)
         *error = reason;
+    if (damaged)
+        *damaged = cutShort;
     return image;
 }
 
@@ -45,7 +51,7 @@ QFuture<DecodedPicture> decodePickedFiles(const QList<PickedFile> &files, int ma
 {
     return QtConcurrent::mapped(pickedImagePool(), files, [maxPixelSize](const PickedFile &file) {
         DecodedPicture decoded;
-        decoded.image = decodePickedImage(file.path, maxPixelSize, &decoded.error);
+        decoded.image = decodePickedImage(file.path, maxPixelSize, &decoded.error, &decoded.damaged);
         if (file.removeAfterRead && !QFile::remove(file.path))
             qCWarning(lcPicker) << "Cannot remove camera shot" << file.path;
         return decoded;
@@ -125,20 +131,25 @@ void PickedImageLoader::start(QList<PickedFile> files, int unreadable)
         m_completed = m_unreadable + value;
         Q_EMIT progressChanged();
     });
-    connect(m_watcher, &QFutureWatcherBase::finished, this, [this] {
+    connect(m_watcher, &QFutureWatcherBase::finished, this, [this, files] {
         const QList<DecodedPicture> decoded = m_watcher->future().results();
         QList<QImage> images;
         images.reserve(decoded.size());
         QString failure;
-        for (const DecodedPicture &picture : decoded) {
-            if (!picture.image.isNull())
+        QList<DamagedPicture> damaged;
+        for (qsizetype i = 0; i < decoded.size(); ++i) {
+            const DecodedPicture &picture = decoded.at(i);
+            if (!picture.image.isNull()) {
+                if (picture.damaged)
+                    damaged.append({images.size(), QFileInfo(files.at(i).path).fileName()});
                 images.append(picture.image);
-            else if (failure.isEmpty())
+            } else if (failure.isEmpty()) {
                 failure = picture.error;
+            }
         }
         const int failed = m_unreadable + static_cast<int>(decoded.size() - images.size());
         stopRunning();
-        deliver(PickedImages(std::move(images), failed, failure));
+        deliver(PickedImages(std::move(images), failed, failure, std::move(damaged)));
     });
     m_watcher->setFuture(decodePickedFiles(files, m_maxPixelSize));
 }

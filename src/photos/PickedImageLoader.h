@@ -22,15 +22,18 @@ struct PickedFile
 /**
  * Decodes one picked file with its EXIF orientation applied (images::decodeImage). With
  * maxPixelSize > 0 a larger picture is shrunk while decoding so that its longer side is
- * maxPixelSize. Returns a null image, and warns, when the file cannot be decoded. Any thread.
+ * maxPixelSize. Returns a null image, and warns, when the file cannot be decoded; `damaged` tells
+ * (with a warning) a picture read from a file cut short. Any thread.
  */
-QImage decodePickedImage(const QString &path, int maxPixelSize = 0, QString *error = nullptr);
+QImage decodePickedImage(const QString &path, int maxPixelSize = 0, QString *error = nullptr, bool *damaged = nullptr);
 
 /** One decoded file: the image, or a null image and why it could not be read. */
 struct DecodedPicture
 {
     QImage image;
     QString error;
+    /** Read from a file cut short: grey below what could be read. */
+    bool damaged = false;
 };
 
 /** The pool that decodes picked files: all cores but one. */
@@ -42,8 +45,9 @@ QFuture<DecodedPicture> decodePickedFiles(const QList<PickedFile> &files, int ma
 /**
  * Turns the files a picker returned into images off the UI thread, in parallel,
  * and delivers them once on the UI thread in the picker's order. Undecodable
- * files are skipped and counted. One request at a time: a new load or cancel()
- * drops the running one; cancel() delivers an empty result.
+ * files are skipped and counted; damaged ones that decode are delivered and named.
+ * One request at a time: a new load or cancel() drops the running one; cancel()
+ * delivers an empty result.
  */
 class PickedImageLoader : public QObject
 {

@@ -1,15 +1,27 @@
 #pragma once
 
+#include "foundation/ui/AlertToastData.h"
+
 #include <QImage>
 #include <QList>
 #include <QObject>
+#include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
 namespace plumbrook {
 
+/** A picture read from a file cut short, grey below what could be read: its place among the images and its file's name. */
+struct DamagedPicture
+{
+    qsizetype index = 0;
+    QString fileName;
+
+    friend bool operator==(const DamagedPicture &, const DamagedPicture &) = default;
+};
+
 /**
  * What a picker hands back: the decoded images in the picker's order, how many files could not be
- * read, and why the first of those could not.
+ * read, why the first of those could not, and which images were read from damaged files.
  */
 class PickedImages
 {
@@ -22,10 +34,11 @@ class PickedImages
 
 public:
     PickedImages() = default;
-    PickedImages(QList<QImage> images, int failedCount, QString failureMessage = {})
+    PickedImages(QList<QImage> images, int failedCount, QString failureMessage = {}, QList<DamagedPicture> damaged = {})
         : m_images(std::move(images))
         , m_failedCount(failedCount)
         , m_failureMessage(std::move(failureMessage))
+        , m_damaged(std::move(damaged))
     {
     }
 
@@ -35,11 +48,45 @@ public:
     bool isEmpty() const { return m_images.isEmpty(); }
     /** Why the first file that failed could not be read, when the decoder said; empty otherwise. */
     const QString &failureMessage() const { return m_failureMessage; }
+    /** The images read from damaged files, in the images' order. */
+    const QList<DamagedPicture> &damaged() const { return m_damaged; }
+    /** The file names of the damaged ones among the first `count` images. */
+    QStringList damagedNames(qsizetype count) const
+    {
+        QStringList names;
+        for (const DamagedPicture &picture : m_damaged) {
+            if (picture.index < count)
+                names.append(picture.fileName);
+        }
+        return names;
+    }
+
+    /**
+     * What the user is told of damaged photographs that were kept: "Damaged photograph, imported
+     * as far as it could be read: IMG_1.jpg" (up to three names, then "and <n> more").
+     */
+    static QString damagedMessage(const QStringList &fileNames)
+    {
+        constexpr qsizetype named = 3;
+        QString list = fileNames.mid(0, named).join(QStringLiteral(", "));
+        if (fileNames.size() > named)
+            list += QStringLiteral(" and %1 more").arg(fileNames.size() - named);
+        return fileNames.size() == 1 ? QStringLiteral("Damaged photograph, imported as far as it could be read: ") + list
+                                     : QStringLiteral("Damaged photographs, imported as far as they could be read: ") + list;
+    }
+
+    /** The toast of damaged photographs that were kept, when nothing else is said. */
+    static AlertToastData damagedToast(const QStringList &fileNames)
+    {
+        return AlertToastData::systemImage(damagedMessage(fileNames), QStringLiteral("photo.badge.exclamationmark"),
+                                           AlertToastData::standardOrange());
+    }
 
 private:
     QList<QImage> m_images;
     int m_failedCount = 0;
     QString m_failureMessage;
+    QList<DamagedPicture> m_damaged;
 };
 
 } // namespace plumbrook

@@ -3,6 +3,7 @@
 #include "foundation/files/FileUtility.h"
 #include "foundation/images/ImageProcessing.h"
 #include "photos/AnnotatedRendering.h"
+#include "platform/files/WholeFile.h"
 #include "report/ReportFiles.h"
 #include "report/record/ReportLogging.h"
 
@@ -88,9 +89,9 @@ std::optional<QUrl> saveReportImage(const QImage &image, const QString &name, qi
         return std::nullopt;
     const QString path = folders.temporary + QLatin1Char('/') + pictureFilePrefix + name + QLatin1Char('.')
         + pictureFileExtension;
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(jpeg) != jpeg.size()) {
-        qCWarning(lcReport).noquote() << QStringLiteral("Failed to generate annotated image: ") + file.errorString();
+    QString error;
+    if (!writeWholeFile(path, jpeg, &error)) {
+        qCWarning(lcReport).noquote() << QStringLiteral("Failed to generate annotated image: ") + error;
         return std::nullopt;
     }
     return QUrl::fromLocalFile(path);
@@ -231,9 +232,9 @@ QStringList preparedPictureFiles(const ReportDataModel &data, const QString &tem
     return files;
 }
 
-QList<int> dropUnpreparedPictures(ReportDataModel &prepared, const QString &temporary)
+MissingPictures dropUnpreparedPictures(ReportDataModel &prepared, const QString &temporary)
 {
-    QList<int> issues;
+    MissingPictures missing;
     for (int i = 0; i < prepared.issues.size(); ++i) {
         bool lost = false;
         for (ReportIssueImage &image : prepared.issues[i].images) {
@@ -243,15 +244,18 @@ QList<int> dropUnpreparedPictures(ReportDataModel &prepared, const QString &temp
             }
         }
         if (lost)
-            issues.append(i);
+            missing.issues.append(i);
     }
-    for (std::optional<QUrl> *picture : {&prepared.companyLogo, &prepared.userSignature}) {
-        if (*picture && !isPreparedPicture(*picture, temporary)) {
-            qCWarning(lcReport) << "Left out of the report, as it could not be read:" << picture->value().toString(QUrl::RemoveQuery);
-            picture->reset();
-        }
-    }
-    return issues;
+    const auto drop = [&](std::optional<QUrl> &picture) {
+        if (!picture || isPreparedPicture(picture, temporary))
+            return false;
+        qCWarning(lcReport) << "Left out of the report, as it could not be read:" << picture->toString(QUrl::RemoveQuery);
+        picture.reset();
+        return true;
+    };
+    missing.companyLogo = drop(prepared.companyLogo);
+    missing.userSignature = drop(prepared.userSignature);
+    return missing;
 }
 
 } // namespace plumbrook::report

@@ -76,12 +76,22 @@ std::optional<ReportDataModel> prepareReportData(const ReportDataModel &data, co
 /** The file names a prepared record refers to in `temporary` (its pictures). */
 QStringList preparedPictureFiles(const ReportDataModel &data, const QString &temporary);
 
+/** What a prepared record lost: the issues (places, 0-based) that lost a photograph, the logo, the signature. */
+struct MissingPictures
+{
+    QList<int> issues;
+    bool companyLogo = false;
+    bool userSignature = false;
+
+    bool isEmpty() const { return issues.isEmpty() && !companyLogo && !userSignature; }
+};
+
 /**
  * Takes out of a prepared record every picture that was not prepared in `temporary` (a
  * photograph, the logo or the signature whose file is missing or could not be read): the page
- * may read nothing else, and a picture it is refused can keep it from printing. Returns the
- * places (0-based) of the issues that lost a photograph so.
+ * may read nothing else, and a picture it is refused can keep it from printing. Returns what
+ * was taken out, for the user to be told.
  */
-QList<int> dropUnpreparedPictures(ReportDataModel &prepared, const QString &temporary);
+MissingPictures dropUnpreparedPictures(ReportDataModel &prepared, const QString &temporary);
 
 } // namespace plumbrook::report

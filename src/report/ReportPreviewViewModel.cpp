@@ -14,7 +14,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QThreadPool>
 #include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
@@ -49,8 +48,7 @@ SaveResult stampAndWrite(const ReportPrinting &printing, const QByteArray &print
     const std::optional<QByteArray> stamped = printing.withPageFooters(printed);
     if (!stamped)
         return {false, path};
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !commitWholeFile(file, *stamped))
+    if (!writeWholeFile(path, *stamped))
         return {false, path};
     return {true, path};
 }
@@ -148,7 +146,7 @@ void ReportPreviewViewModel::onPrepared(std::optional<ReportDataModel> prepared)
     if (!prepared || m_stage == Stage::Failed)
         return; // cancelled, or the template failed: nothing shows the report any more
     m_prepared = std::move(prepared);
-    const QList<int> missing = report::dropUnpreparedPictures(*m_prepared, m_folders.temporary);
+    const report::MissingPictures missing = report::dropUnpreparedPictures(*m_prepared, m_folders.temporary);
     if (!missing.isEmpty()) {
         m_missingPictures = missingPicturesMessage(*m_prepared, missing);
         qCWarning(lcReport).noquote() << m_missingPictures;
@@ -205,18 +203,22 @@ QString ReportPreviewViewModel::progressLabel(float progress)
     return QStringLiteral("Preparing annotations: %1%").arg(std::max(0, percent));
 }
 
-QString ReportPreviewViewModel::missingPicturesMessage(const ReportDataModel &data, const QList<int> &issues)
+QString ReportPreviewViewModel::missingPicturesMessage(const ReportDataModel &data, const report::MissingPictures &missing)
 {
-    constexpr int named = 3;
-    QStringList names;
-    for (int i = 0; i < issues.size() && i < named; ++i) {
-        const int place = issues.at(i);
+    // The logo and the signature by the names their settings rows carry, before the issues.
+    QStringList all;
+    if (missing.companyLogo)
+        all.append(QStringLiteral("Company Logo"));
+    if (missing.userSignature)
+        all.append(QStringLiteral("Signature"));
+    for (const int place : missing.issues) {
         const std::optional<QString> &title = data.issues.at(place).title;
-        names.append(title && !title->trimmed().isEmpty() ? *title : QStringLiteral("Issue %1").arg(place + 1));
+        all.append(title && !title->trimmed().isEmpty() ? *title : QStringLiteral("Issue %1").arg(place + 1));
     }
-    QString list = names.join(QStringLiteral(", "));
-    if (issues.size() > named)
-        list += QStringLiteral(" and %1 more").arg(issues.size() - named);
+    constexpr int named = 3;
+    QString list = all.mid(0, named).join(QStringLiteral(", "));
+    if (all.size() > named)
+        list += QStringLiteral(" and %1 more").arg(all.size() - named);
     return QStringLiteral("Pictures missing for: ") + list;
 }
 

@@ -85,8 +85,8 @@ public:
 
     /** The label under the spinner for a progress value. */
     static QString progressLabel(float progress);
-    /** The toast naming the issues (places in `data`) whose pictures the report lacks. */
-    static QString missingPicturesMessage(const ReportDataModel &data, const QList<int> &issues);
+    /** The toast naming what the report lacks a picture for: the logo, the signature, issues of `data`. */
+    static QString missingPicturesMessage(const ReportDataModel &data, const report::MissingPictures &missing);
     /** The template reports use: `stored` when it exists, else the default one (`fellBack` set). */
     static QString usableTemplate(const QString &stored, bool *fellBack);
 

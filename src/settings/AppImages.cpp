@@ -7,7 +7,6 @@
 #include <QBuffer>
 #include <QLoggingCategory>
 #include <QPainter>
-#include <QSaveFile>
 
 Q_LOGGING_CATEGORY(lcAppImages, "plumbrook.settings.images")
 
@@ -50,10 +49,9 @@ bool write(AppImage which, const QImage &image, const QString &path)
         return false;
     }
     FileUtility::createParentDirectoryIfNeeded(path);
-    QSaveFile file(path);
     QString error;
-    if (!file.open(QIODevice::WriteOnly) || !commitWholeFile(file, data, &error)) {
-        qCWarning(lcAppImages) << "Cannot write" << path << (error.isEmpty() ? file.errorString() : error);
+    if (!writeWholeFile(path, data, &error)) {
+        qCWarning(lcAppImages) << "Cannot write" << path << error;
         return false;
     }
     return true;

@@ -1,10 +1,16 @@
 #include "foundation/files/FileUtility.h"
+#include "StoreConditions.h"
 #include "TestSupport.h"
 
 #include "TarnwickApp.h"
+#include "foundation/app/QuitViewModel.h"
 #include "foundation/app/RootContentViewModel.h"
+#include "foundation/repositories/IssueDetailsRepository.h"
+#include "foundation/repositories/KeptChanges.h"
+#include "foundation/repositories/PendingIssueSaves.h"
 #include "foundation/store/PersistenceController.h"
 #include "foundation/store/ProjectListDataSourceImpl.h"
+#include "foundation/wiring/AppContainer.h"
 #include "platform/instance/SingleInstance.h"
 #include "platform/paths/AppPaths.h"
 
@@ -20,10 +26,12 @@
 #include <QQuickWindow>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <unistd.h>
 #include <utility>
 
@@ -330,6 +338,142 @@ TEST(AppLaunch, AFolderThatIsNotTheAppsKeepsItsFilesAndItsMode)
         EXPECT_TRUE(QFile::exists(foreign.filePath(name))) << name.toStdString();
     EXPECT_EQ(QFileInfo(foreign.path()).permissions(), mode);
     EXPECT_FALSE(QFile::exists(foreign.filePath(QStringLiteral(".plumbrook-home"))));
+}
+
+/** A new issue in a new project of the app's store; its id. */
+QString appIssue(const QString &title)
+{
+    auto dataSource = AppContainer::shared().projectListDataSource();
+    CreateProjectInfo info;
+    info.title = QStringLiteral("Site");
+    const QString projectId = await(dataSource->createProject(info)).value();
+    return await(dataSource->createIssue(projectId, title, std::nullopt, std::nullopt)).value();
+}
+
+/**
+ * The first run: an issue change the locked store cannot take is kept, then the app quits with
+ * the store still locked, or is killed.
+ */
+void endAppWithAKeptChange(bool crash)
+{
+    std::unique_ptr<test::StoreWriteLock> lock; // outlives the app: held across the quit
+    TarnwickApp app;
+    test::setBusyTimeout(*AppContainer::shared().coreDataContext(), 100ms);
+    const QString issueId = appIssue(QStringLiteral("Crack"));
+    lock = std::make_unique<test::StoreWriteLock>(AppPaths::storeFile());
+    const IssueTexts typed{QStringLiteral("Crack in the north wall"), QStringLiteral("Seen from the stairs"), QStringLiteral("Pat")};
+    const auto saved = await(AppContainer::shared().pendingIssueSaves()->save(issueId, typed));
+    ASSERT_FALSE(saved);
+    EXPECT_EQ(saved.error().message,
+              QStringLiteral("The store is busy. Your changes are kept and will be saved as soon as it is free."));
+    if (crash) {
+        ASSERT_FALSE(::testing::Test::HasFailure());
+        std::_Exit(0); // as the process being killed: no destructor, no last write
+    }
+}
+
+TEST(AppKeptChanges, AChangeKeptForALockedStoreIsStoredByTheNextLaunchAfterAQuitOrACrash)
+{
+    if (test::isRerun()) {
+        endAppWithAKeptChange(qgetenv("PLUMBROOK_TEST_ENDING") == "crash");
+        return;
+    }
+    const QString keptFile = KeptChanges::appFile();
+    for (const char *ending : {"quit", "crash"}) {
+        SCOPED_TRACE(ending);
+        test::ScopedEnvironment endingVariable("PLUMBROOK_TEST_ENDING", ending);
+        ASSERT_EQ(test::rerunOnSameHome(), 0);
+
+        // The change is on disk, and only there.
+        KeptChanges::Contents kept = KeptChanges(keptFile).load();
+        ASSERT_EQ(kept.issues.size(), 1);
+        const QString issueId = kept.issues.keys().constFirst();
+        const IssueTexts typed = kept.issues.value(issueId);
+        EXPECT_EQ(typed.title, QStringLiteral("Crack in the north wall"));
+
+        // The app started anew, the store free: it stores the change and lets the file go.
+        QProcess app;
+        startApp(app, AppPaths::root());
+        QByteArray output;
+        const bool stored = waitUntil([&] {
+            output += app.readAll();
+            return !QFile::exists(keptFile) || app.state() == QProcess::NotRunning;
+        }, 30s);
+        app.kill();
+        app.waitForFinished();
+        output += app.readAll();
+        ASSERT_TRUE(stored && !QFile::exists(keptFile)) << output.toStdString();
+        EXPECT_TRUE(output.contains("Kept from the last run: 1 issue changes")) << output.toStdString();
+
+        auto store = PersistenceController::openStore(AppPaths::storeFile());
+        ASSERT_NE(store, nullptr);
+        const auto issue = await(ProjectListDataSourceImpl(store, FileUtility::shared()).getIssueDetails(issueId));
+        ASSERT_TRUE(issue);
+        const IssueListItemModel shown(issue.value(), FileUtility::shared());
+        EXPECT_EQ((IssueTexts{shown.titleText(), shown.commentText(), shown.assigneeText()}), typed);
+        store->shutdown();
+    }
+}
+
+TEST(AppKeptChanges, QuittingAsksWhenAChangeCanBeNeitherStoredNorKeptAndQuitsOnceItIsStored)
+{
+    if (runsInAProcessOfItsOwn())
+        return;
+    test::useAppStyle();
+    test::LogCapture log;
+    std::unique_ptr<test::StoreWriteLock> lock;
+    TarnwickApp app;
+    ASSERT_TRUE(app.showRootWindow());
+    auto *window = qobject_cast<QQuickWindow *>(app.engine().rootObjects().constFirst());
+    test::setBusyTimeout(*AppContainer::shared().coreDataContext(), 100ms);
+    const QString issueId = appIssue(QStringLiteral("Crack"));
+    // Nothing can be kept on disk: a folder stands where the file would go.
+    ASSERT_TRUE(QDir().mkpath(KeptChanges::appFile()));
+    lock = std::make_unique<test::StoreWriteLock>(AppPaths::storeFile());
+    ASSERT_FALSE(await(AppContainer::shared().pendingIssueSaves()->save(issueId, {QStringLiteral("Crack in wall"), {}, {}})));
+
+    auto *dialog = window->findChild<QObject *>(QStringLiteral("unsavedChangesDialog"));
+    ASSERT_NE(dialog, nullptr);
+    const auto shownChanges = [window] {
+        QStringList lines;
+        for (QQuickItem *item : test::itemsUnder(window->contentItem())) {
+            if (item->objectName() == QLatin1String("unsaved_change") && item->isVisible())
+                lines.append(item->property("text").toString());
+        }
+        return lines;
+    };
+    const auto click = [window](const char *name) {
+        for (QQuickItem *item : test::itemsUnder(window->contentItem())) {
+            if (item->objectName() == QLatin1String(name) && item->isVisible()) {
+                QTest::mouseClick(window, Qt::LeftButton, {},
+                                  item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+                return true;
+            }
+        }
+        return false;
+    };
+
+    // Closing asks instead; Escape goes back to work.
+    window->close();
+    EXPECT_TRUE(window->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return dialog->property("opened").toBool(); }));
+    EXPECT_EQ(shownChanges(), QStringList{QStringLiteral("• Crack in wall")});
+    test::saveScreenshot(window, QStringLiteral("unsaved-changes"));
+    QTest::keyClick(window, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return !dialog->property("visible").toBool(); }));
+    EXPECT_TRUE(window->isVisible());
+
+    // Asked again, the user waits: the app quits by itself once the store has the change.
+    window->close();
+    ASSERT_TRUE(waitUntil([&] { return dialog->property("opened").toBool(); }));
+    ASSERT_TRUE(click("unsaved_changes_wait"));
+    ASSERT_TRUE(window->findChild<QuitViewModel *>()->waiting());
+    lock.reset();
+    QTimer::singleShot(30s, window, [] { QCoreApplication::exit(2); });
+    EXPECT_EQ(QGuiApplication::exec(), 0) << "the app did not quit once the change was stored";
+    EXPECT_FALSE(window->isVisible());
+    const auto stored = await(AppContainer::shared().issueDetailsRepository()->getIssueDetails(issueId));
+    EXPECT_EQ(stored.value().titleText(), QStringLiteral("Crack in wall"));
 }
 
 } // namespace

@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+
 namespace plumbrook::test {
 namespace {
 
@@ -103,6 +105,73 @@ TEST(BackupArchive, aSecondBackupReplacesTheFirstAndTheLeftoversOfKilledOnes)
     EXPECT_GT(QFileInfo(path).size(), firstSize);
     EXPECT_EQ(QDir(home.locations().archiveFolder()).entryList(QDir::Files, QDir::Name),
               (QStringList{QStringLiteral("PlumbrookBackup.zip"), QStringLiteral("notes.txt")}));
+}
+
+TEST(BackupArchive, aWorkerThatThrowsFailsTheBackupAndLeavesTheEarlierArchiveAsItWas)
+{
+    BackupTestHome home;
+    home.fill(QStringLiteral("A"));
+    auto service = home.service();
+    const TaskResult<QString> earlier = service->generateBackup();
+    ASSERT_TRUE(earlier);
+    QFile archive(earlier.value());
+    ASSERT_TRUE(archive.open(QIODevice::ReadOnly));
+    const QByteArray earlierBytes = archive.readAll();
+    archive.close();
+    const auto before = home.snapshot();
+    // As a worker out of memory while it reads the photograph.
+    service->setWorkerHook([](const QString &path) {
+        if (path.contains(QLatin1String("/images/")))
+            throw std::bad_alloc();
+    });
+    for (const int threads : {1, 4}) {
+        SCOPED_TRACE(threads);
+        service->setThreads(threads);
+        const TaskResult<QString> made = service->generateBackup();
+        ASSERT_FALSE(made);
+        EXPECT_TRUE(made.error().messageOr(QString()).contains(photoName(QStringLiteral("A")))) << made.error().messageOr(QString()).toStdString();
+        ASSERT_TRUE(archive.open(QIODevice::ReadOnly));
+        EXPECT_EQ(archive.readAll(), earlierBytes);
+        archive.close();
+        EXPECT_EQ(QDir(home.locations().archiveFolder()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("PlumbrookBackup.zip")});
+        EXPECT_EQ(home.snapshot(), before);
+        EXPECT_TRUE(home.temporaryLeftovers().isEmpty()) << home.temporaryLeftovers().join(u',').toStdString();
+    }
+}
+
+TEST(BackupArchive, anArchiveThatRunsOutOfRoomAsItIsWrittenSaysTheDiskIsFull)
+{
+    BackupTestHome home;
+    home.fill(QStringLiteral("A"));
+    auto service = home.service();
+    const TaskResult<QString> earlier = service->generateBackup();
+    ASSERT_TRUE(earlier);
+    const QByteArray earlierBytes = [&] {
+        QFile file(earlier.value());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    // A photograph that does not compress, larger than any file may grow now; the store's copy is smaller.
+    QByteArray noise(512 * 1024, Qt::Uninitialized);
+    quint32 state = 7;
+    for (char &byte : noise) {
+        state = state * 1664525u + 1013904223u;
+        byte = char(state >> 24);
+    }
+    BackupTestHome::writeFile(home.locations().documents + QStringLiteral("/images/large.jpeg"), noise);
+    const auto before = home.snapshot();
+    TaskResult<QString> made;
+    {
+        test::FileSizeLimit fullDisk(256 * 1024);
+        made = service->generateBackup();
+    }
+    ASSERT_FALSE(made);
+    EXPECT_EQ(made.error(), GeneralError::storeFull());
+    QFile archive(earlier.value());
+    ASSERT_TRUE(archive.open(QIODevice::ReadOnly));
+    EXPECT_EQ(archive.readAll(), earlierBytes);
+    EXPECT_EQ(QDir(home.locations().archiveFolder()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("PlumbrookBackup.zip")});
+    EXPECT_EQ(home.snapshot(), before);
+    EXPECT_TRUE(home.temporaryLeftovers().isEmpty()) << home.temporaryLeftovers().join(u',').toStdString();
 }
 
 TEST(BackupArchive, onlyTheNamesKilledWritesLeaveCountAsLeftovers)

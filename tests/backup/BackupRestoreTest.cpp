@@ -6,6 +6,7 @@
 
 #include "backup/BackupService.h"
 #include "foundation/files/FileUtility.h"
+#include "foundation/store/PersistenceController.h"
 #include "foundation/settings/Preference.h"
 #include "foundation/workers/ResourceCleanupWorker.h"
 #include "platform/notifications/NotificationCenter.h"
@@ -17,12 +18,15 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QUuid>
+#include <QtEndian>
 #include <QSignalSpy>
 
 #include <sqlite3.h>
 #include <zlib.h>
 
 #include <gtest/gtest.h>
+
+#include <new>
 
 namespace plumbrook::test {
 namespace {
@@ -75,6 +79,34 @@ QByteArray storeAfter(const QByteArray &store, const QByteArray &sql)
     if (rc != SQLITE_OK)
         throw std::runtime_error(message.toStdString());
     return readAll(path);
+}
+
+/** A store of the schema `version` wrote, made by the app's own migration to that version, with one project. */
+QByteArray storeOfSchema(int version, const QString &title)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/s.sqlite");
+    sqlite3 *handle = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
+        throw std::runtime_error("cannot make a store");
+    {
+        StoreConnection connection(handle);
+        PersistenceController::migrate(connection, 0, version);
+        connection.setUserVersion(version);
+        connection.prepare("INSERT INTO ProjectListItemDataModel (project_id, title, created_at) VALUES (?, ?, 0)")
+            .bindAll(QStringLiteral("P-") + title, title)
+            .run();
+    }
+    return readAll(path);
+}
+
+qint64 pragmaOf(ObjectStore &store, bool pageSize)
+{
+    return await(store.perform([pageSize](StoreConnection &connection) {
+        Statement statement = pageSize ? connection.prepare("PRAGMA page_size") : connection.prepare("PRAGMA user_version");
+        statement.step();
+        return statement.integer(0);
+    }));
 }
 
 class BackupRestore : public ::testing::Test
@@ -165,27 +197,136 @@ TEST_F(BackupRestore, theArchivesSettingsReplaceTheUsersAndAnArchiveWithoutThemK
     EXPECT_EQ(home.snapshot().value(QStringLiteral("<preferences>")), settingsBefore);
 }
 
-TEST_F(BackupRestore, anArchiveZippedAgainByAnotherToolRestores)
+/** Runs `program`; its standard output, read through a pipe, is written to `output` when given. */
+void runTool(const QString &program, const QStringList &arguments, const QString &workingDirectory, const QString &output = QString())
 {
-    // Info-ZIP's zip writes extra fields (times, owners) and Unix modes that ours does not.
-    const QString unpacked = work.path() + QStringLiteral("/unpacked");
-    QProcess unzip;
-    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-q"), good.path, QStringLiteral("-d"), unpacked});
-    ASSERT_TRUE(unzip.waitForFinished(30000));
-    ASSERT_EQ(unzip.exitCode(), 0);
-    const QString again = work.path() + QStringLiteral("/again.zip");
-    QProcess zip;
-    zip.setWorkingDirectory(unpacked);
-    zip.start(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-r"), again, QStringLiteral("Documents")});
-    ASSERT_TRUE(zip.waitForFinished(30000));
-    ASSERT_EQ(zip.exitCode(), 0);
+    QProcess process;
+    process.setWorkingDirectory(workingDirectory);
+    process.start(program, arguments);
+    ASSERT_TRUE(process.waitForFinished(60000)) << program.toStdString();
+    ASSERT_EQ(process.exitStatus(), QProcess::NormalExit);
+    ASSERT_EQ(process.exitCode(), 0) << program.toStdString() << ": " << process.readAllStandardError().toStdString();
+    if (!output.isEmpty())
+        BackupTestHome::writeFile(output, process.readAllStandardOutput());
+}
 
+// Python's zipfile, from the files under the working folder: "deflated", "stored", "bzip2", "lzma",
+// "zip64" (forced on every entry) or "stream" (to a pipe, so sizes and CRCs follow the data in descriptors).
+constexpr const char *pythonZip = R"py(
+import os, sys, zipfile
+mode = sys.argv[1]
+method = {"stored": zipfile.ZIP_STORED, "bzip2": zipfile.ZIP_BZIP2, "lzma": zipfile.ZIP_LZMA}.get(mode, zipfile.ZIP_DEFLATED)
+target = sys.stdout.buffer if mode == "stream" else open(sys.argv[2], "wb")
+with zipfile.ZipFile(target, "w", method) as archive:
+    for folder, _, files in sorted(os.walk("Documents")):
+        for name in sorted(files):
+            path = os.path.join(folder, name)
+            with open(path, "rb") as source, archive.open(path, "w", force_zip64=(mode == "zip64")) as entry:
+                entry.write(source.read())
+)py";
+
+TEST_F(BackupRestore, theBackupZippedAgainByInfoZip7ZipOrPythonRestores)
+{
+    // The backup's tree, as another tool sees it once unpacked.
+    const QString unpacked = work.path() + QStringLiteral("/unpacked");
+    runTool(QStringLiteral("unzip"), {QStringLiteral("-q"), good.path, QStringLiteral("-d"), unpacked}, work.path());
+    const QString documents = QStringLiteral("Documents");
+    const QString python = QLatin1String(pythonZip);
+    // "-" writes to standard output, a pipe here: the tool cannot seek back to fill in sizes.
+    const QString toPipe = QStringLiteral("-");
+    const QString sevenZip = QStringLiteral("7z");
+
+    struct Tool
+    {
+        const char *what;
+        QString program;
+        QStringList arguments;
+        bool streamed = false;
+    };
+    const std::vector<Tool> tools = {
+        {"infozip", QStringLiteral("zip"), {QStringLiteral("-qr")}},
+        {"infozip-stored", QStringLiteral("zip"), {QStringLiteral("-qr0")}},
+        {"infozip-zip64", QStringLiteral("zip"), {QStringLiteral("-qr"), QStringLiteral("-fz")}},
+        {"infozip-streamed", QStringLiteral("zip"), {QStringLiteral("-qr")}, true},
+        {"infozip-stored-streamed", QStringLiteral("zip"), {QStringLiteral("-qr0")}, true},
+        {"python", QStringLiteral("python3"), {QStringLiteral("-c"), python, QStringLiteral("deflated")}},
+        {"python-stored", QStringLiteral("python3"), {QStringLiteral("-c"), python, QStringLiteral("stored")}},
+        {"python-zip64", QStringLiteral("python3"), {QStringLiteral("-c"), python, QStringLiteral("zip64")}},
+        {"python-streamed", QStringLiteral("python3"), {QStringLiteral("-c"), python, QStringLiteral("stream")}, true},
+        // 7-Zip adds an entry for each folder, and its own time fields.
+        {"7zip", sevenZip, {QStringLiteral("a"), QStringLiteral("-tzip"), QStringLiteral("-bd")}},
+        {"7zip-stored", sevenZip, {QStringLiteral("a"), QStringLiteral("-tzip"), QStringLiteral("-bd"), QStringLiteral("-mx0")}},
+        {"7zip-streamed", sevenZip, {QStringLiteral("a"), QStringLiteral("-tzip"), QStringLiteral("-bd"), QStringLiteral("-so"), QStringLiteral("-an")}, true},
+    };
+    for (const Tool &tool : tools) {
+        SCOPED_TRACE(tool.what);
+        const QString archive = work.path() + QLatin1Char('/') + QLatin1String(tool.what) + QStringLiteral(".zip");
+        QStringList arguments = tool.arguments;
+        if (tool.program == QLatin1String("zip"))
+            arguments << (tool.streamed ? toPipe : archive) << documents;
+        else if (tool.program == sevenZip)
+            arguments << (tool.streamed ? QStringList() : QStringList{archive}) << documents;
+        else if (!tool.streamed)
+            arguments << archive;
+        runTool(tool.program, arguments, unpacked, tool.streamed ? archive : QString());
+        // Other readers take it whole.
+        runTool(QStringLiteral("unzip"), {QStringLiteral("-tqq"), archive}, work.path());
+
+        BackupTestHome home;
+        home.fill(QStringLiteral("B"));
+        const RestoreResult restored = home.service()->restoreBackup(archive);
+        EXPECT_TRUE(restored) << restored.error().detail.toStdString();
+        if (!restored)
+            continue;
+        EXPECT_EQ(home.projectTitles(), QStringList{QStringLiteral("Project A")});
+        EXPECT_EQ(home.companyName(), QStringLiteral("Company A"));
+        for (auto it = good.documents.cbegin(); it != good.documents.cend(); ++it) {
+            if (!it.key().startsWith(QLatin1Char('.'))) {
+                EXPECT_EQ(readAll(home.locations().documents + QLatin1Char('/') + it.key()), it.value()) << it.key().toStdString();
+            }
+        }
+    }
+}
+
+TEST_F(BackupRestore, aBackupZippedAgainWithAnotherMethodOrAPasswordSaysSoAndChangesNothing)
+{
+    const QString unpacked = work.path() + QStringLiteral("/unpacked");
+    runTool(QStringLiteral("unzip"), {QStringLiteral("-q"), good.path, QStringLiteral("-d"), unpacked}, work.path());
+    const QString python = QLatin1String(pythonZip);
+    struct Tool
+    {
+        const char *what;
+        QString program;
+        QStringList arguments;
+        RestoreError::Reason reason;
+        QString reasonText;
+    };
+    const QString archive = work.path() + QStringLiteral("/again.zip");
+    const std::vector<Tool> tools = {
+        {"bzip2", QStringLiteral("python3"), {QStringLiteral("-c"), python, QStringLiteral("bzip2"), archive}, RestoreError::Reason::UnsupportedMethod,
+         QStringLiteral("The archive uses a compression method Plumbrook cannot read.")},
+        {"LZMA", QStringLiteral("python3"), {QStringLiteral("-c"), python, QStringLiteral("lzma"), archive}, RestoreError::Reason::UnsupportedMethod,
+         QStringLiteral("The archive uses a compression method Plumbrook cannot read.")},
+        {"Deflate64", QStringLiteral("7z"), {QStringLiteral("a"), QStringLiteral("-tzip"), QStringLiteral("-bd"), QStringLiteral("-mm=Deflate64"), archive, QStringLiteral("Documents")},
+         RestoreError::Reason::UnsupportedMethod, QStringLiteral("The archive uses a compression method Plumbrook cannot read.")},
+        {"a password", QStringLiteral("zip"), {QStringLiteral("-qr"), QStringLiteral("-P"), QStringLiteral("secret"), archive, QStringLiteral("Documents")},
+         RestoreError::Reason::Encrypted, QStringLiteral("The archive is encrypted.")},
+    };
     BackupTestHome home;
     home.fill(QStringLiteral("B"));
-    const RestoreResult restored = home.service()->restoreBackup(again);
-    ASSERT_TRUE(restored) << restored.error().detail.toStdString();
-    EXPECT_EQ(home.projectTitles(), QStringList{QStringLiteral("Project A")});
-    EXPECT_EQ(home.companyName(), QStringLiteral("Company A"));
+    auto service = home.service();
+    const auto before = home.snapshot();
+    for (const Tool &tool : tools) {
+        SCOPED_TRACE(tool.what);
+        QFile::remove(archive);
+        runTool(tool.program, tool.arguments, unpacked);
+        const RestoreResult result = service->restoreBackup(archive);
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error().reason, tool.reason) << result.error().detail.toStdString();
+        EXPECT_EQ(result.error().reasonText(), tool.reasonText);
+        EXPECT_EQ(home.snapshot(), before);
+        EXPECT_TRUE(home.temporaryLeftovers().isEmpty()) << home.temporaryLeftovers().join(u',').toStdString();
+    }
 }
 
 TEST_F(BackupRestore, replacesTheItemsTheArchiveHasWhole)
@@ -296,6 +437,15 @@ TEST_F(BackupRestore, refusesEveryBadArchiveWithItsReasonAndLeavesTheLiveDataByt
     for (int i = 0; i < 1000; ++i)
         mebibytes.append({"Documents/images/mib-" + QByteArray::number(i) + ".jpeg", mebibyte});
 
+    TestZipEntry localLie("Documents/images/local.jpeg", "its local header says another CRC");
+    localLie.localCrc = 0x12345678;
+    // No tool here writes Deflate64; the number is what tells it.
+    TestZipEntry deflate64("Documents/images/deflate64.jpeg", "as Windows' own zip writes large files");
+    deflate64.method = 9;
+    QByteArray deepName = "Documents/images";
+    while (deepName.size() < 4200)
+        deepName += '/' + QByteArray(200, 'd');
+
     const std::vector<Case> cases = {
         {"zip-slip", Reason::UnsafeContent, "relative or empty component", write(QStringLiteral("slip.zip"), with({{"Documents/../evil.txt", "evil"}}))},
         {"deep zip-slip", Reason::UnsafeContent, "relative or empty component", write(QStringLiteral("slip2.zip"), with({{"Documents/images/../../../evil.txt", "evil"}}))},
@@ -311,12 +461,19 @@ TEST_F(BackupRestore, refusesEveryBadArchiveWithItsReasonAndLeavesTheLiveDataByt
         {"size larger than declared", Reason::Damaged, "larger than declared", write(QStringLiteral("lying.zip"), with({{"Documents/images/big.jpeg", QByteArray(100000, 'b'), false, 0, 0, std::optional<quint64>(1000)}}))},
         {"understated compressed size", Reason::Damaged, "Truncated entry", write(QStringLiteral("understated.zip"), with({understated}))},
         {"overstated compressed size", Reason::Damaged, "Data after the end", write(QStringLiteral("overstated.zip"), with({overstated}))},
+        {"local header disagrees", Reason::Damaged, "local header disagrees", write(QStringLiteral("local.zip"), with({localLie}))},
+        {"Deflate64", Reason::UnsupportedMethod, "compression method 9", write(QStringLiteral("deflate64.zip"), with({deflate64}))},
+        {"a name of 256 bytes", Reason::LongNames, "longer than 255 bytes",
+         write(QStringLiteral("long-name.zip"), with({{"Documents/images/" + QByteArray(251, 'n') + ".jpeg", "long"}}))},
+        {"a path longer than the system takes", Reason::LongNames, "path too long", write(QStringLiteral("long-path.zip"), with({{deepName + "/x.jpeg", "deep"}}))},
+        {"settings larger than the app writes", Reason::SettingsTooLarge, "settings are too large",
+         write(QStringLiteral("large-settings.zip"), with({{"Documents/database/settings.json", "{}" + QByteArray(5 * 1024 * 1024, ' '), true}}))},
         {"shared-stream bomb", Reason::Oversized, "share or overlap", write(QStringLiteral("shared.zip"), shared)},
         {"overlapping entries", Reason::Oversized, "share or overlap", write(QStringLiteral("overlap.zip"), overlapping)},
         {"ratio bomb", Reason::Oversized, "beyond 1000:1", write(QStringLiteral("bomb.zip"), with({{"Documents/images/bomb.jpeg", zeros, false, 0, 0, std::optional<quint64>(3ull << 30)}}))},
         {"entries of exactly 1 MiB", Reason::Oversized, "beyond 1000:1", write(QStringLiteral("mebibytes.zip"), mebibytes)},
-        {"corrupt store", Reason::Damaged, "malformed", write(QStringLiteral("corrupt.zip"), withStore(damagedStore))},
-        {"not a store", Reason::Damaged, "not a database", write(QStringLiteral("notastore.zip"), withStore("hello"))},
+        {"corrupt store", Reason::DamagedStore, "malformed", write(QStringLiteral("corrupt.zip"), withStore(damagedStore))},
+        {"not a store", Reason::DamagedStore, "not a database", write(QStringLiteral("notastore.zip"), withStore("hello"))},
         {"trigger", Reason::ForeignStore, "trigger wipe",
          write(QStringLiteral("trigger.zip"), withStore(storeAfter(good.store, "CREATE TRIGGER wipe AFTER INSERT ON IssueImageDataModel "
                                                                               "BEGIN DELETE FROM ProjectListItemDataModel; END;")))},
@@ -324,13 +481,21 @@ TEST_F(BackupRestore, refusesEveryBadArchiveWithItsReasonAndLeavesTheLiveDataByt
          write(QStringLiteral("view.zip"), withStore(storeAfter(good.store, "DROP TABLE IssueImageDataModel; CREATE VIEW IssueImageDataModel AS "
                                                                            "SELECT issue_id AS image_id, issue_id, title AS location, NULL AS thumb_location, "
                                                                            "0 AS thumb_revision, created_at FROM IssueListItemDataModel;")))},
-        {"another index", Reason::ForeignStore, "index IssueImageDataModel_issue",
+        {"another index", Reason::UnknownStore, "index IssueImageDataModel_issue",
          write(QStringLiteral("index.zip"), withStore(storeAfter(good.store, "DROP INDEX IssueImageDataModel_issue; "
                                                                             "CREATE INDEX IssueImageDataModel_issue ON IssueImageDataModel(location);")))},
-        {"blob ids", Reason::ForeignStore, "project_id values that are not texts",
+        {"a store lacking a table", Reason::UnknownStore, "lacks the index IssueImageDataModel_issue",
+         write(QStringLiteral("lacking.zip"), withStore(storeAfter(good.store, "DROP TABLE IssueImageDataModel;")))},
+        {"a table of no version's making", Reason::UnknownStore, "lacks the table ProjectListItemDataModel",
+         write(QStringLiteral("other-table.zip"), withStore(storeAfter(good.store, "ALTER TABLE ProjectListItemDataModel DROP COLUMN client;")))},
+        {"blob ids", Reason::DamagedStore, "project_id values that are not texts",
          write(QStringLiteral("blobs.zip"), withStore(storeAfter(good.store, "UPDATE ProjectListItemDataModel SET project_id = CAST(project_id AS BLOB); "
                                                                             "UPDATE IssueListItemDataModel SET project_id = CAST(project_id AS BLOB);")))},
         {"damaged settings", Reason::Damaged, "settings cannot be read", write(QStringLiteral("settings.zip"), with({{"Documents/database/settings.json", "not json"}}))},
+        {"a settings entry that does not decode", Reason::Damaged, "settings cannot be read: app_settings",
+         write(QStringLiteral("settings-entry.zip"), with({{"Documents/database/settings.json", R"({"app_settings": {"type": "data", "value": "!!!notbase64"}})"}}))},
+        {"a settings entry of a kind the app never wrote", Reason::Damaged, "settings cannot be read: strokeWidthKey",
+         write(QStringLiteral("settings-kind.zip"), with({{"Documents/database/settings.json", R"({"strokeWidthKey": {"type": "bool", "value": true}})"}}))},
         {"missing store", Reason::NotABackup, "No valid database backup", write(QStringLiteral("nostore.zip"), {{"Documents/images/photo-Z.jpeg", "p"}})},
         {"store elsewhere", Reason::NotABackup, "No valid database backup", write(QStringLiteral("elsewhere.zip"), {{"Other/database/Tarnwick.sqlite", good.store}, {"Documents/images/photo-Z.jpeg", "p"}})},
         {"newer schema", Reason::NewerVersion, "newer version", write(QStringLiteral("newer.zip"), withStore(storeAfter(good.store, "PRAGMA user_version = 99")))},
@@ -363,6 +528,91 @@ TEST_F(BackupRestore, refusesEveryBadArchiveWithItsReasonAndLeavesTheLiveDataByt
     EXPECT_TRUE(service->restoreBackup(good.path));
 }
 
+TEST_F(BackupRestore, aWorkerThatThrowsFailsTheRestoreAndChangesNothing)
+{
+    BackupTestHome home;
+    home.fill(QStringLiteral("B"));
+    auto service = home.service();
+    const auto before = home.snapshot();
+    // As a worker out of memory while it unpacks the photograph, after the store and the settings.
+    service->setWorkerHook([](const QString &entryName) {
+        if (entryName.startsWith(QLatin1String("Documents/images/")))
+            throw std::bad_alloc();
+    });
+    for (const int threads : {1, 4}) {
+        SCOPED_TRACE(threads);
+        service->setThreads(threads);
+        const RestoreResult result = service->restoreBackup(good.path);
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error().reason, RestoreError::Reason::Failed);
+        EXPECT_TRUE(result.error().detail.contains(QLatin1String("The extraction stopped"))) << result.error().detail.toStdString();
+        EXPECT_EQ(home.snapshot(), before);
+        EXPECT_TRUE(home.temporaryLeftovers().isEmpty()) << home.temporaryLeftovers().join(u',').toStdString();
+    }
+    service->setWorkerHook({});
+    EXPECT_TRUE(service->restoreBackup(good.path));
+    EXPECT_EQ(home.photographRows(), QStringList{photoName(QStringLiteral("A"))});
+}
+
+TEST_F(BackupRestore, aStoreOfEverySchemaTheAppHasShippedRestoresAtThisBuildsSchema)
+{
+    for (int version = 1; version <= PersistenceController::schemaVersion; ++version) {
+        SCOPED_TRACE(version);
+        const QString title = QStringLiteral("Made at schema %1").arg(version);
+        const QString archive = write(QStringLiteral("schema-%1.zip").arg(version),
+                                      {{"Documents/database/Tarnwick.sqlite", storeOfSchema(version, title)}, {"Documents/images/photo-Z.jpeg", "p"}});
+        BackupTestHome home;
+        home.fill(QStringLiteral("B"));
+        const RestoreResult restored = home.service()->restoreBackup(archive);
+        ASSERT_TRUE(restored) << restored.error().detail.toStdString();
+        EXPECT_EQ(home.projectTitles(), QStringList{title});
+        EXPECT_EQ(pragmaOf(*home.store(), false), PersistenceController::schemaVersion);
+        // The app works on it: a new row goes in beside the restored one.
+        home.fill(QStringLiteral("C"));
+        EXPECT_EQ(home.projectTitles(), (QStringList{title, QStringLiteral("Project C")}));
+    }
+}
+
+TEST_F(BackupRestore, aStoreOfAnotherPageSizeRestoresInTheLiveStoresPages)
+{
+    BackupTestHome home;
+    home.fill(QStringLiteral("B"));
+    const qint64 livePageSize = pragmaOf(*home.store(), true);
+    for (const int pageSize : {1024, 8192, 65536}) {
+        SCOPED_TRACE(pageSize);
+        const QByteArray store = storeAfter(good.store, "PRAGMA journal_mode = DELETE; PRAGMA page_size = " + QByteArray::number(pageSize) + "; VACUUM;");
+        ASSERT_EQ(qFromBigEndian<quint16>(store.constData() + 16), quint16(pageSize == 65536 ? 1 : pageSize));
+        const RestoreResult restored = home.service()->restoreBackup(write(QStringLiteral("pages.zip"), {{"Documents/database/Tarnwick.sqlite", store}}));
+        ASSERT_TRUE(restored) << restored.error().detail.toStdString();
+        EXPECT_EQ(home.projectTitles(), QStringList{QStringLiteral("Project A")});
+        EXPECT_EQ(pragmaOf(*home.store(), true), livePageSize);
+        home.fill(QStringLiteral("C"));
+        EXPECT_EQ(home.projectTitles(), (QStringList{QStringLiteral("Project A"), QStringLiteral("Project C")}));
+    }
+}
+
+TEST_F(BackupRestore, aPlantedStoreIsRefusedForItsSchemaBeforeItsPagesAreChecked)
+{
+    // A table the app never makes, its pages damaged: the schema says enough.
+    QByteArray store = storeAfter(good.store, "PRAGMA journal_mode = DELETE; CREATE TABLE planted (x TEXT); "
+                                              "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+                                              "INSERT INTO planted SELECT printf('%0500d', i) FROM n;");
+    const qint64 pageSize = qFromBigEndian<quint16>(store.constData() + 16);
+    const qsizetype lastPage = store.size() - pageSize;
+    for (qsizetype i = lastPage; i < lastPage + 64; ++i)
+        store[i] = char(0xA5);
+    const QString archive = write(QStringLiteral("planted.zip"), {{"Documents/database/Tarnwick.sqlite", store}});
+
+    BackupTestHome home;
+    home.fill(QStringLiteral("B"));
+    const auto before = home.snapshot();
+    const RestoreResult result = home.service()->restoreBackup(archive);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().reason, RestoreError::Reason::ForeignStore) << result.error().detail.toStdString();
+    EXPECT_TRUE(result.error().detail.contains(QLatin1String("table planted"))) << result.error().detail.toStdString();
+    EXPECT_EQ(home.snapshot(), before);
+}
+
 TEST_F(BackupRestore, refusesAnArchiveLargerThanTheFreeSpaceBeforeWritingAnything)
 {
     BackupTestHome home;
@@ -382,42 +632,97 @@ TEST_F(BackupRestore, refusesAnArchiveLargerThanTheFreeSpaceBeforeWritingAnythin
     EXPECT_TRUE(home.temporaryLeftovers().isEmpty());
 }
 
-TEST_F(BackupRestore, theLaunchCleanupAfterARestoreRemovesNoRestoredFile)
+TEST_F(BackupRestore, theLaunchCleanupAfterARestoreCleansAgainstTheRestoredStoreAndRemovesNoRestoredFile)
 {
-    // The app's own home, where the cleanup looks.
-    resetDocuments();
-    QString error;
-    auto store = PersistenceController::openStore(AppPaths::storeFile(), &error);
-    ASSERT_TRUE(store) << error.toStdString();
+    struct Case
     {
-        BackupService service(store, BackupLocations::app(), KeyValueStore::standard(), BackupTestHome::notifications());
-        ASSERT_TRUE(service.restoreBackup(good.path));
-    }
-    // The cleanup runs at the next launch: a store made at this launch is never trusted to know its files.
-    store->shutdown();
-    store = PersistenceController::openStore(AppPaths::storeFile(), &error);
-    ASSERT_TRUE(store) << error.toStdString();
-    // Aged, so that only the rows keep them; one file no row names.
-    const QString orphan = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".jpeg");
-    BackupTestHome::writeFile(AppPaths::documents() + QStringLiteral("/images/") + orphan, "orphan");
-    const QDateTime dayAgo = QDateTime::currentDateTime().addDays(-1);
-    for (const QString &folder : {QStringLiteral("/images/"), QStringLiteral("/thumb/")}) {
-        for (const QString &name : QDir(AppPaths::documents() + folder).entryList(QDir::Files)) {
-            QFile file(AppPaths::documents() + folder + name);
-            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-            ASSERT_TRUE(file.setFileTime(dayAgo, QFileDevice::FileModificationTime));
+        const char *name;
+        /** Neither the store nor the folders carry a store identity, as an earlier version made them. */
+        bool beforeIdentities;
+    };
+    for (const Case &c : {Case{"made by this version", false}, Case{"made before store identities", true}}) {
+        SCOPED_TRACE(c.name);
+        // A second project, with a photograph named as the app names them, that the user deletes after the restore.
+        const QString deleted = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".jpeg");
+        const QString deletedDrawing = deleted.chopped(5) + QStringLiteral(".annot");
+        const QString archive = work.path() + QStringLiteral("/identity.zip");
+        int sourceIdentity = 0;
+        {
+            BackupTestHome source;
+            source.fill(QStringLiteral("A"));
+            await(source.store()->perform([&deleted](StoreConnection &connection) {
+                connection.execute("INSERT INTO ProjectListItemDataModel (project_id, title) VALUES ('P-B', 'Project B')");
+                connection.execute("INSERT INTO IssueListItemDataModel (issue_id, project_id, title) VALUES ('I-B', 'P-B', 'Issue B')");
+                connection.prepare("INSERT INTO IssueImageDataModel (image_id, issue_id, location, thumb_location) VALUES ('M-B', 'I-B', ?1, ?1)")
+                    .bindAll(deleted)
+                    .run();
+            }));
+            const QString documents = source.locations().documents;
+            BackupTestHome::writeFile(documents + QStringLiteral("/images/") + deleted, "photo B");
+            BackupTestHome::writeFile(documents + QStringLiteral("/thumb/") + deleted, "thumb B");
+            BackupTestHome::writeFile(documents + QStringLiteral("/annotations/") + deletedDrawing, "drawing B");
+            if (c.beforeIdentities) {
+                await(source.store()->perform([](StoreConnection &connection) { connection.setApplicationId(0); }));
+            } else {
+                // Its launch cleanup has run: the folders say which store's files they hold.
+                CleanupEnvironment environment;
+                environment.documents = documents;
+                environment.quarantine = source.locations().temporary + QStringLiteral("/quarantine");
+                environment.ownHome = true;
+                ASSERT_TRUE(await(ResourceCleanupWorkerImpl(source.store(), nullptr, environment).cleanupObsoleteResources()));
+            }
+            sourceIdentity = await(source.store()->perform([](StoreConnection &connection) { return connection.applicationId(); }));
+            QFile::remove(archive);
+            ASSERT_TRUE(QFile::copy(source.service()->generateBackup().value(), archive));
         }
-    }
+        QStringList identities;
+        for (const TestZipInfo &entry : readTestZip(archive)) {
+            if (entry.name.endsWith(QLatin1String("/.plumbrook-store")))
+                identities.append(entry.name);
+        }
+        EXPECT_EQ(identities.size(), c.beforeIdentities ? 0 : 3) << "the folders' identities travel with them";
 
-    ResourceCleanupWorkerImpl cleanup(store, nullptr, CleanupEnvironment::of(FileUtility::shared()));
-    const TaskResult<CleanupStatistics> statistics = await(cleanup.cleanupObsoleteResources());
-    ASSERT_TRUE(statistics);
-    EXPECT_EQ(statistics.value().deletedImages, 1);
-    EXPECT_EQ(statistics.value().deletedThumbs, 0);
-    EXPECT_FALSE(QFileInfo::exists(AppPaths::documents() + QStringLiteral("/images/") + orphan));
-    EXPECT_TRUE(QFileInfo::exists(AppPaths::documents() + QStringLiteral("/images/") + photoName(QStringLiteral("A"))));
-    EXPECT_TRUE(QFileInfo::exists(AppPaths::documents() + QStringLiteral("/thumb/") + photoName(QStringLiteral("A"))));
-    store->shutdown();
+        // The app's own home, where the cleanup looks.
+        resetDocuments();
+        QString error;
+        auto store = PersistenceController::openStore(AppPaths::storeFile(), &error);
+        ASSERT_TRUE(store) << error.toStdString();
+        {
+            BackupService service(store, BackupLocations::app(), KeyValueStore::standard(), BackupTestHome::notifications());
+            ASSERT_TRUE(service.restoreBackup(archive));
+        }
+        EXPECT_EQ(await(store->perform([](StoreConnection &connection) { return connection.applicationId(); })), sourceIdentity);
+        await(store->perform([](StoreConnection &connection) {
+            connection.execute("DELETE FROM ProjectListItemDataModel WHERE project_id = 'P-B'");
+        }));
+        // The cleanup runs at the next launch: a store made at this launch is never trusted to know its files.
+        store->shutdown();
+        store = PersistenceController::openStore(AppPaths::storeFile(), &error);
+        ASSERT_TRUE(store) << error.toStdString();
+        // Aged, so that only the rows keep them.
+        const QDateTime dayAgo = QDateTime::currentDateTime().addDays(-1);
+        for (const QString &folder : {QStringLiteral("/images/"), QStringLiteral("/thumb/"), QStringLiteral("/annotations/")}) {
+            for (const QString &name : QDir(AppPaths::documents() + folder).entryList(QDir::Files)) {
+                QFile file(AppPaths::documents() + folder + name);
+                ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+                ASSERT_TRUE(file.setFileTime(dayAgo, QFileDevice::FileModificationTime));
+            }
+        }
+
+        ResourceCleanupWorkerImpl cleanup(store, nullptr, CleanupEnvironment::of(FileUtility::shared()));
+        const TaskResult<CleanupStatistics> statistics = await(cleanup.cleanupObsoleteResources());
+        ASSERT_TRUE(statistics);
+        EXPECT_EQ(statistics.value().deletedImages, 1);
+        EXPECT_EQ(statistics.value().deletedThumbs, 1);
+        EXPECT_EQ(statistics.value().deletedDrawings, 1);
+        EXPECT_TRUE(statistics.value().foldersLeftAlone.isEmpty()) << statistics.value().foldersLeftAlone.join(QLatin1Char('\n')).toStdString();
+        for (const QString &gone : {QStringLiteral("/images/") + deleted, QStringLiteral("/thumb/") + deleted, QStringLiteral("/annotations/") + deletedDrawing})
+            EXPECT_FALSE(QFileInfo::exists(AppPaths::documents() + gone)) << gone.toStdString();
+        for (const QString &kept : {QStringLiteral("/images/") + photoName(QStringLiteral("A")), QStringLiteral("/thumb/") + photoName(QStringLiteral("A")),
+                                    QStringLiteral("/annotations/photo-A.annot"), QStringLiteral("/appImages/company_logo.png")})
+            EXPECT_TRUE(QFileInfo::exists(AppPaths::documents() + kept)) << kept.toStdString();
+        store->shutdown();
+    }
 }
 
 // The zip library is a plugin loaded on first use; a second process finds none where it looks.

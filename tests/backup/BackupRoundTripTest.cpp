@@ -14,18 +14,25 @@
 #include "platform/paths/AppPaths.h"
 #include "projects/details/ReportAssembly.h"
 #include "report/ReportPreviewViewModel.h"
+#include "report/ReportTemplates.h"
+#include "settings/AppImages.h"
 #include "settings/SettingViewModel.h"
+
+#include <LimneryView.h>
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
 
 namespace plumbrook::test {
 namespace {
+
+using limnery::quick::LimneryView;
 
 QByteArray readAll(const QString &path)
 {
@@ -53,23 +60,71 @@ std::optional<AlertToastData> importThroughTheScreen(const QString &archive)
     return importer.toastMessage();
 }
 
-/** A source home whose every setting differs from the defaults. */
+/** The settings screen over a home's own settings and Documents, as the app makes it. */
+struct SettingsScreen
+{
+    explicit SettingsScreen(BackupTestHome &home)
+        : files(home.locations().documents, home.locations().temporary)
+        , screen(std::make_shared<SettingRepositoryImpl>(std::make_shared<LocalStorageImpl>(home.preferences())), home.preferences(),
+                 files, &reportTemplateBaseNames)
+    {
+    }
+
+    void chooseTemplate(const QString &shown) { screen.setSelectedReportTemplateIndex(int(screen.reportTemplates().indexOf(shown))); }
+
+    FileUtility files;
+    SettingViewModel screen;
+};
+
+/** The annotation editor over a home's own settings, its canvas shown. */
+struct Editor
+{
+    explicit Editor(BackupTestHome &home)
+        : files(home.locations().documents, home.locations().temporary)
+        , editor(home.preferences(), files)
+    {
+        editor.setCanvas(&canvas);
+    }
+
+    FileUtility files;
+    LimneryView canvas;
+    ImageEditorViewModel editor;
+};
+
+QImage picture(Qt::GlobalColor color)
+{
+    QImage image(40, 20, QImage::Format_RGB32);
+    image.fill(color);
+    return image;
+}
+
+/** Every setting made to differ from the defaults as a user does it: on the settings screen and in the editor. */
 void chooseEverySetting(BackupTestHome &home)
 {
-    AppSettings settings;
-    settings.projectGroupBy = ProjectGroupBy::week;
-    settings.projectSoryBy = ProjectSoryBy::projectDate;
-    settings.companyInfo.companyName = QStringLiteral("Harbour Surveys");
-    settings.companyInfo.auditorName = QStringLiteral("Ada Lovell");
-    settings.companyInfo.logoImagePath = QStringLiteral("company_logo.png");
-    settings.companyInfo.signatureImagePath = QStringLiteral("user_signature.png");
-    settings.identifiers = {QStringLiteral("Snag"), QStringLiteral("Snags"), QStringLiteral("found"),
-                            QStringLiteral("Owner"), QStringLiteral("Made for")};
-    settings.report.imageSize = 300;
-    SettingRepositoryImpl(std::make_shared<LocalStorageImpl>(home.preferences())).saveAppSettings(settings);
-    home.preferences().set(StorageKeys::reportTemplateName, QStringLiteral("compact"));
-    home.preferences().set(StorageKeys::strokeColor, QStringLiteral("FF3B30FF"));
-    home.preferences().set(StorageKeys::strokeWidth, QStringLiteral("8"));
+    SettingsScreen settings(home);
+    SettingViewModel &screen = settings.screen;
+    screen.setProjectGroupBy(QStringLiteral("Week"));
+    screen.setProjectSoryBy(QStringLiteral("Project Date"));
+    screen.saveCompanyName(QStringLiteral("Harbour Surveys"));
+    screen.saveAuditorName(QStringLiteral("Ada Lovell"));
+    screen.saveWord(SettingViewModel::Word::Issue, QStringLiteral("Snag"));
+    screen.saveWord(SettingViewModel::Word::Issues, QStringLiteral("Snags"));
+    screen.saveWord(SettingViewModel::Word::Identified, QStringLiteral("found"));
+    screen.saveWord(SettingViewModel::Word::AssignedToLabel, QStringLiteral("Owner"));
+    screen.saveWord(SettingViewModel::Word::PreparedForLabel, QStringLiteral("Made for"));
+    screen.setOutputImageSize(300);
+    settings.chooseTemplate(QStringLiteral("Compact"));
+    QSignalSpy written(&screen, &SettingViewModel::imageWriteFinished);
+    screen.saveImage(AppImage::companyLogo, picture(Qt::darkBlue));
+    screen.saveImage(AppImage::signature, picture(Qt::black));
+    ASSERT_TRUE(waitUntil([&] { return written.count() == 2; }));
+    EXPECT_EQ(written.at(0).at(0).toBool() && written.at(1).at(0).toBool(), true);
+
+    Editor editor(home);
+    editor.editor.cycleStrokeWidth();
+    editor.editor.cycleStrokeWidth(); // 7
+    editor.editor.colorPicked(3, QLatin1String(ImageEditorViewModel::strokeColorKey)); // orange
+    editor.editor.colorPicked(7, QLatin1String(ImageEditorViewModel::fillColorKey));   // purple
 }
 
 TEST(BackupRoundTrip, aNewStateGetsEverySettingAndItsReportHasThem)
@@ -98,15 +153,20 @@ TEST(BackupRoundTrip, aNewStateGetsEverySettingAndItsReportHasThem)
     EXPECT_EQ(report.issueSummary, QStringLiteral("1 Snag found"));
     EXPECT_EQ(report.imageSize, 300);
     ASSERT_TRUE(report.companyLogo && report.userSignature);
-    EXPECT_EQ(readAll(report.companyLogo->toLocalFile()), QByteArray("logo A"));
-    EXPECT_EQ(readAll(report.userSignature->toLocalFile()), QByteArray("signature A"));
+    const QString sourceImages = source.locations().documents + QStringLiteral("/appImages/");
+    EXPECT_EQ(readAll(report.companyLogo->toLocalFile()), readAll(sourceImages + QStringLiteral("company_logo.png")));
+    EXPECT_EQ(readAll(report.userSignature->toLocalFile()), readAll(sourceImages + QStringLiteral("user_signature.png")));
     const QByteArray json = report::encode(report);
     EXPECT_TRUE(json.contains("\"companyName\":\"Harbour Surveys\"")) << json.toStdString();
     // The template the report preview loads, and the editor's last pen.
     ReportPreviewViewModel preview(AppContainer::shared().preference(), FileUtility::shared());
     EXPECT_EQ(preview.templateFilename(), QStringLiteral("compact"));
-    EXPECT_EQ(KeyValueStore::standard().stringValue(StorageKeys::strokeColor), QStringLiteral("FF3B30FF"));
-    EXPECT_EQ(KeyValueStore::standard().stringValue(StorageKeys::strokeWidth), QStringLiteral("8"));
+    LimneryView canvas;
+    ImageEditorViewModel editor(KeyValueStore::standard(), FileUtility::shared());
+    editor.setCanvas(&canvas);
+    EXPECT_EQ(canvas.strokeWidth(), 7);
+    EXPECT_EQ(canvas.strokeColor(), QColor(255, 128, 0));
+    EXPECT_EQ(canvas.fillColor(), QColor(128, 0, 128));
     // And in the file, for the next launch.
     EXPECT_EQ(KeyValueStore(AppPaths::keyValueFile()).stringValue(StorageKeys::reportTemplateName), QStringLiteral("compact"));
 }
@@ -136,7 +196,8 @@ TEST(BackupRoundTrip, theOpenSettingsScreenShowsTheRestoredSettings)
     // New "v" items, so the pictures are loaded again.
     ASSERT_TRUE(screen.companyLogoUrl() && screen.signatureImagePath());
     EXPECT_TRUE(QUrlQuery(*screen.companyLogoUrl()).hasQueryItem(QStringLiteral("v")));
-    EXPECT_EQ(readAll(screen.signatureImagePath()->toLocalFile()), QByteArray("signature A"));
+    EXPECT_EQ(readAll(screen.signatureImagePath()->toLocalFile()),
+              readAll(source.locations().documents + QStringLiteral("/appImages/user_signature.png")));
     // A change made on the screen now keeps what was restored.
     screen.saveAuditorName(QStringLiteral("Grace Hopkins"));
     const auto stored = AppContainer::shared().settingsRepository()->getAppSettings();
@@ -151,6 +212,70 @@ TEST(BackupRoundTrip, theBackupCarriesEveryKeyTheUserSets)
         SCOPED_TRACE(key);
         EXPECT_TRUE(StorageKeys::userChoices().contains(QLatin1String(key)));
     }
+}
+
+TEST(BackupRoundTrip, everyCarriedKeyComesBackInEveryKindTheAppHasWrittenForIt)
+{
+    const auto onTheScreen = [](std::function<void(SettingsScreen &)> change) {
+        return [change](BackupTestHome &home) {
+            SettingsScreen settings(home);
+            change(settings);
+        };
+    };
+    const auto inTheEditor = [](std::function<void(ImageEditorViewModel &)> change) {
+        return [change](BackupTestHome &home) {
+            Editor editor(home);
+            change(editor.editor);
+        };
+    };
+    struct Row
+    {
+        const char *what;
+        QString key;
+        std::function<void(BackupTestHome &)> write;
+    };
+    const std::vector<Row> rows = {
+        {"the settings record, as data", StorageKeys::appSettings,
+         onTheScreen([](SettingsScreen &settings) { settings.screen.saveCompanyName(QStringLiteral("Harbour Surveys")); })},
+        {"the report template, as text", StorageKeys::reportTemplateName,
+         onTheScreen([](SettingsScreen &settings) { settings.chooseTemplate(QStringLiteral("Compact")); })},
+        {"the stroke colour, as text", StorageKeys::strokeColor,
+         inTheEditor([](ImageEditorViewModel &editor) { editor.colorPicked(3, QLatin1String(ImageEditorViewModel::strokeColorKey)); })},
+        {"the fill colour, as text", StorageKeys::fillColor,
+         inTheEditor([](ImageEditorViewModel &editor) { editor.colorPicked(7, QLatin1String(ImageEditorViewModel::fillColorKey)); })},
+        {"the stroke width, as a number", StorageKeys::strokeWidth, inTheEditor([](ImageEditorViewModel &editor) {
+             editor.cycleStrokeWidth();
+             editor.cycleStrokeWidth();
+         })},
+        // As the editor wrote it before it kept numbers.
+        {"the stroke width, as the text of an earlier version", StorageKeys::strokeWidth,
+         [](BackupTestHome &home) {
+             home.preferences().set(StorageKeys::strokeWidth, QString::number(ImageEditorViewModel::strokeWidths().at(2)));
+         }},
+    };
+    QStringList covered;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        BackupTestHome source;
+        source.fill(QStringLiteral("A"));
+        row.write(source);
+        const std::optional<KeyValueStore::Value> written = source.preferences().object(row.key);
+        ASSERT_TRUE(written);
+        const TaskResult<QString> archive = source.service()->generateBackup();
+        ASSERT_TRUE(archive);
+
+        BackupTestHome target;
+        target.fill(QStringLiteral("B"));
+        const RestoreResult restored = target.service()->restoreBackup(archive.value());
+        ASSERT_TRUE(restored) << restored.error().detail.toStdString();
+        // Of the same kind, in the live settings and in their file.
+        EXPECT_EQ(target.preferences().object(row.key), written);
+        EXPECT_EQ(KeyValueStore(target.locations().preferencesFile).object(row.key), written);
+        covered.append(row.key);
+    }
+    // A key the backup comes to carry needs its rows here.
+    for (const QString &key : StorageKeys::userChoices())
+        EXPECT_TRUE(covered.contains(key)) << key.toStdString();
 }
 
 TEST(BackupRoundTrip, moreFilesThanAZipCanCountWithoutZip64PassUnzipAndComeBackWhole)

@@ -101,6 +101,53 @@ TEST(ExportImportViewModel, reportsEachOutcomeAndEndsProcessing)
     EXPECT_FALSE(importer.toastMessage());
 }
 
+TEST(ExportImportViewModel, onAFullDiskTheBackupAndTheImportSayTheDiskIsFullAndChangeNothing)
+{
+    BackupTestHome home;
+    home.fill(QStringLiteral("A"));
+    std::shared_ptr<BackupService> service(home.service());
+    const TaskResult<QString> earlier = service->generateBackup();
+    ASSERT_TRUE(earlier);
+    QTemporaryDir work;
+    const QString picked = work.path() + QStringLiteral("/picked.zip");
+    ASSERT_TRUE(QFile::copy(earlier.value(), picked));
+    const QMap<QString, QByteArray> before = home.snapshot();
+    const QByteArray earlierArchive = [&] {
+        QFile file(earlier.value());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+
+    // Room for neither the archive nor a copy of the picked one.
+    service->setFreeSpaceProbe([](const QString &) { return qint64(1000); });
+    ExportImportViewModel viewModel(service);
+    const QString full = QStringLiteral("The disk is full. Free some space and try again.");
+    struct Row
+    {
+        const char *what;
+        std::function<void()> start;
+        QString title;
+    };
+    const std::vector<Row> rows = {
+        {"export", [&] { viewModel.generateBackup(); }, QStringLiteral("Unable to backup")},
+        {"import", [&] { viewModel.importPickedFile(QUrl::fromLocalFile(picked)); }, QStringLiteral("Unable to retrieve file info")},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        row.start();
+        const auto toast = outcome(viewModel);
+        ASSERT_TRUE(toast);
+        EXPECT_EQ(toast->message, row.title);
+        EXPECT_EQ(toast->subTitle, full);
+        EXPECT_EQ(toast->type, ToastStyle::Kind::Error);
+        EXPECT_TRUE(viewModel.backupFileUrl().isEmpty());
+        EXPECT_EQ(home.snapshot(), before);
+        EXPECT_TRUE(home.temporaryLeftovers().isEmpty()) << home.temporaryLeftovers().join(u',').toStdString();
+        QFile archive(earlier.value());
+        ASSERT_TRUE(archive.open(QIODevice::ReadOnly));
+        EXPECT_EQ(archive.readAll(), earlierArchive);
+    }
+}
+
 TEST(ExportImportViewModel, withNothingOnTheDesktopToOpenItTheArchiveIsShownWhereItIs)
 {
     BackupTestHome source;
@@ -272,7 +319,7 @@ TEST_F(ExportImportScreen, aRefusedRestoreShowsItsToast)
     auto *reason = scene.find(QStringLiteral("toastSubTitle"));
     ASSERT_TRUE(reason);
     EXPECT_TRUE(waitUntil([&] { return reason->isVisible(); }));
-    EXPECT_EQ(reason->property("text").toString(), QStringLiteral("The archive is damaged or incomplete."));
+    EXPECT_EQ(reason->property("text").toString(), QStringLiteral("The backup's store is damaged."));
     saveScreenshot(&scene.window, QStringLiteral("export-import-unable-to-restore"));
 }
 

@@ -38,7 +38,7 @@ QByteArray localHeader(const TestZipEntry &entry, const Written &written)
     put<quint16>(out, written.method);
     put<quint16>(out, 0);      // time
     put<quint16>(out, 0x5821); // 2024-01-01
-    put<quint32>(out, written.crc);
+    put<quint32>(out, entry.localCrc.value_or(written.crc));
     put<quint32>(out, quint32(written.compressed));
     put<quint32>(out, quint32(written.size));
     put<quint16>(out, quint16(entry.name.size()));
@@ -94,8 +94,8 @@ void writeTestZip(const QString &path, const QList<TestZipEntry> &entries)
             inner = localHeader(next, innerRecord) + payload;
             data += inner;
         }
-        record.method = entry.stored || holdsNext ? 0 : Z_DEFLATED;
-        const QByteArray payload = record.method == 0 ? data : rawDeflate(data, Z_DEFAULT_COMPRESSION);
+        record.method = entry.method.value_or(entry.stored || holdsNext ? 0 : Z_DEFLATED);
+        const QByteArray payload = record.method != Z_DEFLATED ? data : rawDeflate(data, Z_DEFAULT_COMPRESSION);
         record.crc = quint32(crc32(0, reinterpret_cast<const Bytef *>(data.constData()), uInt(data.size())));
         record.compressed = entry.declaredCompressedSize.value_or(quint64(payload.size()));
         record.size = entry.declaredSize.value_or(quint64(data.size()));

@@ -33,6 +33,10 @@ struct TestZipEntry
     std::optional<quint64> declaredSize;
     /** A lie about the compressed size (all the compressed data is written all the same). */
     std::optional<quint64> declaredCompressedSize;
+    /** Another compression method's number (bzip2 12, LZMA 14, Deflate64 9…); the data is kept as it is. */
+    std::optional<quint16> method;
+    /** A CRC in the local header other than the central record's (which keeps the real one). */
+    std::optional<quint32> localCrc;
     /** Bytes written after the entry's data, which no record names. */
     QByteArray padding;
     /** No data of its own: the record points at the local header of the entry with this index. */

@@ -211,6 +211,45 @@ TEST_F(LaidOutTextFixture, SwitchingToolsWhileTypingCommitsAndDrawsTheTextAgain)
     EXPECT_GT(paintedPixels(script.shown()), 0);
 }
 
+// Escape in the editor: typing ends as after a tap away, without a tap for the host to hear of.
+TEST_F(LaidOutTextFixture, EndingTheEditingKeepsTheTypingAsOneStepAndTheShapeSelected)
+{
+    EXPECT_FALSE(tool->endEditing(script.canvas.toolOperationContext())) << "nothing is edited";
+
+    script.tap({100, 100});
+    type(QStringLiteral("note"));
+    ASSERT_TRUE(tool->endEditing(script.canvas.toolOperationContext()));
+    EXPECT_EQ(tool->state(), TextTool::State::Idle);
+    EXPECT_FALSE(shape().isBeingEdited());
+    EXPECT_FALSE(keyboard().isFirstResponder());
+    EXPECT_EQ(script.toolSettings().interactiveView(), nullptr);
+    EXPECT_EQ(script.toolSettings().selectedShape().get(), &shape());
+    EXPECT_TRUE(host->tappedAway.empty());
+    EXPECT_EQ(shape().text(), QStringLiteral("note"));
+    EXPECT_TRUE(script.toolSettings().isPersistentBufferDirty()) << "the text is to be drawn again";
+    script.canvas.refresh();
+    EXPECT_GT(paintedPixels(script.shown()), 0);
+    ASSERT_EQ(script.stack().undoStack().size(), 1u) << "the typing folded into the add";
+
+    // Opened again and moved, then ended before the finger is lifted: the move is put back.
+    script.tap({100, 100});
+    ASSERT_EQ(tool->state(), TextTool::State::Editing);
+    type(QStringLiteral("s"));
+    script.press({100, 100});
+    script.move({140, 150});
+    ASSERT_EQ(tool->state(), TextTool::State::Dragging);
+    ASSERT_TRUE(tool->endEditing(script.canvas.toolOperationContext()));
+    EXPECT_EQ(shape().transform().translation, QPointF(100, 100));
+    script.move({160, 170});
+    script.release({160, 170});
+    EXPECT_EQ(shape().transform().translation, QPointF(100, 100)) << "the rest of the drag moves nothing";
+    EXPECT_EQ(shape().text(), QStringLiteral("notes"));
+    // The second typing, one step; the cut-short move, none.
+    ASSERT_EQ(script.stack().undoStack().size(), 2u);
+    script.stack().undo();
+    EXPECT_EQ(shape().text(), QStringLiteral("note"));
+}
+
 TEST_F(LaidOutTextFixture, UndoingTheAddWhileTypingEndsEditingAndRedoShowsTheText)
 {
     script.tap({100, 100});

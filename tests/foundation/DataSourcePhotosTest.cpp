@@ -3,7 +3,9 @@
 #include "foundation/files/FileUtility.h"
 #include "foundation/records/ImageListItemModel.h"
 
+#include <QFileInfo>
 #include <QImageReader>
+#include <QTemporaryDir>
 #include <QUrlQuery>
 
 namespace plumbrook {
@@ -242,6 +244,26 @@ TEST_F(DataSourcePhotos, AnnotationFilesAreWrittenAndDeleted)
     EXPECT_EQ(saveAnnotationFile(FileUtility::shared(), QStringLiteral("ABC"), QByteArray("{}")).error().message,
               QStringLiteral("Unable to save annotation"));
     EXPECT_TRUE(log.contains(QStringLiteral("Failed to save or delete annotation: ")));
+}
+
+TEST_F(DataSourcePhotos, ADrawingSavedWhereALinkStandsReplacesTheLinkAndLeavesWhatItPointsAt)
+{
+    QTemporaryDir elsewhere;
+    const QString outside = elsewhere.filePath(QStringLiteral("notes.txt"));
+    writeFile(outside, "the user's notes");
+    const QString path = FileUtility::shared().annotationPath(QStringLiteral("ABC"));
+    FileUtility::createParentDirectoryIfNeeded(path);
+    ASSERT_TRUE(QFile::link(outside, path));
+
+    EXPECT_TRUE(saveAnnotationFile(FileUtility::shared(), QStringLiteral("ABC"), QByteArray(R"({"shapes":[]})")));
+    EXPECT_FALSE(QFileInfo(path).isSymLink());
+    QFile written(path);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), QByteArray(R"({"shapes":[]})"));
+    QFile target(outside);
+    ASSERT_TRUE(target.open(QIODevice::ReadOnly));
+    EXPECT_EQ(target.readAll(), QByteArray("the user's notes"));
+    EXPECT_EQ(QDir(elsewhere.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("notes.txt")});
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -153,6 +154,96 @@ TEST(Images, DecodingDamagedFilesFailsCleanly)
     QString error;
     EXPECT_TRUE(images::decodeImage(QStringLiteral("/dev/zero"), 400, &error).isNull());
     EXPECT_FALSE(error.isEmpty());
+}
+
+/** `jpeg` with an APP1 segment before its frame that carries a whole JPEG of its own, as EXIF thumbnails do. */
+QByteArray withEmbeddedThumbnail(const QByteArray &jpeg, const QByteArray &thumbnail)
+{
+    const QByteArray payload = QByteArray("Exif\0\0", 6) + thumbnail;
+    QByteArray segment("\xFF\xE1", 2);
+    char length[2];
+    qToBigEndian<quint16>(quint16(payload.size() + 2), length);
+    segment.append(length, 2).append(payload);
+    return jpeg.left(2) + segment + jpeg.mid(2);
+}
+
+QByteArray jpegOf(const QImage &image, bool progressive)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(90);
+    writer.setProgressiveScanWrite(progressive);
+    EXPECT_TRUE(writer.write(image));
+    return bytes;
+}
+
+// A JPEG cut short decodes whole, grey below what was read, and the reader says nothing: the
+// decoder tells it apart by looking for the end of the image where the stream says it lies.
+TEST(Images, AJpegCutShortIsToldFromAWholeOne)
+{
+    QImage shaded = picture(320, 240);
+    for (int y = 0; y < shaded.height(); ++y) {
+        for (int x = 0; x < shaded.width(); ++x)
+            shaded.setPixel(x, y, qRgb(x % 256, y % 256, (x * y) % 256));
+    }
+    const QByteArray baseline = jpegOf(shaded, false);
+    const QByteArray thumbnail = jpegOf(picture(40, 30), false);
+    const struct
+    {
+        const char *name;
+        QByteArray whole;
+    } kinds[] = {
+        {"baseline", baseline},
+        {"progressive", jpegOf(shaded, true)},
+        {"with a thumbnail", withEmbeddedThumbnail(baseline, thumbnail)},
+    };
+    for (const auto &kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        ASSERT_TRUE(kind.whole.endsWith("\xFF\xD9"));
+        EXPECT_FALSE(images::isTruncatedJpeg(kind.whole));
+        EXPECT_FALSE(images::isTruncatedJpeg(kind.whole + QByteArray("trailing data a camera appends"))) << "after its end";
+        // Cut anywhere, from just after the start marker to just before the end marker.
+        for (qsizetype length = 2; length < kind.whole.size(); length += (length < 700 ? 1 : 53)) {
+            if (!images::isTruncatedJpeg(kind.whole.left(length)))
+                ADD_FAILURE() << "not told cut short at " << length << " of " << kind.whole.size();
+        }
+        EXPECT_TRUE(images::isTruncatedJpeg(kind.whole.chopped(1)));
+    }
+    // Not a JPEG: nothing to say.
+    for (const QByteArray &other : {QByteArray(), QByteArray("\xFF", 1), QByteArray("\x89PNG\r\n\x1A\n", 8)})
+        EXPECT_FALSE(images::isTruncatedJpeg(other));
+
+    // Decoded, the cut-short one is the whole picture, said to be damaged; the whole one is not.
+    QTemporaryDir folder;
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+        bool damaged;
+    } files[] = {
+        {"whole.jpeg", kinds[2].whole, false},
+        {"half.jpeg", kinds[2].whole.left(kinds[2].whole.size() / 2), true},
+        // Into its last scan: the scans before it give a coarser picture.
+        {"cut-progressive.jpeg", kinds[1].whole.left(kinds[1].whole.lastIndexOf(QByteArray("\xFF\xDA", 2)) + 100), true},
+    };
+    for (const auto &file : files) {
+        SCOPED_TRACE(file.name);
+        const QString path = folder.filePath(QString::fromLatin1(file.name));
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(file.bytes);
+        out.close();
+        for (const std::optional<int> max : {std::optional<int>(), std::optional<int>(160)}) {
+            bool damaged = !file.damaged;
+            QString error;
+            const QImage decoded = images::decodeImage(path, max, &error, &damaged);
+            ASSERT_FALSE(decoded.isNull()) << error.toStdString();
+            EXPECT_EQ(decoded.size(), max ? QSize(160, 120) : QSize(320, 240));
+            EXPECT_EQ(damaged, file.damaged);
+        }
+    }
 }
 
 /** `jpeg` with the frame header's size rewritten: the decoder reads it before any pixel. */

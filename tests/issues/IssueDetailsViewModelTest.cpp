@@ -241,6 +241,31 @@ TEST_F(IssueDetailsViewModelTest, PhotographFailuresAreReportedAndTheListComesFr
     EXPECT_EQ(toastOf(*viewModel), QStringLiteral("Unable to read image"));
 }
 
+// A picture read from a file cut short is kept as it was read, and the user is told which file it was.
+TEST_F(IssueDetailsViewModelTest, ADamagedPhotographIsAddedAndNamedOnceStored)
+{
+    const QString issueId = issueWith(QStringLiteral("Crack"), QString(), QString());
+    const auto viewModel = openLoaded(issueId);
+    // The second picture is damaged too, but only the first is added.
+    viewModel->addPickedImages(PickedImages({photo(40, 30), photo(30, 40)}, 0, {},
+                                            {{0, QStringLiteral("IMG_0412.jpg")}, {1, QStringLiteral("IMG_0413.jpg")}}));
+    ASSERT_TRUE(waitUntil([&] { return viewModel->images().size() == 1; }));
+    ASSERT_TRUE(viewModel->toastMessage().has_value());
+    EXPECT_EQ(*viewModel->toastMessage(), PickedImages::damagedToast({QStringLiteral("IMG_0412.jpg")}));
+    EXPECT_EQ(toastOf(*viewModel), QStringLiteral("Damaged photograph, imported as far as it could be read: IMG_0412.jpg"));
+    EXPECT_EQ(stored(issueId).images.size(), 1);
+
+    // Not stored: the failure is what the user hears of.
+    viewModel->clearToast();
+    execute("CREATE TRIGGER full_disk BEFORE INSERT ON IssueImageDataModel BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    const int loads = repository->loads;
+    viewModel->addPickedImages(PickedImages({photo(40, 30)}, 0, {}, {{0, QStringLiteral("IMG_0414.jpg")}}));
+    ASSERT_TRUE(waitUntil([&] { return repository->loads == loads + 1; }));
+    settle();
+    EXPECT_FALSE(toastOf(*viewModel).isEmpty());
+    EXPECT_FALSE(toastOf(*viewModel).contains(QStringLiteral("IMG_0414.jpg")));
+}
+
 TEST_F(IssueDetailsViewModelTest, DeletingTheIssueEndsItsSaves)
 {
     const QString issueId = issueWith(QStringLiteral("Crack"), QString(), QString());

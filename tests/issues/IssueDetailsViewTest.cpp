@@ -5,11 +5,17 @@
 #include "foundation/repositories/IssueDetailsRepository.h"
 #include "foundation/wiring/AppContainer.h"
 #include "issues/IssueDetailsViewModel.h"
+#include "photos/PickedImages.h"
 #include "platform/notifications/NotificationCenter.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -323,6 +329,175 @@ TEST_F(IssueDetailsScreen, ARedrawnThumbnailShowsInItsCell)
     NotificationCenter::defaultCenter().post(Notifications::onThumbnailUpdated, redrawn);
     ASSERT_TRUE(waitUntil([&] { return cells(page).size() == 2 && cells(page)[1]->property("pictureUrl").toUrl() == *redrawn.thumbLocation; }));
     EXPECT_EQ(cells(page)[0]->property("pictureUrl").toUrl(), *viewModelOf(page)->images()[0].location);
+}
+
+// A photograph file cut short is imported as far as it reads, and the screen says which file it was.
+TEST_F(IssueDetailsScreen, ACutShortPhotographIsImportedAndNamed)
+{
+    const QString issueId = issueWithPhotographs(0);
+    QQuickItem *page = open(issueId);
+    ASSERT_NE(page, nullptr);
+    QImage photo(640, 480, QImage::Format_RGB32);
+    for (int y = 0; y < photo.height(); ++y) {
+        for (int x = 0; x < photo.width(); ++x)
+            photo.setPixel(x, y, qRgb(x % 256, y % 256, (x * y) % 256));
+    }
+    QByteArray jpeg;
+    {
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(photo.save(&buffer, "JPEG", 90));
+    }
+    QTemporaryDir pictures;
+    const QString path = pictures.filePath(QStringLiteral("IMG_0412.jpg"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(jpeg.left(jpeg.size() / 2));
+    }
+    // "Import", and the file chosen in the library's dialog.
+    scene.click(test::QmlScene::centreOf(part(page, "issue_import_button")));
+    QObject *dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QObject *candidate : page->findChildren<QObject *>(QStringLiteral("image_picker_dialog"))) {
+            if (candidate->property("visible").toBool())
+                dialog = candidate;
+        }
+        return dialog != nullptr;
+    }));
+    QMetaObject::invokeMethod(dialog, "close");
+    QObject *loader = page->findChild<QObject *>(QStringLiteral("image_picker_loader"));
+    ASSERT_NE(loader, nullptr);
+    QMetaObject::invokeMethod(loader, "load", Q_ARG(QList<QUrl>, {QUrl::fromLocalFile(path)}));
+
+    ASSERT_TRUE(waitUntil([&] { return cells(page).size() == 1; }));
+    QQuickItem *message = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (message = part(page, "toastMessage")) && message->isVisible(); }));
+    EXPECT_EQ(message->property("text").toString(),
+              QStringLiteral("Damaged photograph, imported as far as it could be read: IMG_0412.jpg"));
+    const auto stored = await(dataSource->getIssueDetails(issueId)).value().images;
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(QImage(FileUtility::shared().documentPath(FileUtility::imagesFolder, *stored.constFirst().location)).size(),
+              QSize(640, 480))
+        << "kept as the app keeps every photograph";
+    EXPECT_EQ(QFileInfo(path).size(), jpeg.size() / 2) << "the user's file is left as it is";
+    test::saveScreenshot(&scene.window, QStringLiteral("issue-damaged-photograph"));
+    // The file is logged as cut short (the decoder says so too), and nothing else is warned of
+    // but the offscreen platform's word on the library's dialog.
+    for (const QString &warning : log->warnings()) {
+        EXPECT_TRUE(warning.contains(QLatin1String("cut short")) || warning.contains(QLatin1String("Corrupt JPEG data"))
+                    || warning.contains(QLatin1String("propagateSizeHints")))
+            << warning.toStdString();
+    }
+    EXPECT_TRUE(log->contains(QStringLiteral("IMG_0412.jpg")));
+    log.reset();
+    log = std::make_unique<test::LogCapture>();
+}
+
+// Scrolled down to the photographs, the screen stays where the user is whatever changes in the grid.
+TEST_F(IssueDetailsScreen, TheScreenKeepsItsPlaceWhenItsPhotographsChange)
+{
+    const QString issueId = issueWithPhotographs(8);
+    QQuickItem *page = open(issueId);
+    ASSERT_NE(page, nullptr);
+    IssueDetailsViewModel *viewModel = viewModelOf(page);
+    auto *grid = page->findChild<QQuickItem *>(QStringLiteral("issue_photo_grid"));
+    ASSERT_NE(grid, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return viewModel->images().size() == 8; }));
+    const auto contentY = [&] { return grid->property("contentY").toDouble(); };
+    // The fifth photograph at the top of the view, with some above it and some below; or the end.
+    const auto scrollTo = [&](bool theEnd) {
+        if (theEnd)
+            QMetaObject::invokeMethod(grid, "positionViewAtEnd");
+        else
+            QMetaObject::invokeMethod(grid, "positionViewAtIndex", Q_ARG(int, 4), Q_ARG(int, 1 /* GridView.Beginning */));
+        QCoreApplication::processEvents();
+        return contentY();
+    };
+    const auto firstShownPhotograph = [&] {
+        for (QQuickItem *cell : cells(page)) {
+            if (cell->mapToItem(grid, QPointF(0, cell->height() / 2)).y() >= 0)
+                return cell->property("record").value<ImageListItemModel>().idText();
+        }
+        return QString();
+    };
+    const auto inViewNamed = [&](const char *name) {
+        for (QQuickItem *cell : cells(page)) {
+            const double y = cell->mapToItem(grid, QPointF(0, 0)).y();
+            if (y >= 0 && y + cell->height() <= grid->height())
+                return part(cell, name);
+        }
+        return static_cast<QQuickItem *>(nullptr);
+    };
+    // The editor pushed over the screen, and the drawing saved.
+    const auto saveADrawing = [&] {
+        QQuickItem *draw = inViewNamed("issue_photo_draw");
+        ASSERT_NE(draw, nullptr);
+        scene.click(test::QmlScene::centreOf(draw));
+        QQuickItem *editor = pageNamed("image_editor");
+        ASSERT_NE(editor, nullptr);
+        QQuickItem *save = part(editor, "editor_save");
+        ASSERT_TRUE(waitUntil([&] { return save->isEnabled(); }));
+        scene.click(test::QmlScene::centreOf(save));
+        ASSERT_EQ(screen(), page);
+    };
+    const auto addAPhotograph = [&] {
+        QImage photo(160, 120, QImage::Format_RGB32);
+        photo.fill(Qt::darkCyan);
+        const qsizetype before = viewModel->images().size();
+        viewModel->addPickedImages(PickedImages({photo}, 0));
+        ASSERT_TRUE(waitUntil([&] { return viewModel->images().size() == before + 1; }));
+    };
+
+    const struct
+    {
+        const char *change;
+        bool atTheEnd;
+        std::function<void()> make;
+    } changes[] = {
+        {"a redrawn thumbnail", false,
+         [&] {
+             ImageListItemModel redrawn = viewModel->images()[5];
+             redrawn.thumbLocation = ImageListItemModel::thumbnailUrl(FileUtility::shared(), redrawn.locationUrl().fileName(),
+                                                                QStringLiteral("7"));
+             QImage thumbnail(72, 54, QImage::Format_RGB32);
+             thumbnail.fill(Qt::red);
+             const QString thumbnailPath = redrawn.thumbLocation->toLocalFile();
+             QDir().mkpath(QFileInfo(thumbnailPath).path());
+             ASSERT_TRUE(thumbnail.save(thumbnailPath, "JPEG"));
+             NotificationCenter::defaultCenter().post(Notifications::onThumbnailUpdated, redrawn);
+             ASSERT_TRUE(waitUntil([&] { return viewModel->images()[5] == redrawn; }));
+         }},
+        {"a drawing saved in the editor", false, saveADrawing},
+        // Covered by the editor, the screen lays out without its bar: a taller grid at its end
+        // would have to come up.
+        {"a drawing saved at the end", true, saveADrawing},
+        {"a photograph added", false, addAPhotograph},
+        {"a photograph added at the end", true, addAPhotograph},
+        {"a photograph deleted", false,
+         [&] {
+             QObject *alert = popup(page, "image_delete_alert");
+             QQuickItem *remove = inViewNamed("issue_photo_delete");
+             ASSERT_NE(remove, nullptr);
+             const qsizetype before = viewModel->images().size();
+             scene.click(test::QmlScene::centreOf(remove));
+             clickButtonIn(alert, "confirm_delete_delete");
+             ASSERT_TRUE(waitUntil([&] { return viewModel->images().size() == before - 1; }));
+         }},
+    };
+    for (const auto &change : changes) {
+        SCOPED_TRACE(change.change);
+        const double scrolled = scrollTo(change.atTheEnd);
+        ASSERT_GT(scrolled, grid->property("originY").toDouble() + 500) << "the view is scrolled down to the photographs";
+        const QString shown = firstShownPhotograph();
+        ASSERT_NO_FATAL_FAILURE(change.make());
+        ASSERT_TRUE(test::settle(&scene.window));
+        EXPECT_NEAR(contentY(), scrolled, 1.0) << "the view kept its place";
+        if (std::string_view(change.change) != "a photograph deleted") {
+            EXPECT_EQ(firstShownPhotograph().toStdString(), shown.toStdString()) << "the same photograph stands at the top";
+        }
+    }
+    test::saveScreenshot(&scene.window, QStringLiteral("issue-kept-its-place"));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "ManualClock.h"
 
 #include "foundation/repositories/IssueDetailsRepository.h"
+#include "foundation/repositories/KeptChanges.h"
 #include "photos/AnnotatedRendering.h"
 #include "photos/ImageThumbGeneratorWorker.h"
 #include "platform/notifications/NotificationCenter.h"
@@ -12,6 +13,7 @@
 #include <limnery/DrawingJson.h>
 #include <limnery/RectShape.h>
 
+#include <QTemporaryDir>
 #include <QUrlQuery>
 
 namespace plumbrook {
@@ -190,6 +192,26 @@ class ThumbnailWorkerOnALockedStore : public ThumbnailWorker
 {
 protected:
     ThumbnailWorkerOnALockedStore() { storeOnFile = true; }
+
+    /** A run of the app: a worker that keeps its rows in the kept changes, as the one the app makes. */
+    void startRun()
+    {
+        if (worker)
+            worker->waitForDone();
+        worker.reset();
+        kept = std::make_shared<KeptChanges>(keptPath);
+        keptAtStart = kept->load();
+        worker = std::make_unique<ImageThumbGeneratorWorker>(
+            std::make_shared<ImageEditingRepositoryImpl>(FileUtility::shared()), dataSource, notifications,
+            FileUtility::shared(), clock, kept);
+    }
+
+    KeptChanges::Contents keptOnDisk() const { return KeptChanges(keptPath).load(); }
+
+    QTemporaryDir keptFolder;
+    QString keptPath = keptFolder.filePath(QLatin1String(KeptChanges::fileName));
+    std::shared_ptr<KeptChanges> kept;
+    KeptChanges::Contents keptAtStart;
 };
 
 TEST_F(ThumbnailWorkerOnALockedStore, ARowTheStoreCannotTakeIsRecordedOnceItIsFree)
@@ -244,6 +266,83 @@ TEST_F(ThumbnailWorkerOnALockedStore, ANewerDrawingTakesThePlaceOfAKeptRow)
     const IssueImageDataModel stored = row();
     EXPECT_FALSE(stored.thumbLocation);
     EXPECT_EQ(stored.thumbRevision, 1);
+}
+
+TEST_F(ThumbnailWorkerOnALockedStore, AKeptRowOutlivesTheRunAndTheNextOneStoresItsLatestState)
+{
+    using namespace std::chrono_literals;
+    struct Case
+    {
+        const char *name;
+        bool drawingClearedAfter;
+    };
+    for (const Case &c : {Case{"a new thumbnail", false}, Case{"a thumbnail cleared after it", true}}) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        test::setBusyTimeout(*store, 50ms);
+        startRun();
+        writeAnnotation(squareDrawing(limnery::colors::blue));
+        auto lock = std::make_unique<test::StoreWriteLock>(storeFilePath);
+        worker->generateThumbnail(record);
+        drain();
+        const std::optional<QString> thumbName = record.location->fileName();
+        EXPECT_EQ(keptOnDisk().thumbnails, (QHash<QString, std::optional<QString>>{{*record.id, thumbName}}));
+        if (c.drawingClearedAfter) {
+            writeAnnotation({});
+            worker->generateThumbnail(record);
+            drain();
+            EXPECT_EQ(keptOnDisk().thumbnails, (QHash<QString, std::optional<QString>>{{*record.id, std::nullopt}}));
+            EXPECT_FALSE(QFile::exists(thumbPath()));
+        }
+
+        // The app ends with the store still locked; the next run finds it free.
+        startRun();
+        lock.reset();
+        EXPECT_EQ(row().thumbRevision, 0);
+        worker->adoptKeptRows(keptAtStart.thumbnails);
+        ASSERT_TRUE(test::waitUntil([&] { return row().thumbRevision == 1; }));
+        drain();
+        EXPECT_EQ(row().thumbLocation, c.drawingClearedAfter ? std::nullopt : thumbName);
+        EXPECT_TRUE(keptOnDisk().isEmpty());
+        EXPECT_FALSE(QFile::exists(keptPath));
+        EXPECT_FALSE(worker->hasRowsToRetry());
+    }
+}
+
+TEST_F(ThumbnailWorkerOnALockedStore, AKeptRowIsLeftToANewerRequestAndDroppedWhenItsFileIsGone)
+{
+    using namespace std::chrono_literals;
+    test::setBusyTimeout(*store, 50ms);
+    startRun();
+    writeAnnotation(squareDrawing(limnery::colors::blue));
+    {
+        test::StoreWriteLock lock(storeFilePath);
+        worker->generateThumbnail(record);
+        drain();
+    }
+    ASSERT_FALSE(keptOnDisk().isEmpty());
+
+    // Redrawn in the next run before the kept row is handed over: the new request writes the row.
+    startRun();
+    worker->generateThumbnail(record);
+    worker->adoptKeptRows(keptAtStart.thumbnails);
+    drain();
+    EXPECT_EQ(row().thumbRevision, 1);
+    EXPECT_FALSE(QFile::exists(keptPath));
+
+    // A kept row whose thumbnail is gone would name a missing file: dropped.
+    {
+        test::StoreWriteLock lock(storeFilePath);
+        worker->generateThumbnail(record);
+        drain();
+    }
+    ASSERT_TRUE(QFile::remove(thumbPath()));
+    startRun();
+    worker->adoptKeptRows(keptAtStart.thumbnails);
+    drain();
+    EXPECT_FALSE(worker->hasRowsToRetry());
+    EXPECT_EQ(row().thumbRevision, 1);
+    EXPECT_FALSE(QFile::exists(keptPath));
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <QCameraDevice>
 #include <QMediaDevices>
 #include <QDir>
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
@@ -169,6 +170,52 @@ TEST_F(PickedFiles, LoaderKeepsThePickersOrderAndSkipsWhatItCannotRead)
     EXPECT_EQ(loader.total(), 7);
     EXPECT_EQ(loader.completed(), 7);
     EXPECT_GE(progress.count(), 2);
+}
+
+// Files cut short: a JPEG is delivered as far as it reads, named by its place among the delivered
+// pictures; a PNG does not read at all.
+TEST_F(PickedFiles, ACutShortPhotographIsDeliveredAndNamed)
+{
+    const QByteArray jpeg = test::photographJpeg(400, 300);
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(QImage::fromData(jpeg).save(&buffer, "PNG"));
+    }
+    const QList<QUrl> urls = {
+        QUrl::fromLocalFile(write(QStringLiteral("whole.jpg"), jpeg)),
+        QUrl::fromLocalFile(write(QStringLiteral("broken.jpg"), QByteArray("not a picture"))),
+        QUrl::fromLocalFile(write(QStringLiteral("IMG_0412.jpg"), jpeg.left(jpeg.size() * 6 / 10))),
+        QUrl::fromLocalFile(write(QStringLiteral("cut.png"), png.left(png.size() / 2))),
+        QUrl::fromLocalFile(write(QStringLiteral("IMG_0413.JPG"), jpeg.chopped(2))),
+    };
+    PickedImageLoader loader;
+    QSignalSpy finished(&loader, &PickedImageLoader::finished);
+    loader.load(urls);
+    const PickedImages result = waitForResult(loader, finished);
+    ASSERT_EQ(result.count(), 3);
+    EXPECT_EQ(result.failedCount(), 2);
+    for (const QImage &image : result.images())
+        EXPECT_EQ(image.size(), QSize(400, 300)) << "a damaged one at its whole size";
+    EXPECT_EQ(result.damaged(), (QList<DamagedPicture>{{1, QStringLiteral("IMG_0412.jpg")}, {2, QStringLiteral("IMG_0413.JPG")}}));
+    EXPECT_EQ(result.damagedNames(2), QStringList{QStringLiteral("IMG_0412.jpg")});
+}
+
+TEST(PickedImages, DamagedPhotographsAreNamedUpToThree)
+{
+    const struct
+    {
+        QStringList names;
+        const char *message;
+    } cases[] = {
+        {{QStringLiteral("a.jpg")}, "Damaged photograph, imported as far as it could be read: a.jpg"},
+        {{QStringLiteral("a.jpg"), QStringLiteral("b.jpg")}, "Damaged photographs, imported as far as they could be read: a.jpg, b.jpg"},
+        {{QStringLiteral("a.jpg"), QStringLiteral("b.jpg"), QStringLiteral("c.jpg"), QStringLiteral("d.jpg"), QStringLiteral("e.jpg")},
+         "Damaged photographs, imported as far as they could be read: a.jpg, b.jpg, c.jpg and 2 more"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(PickedImages::damagedMessage(c.names), QLatin1String(c.message));
 }
 
 TEST_F(PickedFiles, CancelAndEmptySelectionDeliverAnEmptyResultOnce)

@@ -63,12 +63,17 @@ TEST(KeyValueStore, EntriesItCannotReadSurviveASaveUntilTheirKeyIsWritten)
     const QJsonObject unknownKind{{QStringLiteral("type"), QStringLiteral("date")}, {QStringLiteral("value"), 1.5e12}};
     const QJsonObject wrongValue{{QStringLiteral("type"), QStringLiteral("bool")}, {QStringLiteral("value"), QStringLiteral("yes")}};
     const QJsonObject notAnEntry{{QStringLiteral("colour"), QStringLiteral("#ff0000ff")}};
+    // Numbers that no 64-bit integer holds: never read as some other number.
+    const QJsonObject fraction{{QStringLiteral("type"), QStringLiteral("int")}, {QStringLiteral("value"), 1.5}};
+    const QJsonObject beyond{{QStringLiteral("type"), QStringLiteral("int")}, {QStringLiteral("value"), 1e19}};
     {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(QJsonDocument(QJsonObject{{QStringLiteral("lastOpened"), unknownKind},
                                              {QStringLiteral("flag"), wrongValue},
                                              {QStringLiteral("odd"), notAnEntry},
+                                             {QStringLiteral("half"), fraction},
+                                             {QStringLiteral("huge"), beyond},
                                              {QStringLiteral("gone"), notAnEntry}})
                        .toJson());
     }
@@ -80,18 +85,22 @@ TEST(KeyValueStore, EntriesItCannotReadSurviveASaveUntilTheirKeyIsWritten)
         KeyValueStore store(path);
         EXPECT_EQ(store.object(QStringLiteral("lastOpened")), std::nullopt);
         EXPECT_EQ(store.boolValue(QStringLiteral("flag")), std::nullopt);
+        EXPECT_EQ(store.object(QStringLiteral("half")), std::nullopt);
+        EXPECT_EQ(store.object(QStringLiteral("huge")), std::nullopt);
         ASSERT_TRUE(store.set(QStringLiteral("name"), QStringLiteral("modern")));
         ASSERT_TRUE(store.remove(QStringLiteral("gone")));
         QStringList keys = store.keys();
         keys.sort();
-        EXPECT_EQ(keys, QStringList({QStringLiteral("flag"), QStringLiteral("lastOpened"), QStringLiteral("name"),
-                                     QStringLiteral("odd")}))
+        EXPECT_EQ(keys, QStringList({QStringLiteral("flag"), QStringLiteral("half"), QStringLiteral("huge"),
+                                     QStringLiteral("lastOpened"), QStringLiteral("name"), QStringLiteral("odd")}))
             << "the unreadable entries are keys too";
     }
     QJsonObject after = stored();
     EXPECT_EQ(after.value(QStringLiteral("lastOpened")), unknownKind);
     EXPECT_EQ(after.value(QStringLiteral("flag")), wrongValue);
     EXPECT_EQ(after.value(QStringLiteral("odd")), notAnEntry);
+    EXPECT_EQ(after.value(QStringLiteral("half")), fraction);
+    EXPECT_EQ(after.value(QStringLiteral("huge")), beyond);
     EXPECT_FALSE(after.contains(QStringLiteral("gone"))) << "removing a key removes what it held";
 
     KeyValueStore reloaded(path);
@@ -129,6 +138,67 @@ TEST(KeyValueStore, AnUnreadableFileStartsEmptyAndEachOneIsKeptAside)
     EXPECT_EQ(read(path + QStringLiteral(".unreadable")), QByteArray("{ not json"));
     EXPECT_EQ(read(path + QStringLiteral(".unreadable-2")), QByteArray("[1, 2"));
     EXPECT_EQ(read(path + QStringLiteral(".unreadable-3")), QByteArray("\xff\xfe"));
+}
+
+TEST(KeyValueStore, AnUnreadableFileIsSetAsideOnceAndNothingGrowsFromLaunchToLaunch)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("defaults.json"));
+    const QByteArray damaged = QByteArray("{\"name\": ") + QByteArray(1 << 20, '\x01');
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(damaged);
+    }
+    for (int launch = 1; launch <= 4; ++launch) {
+        SCOPED_TRACE(launch);
+        EXPECT_TRUE(KeyValueStore(path).keys().isEmpty());
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("defaults.json.unreadable")});
+        QFile aside(path + QStringLiteral(".unreadable"));
+        ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+        EXPECT_EQ(aside.readAll(), damaged);
+    }
+}
+
+TEST(KeyValueStore, ALinkInPlaceOfTheFileIsReadButNeverWrittenThrough)
+{
+    struct Case
+    {
+        const char *name;
+        QByteArray outsideContent;
+        /** What the store reads through the link. */
+        std::optional<QString> readName;
+    };
+    const QList<Case> cases = {
+        {"a link to settings kept elsewhere", R"({"name": {"type": "string", "value": "modern"}})", QStringLiteral("modern")},
+        {"a link to a file that is not JSON", "my notes, not settings", std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        QTemporaryDir elsewhere;
+        const QString outside = elsewhere.filePath(QStringLiteral("settings.json"));
+        {
+            QFile file(outside);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(c.outsideContent);
+        }
+        const QString path = folder.filePath(QStringLiteral("defaults.json"));
+        ASSERT_TRUE(QFile::link(outside, path));
+
+        KeyValueStore store(path);
+        EXPECT_EQ(store.stringValue(QStringLiteral("name")), c.readName);
+        ASSERT_TRUE(store.set(QStringLiteral("flag"), true));
+
+        QFile file(outside);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), c.outsideContent);
+        EXPECT_EQ(QDir(elsewhere.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("settings.json")});
+        EXPECT_FALSE(QFileInfo(path).isSymLink());
+        KeyValueStore reloaded(path);
+        EXPECT_EQ(reloaded.boolValue(QStringLiteral("flag")), true);
+        EXPECT_EQ(reloaded.stringValue(QStringLiteral("name")), c.readName);
+    }
 }
 
 TEST(KeyValueStore, AWriteThatRunsOutOfRoomLeavesTheFileWhole)
@@ -248,6 +318,14 @@ TEST(KeyValueStore, ValuesTravelAsTheFilesOwnFormat)
                                                       {QStringLiteral("blob"), QByteArray("\0\xff", 2)}};
     EXPECT_EQ(KeyValueStore::fromJson(KeyValueStore::toJson(values)), values);
     EXPECT_EQ(KeyValueStore::fromJson(R"({"later": {"type": "date", "value": 1}})"), (QHash<QString, KeyValueStore::Value>{}));
+    // What is left out is named, so that a caller can tell a missing key from an unreadable one.
+    QStringList unreadable;
+    const auto read = KeyValueStore::fromJson(R"({"later": {"type": "date", "value": 1}, "blob": {"type": "data", "value": "!!!notbase64"},
+                                                  "name": {"type": "string", "value": 5}, "kept": {"type": "string", "value": "modern"}})",
+                                              &unreadable);
+    EXPECT_EQ(read, (QHash<QString, KeyValueStore::Value>{{QStringLiteral("kept"), QStringLiteral("modern")}}));
+    unreadable.sort();
+    EXPECT_EQ(unreadable, (QStringList{QStringLiteral("blob"), QStringLiteral("later"), QStringLiteral("name")}));
     EXPECT_EQ(KeyValueStore::fromJson("[1, 2]"), std::nullopt);
     EXPECT_EQ(KeyValueStore::fromJson("not json"), std::nullopt);
 }

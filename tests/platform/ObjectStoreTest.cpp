@@ -3,7 +3,9 @@
 #include "platform/store/ObjectStore.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <QtConcurrent>
@@ -245,6 +247,37 @@ TEST(ObjectStore, AFileThatCannotBeOpenedIsReportedAndLeftAsItWas)
         EXPECT_EQ(sha256(path), before);
     }
     EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("not a database-wal"))));
+}
+
+TEST(ObjectStore, AStoreWithALinkForOneOfItsFilesIsRefusedAndNothingIsWrittenThroughIt)
+{
+    for (const char *suffix : {"", "-wal", "-shm", "-journal"}) {
+        SCOPED_TRACE(suffix);
+        QTemporaryDir home;
+        QTemporaryDir elsewhere;
+        const QString path = home.filePath(QStringLiteral("notes.sqlite"));
+        // The file the link points at: a store of its own, or a stray file beside a store here.
+        const QString outside = elsewhere.filePath(QStringLiteral("target"));
+        if (*suffix == '\0') {
+            writeNotes(outside, 3);
+        } else {
+            writeNotes(path, 3);
+            QFile file(outside);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("not the store's");
+        }
+        const QStringList outsideBefore = QDir(elsewhere.path()).entryList(QDir::Files);
+        const QByteArray before = sha256(outside);
+        ASSERT_TRUE(QFile::link(outside, path + QLatin1String(suffix)));
+
+        QString error;
+        EXPECT_EQ(ObjectStore::open(notesSchema(path, 1), &error), nullptr);
+        EXPECT_TRUE(error.contains(QStringLiteral("is a symbolic link"))) << error.toStdString();
+        expectBackgroundSetupFails(notesSchema(path, 1), "is a symbolic link");
+        EXPECT_EQ(sha256(outside), before);
+        EXPECT_EQ(QDir(elsewhere.path()).entryList(QDir::Files), outsideBefore) << "no journal beside what the link points at";
+        EXPECT_TRUE(QFileInfo(path + QLatin1String(suffix)).isSymLink()) << "the link is left as it was";
+    }
 }
 
 TEST(ObjectStore, ASetupLeftToTheBackgroundRunsBeforeAnyWorkAndItsFailureRefusesWork)

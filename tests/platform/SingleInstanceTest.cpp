@@ -106,6 +106,32 @@ TEST(SingleInstance, TheLockGoesWithTheCopyThatHeldIt)
     EXPECT_EQ(SingleInstance(folder.path()).claim(), Claim::HeldByAnother);
 }
 
+TEST(SingleInstance, ALinkUnderTheLocksOrTheSocketsNameIsReplacedNeverWrittenThrough)
+{
+    for (const char *name : {"Plumbrook.lock", "Plumbrook.socket"}) {
+        SCOPED_TRACE(name);
+        QTemporaryDir folder;
+        QTemporaryDir elsewhere;
+        const QString outside = elsewhere.filePath(QStringLiteral("notes.txt"));
+        {
+            QFile file(outside);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("the user's notes\n");
+        }
+        const QString path = folder.filePath(QLatin1String(name));
+        ASSERT_TRUE(QFile::link(outside, path));
+        {
+            SingleInstance first(folder.path());
+            ASSERT_EQ(first.claim(), Claim::Acquired);
+            EXPECT_FALSE(QFileInfo(path).isSymLink());
+            EXPECT_EQ(SingleInstance(folder.path()).claim(), Claim::HeldByAnother);
+        }
+        QFile file(outside);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), QByteArray("the user's notes\n"));
+    }
+}
+
 TEST(SingleInstance, NoRunningCopyToAskIsReportedAndALockLeftByADeadCopyIsTakenOver)
 {
     QTemporaryDir folder;

@@ -15,6 +15,8 @@
 #include "projects/details/ProjectDetailsViewModel.h"
 #include "projects/list/ProjectListViewModel.h"
 
+#include <LimneryView.h>
+
 #include <QFile>
 #include <QFont>
 #include <QGuiApplication>
@@ -816,6 +818,54 @@ TEST_F(NewUserScreens, EscapeClosesTheEditorsPickerThenLeavesTheEditor)
     EXPECT_EQ(driver.currentPage(), editor);
     QTest::keyClick(driver.window, Qt::Key_Escape);
     EXPECT_EQ(driver.waitForPage(QStringLiteral("issueDetailsView")), issue);
+}
+
+// Escape closes the innermost thing first: a text being typed ends, kept in the drawing; the next
+// Escape leaves the editor as the back arrow does, without saving.
+TEST_F(NewUserScreens, EscapeEndsTheTypedTextThenLeavesTheEditor)
+{
+    const QString id = addProject(QStringLiteral("Depot"));
+    const QString issueId = addIssues(id, 1, 1).constFirst();
+    refetch(1);
+    QQuickItem *details = openProject(QStringLiteral("Depot"));
+    ASSERT_NE(details, nullptr);
+    QQuickItem *issue = openFirstIssue(details);
+    ASSERT_NE(issue, nullptr);
+    driver.tap(driver.waitForItem(QStringLiteral("issue_photo_draw"), issue));
+    QQuickItem *editor = driver.waitForPage(QStringLiteral("image_editor"));
+    ASSERT_NE(editor, nullptr);
+    QQuickItem *tool = driver.waitForItem(QStringLiteral("editor_tool"), editor);
+    ASSERT_TRUE(waitUntil([&] { return tool->property("text").toString() == QLatin1String("Rectangle"); }));
+    driver.tap(tool);
+    ASSERT_TRUE(waitUntil([&] { return popupOpen(QStringLiteral("tool_picker")); }));
+    driver.tap(driver.waitForItem(QStringLiteral("tool_picker:Text")));
+    ASSERT_TRUE(waitUntil([&] {
+        return tool->property("text").toString() == QLatin1String("Text") && !popupOpen(QStringLiteral("tool_picker"));
+    }));
+
+    auto *canvas = qobject_cast<limnery::quick::LimneryView *>(driver.find(QStringLiteral("editor_canvas"), editor));
+    ASSERT_NE(canvas, nullptr);
+    driver.tap(canvas);
+    QQuickItem *field = driver.waitForItem(QStringLiteral("limneryTextField"), editor);
+    ASSERT_TRUE(waitUntil([&] { return field->hasActiveFocus(); }));
+    for (const char key : std::string_view("Crack"))
+        QTest::keyClick(driver.window, key);
+    ASSERT_EQ(field->property("text").toString(), QStringLiteral("Crack"));
+
+    QTest::keyClick(driver.window, Qt::Key_Escape);
+    settle();
+    ASSERT_EQ(driver.currentPage(), editor) << "the first Escape only ends the typing";
+    EXPECT_FALSE(canvas->textEditor()->isActive());
+    EXPECT_TRUE(waitUntil([&] { return canvas->toolName() == QLatin1String("Selection"); }));
+    EXPECT_TRUE(canvas->drawingJson().contains("\"Crack\"")) << "the text stays in the drawing";
+    EXPECT_TRUE(canvas->canUndo());
+    shoot(QStringLiteral("editor-after-escape-ends-the-typing"));
+
+    QTest::keyClick(driver.window, Qt::Key_Escape);
+    EXPECT_EQ(driver.waitForPage(QStringLiteral("issueDetailsView")), issue);
+    const QString photo = await(store()->getIssueDetails(issueId)).value().images.constFirst().location.value();
+    EXPECT_FALSE(QFile::exists(FileUtility::shared().annotationPath(FileUtility::baseName(photo))))
+        << "left as with the back arrow: nothing saved";
 }
 
 // Tab moves on from a multi-line field, as from every other; no tab character is typed.

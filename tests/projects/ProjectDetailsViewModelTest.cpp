@@ -236,6 +236,54 @@ TEST_F(ProjectDetails, AnyPhotographThatFailsGivesAnErrorInsteadOfTheBatchToast)
     EXPECT_FALSE(viewModel->showImageEditor().has_value());
 }
 
+// Damaged photographs (read from files cut short) that became issues are named with what the
+// import says anyway; one that was not stored is counted as failed, not named.
+TEST_F(ProjectDetails, DamagedPhotographsThatBecameIssuesAreNamed)
+{
+    auto viewModel = open(projectId);
+    const QString damagedTwo = QStringLiteral("Damaged photographs, imported as far as they could be read: a.jpg, c.jpg");
+    struct Case
+    {
+        const char *name;
+        PickedImages picked;
+        std::optional<AlertToastData> rootToast; // said over every screen
+        std::optional<AlertToastData> screenToast; // said on the project's screen
+    };
+    AlertToastData batch = AlertToastData::complete(QStringLiteral("Batch Issues create"));
+    batch.subTitle = damagedTwo;
+    AlertToastData failed = AlertToastData::error(QStringLiteral("1 of 3 photographs could not be imported"));
+    failed.subTitle = QStringLiteral("Damaged photograph, imported as far as it could be read: c.jpg");
+    const Case cases[] = {
+        // The new issue's screen opens at once: the toast stands over every screen.
+        {"a single one", PickedImages({photo(40, 30)}, 0, {}, {{0, QStringLiteral("IMG_7.jpg")}}),
+         PickedImages::damagedToast({QStringLiteral("IMG_7.jpg")}), std::nullopt},
+        {"two in a batch",
+         PickedImages({photo(10, 8), photo(12, 8), photo(14, 8)}, 0, {},
+                      {{0, QStringLiteral("a.jpg")}, {2, QStringLiteral("c.jpg")}}),
+         batch, std::nullopt},
+        {"one of them not stored",
+         PickedImages({photo(10, 8), QImage(), photo(14, 8)}, 0, {},
+                      {{1, QStringLiteral("b.jpg")}, {2, QStringLiteral("c.jpg")}}),
+         std::nullopt, failed},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        NotificationLog toasts(notifications, Notifications::showToast);
+        viewModel->clearToast();
+        const int loads = repository->loads;
+        viewModel->createIssues(c.picked);
+        ASSERT_TRUE(imported(*viewModel, loads));
+        QCoreApplication::processEvents();
+        if (c.rootToast) {
+            ASSERT_TRUE(waitUntil([&] { return toasts.objects.size() == 1; }));
+            EXPECT_EQ(toasts.objects[0].value<AlertToastData>(), *c.rootToast);
+        } else {
+            EXPECT_TRUE(toasts.objects.isEmpty());
+        }
+        EXPECT_EQ(viewModel->toastMessage(), c.screenToast);
+    }
+}
+
 TEST_F(ProjectDetails, TheOrderMapGivesEachIssueItsPosition)
 {
     auto issue = [](const char *id) {

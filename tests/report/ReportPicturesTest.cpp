@@ -230,7 +230,10 @@ TEST(PrepareReportData, PicturesThatWereNotPreparedAreTakenOutAndTheirIssuesName
     std::optional<ReportDataModel> prepared =
         report::prepareReportData(data, folders.folders(), plainOnly(), {}, cancelled, QThreadPool::globalInstance());
     ASSERT_TRUE(prepared);
-    EXPECT_EQ(report::dropUnpreparedPictures(*prepared, folders.temporary()), (QList<int>{1, 2, 3}));
+    const report::MissingPictures missing = report::dropUnpreparedPictures(*prepared, folders.temporary());
+    EXPECT_EQ(missing.issues, (QList<int>{1, 2, 3}));
+    EXPECT_TRUE(missing.companyLogo);
+    EXPECT_FALSE(missing.userSignature) << "the record has none";
     EXPECT_TRUE(prepared->issues[0].images[0].location);
     EXPECT_FALSE(prepared->issues[1].images[0].location);
     EXPECT_TRUE(prepared->issues[2].images[0].location) << "the issue keeps the photograph it has";

@@ -11,6 +11,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -243,7 +244,7 @@ TEST_F(ReportPreview, WithoutAnyTemplateTheReportEndsWithAToastNotAnEmptyReport)
     EXPECT_TRUE(QDir(FileUtility::shared().temporaryDirectory()).entryList({QStringLiteral("webview_*.jpeg")}, QDir::Files).isEmpty());
 }
 
-TEST_F(ReportPreview, TheIssuesThatLostAPictureAreNamed)
+TEST_F(ReportPreview, TheLogoTheSignatureAndTheIssuesThatLostAPictureAreNamed)
 {
     ReportDataModel data;
     for (const char *title : {"Cracked tile", "", "Loose rail", "Damp patch", "Open joint"}) {
@@ -255,15 +256,40 @@ TEST_F(ReportPreview, TheIssuesThatLostAPictureAreNamed)
     data.issues[3].title.reset();
     const struct
     {
-        QList<int> issues;
+        report::MissingPictures missing;
         const char *message;
     } cases[] = {
-        {{0}, "Pictures missing for: Cracked tile"},
-        {{1, 3}, "Pictures missing for: Issue 2, Issue 4"},
-        {{0, 1, 2, 3, 4}, "Pictures missing for: Cracked tile, Issue 2, Loose rail and 2 more"},
+        {{{0}}, "Pictures missing for: Cracked tile"},
+        {{{1, 3}}, "Pictures missing for: Issue 2, Issue 4"},
+        {{{0, 1, 2, 3, 4}}, "Pictures missing for: Cracked tile, Issue 2, Loose rail and 2 more"},
+        {{{}, true, false}, "Pictures missing for: Company Logo"},
+        {{{}, false, true}, "Pictures missing for: Signature"},
+        {{{2}, true, true}, "Pictures missing for: Company Logo, Signature, Loose rail"},
+        {{{0, 4}, false, true}, "Pictures missing for: Signature, Cracked tile, Open joint"},
+        {{{0, 1}, true, true}, "Pictures missing for: Company Logo, Signature, Cracked tile and 1 more"},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(ReportPreviewViewModel::missingPicturesMessage(data, c.issues), QLatin1String(c.message));
+        EXPECT_EQ(ReportPreviewViewModel::missingPicturesMessage(data, c.missing), QLatin1String(c.message));
+}
+
+// A logo that does not read and a signature whose file is gone are left out, and said to be.
+TEST_F(ReportPreview, ALogoOrSignatureThatCannotBePreparedIsNamed)
+{
+    ReportDataModel data = project(1);
+    {
+        QFile logo(data.companyLogo->toLocalFile());
+        ASSERT_TRUE(logo.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        logo.write("not a picture");
+    }
+    data.userSignature = FileUtility::shared().documentUrl(FileUtility::appImagesFolder, QStringLiteral("user_signature.png"));
+    QFile::remove(data.userSignature->toLocalFile());
+
+    ReportPreviewViewModel viewModel;
+    ASSERT_EQ(run(viewModel, data), Stage::Ready) << viewModel.failureText().toStdString();
+    ASSERT_TRUE(viewModel.toastMessage());
+    EXPECT_EQ(viewModel.toastMessage()->message, QStringLiteral("Pictures missing for: Company Logo, Signature"));
+    EXPECT_EQ(imageCount(viewModel.shareLinkUrl().toLocalFile()), 1) << "the photograph only";
+    EXPECT_EQ(QFileInfo(data.companyLogo->toLocalFile()).size(), 13) << "the logo's file is left as it is";
 }
 
 TEST_F(ReportPreview, AReportThatCannotBeWrittenSaysSoAndOffersNothingToShare)

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <exception>
 
 namespace plumbrook {
 
@@ -114,6 +115,13 @@ private:
     std::atomic<quint64> m_left;
 };
 
+/** A write that failed; for want of room (Qt's resource error) it is said so. */
+RestoreResult writeFailed(const QFile &out)
+{
+    return RestoreResult(out.error() == QFileDevice::ResourceError ? Reason::NoSpace : Reason::Failed,
+                         QStringLiteral("Cannot write ") + out.fileName() + QStringLiteral(": ") + out.errorString());
+}
+
 /**
  * Reads one entry's compressed bytes and inflates them into `out` (when open): the stream must
  * end exactly with its last compressed byte, give exactly the declared size and match the CRC.
@@ -148,7 +156,7 @@ RestoreResult readEntry(zip_t *archive, const ZipEntry &entry, Inflater &inflate
             return RestoreResult(Reason::Oversized, QStringLiteral("More data than the archive declares"));
         crc = crc32_z(crc, reinterpret_cast<const Bytef *>(bytes), z_size_t(size));
         if (out && out->write(bytes, qint64(size)) != qint64(size))
-            return RestoreResult(Reason::Failed, QStringLiteral("Cannot write ") + out->fileName() + QStringLiteral(": ") + out->errorString());
+            return writeFailed(*out);
         return RestoreResult();
     };
 
@@ -211,7 +219,9 @@ RestoreResult readEntry(zip_t *archive, const ZipEntry &entry, Inflater &inflate
 
 RestoreResult ZipEnginePlugin::checkDirectory(const QString &archivePath, const QList<ZipDirectoryEntry> &directory)
 {
-    Archive archive(archivePath, ZIP_CHECKCONS);
+    // Not ZIP_CHECKCONS: it refuses valid streamed and zip64 entries of other writers, and
+    // ZipDirectory has held every local header to its record already.
+    Archive archive(archivePath, 0);
     if (!archive.handle())
         return RestoreResult(Reason::Damaged, QStringLiteral("Not a readable zip archive: ") + archive.error());
     if (zip_get_num_entries(archive.handle(), 0) != zip_int64_t(directory.size()))
@@ -224,7 +234,7 @@ RestoreResult ZipEnginePlugin::checkDirectory(const QString &archivePath, const 
 }
 
 RestoreResult ZipEnginePlugin::extract(const QString &archivePath, const QList<ZipEntry> &entries,
-                                       const QStringList &targets, int threads)
+                                       const QStringList &targets, int threads, const ZipArchiveReader::WorkerHook &hook)
 {
     quint64 declared = 0;
     for (const ZipEntry &entry : entries)
@@ -242,7 +252,7 @@ RestoreResult ZipEnginePlugin::extract(const QString &archivePath, const QList<Z
             firstError = error;
         failed = true;
     };
-    auto worker = [&] {
+    auto work = [&] {
         Archive archive(archivePath, 0);
         Inflater inflater;
         if (!archive.handle()) {
@@ -253,6 +263,8 @@ RestoreResult ZipEnginePlugin::extract(const QString &archivePath, const QList<Z
             const ZipEntry &entry = entries.at(i);
             if (entry.isFolder)
                 continue;
+            if (hook)
+                hook(entry.name);
             RestoreResult result;
             if (targets.at(i).isEmpty()) {
                 result = readEntry(archive.handle(), entry, inflater, budget, nullptr);
@@ -263,12 +275,22 @@ RestoreResult ZipEnginePlugin::extract(const QString &archivePath, const QList<Z
                 else
                     result = readEntry(archive.handle(), entry, inflater, budget, &out);
                 if (result && !out.flush())
-                    result = RestoreResult(Reason::Failed, QStringLiteral("Cannot write ") + targets.at(i));
+                    result = writeFailed(out);
             }
             if (!result) {
                 fail(result);
                 return;
             }
+        }
+    };
+    // What a worker throws would end in a future nobody reads, the entries after it unwritten.
+    auto worker = [&] {
+        try {
+            work();
+        } catch (const std::exception &error) {
+            fail(RestoreResult(Reason::Failed, QStringLiteral("The extraction stopped: ") + QString::fromLocal8Bit(error.what())));
+        } catch (...) {
+            fail(RestoreResult(Reason::Failed, QStringLiteral("The extraction stopped")));
         }
     };
 

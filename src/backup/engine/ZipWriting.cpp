@@ -10,7 +10,9 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <optional>
 
@@ -88,6 +90,24 @@ Deflated deflateFile(const QString &path)
     return result;
 }
 
+/** A worker's deflate: what it throws becomes the file's error, so it never reaches libzip's C frames. */
+Deflated deflateOnWorker(const QString &path, const ZipArchiveWriter::WorkerHook &hook)
+{
+    try {
+        if (hook)
+            hook(path);
+        return deflateFile(path);
+    } catch (const std::exception &error) {
+        Deflated failed;
+        failed.error = QStringLiteral("Could not deflate ") + path + QStringLiteral(": ") + QString::fromLocal8Bit(error.what());
+        return failed;
+    } catch (...) {
+        Deflated failed;
+        failed.error = QStringLiteral("Could not deflate ") + path;
+        return failed;
+    }
+}
+
 /** DOS date and time in local time; DOS times start in 1980. */
 std::pair<zip_uint16_t, zip_uint16_t> dosTime(const QDateTime &modified)
 {
@@ -119,10 +139,11 @@ struct Item
 class DeflatePipeline
 {
 public:
-    DeflatePipeline(std::vector<Item> items, int threads, ZipArchiveWriter::Progress progress)
+    DeflatePipeline(std::vector<Item> items, int threads, ZipArchiveWriter::Progress progress, ZipArchiveWriter::WorkerHook hook)
         : m_items(std::move(items))
         , m_futures(m_items.size())
         , m_progress(std::move(progress))
+        , m_hook(std::move(hook))
     {
         m_pool.setMaxThreadCount(threads > 0 ? threads : QThread::idealThreadCount());
         m_window = size_t(m_pool.maxThreadCount()) * 2;
@@ -139,11 +160,11 @@ public:
     {
         for (; m_next < m_items.size() && m_next < index + m_window; ++m_next) {
             if (!m_items[m_next].streamed)
-                m_futures[m_next] = QtConcurrent::run(&m_pool, deflateFile, m_items[m_next].path);
+                m_futures[m_next] = QtConcurrent::run(&m_pool, deflateOnWorker, m_items[m_next].path, m_hook);
         }
         std::optional<QFuture<Deflated>> future = std::exchange(m_futures[index], std::nullopt);
         if (!future)
-            return deflateFile(m_items[index].path);
+            return deflateOnWorker(m_items[index].path, m_hook);
         return future->result();
     }
 
@@ -167,6 +188,7 @@ private:
     std::vector<Item> m_items;
     std::vector<std::optional<QFuture<Deflated>>> m_futures;
     ZipArchiveWriter::Progress m_progress;
+    ZipArchiveWriter::WorkerHook m_hook;
     QThreadPool m_pool;
     size_t m_window = 2;
     size_t m_next = 0;
@@ -200,10 +222,29 @@ public:
             delete source;
             return 0;
         }
-        return source->handle(data, length, command);
+        // Nothing may unwind through libzip's C frames: a throw fails this entry, and so the write.
+        try {
+            return source->handle(data, length, command);
+        } catch (const std::exception &error) {
+            return source->failQuietly(error.what());
+        } catch (...) {
+            return source->failQuietly("an unknown exception");
+        }
     }
 
 private:
+    zip_int64_t failQuietly(const char *what) noexcept
+    {
+        try {
+            m_pipeline.failed(QStringLiteral("Could not write ") + m_pipeline.item(m_index).path + QStringLiteral(": ")
+                              + QString::fromLocal8Bit(what));
+        } catch (...) {
+            // No memory left even for the message: libzip's error still fails the write.
+        }
+        zip_error_set(&m_error, ZIP_ER_INTERNAL, 0);
+        return -1;
+    }
+
     zip_int64_t fail(const QString &why, int code = ZIP_ER_READ)
     {
         m_pipeline.failed(why);
@@ -304,7 +345,8 @@ QString libzipError(zip_t *archive)
 } // namespace
 
 TaskResult<void> ZipEnginePlugin::write(const QList<ZipSource> &sources, const QString &archivePath,
-                                        const ZipArchiveWriter::Progress &progress, int threads)
+                                        const ZipArchiveWriter::Progress &progress, int threads,
+                                        const ZipArchiveWriter::WorkerHook &hook)
 {
     if (sources.isEmpty())
         return TaskResult<void>::failure(QStringLiteral("Nothing to archive"));
@@ -322,7 +364,7 @@ TaskResult<void> ZipEnginePlugin::write(const QList<ZipSource> &sources, const Q
     if (!archive)
         return TaskResult<void>::failure(QStringLiteral("Could not create the archive at ") + archivePath);
 
-    DeflatePipeline pipeline(std::move(items), threads, progress);
+    DeflatePipeline pipeline(std::move(items), threads, progress, hook);
     QString error;
     for (size_t index = 0; index < pipeline.size() && error.isEmpty(); ++index) {
         const Item &item = pipeline.item(index);
@@ -350,8 +392,12 @@ TaskResult<void> ZipEnginePlugin::write(const QList<ZipSource> &sources, const Q
     }
     if (error.isEmpty())
         error = pipeline.error().isEmpty() ? QStringLiteral("Could not write the archive: ") + libzipError(archive) : pipeline.error();
+    // No room left: the disk is full, the quota is used up, or the file may not grow that large there.
+    zip_error_t *written = zip_get_error(archive);
+    const int system = zip_error_system_type(written) == ZIP_ET_SYS ? zip_error_code_system(written) : 0;
+    const bool noRoom = system == ENOSPC || system == EDQUOT || system == EFBIG;
     zip_discard(archive);
-    return TaskResult<void>::failure(error);
+    return TaskResult<void>::failure(GeneralError(error, noRoom ? GeneralError::Cause::StoreFull : GeneralError::Cause::Other));
 }
 
 } // namespace plumbrook

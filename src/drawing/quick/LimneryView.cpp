@@ -305,6 +305,15 @@ void LimneryView::editSelectedText()
         m_canvas->setTool(m_textTool, selected);
 }
 
+bool LimneryView::endTextEditing()
+{
+    if (m_canvas->tool() != m_textTool || !m_textTool->endEditing(m_canvas->toolOperationContext()))
+        return false;
+    // The text is drawn again, as after a gesture.
+    m_canvas->refresh();
+    return true;
+}
+
 void LimneryView::clearSelection()
 {
     m_canvas->toolSettings().setSelectedShape(nullptr);

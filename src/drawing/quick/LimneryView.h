@@ -84,6 +84,11 @@ public:
     Q_INVOKABLE bool selectTool(const QString &name);
     /** Opens the selected text shape in the text tool. */
     Q_INVOKABLE void editSelectedText();
+    /**
+     * Ends the editing of a text shape (Escape): what was typed is kept as one undo step and the
+     * shape stays selected. False when no text is being edited.
+     */
+    Q_INVOKABLE bool endTextEditing();
     Q_INVOKABLE void clearSelection();
     /** Removes the selected shape as one undo step. */
     Q_INVOKABLE void removeSelectedShape();

@@ -117,17 +117,33 @@ void TextTool::handleTap(const ToolOperationContext &context, QPointF point)
     } else if (isInEditedBox(point)) {
         return; // the touch belongs to the text
     } else {
-        ToolSettings &toolSettings = *context.toolSettings;
-        commitPendingEdit(*context.operationStack);
-        if (m_selectedShape)
-            m_selectedShape->setBeingEdited(false);
-        toolSettings.setInteractiveView(nullptr);
-        toolSettings.setPersistentBufferDirty(true);
-        // The shape stays selected in the tool settings.
-        m_selectedShape = nullptr;
+        stopEditing(context);
     }
     if (auto delegate = m_delegate.lock())
         delegate->textToolDidTapAway(point);
+}
+
+bool TextTool::endEditing(const ToolOperationContext &context)
+{
+    if (!m_selectedShape)
+        return false;
+    // A drag cut short puts the text back where it was, as a cancelled drag does.
+    if (std::unique_ptr<DragHandler> handler = std::move(m_dragHandler))
+        handler->handleDragCancel(context, {});
+    stopEditing(context);
+    return true;
+}
+
+void TextTool::stopEditing(const ToolOperationContext &context)
+{
+    ToolSettings &toolSettings = *context.toolSettings;
+    commitPendingEdit(*context.operationStack);
+    if (m_selectedShape)
+        m_selectedShape->setBeingEdited(false);
+    toolSettings.setInteractiveView(nullptr);
+    toolSettings.setPersistentBufferDirty(true);
+    // The shape stays selected in the tool settings.
+    m_selectedShape = nullptr;
 }
 
 void TextTool::handleTapWhenNotEditing(const ToolOperationContext &context, QPointF point)

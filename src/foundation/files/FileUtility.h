@@ -22,6 +22,11 @@ public:
     static constexpr const char *appImagesFolder = "appImages";
     static constexpr const char *databaseFolder = "database";
     static constexpr const char *annotationExtension = ".annot";
+    /**
+     * In each of images, thumb and annotations: the identity of the store whose files the folder
+     * holds (PersistenceController::newStoreIdentity()), written by the launch cleanup.
+     */
+    static constexpr const char *storeIdentityFile = ".plumbrook-store";
 
     /** Folders rooted elsewhere than the app's (absolute paths, no trailing slash). */
     FileUtility(QString documents, QString temporary);

@@ -65,8 +65,58 @@ QString photographTooLargeMessage()
     return QStringLiteral("The photograph is too large");
 }
 
-QImage decodeImage(const QString &path, std::optional<int> maxDimension, QString *error)
+bool isTruncatedJpeg(QByteArrayView data)
 {
+    const qsizetype size = data.size();
+    const auto at = [&](qsizetype i) { return quint8(data[i]); };
+    if (size < 2 || at(0) != 0xFF || at(1) != 0xD8)
+        return false;
+    const auto isRestart = [](quint8 marker) { return marker >= 0xD0 && marker <= 0xD7; };
+    qsizetype pos = 2;
+    for (;;) {
+        // The next marker: bytes before it are skipped as the decoder skips them, then fill bytes.
+        while (pos < size && at(pos) != 0xFF)
+            ++pos;
+        while (pos < size && at(pos) == 0xFF)
+            ++pos;
+        if (pos >= size)
+            return true;
+        const quint8 marker = at(pos++);
+        if (marker == 0xD9)
+            return false; // end of image
+        if (marker == 0x00 || marker == 0x01 || isRestart(marker))
+            continue; // no length of its own
+        if (pos + 2 > size)
+            return true;
+        const qsizetype length = qsizetype(at(pos)) << 8 | at(pos + 1);
+        if (length < 2)
+            return false; // malformed rather than cut short: the decoder says so itself
+        pos += length;
+        if (pos > size)
+            return true;
+        if (marker != 0xDA)
+            continue;
+        // After a start of scan, the coded data runs to a marker that is neither a stuffed zero
+        // nor a restart (an embedded thumbnail's end marker lies inside its segment, skipped above).
+        for (;;) {
+            while (pos < size && at(pos) != 0xFF)
+                ++pos;
+            if (pos + 1 >= size)
+                return true;
+            const quint8 next = at(pos + 1);
+            if (next == 0x00 || isRestart(next) || next == 0xFF) {
+                ++pos;
+                continue;
+            }
+            break;
+        }
+    }
+}
+
+QImage decodeImage(const QString &path, std::optional<int> maxDimension, QString *error, bool *damaged)
+{
+    if (damaged)
+        *damaged = false;
     // From memory the JPEG decoder keeps to its fast entropy path; fed 4 KB at a time from a file,
     // it takes the slow one whenever under 3 KB are left. Report pictures: 0.90x the processor time.
     QBuffer memory;
@@ -105,12 +155,16 @@ QImage decodeImage(const QString &path, std::optional<int> maxDimension, QString
             reader.setScaledSize(scaled);
         }
     }
+    const bool isJpeg = reader.format() == "jpeg";
     QImage image = reader.read();
     if (image.isNull()) {
         if (error)
             *error = reader.errorString();
         return image;
     }
+    // Only a file read whole can be looked through; a larger one streams from its file.
+    if (damaged)
+        *damaged = isJpeg && memory.isOpen() && isTruncatedJpeg(memory.data());
     return maxDimension ? resized(image, *maxDimension) : image;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QImage>
 #include <QString>
 
@@ -36,14 +37,22 @@ int jpegQuality(double compressionQuality);
 QByteArray encodeJpeg(const QImage &image, double compressionQuality);
 
 /**
+ * Whether a JPEG stream ends before its end-of-image marker: a file cut short. Its decoder then
+ * gives the whole picture, grey below the part it could read, and no error. False for data that
+ * does not start as a JPEG.
+ */
+bool isTruncatedJpeg(QByteArrayView data);
+
+/**
  * Decodes an image file with its EXIF orientation applied. With `maxDimension`, a large JPEG is
  * decoded at a reduced scale inside the decoder (never below `maxDimension` on its longer side)
  * and then resized exactly. Photographs up to maxPhotographPixels decode at any size (the
  * reader's default allocation limit would refuse a 35 MP one); larger ones are refused before
  * decoding, with photographTooLargeMessage(). Returns a null image when the file cannot be read.
+ * `damaged`, when given, tells whether a picture was read from a file cut short (isTruncatedJpeg).
  */
 QImage decodeImage(const QString &path, std::optional<int> maxDimension = std::nullopt,
-                   QString *error = nullptr);
+                   QString *error = nullptr, bool *damaged = nullptr);
 
 } // namespace images
 } // namespace plumbrook

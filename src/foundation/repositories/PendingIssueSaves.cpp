@@ -2,16 +2,18 @@
 
 #include "foundation/Logging.h"
 #include "foundation/repositories/IssueDetailsRepository.h"
+#include "foundation/repositories/KeptChanges.h"
 #include "foundation/ui/FutureHelpers.h"
 #include "platform/clock/Clock.h"
 
 namespace plumbrook {
 
 PendingIssueSaves::PendingIssueSaves(std::shared_ptr<IssueDetailsRepository> repository, std::shared_ptr<Clock> clock,
-                                     QObject *parent)
+                                     std::shared_ptr<KeptChanges> kept, QObject *parent)
     : QObject(parent)
     , m_repository(std::move(repository))
     , m_clock(std::move(clock))
+    , m_kept(std::move(kept))
 {
     m_retry = m_clock->makeTimer(this, [this] { retryNow(); });
 }
@@ -82,25 +84,95 @@ std::optional<IssueTexts> PendingIssueSaves::pendingTexts(const QString &issueId
     return it->texts;
 }
 
+QHash<QString, IssueTexts> PendingIssueSaves::pendingChanges() const
+{
+    QHash<QString, IssueTexts> changes;
+    for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it)
+        changes.insert(it.key(), it->texts);
+    return changes;
+}
+
+bool PendingIssueSaves::keepAllForQuit()
+{
+    if (!m_kept)
+        return m_entries.isEmpty();
+    return m_kept->keepIssues(pendingChanges());
+}
+
+std::optional<PendingIssueSaves::Outcome> PendingIssueSaves::waitForStore(QFuture<Outcome> stored)
+{
+    try {
+        stored.waitForFinished();
+        if (stored.isCanceled() || stored.resultCount() == 0)
+            return std::nullopt;
+        return stored.result();
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
 int PendingIssueSaves::storeBeforeQuit()
 {
     m_retry->stop();
-    for (auto it = m_entries.begin(); it != m_entries.end();) {
-        // Posted after any write still on its way, so the store ends with these texts.
-        QFuture<Outcome> stored = m_repository->updateIssue(it.key(), it->texts.title, it->texts.comment, it->texts.assignee);
-        stored.waitForFinished();
-        const Outcome result = stored.result();
-        if (result || !result.error().isTransient())
-            it = m_entries.erase(it);
-        else
-            ++it;
+    if (m_entries.isEmpty())
+        return 0;
+    // On disk first: a write below may wait on a busy store until the app is ended from outside.
+    if (!keepAllForQuit() && m_kept)
+        qCWarning(lcRepository) << "Issue changes could not be kept on disk for the next launch";
+    const QStringList issueIds = m_entries.keys();
+    for (const QString &issueId : issueIds) {
+        const IssueTexts texts = m_entries.value(issueId).texts;
+        std::optional<Outcome> result;
+        try {
+            // Posted after any write still on its way, so the store ends with these texts.
+            result = waitForStore(m_repository->updateIssue(issueId, texts.title, texts.comment, texts.assignee));
+        } catch (...) {
+        }
+        if (!result) {
+            // The store is gone or the write broke off: what is left stays kept.
+            qCWarning(lcRepository) << "Issue" << issueId << "not stored at quit: the write did not finish";
+            break;
+        }
+        if (*result || !result->error().isTransient()) {
+            if (!*result)
+                qCWarning(lcRepository) << "Issue" << issueId << "could not be stored:" << result->error().messageOr(QString());
+            done(issueId);
+            continue;
+        }
+        // Busy or full: the others would wait as long, for the same answer.
+        qCWarning(lcRepository) << "Issue" << issueId << "not stored at quit:" << result->error().messageOr(QString());
+        break;
     }
     return int(m_entries.size());
 }
 
+void PendingIssueSaves::adoptKept(const QHash<QString, IssueTexts> &kept)
+{
+    for (auto it = kept.cbegin(); it != kept.cend(); ++it) {
+        if (const auto newer = m_entries.constFind(it.key()); newer != m_entries.cend()) {
+            if (m_kept)
+                m_kept->keepIssue(it.key(), newer->texts);
+            continue;
+        }
+        Entry &entry = m_entries[it.key()];
+        entry.texts = it.value();
+        entry.version = 1;
+        entry.kept = true;
+        write(it.key(), entry);
+    }
+}
+
 void PendingIssueSaves::discard(const QString &issueId)
 {
+    done(issueId);
+}
+
+void PendingIssueSaves::done(const QString &issueId)
+{
     m_entries.remove(issueId);
+    if (m_kept)
+        m_kept->forgetIssue(issueId);
+    Q_EMIT pendingChanged();
 }
 
 void PendingIssueSaves::write(const QString &issueId, Entry &entry)
@@ -109,6 +181,10 @@ void PendingIssueSaves::write(const QString &issueId, Entry &entry)
     entry.posted = entry.version;
     ++entry.inFlight;
     entry.waiters = std::make_shared<Waiters>();
+    // The file never holds texts older than what the store is given: a crash after this write
+    // must not bring the older texts back over it.
+    if (m_kept && m_kept->namesIssue(issueId))
+        m_kept->keepIssue(issueId, entry.texts);
     const QFuture<Outcome> stored =
         m_repository->updateIssue(issueId, entry.texts.title, entry.texts.comment, entry.texts.assignee);
     whenFinished(stored, this, [this, issueId, version = entry.version, waiters = entry.waiters](const Outcome &result) {
@@ -132,6 +208,8 @@ void PendingIssueSaves::written(const QString &issueId, quint64 version, const O
         qCWarning(lcRepository) << "Issue" << issueId << "not stored, to be tried again:" << result.error().messageOr(QString());
         entry.retry = true;
         entry.kept = true;
+        if (m_kept)
+            m_kept->keepIssue(issueId, entry.texts);
         if (!m_retry->isActive())
             m_retry->start(retryDelay);
         return;
@@ -142,7 +220,7 @@ void PendingIssueSaves::written(const QString &issueId, quint64 version, const O
     if (entry.version != version || entry.inFlight > 0)
         return;
     const bool kept = entry.kept;
-    m_entries.erase(it);
+    done(issueId);
     if (result && kept)
         Q_EMIT keptChangeStored(issueId);
 }

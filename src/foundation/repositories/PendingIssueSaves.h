@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/records/IssueListItemModel.h"
+#include "foundation/repositories/IssueTexts.h"
 #include "foundation/ui/TaskResult.h"
 
 #include <QFuture>
@@ -18,16 +19,7 @@ namespace plumbrook {
 class Clock;
 class ClockTimer;
 class IssueDetailsRepository;
-
-/** An issue's three texts as its screen shows them. */
-struct IssueTexts
-{
-    QString title;
-    QString comment;
-    QString assignee;
-
-    friend bool operator==(const IssueTexts &, const IssueTexts &) = default;
-};
+class KeptChanges;
 
 /**
  * The issue texts that the user changed and the store does not hold yet, for the whole app.
@@ -39,6 +31,9 @@ struct IssueTexts
  *
  * A busy or full store keeps the texts: they are written again every retryDelay until they are
  * stored, also after their screen is gone. Any other failure (the issue was deleted) drops them.
+ * Kept texts are also written to the app's KeptChanges, so that they outlive a quit or a crash
+ * and the next launch stores them (adoptKept()); the file follows each newer change of a kept
+ * issue before the store is given it, so it never holds texts older than the store's.
  *
  * UI thread only; one for the app, made by the container.
  */
@@ -49,8 +44,9 @@ class PendingIssueSaves : public QObject
 public:
     static constexpr std::chrono::milliseconds retryDelay{3000};
 
+    /** Without `kept`, kept texts live in memory only. */
     PendingIssueSaves(std::shared_ptr<IssueDetailsRepository> repository, std::shared_ptr<Clock> clock,
-                      QObject *parent = nullptr);
+                      std::shared_ptr<KeptChanges> kept = nullptr, QObject *parent = nullptr);
     ~PendingIssueSaves() override;
 
     /** The issue's texts as they now stand; written by the next save() or flush(). */
@@ -64,10 +60,23 @@ public:
     /** Writes every staged change that is not on its way to the store yet. */
     void flush();
     /**
-     * For the app's last moments, when no event loop runs: writes every change the store does not
-     * hold yet and waits for each write. Returns how many issues' changes are still not stored.
+     * Writes every change the store does not hold yet to the kept changes, so that a quit loses
+     * none of them; true when the file holds them all (or there are none).
+     */
+    bool keepAllForQuit();
+    /**
+     * For the app's last moments, when no event loop runs: keeps every change the store does not
+     * hold yet on disk, then writes them to the store and waits for each write, until one finds
+     * the store unable to take it (busy, full, gone, or the write failed outright); what is not
+     * stored stays kept for the next launch. Returns how many issues' changes are not stored.
      */
     int storeBeforeQuit();
+    /**
+     * Takes texts that an earlier run kept and writes them now, as kept changes: stored once the
+     * store takes them, dropped when their issue is gone. An issue with a change of this run is
+     * left as it is: that change is newer.
+     */
+    void adoptKept(const QHash<QString, IssueTexts> &kept);
     /** Forgets the issue's texts: the issue is gone. */
     void discard(const QString &issueId);
 
@@ -76,6 +85,8 @@ public:
     /** The issue's latest texts when the store may not hold them yet: newer than what it reads. */
     std::optional<IssueTexts> pendingTexts(const QString &issueId) const;
     bool isEmpty() const { return m_entries.isEmpty(); }
+    /** Every issue whose latest texts the store may not hold yet, with those texts. */
+    QHash<QString, IssueTexts> pendingChanges() const;
 
     /** What a failed save says when its change is kept for later. */
     static GeneralError keptForLater(const GeneralError &error);
@@ -83,6 +94,8 @@ public:
 Q_SIGNALS:
     /** A change that the store could not take at first is stored now: screens may show it. */
     void keptChangeStored(const QString &issueId);
+    /** An issue's change left the queue: stored, dropped or discarded. */
+    void pendingChanged();
 
 private:
     using Outcome = TaskResult<IssueListItemModel>;
@@ -104,9 +117,14 @@ private:
     void write(const QString &issueId, Entry &entry);
     void written(const QString &issueId, quint64 version, const Outcome &result);
     void retryNow();
+    /** Removes the issue's entry and its kept texts. */
+    void done(const QString &issueId);
+    /** The store's answer to a write at quit; none when the future was cancelled or threw. */
+    static std::optional<Outcome> waitForStore(QFuture<Outcome> stored);
 
     std::shared_ptr<IssueDetailsRepository> m_repository;
     std::shared_ptr<Clock> m_clock;
+    std::shared_ptr<KeptChanges> m_kept;
     std::unique_ptr<ClockTimer> m_retry;
     QHash<QString, Entry> m_entries;
 };

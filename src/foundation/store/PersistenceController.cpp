@@ -6,15 +6,18 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QUuid>
 
 namespace plumbrook {
 
-namespace {
-
-void migrate(StoreConnection &connection, int fromVersion)
+void PersistenceController::migrate(StoreConnection &connection, int fromVersion, int toVersion)
 {
-    if (fromVersion < 1) {
+    // Written once, when the store is made: the files it writes are told apart by it.
+    if (fromVersion == 0)
+        connection.setApplicationId(PersistenceController::newStoreIdentity());
+    // Each step makes the schema one version wrote, so that a version's schema can be made on its own.
+    if (fromVersion < 1 && toVersion >= 1) {
         // Rows whose owner is gone are kept with a null owner and removed by the launch cleanup.
         connection.execute(R"sql(
             CREATE TABLE ProjectListItemDataModel (
@@ -50,12 +53,16 @@ void migrate(StoreConnection &connection, int fromVersion)
     }
 }
 
+namespace {
+
 StoreOptions optionsFor(const QString &filePath)
 {
     StoreOptions options;
     options.filePath = filePath;
     options.schemaVersion = PersistenceController::schemaVersion;
-    options.migrate = migrate;
+    options.migrate = [](StoreConnection &connection, int fromVersion) {
+        PersistenceController::migrate(connection, fromVersion, PersistenceController::schemaVersion);
+    };
     return options;
 }
 
@@ -93,6 +100,11 @@ PersistenceController::PersistenceController(bool inMemory, const QString &fileP
     m_context = ObjectStore::open(options, &error);
     if (!m_context)
         unresolvedError(error, filePath);
+}
+
+int PersistenceController::newStoreIdentity()
+{
+    return int(QRandomGenerator::system()->bounded(1u, 0x80000000u));
 }
 
 PersistenceController &PersistenceController::shared()

@@ -17,8 +17,23 @@ namespace plumbrook {
 class PersistenceController
 {
 public:
-    /** The schema this build writes. */
+    /** The schema this build writes. Every version up to it has shipped. */
     static constexpr int schemaVersion = 1;
+
+    /**
+     * Brings a store's schema from `fromVersion` (0 for an empty store) to `toVersion`, the schema
+     * that version of the app wrote, with the steps the app migrates with. Throws StoreError.
+     */
+    static void migrate(StoreConnection &connection, int fromVersion, int toVersion = schemaVersion);
+
+    /**
+     * A store's identity, kept in the file's header (StoreConnection::applicationId()): a random
+     * number that a store is given when it is made, and that the folders of the files it writes
+     * carry too, so that the launch cleanup only ever compares files with the store that wrote
+     * them. 0 in a store made by a version before identities. Not a schema change: copies and
+     * backups of the store keep it.
+     */
+    static int newStoreIdentity();
 
     static PersistenceController &shared();
 

@@ -7,7 +7,6 @@
 #include "platform/files/WholeFile.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QtConcurrent>
 
 #include <algorithm>
@@ -465,10 +464,9 @@ TaskResult<QString> writePhotograph(Transaction &transaction, const FileUtility 
     const QString fileName = newUuidString() + QStringLiteral(".jpeg");
     const QString path = files.documentPath(FileUtility::imagesFolder, fileName);
     FileUtility::createParentDirectoryIfNeeded(path);
-    QSaveFile file(path);
     QString error;
-    if (!file.open(QIODevice::WriteOnly) || !commitWholeFile(file, jpeg, &error))
-        return TaskResult<QString>::failure(error.isEmpty() ? file.errorString() : error);
+    if (!writeWholeFile(path, jpeg, &error))
+        return TaskResult<QString>::failure(error);
     transaction.onRollback([path] { QFile::remove(path); });
     return TaskResult<QString>::success(fileName);
 }
@@ -902,11 +900,9 @@ TaskResult<void> saveAnnotationFile(const FileUtility &files, const QString &nam
     const QString path = files.annotationPath(name);
     if (data) {
         FileUtility::createParentDirectoryIfNeeded(path);
-        QSaveFile file(path);
         QString error;
-        if (!file.open(QIODevice::WriteOnly) || !commitWholeFile(file, *data, &error)) {
-            qCWarning(lcFiles).noquote() << QStringLiteral("Failed to save or delete annotation: ")
-                    + (error.isEmpty() ? file.errorString() : error);
+        if (!writeWholeFile(path, *data, &error)) {
+            qCWarning(lcFiles).noquote() << QStringLiteral("Failed to save or delete annotation: ") + error;
             return failed();
         }
         qCInfo(lcFiles) << "Annotation saved successfully.";

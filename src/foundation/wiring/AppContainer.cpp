@@ -5,6 +5,7 @@
 #include "foundation/repositories/CreateEditProjectRepository.h"
 #include "foundation/repositories/ImageEditingRepository.h"
 #include "foundation/repositories/IssueDetailsRepository.h"
+#include "foundation/repositories/KeptChanges.h"
 #include "foundation/repositories/PendingIssueSaves.h"
 #include "foundation/repositories/ProjectDetailsRepository.h"
 #include "foundation/repositories/ProjectListRepository.h"
@@ -93,9 +94,16 @@ void AppContainer::provideImageEditingRepository(std::function<std::shared_ptr<I
 std::shared_ptr<PendingIssueSaves> AppContainer::pendingIssueSaves()
 {
     // Never released: a change kept for a busy store may still wait when the app object goes.
-    static const auto *saves =
-        new std::shared_ptr<PendingIssueSaves>(std::make_shared<PendingIssueSaves>(issueDetailsRepository(), Clock::system()));
+    static const auto *saves = new std::shared_ptr<PendingIssueSaves>(
+        std::make_shared<PendingIssueSaves>(issueDetailsRepository(), Clock::system(), keptChanges()));
     return *saves;
+}
+
+std::shared_ptr<KeptChanges> AppContainer::keptChanges()
+{
+    // Never released, as the saves that keep their texts here.
+    static const auto *kept = new std::shared_ptr<KeptChanges>(std::make_shared<KeptChanges>(KeptChanges::appFile()));
+    return *kept;
 }
 
 NotificationCenter &AppContainer::notificationCenter()

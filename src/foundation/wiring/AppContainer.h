@@ -14,6 +14,7 @@ class CreateEditProjectRepository;
 class FileUtility;
 class ImageEditingRepository;
 class IssueDetailsRepository;
+class KeptChanges;
 class LocalStorage;
 class NotificationCenter;
 class ObjectStore;
@@ -75,6 +76,8 @@ public:
      * only. The issue screens save through it and the project screen flushes it before it reads.
      */
     std::shared_ptr<PendingIssueSaves> pendingIssueSaves();
+    /** The changes kept on disk for a busy or full store (KeptChanges::appFile()), one for the app. */
+    std::shared_ptr<KeptChanges> keptChanges();
     /** The app's notification centre. */
     NotificationCenter &notificationCenter();
     /** The app's folders. */

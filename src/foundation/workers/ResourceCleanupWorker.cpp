@@ -2,6 +2,9 @@
 
 #include "foundation/Logging.h"
 #include "foundation/files/FileUtility.h"
+#include "foundation/repositories/KeptChanges.h"
+#include "foundation/store/PersistenceController.h"
+#include "platform/files/WholeFile.h"
 #include "platform/paths/AppPaths.h"
 
 #include <QDir>
@@ -24,12 +27,19 @@ struct RowSnapshot
     QSet<QString> thumbnails;
     /** The photographs' names without extension: the names of their drawings. */
     QSet<QString> drawingBases;
+    /** What the rows that this run's orphan pass removed named: their files were this store's too. */
+    QSet<QString> removedPhotographs;
+    QSet<QString> removedThumbnails;
     /** Names that are not plain file names (a path, an absolute path). */
     QStringList pathLikeNames;
     qsizetype rows = 0;
     QDateTime takenAt;
     /** Whether the store was created at this launch, so it cannot know about files from before. */
     bool storeCreated = false;
+    /** The store's identity. */
+    int identity = 0;
+    /** The store had none (it was made before identities) and this run gave it one. */
+    bool identityGiven = false;
 };
 
 // A file modified this close to the snapshot may be newer than it: file times are coarser
@@ -55,9 +65,49 @@ bool isUsableFolder(const QString &path)
     return !info.exists() || info.isDir();
 }
 
+/** Which store's files a folder holds, as its identity file says. */
+struct FolderIdentity
+{
+    enum class Kind {
+        /** No folder: nothing in it can be another store's. */
+        NoFolder,
+        /** A folder without an identity file: made before identities, or by hand. */
+        Unmarked,
+        Marked,
+        /** Something in its place that the app did not write (a link, a folder, other text). */
+        Unreadable,
+    };
+    Kind kind = Kind::NoFolder;
+    int identity = 0;
+
+    static FolderIdentity of(const QString &folder)
+    {
+        if (!QFileInfo(folder).isDir())
+            return {Kind::NoFolder, 0};
+        const QFileInfo info(folder + QLatin1Char('/') + QLatin1String(FileUtility::storeIdentityFile));
+        if (!info.exists() && !info.isSymLink())
+            return {Kind::Unmarked, 0};
+        QFile file(info.filePath());
+        if (info.isSymLink() || !info.isFile() || info.size() > 32 || !file.open(QIODevice::ReadOnly))
+            return {Kind::Unreadable, 0};
+        bool number = false;
+        const int identity = file.readAll().trimmed().toInt(&number);
+        if (!number || identity == 0)
+            return {Kind::Unreadable, 0};
+        return {Kind::Marked, identity};
+    }
+};
+
 /** One of the three folders: what it holds, and which of its files the app could have written. */
 struct Folder
 {
+    Folder(const char *folderName, QLatin1String fileExtension, const QString &documents)
+        : name(folderName)
+        , extension(fileExtension)
+        , path(documents + QLatin1Char('/') + QLatin1String(folderName))
+    {
+    }
+
     const char *name;
     QLatin1String extension;
     QString path;
@@ -65,8 +115,13 @@ struct Folder
     QStringList entries;
     /** Regular files among them named as the app names its files. */
     QStringList ownFiles;
-    /** Own files that no row names: the ones to move. */
+    /** Own files that no row names, older than the rows: the ones to move. */
     QStringList unreferenced;
+    /** Unreferenced files that no row removed by this run named either: maybe another store's. */
+    QStringList unaccounted;
+    FolderIdentity identity;
+    /** Whether its files were written against this store, so its unreferenced ones may move. */
+    bool cleaned = false;
 
     void list()
     {
@@ -81,33 +136,89 @@ struct Folder
                 ownFiles.append(it.fileName());
         }
     }
+
+    /** Whether `file` was written after the rows were read: whether a row names it cannot be told yet. */
+    bool isNewerThan(const QString &file, const QDateTime &snapshot) const
+    {
+        const QDateTime modified = QFileInfo(path + QLatin1Char('/') + file).lastModified();
+        return modified.isValid() && modified.msecsTo(snapshot) < snapshotMarginMs;
+    }
+
+    /** Sorts the own files by what names them: a live row, a row removed by this run, or none. */
+    template <typename Named, typename Removed>
+    void compare(const Named &named, const Removed &removed, const QDateTime &snapshot)
+    {
+        for (const QString &file : std::as_const(ownFiles)) {
+            if (named(file) || isNewerThan(file, snapshot))
+                continue;
+            unreferenced.append(file);
+            if (!removed(file))
+                unaccounted.append(file);
+        }
+    }
+
+    /** Gives the folder (made when missing) the store's identity; false when it cannot be written. */
+    bool mark(int store)
+    {
+        const QString file = path + QLatin1Char('/') + QLatin1String(FileUtility::storeIdentityFile);
+        QString error;
+        if (!QDir().mkpath(path) || !writeWholeFile(file, QByteArray::number(store) + '\n', &error)) {
+            qCWarning(lcCleanup) << "Could not mark" << path << "with the store's identity" << error;
+            return false;
+        }
+        identity = {FolderIdentity::Kind::Marked, store};
+        return true;
+    }
 };
 
-bool isNewerThan(const QString &path, const QDateTime &snapshot)
+/**
+ * Decides which folders were written against this store, marking those that are free to take
+ * its identity; the others' reasons go to `leftAlone`.
+ */
+void identifyFolders(Folder *const (&folders)[3], const Folder &images, const RowSnapshot &snapshot, QStringList *leftAlone)
 {
-    const QDateTime modified = QFileInfo(path).lastModified();
-    return modified.isValid() && modified.msecsTo(snapshot) < snapshotMarginMs;
-}
-
-/** Why the store cannot be trusted to know which files are orphans; empty when it can. */
-QString reasonToSkip(const CleanupEnvironment &environment, bool storeCreated, const RowSnapshot &snapshot)
-{
-    if (!environment.ownHome)
-        return QStringLiteral("the state folder does not carry the app's marker");
-    if (storeCreated)
-        return QStringLiteral("the store was created at this launch");
-    if (!snapshot.pathLikeNames.isEmpty())
-        return QStringLiteral("a photograph row holds a path, not a file name: %1").arg(snapshot.pathLikeNames.constFirst());
-    return {};
+    using Kind = FolderIdentity::Kind;
+    if (snapshot.identity == 0) {
+        leftAlone->append(QStringLiteral("the store has no identity to compare the folders with"));
+        return;
+    }
+    for (Folder *folder : folders)
+        folder->identity = FolderIdentity::of(folder->path);
+    // A store from before identities adopts its folders once, when every photograph in Documents
+    // is one its rows name (or named until this run): then the folders hold its own files.
+    const bool adopting = snapshot.identityGiven
+        && (images.identity.kind == Kind::NoFolder || images.identity.kind == Kind::Unmarked) && images.unaccounted.isEmpty();
+    for (Folder *folder : folders) {
+        switch (folder->identity.kind) {
+        case Kind::Marked:
+            folder->cleaned = folder->identity.identity == snapshot.identity;
+            if (!folder->cleaned)
+                leftAlone->append(QStringLiteral("%1 holds the files of another store").arg(folder->path));
+            break;
+        case Kind::Unreadable:
+            leftAlone->append(QStringLiteral("%1 holds a store identity the app did not write").arg(folder->path));
+            break;
+        case Kind::NoFolder:
+        case Kind::Unmarked:
+            if (adopting || folder->unaccounted.isEmpty()) {
+                const bool adopted = folder->identity.kind == Kind::Unmarked;
+                folder->cleaned = folder->mark(snapshot.identity);
+                if (folder->cleaned && adopted)
+                    qCInfo(lcCleanup) << "Marked" << folder->path << "as holding this store's files";
+            } else {
+                leftAlone->append(QStringLiteral("%1 carries no store identity and holds files that no row of this store names: %2")
+                                      .arg(folder->path, folder->unaccounted.constFirst()));
+            }
+            break;
+        }
+    }
 }
 
 /**
- * Why the owners of the rows cannot be read as the app writes them; empty when they can. The
- * app leaves a row whose owner went with no owner at all (the store sets it to null): a row
- * that names an owner the store does not hold was written otherwise, and which rows are orphans
- * cannot be told from it.
+ * How rows that name an owner the store does not hold look, for the log; empty when there are
+ * none. The app leaves a row whose owner went with no owner at all (the store sets it to null).
  */
-QString unreadableOwners(StoreConnection &connection)
+QString foreignOwners(StoreConnection &connection)
 {
     Statement check = connection.prepare("PRAGMA foreign_key_check");
     if (!check.step())
@@ -118,18 +229,49 @@ QString unreadableOwners(StoreConnection &connection)
         .arg(check.requiredText(2));
 }
 
-/** Moves each file to <batch>/<folder>/; a file that cannot be moved stays where it is. */
-qsizetype moveToQuarantine(const Folder &folder, const QString &batch)
+/**
+ * Deletes issue rows without a project, then photograph rows without an issue, in one
+ * transaction; `removed` (when given) receives the file names those photograph rows held, and a
+ * store without an identity is given one in the same transaction. Throws StoreError.
+ */
+void removeOrphanRows(StoreConnection &connection, RowSnapshot *removed)
 {
-    qsizetype moved = 0;
+    Transaction transaction(connection);
+    if (const QString foreign = foreignOwners(connection); !foreign.isEmpty())
+        qCWarning(lcCleanup).noquote() << QStringLiteral("Rows that name a missing owner left alone: %1").arg(foreign);
+    if (removed) {
+        Statement rows = connection.prepare(
+            "SELECT location, thumb_location FROM IssueImageDataModel WHERE issue_id IS NULL "
+            "OR issue_id IN (SELECT issue_id FROM IssueListItemDataModel WHERE project_id IS NULL)");
+        while (rows.step()) {
+            for (const auto &[column, names] : {std::pair{0, &removed->removedPhotographs}, std::pair{1, &removed->removedThumbnails}}) {
+                if (const std::optional<QString> name = rows.text(column); name && FileUtility::isPlainFileName(*name))
+                    names->insert(*name);
+            }
+        }
+    }
+    // An issue's photographs lose their owner with it (the store sets it to null).
+    connection.execute("DELETE FROM IssueListItemDataModel WHERE project_id IS NULL");
+    connection.execute("DELETE FROM IssueImageDataModel WHERE issue_id IS NULL");
+    if (removed && connection.applicationId() == 0) {
+        connection.setApplicationId(PersistenceController::newStoreIdentity());
+        removed->identityGiven = true;
+    }
+    transaction.commit();
+}
+
+/** Moves each file to <batch>/<folder>/ and returns those moved; a file that cannot be moved stays where it is. */
+QStringList moveToQuarantine(const Folder &folder, const QStringList &names, const QString &batch)
+{
+    QStringList moved;
     const QString target = batch + QLatin1Char('/') + QLatin1String(folder.name);
-    for (const QString &name : folder.unreferenced) {
+    for (const QString &name : names) {
         const QString from = folder.path + QLatin1Char('/') + name;
         if (!QDir().mkpath(target) || !QFile::rename(from, target + QLatin1Char('/') + name)) {
             qCWarning(lcCleanup) << "Could not move" << from << "to the quarantine";
             continue;
         }
-        ++moved;
+        moved.append(name);
     }
     return moved;
 }
@@ -160,15 +302,25 @@ void purgeQuarantine(const QString &quarantine, const QDateTime &now)
     }
 }
 
-CleanupStatistics cleanFiles(const CleanupEnvironment &environment, bool storeCreated, const RowSnapshot &snapshot)
+/** Why the store cannot be trusted to know which files are orphans; empty when it can. */
+QString reasonToSkip(const RowSnapshot &snapshot)
+{
+    if (snapshot.storeCreated)
+        return QStringLiteral("the store was created at this launch");
+    if (!snapshot.pathLikeNames.isEmpty())
+        return QStringLiteral("a photograph row holds a path, not a file name: %1").arg(snapshot.pathLikeNames.constFirst());
+    return {};
+}
+
+CleanupStatistics cleanFiles(const CleanupEnvironment &environment, const RowSnapshot &snapshot)
 {
     const QDateTime now = environment.now();
     purgeQuarantine(environment.quarantine, now);
 
-    Folder images{FileUtility::imagesFolder, QLatin1String(".jpeg"), {}, {}, {}, {}};
-    Folder thumbs{FileUtility::thumbFolder, QLatin1String(".jpeg"), {}, {}, {}, {}};
-    Folder drawings{FileUtility::annotationsFolder, QLatin1String(FileUtility::annotationExtension), {}, {}, {}, {}};
-    Folder *folders[] = {&images, &thumbs, &drawings};
+    Folder images(FileUtility::imagesFolder, QLatin1String(".jpeg"), environment.documents);
+    Folder thumbs(FileUtility::thumbFolder, QLatin1String(".jpeg"), environment.documents);
+    Folder drawings(FileUtility::annotationsFolder, QLatin1String(FileUtility::annotationExtension), environment.documents);
+    Folder *const folders[] = {&images, &thumbs, &drawings};
 
     CleanupStatistics statistics;
     statistics.imageRows = snapshot.rows;
@@ -179,8 +331,7 @@ CleanupStatistics cleanFiles(const CleanupEnvironment &environment, bool storeCr
         if (!isUsableFolder(path))
             unusable = path;
     }
-    for (Folder *folder : folders) {
-        folder->path = environment.documents + QLatin1Char('/') + QLatin1String(folder->name);
+    for (const Folder *folder : folders) {
         if (!isUsableFolder(folder->path))
             unusable = folder->path;
     }
@@ -191,24 +342,33 @@ CleanupStatistics cleanFiles(const CleanupEnvironment &environment, bool storeCr
     statistics.imagesInFolder = images.entries.size();
     statistics.thumbsInFolder = thumbs.entries.size();
 
-    const auto unreferenced = [&snapshot](Folder &folder, const auto &isNamed) {
-        for (const QString &name : std::as_const(folder.ownFiles)) {
-            if (!isNamed(name) && !isNewerThan(folder.path + QLatin1Char('/') + name, snapshot.takenAt))
-                folder.unreferenced.append(name);
-        }
-    };
-    unreferenced(images, [&snapshot](const QString &name) { return snapshot.photographs.contains(name); });
-    unreferenced(thumbs, [&snapshot](const QString &name) { return snapshot.thumbnails.contains(name); });
-    unreferenced(drawings, [&snapshot](const QString &name) {
-        return snapshot.drawingBases.contains(FileUtility::baseName(name));
-    });
+    if (!unusable.isEmpty() || !environment.ownHome) {
+        statistics.skipped = unusable.isEmpty() ? QStringLiteral("the state folder does not carry the app's marker")
+                                                : QStringLiteral("%1 is a link or not a folder").arg(unusable);
+        qCWarning(lcCleanup).noquote() << QStringLiteral("Files left alone: %1").arg(statistics.skipped);
+        return statistics;
+    }
 
-    statistics.skipped = unusable.isEmpty() ? reasonToSkip(environment, storeCreated, snapshot)
-                                            : QStringLiteral("%1 is a link or not a folder").arg(unusable);
+    QSet<QString> removedDrawingBases;
+    for (const QString &photograph : snapshot.removedPhotographs)
+        removedDrawingBases.insert(FileUtility::baseName(photograph));
+    images.compare([&](const QString &name) { return snapshot.photographs.contains(name); },
+                   [&](const QString &name) { return snapshot.removedPhotographs.contains(name); }, snapshot.takenAt);
+    thumbs.compare([&](const QString &name) { return snapshot.thumbnails.contains(name); },
+                   [&](const QString &name) { return snapshot.removedThumbnails.contains(name); }, snapshot.takenAt);
+    drawings.compare([&](const QString &name) { return snapshot.drawingBases.contains(FileUtility::baseName(name)); },
+                     [&](const QString &name) { return removedDrawingBases.contains(FileUtility::baseName(name)); },
+                     snapshot.takenAt);
+
+    identifyFolders(folders, images, snapshot, &statistics.foldersLeftAlone);
+    for (const QString &reason : std::as_const(statistics.foldersLeftAlone))
+        qCWarning(lcCleanup).noquote() << QStringLiteral("Files left alone: %1").arg(reason);
+
+    statistics.skipped = reasonToSkip(snapshot);
     if (!statistics.skipped.isEmpty()) {
         const QString message = QStringLiteral("Files left alone: %1").arg(statistics.skipped);
         // A first launch is the usual case; every other reason is worth a look.
-        if (unusable.isEmpty() && environment.ownHome && storeCreated)
+        if (snapshot.storeCreated)
             qCInfo(lcCleanup).noquote() << message;
         else
             qCWarning(lcCleanup).noquote() << message;
@@ -216,9 +376,22 @@ CleanupStatistics cleanFiles(const CleanupEnvironment &environment, bool storeCr
     }
 
     const QString batch = environment.quarantine + QLatin1Char('/') + now.toUTC().toString(batchFormat);
-    statistics.deletedImages = moveToQuarantine(images, batch);
-    statistics.deletedThumbs = moveToQuarantine(thumbs, batch);
-    statistics.deletedDrawings = moveToQuarantine(drawings, batch);
+    if (images.cleaned)
+        statistics.deletedImages = moveToQuarantine(images, images.unreferenced, batch).size();
+    if (thumbs.cleaned) {
+        const QStringList movedThumbnails = moveToQuarantine(thumbs, thumbs.unreferenced, batch);
+        statistics.deletedThumbs = movedThumbnails.size();
+        // A drawing goes with its thumbnail, unless a row still names its photograph.
+        const QSet<QString> unreferencedDrawings(drawings.unreferenced.cbegin(), drawings.unreferenced.cend());
+        QStringList withThumbnails;
+        for (const QString &thumbnail : movedThumbnails) {
+            const QString drawing = FileUtility::baseName(thumbnail) + QLatin1String(FileUtility::annotationExtension);
+            if (unreferencedDrawings.contains(drawing))
+                withThumbnails.append(drawing);
+        }
+        if (drawings.cleaned)
+            statistics.deletedDrawings = moveToQuarantine(drawings, withThumbnails, batch).size();
+    }
     const qsizetype moved = statistics.deletedImages + statistics.deletedThumbs + statistics.deletedDrawings;
     if (moved > 0) {
         qCInfo(lcCleanup).noquote() << QStringLiteral("Moved %1 unreferenced files to %2; they are deleted after %3 days")
@@ -247,6 +420,7 @@ CleanupEnvironment CleanupEnvironment::of(const FileUtility &files)
     environment.documents = files.userDocumentDirectory();
     environment.quarantine = files.temporaryDirectory() + QStringLiteral("/quarantine");
     environment.ownHome = AppPaths::isOwnHome();
+    environment.keptChanges = KeptChanges::appFile();
     return environment;
 }
 
@@ -263,15 +437,7 @@ QFuture<TaskResult<void>> ResourceCleanupWorkerImpl::deleteOrphanRecords()
 {
     return m_context->perform([](StoreConnection &connection) {
         try {
-            Transaction transaction(connection);
-            if (const QString unreadable = unreadableOwners(connection); !unreadable.isEmpty()) {
-                qCWarning(lcCleanup).noquote() << QStringLiteral("Orphan rows left alone: %1").arg(unreadable);
-                return TaskResult<void>::success();
-            }
-            // An issue's photographs lose their owner with it (the store sets it to null).
-            connection.execute("DELETE FROM IssueListItemDataModel WHERE project_id IS NULL");
-            connection.execute("DELETE FROM IssueImageDataModel WHERE issue_id IS NULL");
-            transaction.commit();
+            removeOrphanRows(connection, nullptr);
             return TaskResult<void>::success();
         } catch (const StoreError &error) {
             qCWarning(lcCleanup) << "Orphan rows not removed:" << error.message();
@@ -285,48 +451,54 @@ QFuture<TaskResult<CleanupStatistics>> ResourceCleanupWorkerImpl::cleanupObsolet
     using Result = TaskResult<CleanupStatistics>;
     qCInfo(lcCleanup).noquote() << "Cleaning up obsolete resources";
     auto context = m_context;
-    return deleteOrphanRecords()
-        .then([context](const TaskResult<void> &orphans) -> QFuture<TaskResult<RowSnapshot>> {
-            if (!orphans)
-                return QtFuture::makeReadyFuture(TaskResult<RowSnapshot>::failure(orphans.error()));
-            return context->perform([context](StoreConnection &connection) {
-                try {
-                    RowSnapshot snapshot;
-                    snapshot.takenAt = QDateTime::currentDateTime();
-                    // Read here, on the store thread, where the store is open already.
-                    snapshot.storeCreated = context->openedAtVersion() == 0;
-                    Statement rows = connection.prepare("SELECT location, thumb_location FROM IssueImageDataModel");
-                    const auto take = [&snapshot](const std::optional<QString> &name, QSet<QString> &names) {
-                        if (!name || name->isEmpty())
-                            return;
-                        if (!FileUtility::isPlainFileName(*name)) {
-                            // Still names its file by the last part; the pass is skipped anyway.
-                            snapshot.pathLikeNames.append(*name);
-                            names.insert(QFileInfo(*name).fileName());
-                            return;
-                        }
-                        names.insert(*name);
-                    };
-                    while (rows.step()) {
-                        ++snapshot.rows;
-                        take(rows.text(0), snapshot.photographs);
-                        take(rows.text(1), snapshot.thumbnails);
+    // The orphan rows and the snapshot in one store turn: no photograph is stored between them.
+    return context
+        ->perform([context, kept = m_environment.keptChanges](StoreConnection &connection) {
+            RowSnapshot snapshot;
+            try {
+                removeOrphanRows(connection, &snapshot);
+            } catch (const StoreError &error) {
+                qCWarning(lcCleanup) << "Orphan rows not removed:" << error.message();
+                return TaskResult<RowSnapshot>::failure(error.message());
+            }
+            try {
+                snapshot.takenAt = QDateTime::currentDateTime();
+                // Before the rows: a kept row is let go only once it is stored, so it is in one or the other.
+                if (!kept.isEmpty())
+                    snapshot.thumbnails = KeptChanges::thumbnailNames(kept);
+                // Read here, on the store thread, where the store is open already.
+                snapshot.storeCreated = context->openedAtVersion() == 0;
+                snapshot.identity = connection.applicationId();
+                Statement rows = connection.prepare("SELECT location, thumb_location FROM IssueImageDataModel");
+                const auto take = [&snapshot](const std::optional<QString> &name, QSet<QString> &names) {
+                    if (!name || name->isEmpty())
+                        return;
+                    if (!FileUtility::isPlainFileName(*name)) {
+                        // Still names its file by the last part; the pass is skipped anyway.
+                        snapshot.pathLikeNames.append(*name);
+                        names.insert(QFileInfo(*name).fileName());
+                        return;
                     }
-                    for (const QString &photograph : std::as_const(snapshot.photographs))
-                        snapshot.drawingBases.insert(FileUtility::baseName(photograph));
-                    return TaskResult<RowSnapshot>::success(std::move(snapshot));
-                } catch (const StoreError &error) {
-                    qCWarning(lcCleanup) << "Photograph rows not read:" << error.message();
-                    return TaskResult<RowSnapshot>::failure(error.message());
+                    names.insert(*name);
+                };
+                while (rows.step()) {
+                    ++snapshot.rows;
+                    take(rows.text(0), snapshot.photographs);
+                    take(rows.text(1), snapshot.thumbnails);
                 }
-            });
+                for (const QString &photograph : std::as_const(snapshot.photographs))
+                    snapshot.drawingBases.insert(FileUtility::baseName(photograph));
+                return TaskResult<RowSnapshot>::success(std::move(snapshot));
+            } catch (const StoreError &error) {
+                qCWarning(lcCleanup) << "Photograph rows not read:" << error.message();
+                return TaskResult<RowSnapshot>::failure(error.message());
+            }
         })
-        .unwrap()
         .then([environment = m_environment](const TaskResult<RowSnapshot> &snapshot) -> QFuture<Result> {
             if (!snapshot)
                 return QtFuture::makeReadyFuture(Result::failure(snapshot.error()));
             return QtConcurrent::run([environment, snapshot = snapshot.value()] {
-                const CleanupStatistics statistics = cleanFiles(environment, snapshot.storeCreated, snapshot);
+                const CleanupStatistics statistics = cleanFiles(environment, snapshot);
                 logStatistics(statistics);
                 return Result::success(statistics);
             });

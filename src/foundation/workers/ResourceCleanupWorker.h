@@ -6,6 +6,8 @@
 
 #include <QDateTime>
 #include <QFuture>
+#include <QSet>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -29,6 +31,8 @@ struct CleanupStatistics
     qsizetype deletedDrawings = 0;
     /** Why the file pass left every file alone; empty when it ran. */
     QString skipped;
+    /** Why the pass left the files of a folder alone, one line a folder; empty when it cleaned all three. */
+    QStringList foldersLeftAlone;
 
     friend bool operator==(const CleanupStatistics &, const CleanupStatistics &) = default;
 };
@@ -42,9 +46,15 @@ struct CleanupEnvironment
     QString quarantine;
     /** Whether the state folder carries the app's marker (AppPaths::isOwnHome()). */
     bool ownHome = false;
+    /**
+     * The kept changes' file: the thumbnails it keeps rows for (owed while the store was busy) are
+     * left where they are, as if a row named them. Read once a run on the store thread, just
+     * before the rows.
+     */
+    QString keptChanges;
     std::function<QDateTime()> now = [] { return QDateTime::currentDateTimeUtc(); };
 
-    /** The folders of `files`: Documents and quarantine under its temporary folder. */
+    /** The folders of `files`: Documents and quarantine under its temporary folder; the app's kept changes. */
     static CleanupEnvironment of(const FileUtility &files);
 };
 
@@ -59,16 +69,26 @@ public:
 /**
  * The launch cleanup. First the rows: issues without a project, then photographs without an
  * issue. Then the files that no row names, which are moved to the quarantine (never deleted):
- * photographs in Documents/images, thumbnails in Documents/thumb, and drawings in
- * Documents/annotations whose photograph no row names. Quarantine runs older than
- * quarantineDays are purged. Logs its statistics, and why it left rows or files alone.
+ * photographs in Documents/images and thumbnails in Documents/thumb, each thumbnail with its
+ * drawing in Documents/annotations unless a row still names the drawing's photograph (an orphan
+ * photograph keeps its drawing). Quarantine runs older than quarantineDays are purged. Logs its
+ * statistics, and why it left rows or files alone.
  *
  * The row pass removes only rows whose owner reference is null, as the store leaves them when
- * their owner goes. It leaves every row alone (and says why) when a row names an owner the store
- * does not hold: such rows were not written as the app writes them.
+ * their owner goes. A row that names an owner the store does not hold was not written as the app
+ * writes them: it is left alone (and said), and keeps its files.
  *
- * "The store does not name this file" only means "orphan" when the store can be trusted to
- * know. The file pass is skipped as a whole (and says why) when:
+ * "The store does not name this file" only means "orphan" when the store wrote the file. Each
+ * store is given an identity when it is made, and each of the three folders carries the identity
+ * of the store whose files it holds (FileUtility::storeIdentityFile): a folder is cleaned only
+ * against that store. A folder without one is given the store's when nothing in it could be
+ * another store's: it is missing or new, or every file in it is named by a row, or by a row this
+ * run removed. A store made before identities is given one at its first run, and its folders are
+ * adopted with it when its photographs folder passes that test. A folder of another store, or
+ * one that cannot be adopted, is left alone (and said) for good: a store that was lost and made
+ * again never takes the old one's files for orphans.
+ *
+ * The file pass is also skipped as a whole (and says why) when:
  *  - the state folder does not carry the app's marker (a folder the app did not make);
  *  - the store was created at this launch (a new, empty or missing file);
  *  - a row names a photograph or thumbnail by something other than a plain file name;
@@ -91,8 +111,8 @@ public:
     ResourceCleanupWorkerImpl(std::shared_ptr<ObjectStore> context, std::shared_ptr<SettingRepository> settingRepositor,
                               CleanupEnvironment environment);
 
-    /** Deletes issue rows without a project, then photograph rows without an issue. */
-    virtual QFuture<TaskResult<void>> deleteOrphanRecords();
+    /** Deletes issue rows without a project, then photograph rows without an issue (the run's first step). */
+    QFuture<TaskResult<void>> deleteOrphanRecords();
     QFuture<TaskResult<CleanupStatistics>> cleanupObsoleteResources() override;
 
     const std::shared_ptr<ObjectStore> &context() const { return m_context; }

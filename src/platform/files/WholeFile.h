@@ -1,33 +1,19 @@
 #pragma once
 
 #include <QByteArray>
-#include <QSaveFile>
 #include <QString>
 
 namespace plumbrook {
 
 /**
- * Writes `data` to `file` (a QSaveFile open for writing) and commits it; true only when all of
- * it reached the disk. Qt 6.4's commit() misses a write that fails while the last buffered bytes
- * are flushed (a full disk) and puts a short file, even an empty one, in place of the old one:
- * flushing first catches that, and the old file is then left as it was. `error` receives why
- * it failed.
+ * Writes `data` as the whole of `path`, atomically: a temporary file beside it ("<name>.XXXXXX",
+ * as QSaveFile names its own), synced, then renamed over it. True only when all of it reached
+ * the disk; a failure leaves `path` as it was and no temporary file behind. `error` receives why.
+ *
+ * Never writes through a symbolic link: a link at `path` is replaced by the file itself, and what
+ * it points at stays as it was. (QSaveFile follows the link and replaces the file it points at.)
+ * An existing file keeps its permissions; a new one gets the default ones (0666 less the umask).
  */
-inline bool commitWholeFile(QSaveFile &file, const QByteArray &data, QString *error = nullptr)
-{
-    if (file.write(data) != data.size() || !file.flush()) {
-        if (error)
-            *error = file.errorString();
-        file.cancelWriting();
-        file.commit(); // removes what was written
-        return false;
-    }
-    if (!file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
-}
+bool writeWholeFile(const QString &path, const QByteArray &data, QString *error = nullptr);
 
 } // namespace plumbrook

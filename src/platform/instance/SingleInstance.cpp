@@ -86,7 +86,14 @@ SingleInstance::Claim SingleInstance::claim()
     // Held for the whole run. Nothing is synced to disk: the kernel's lock is the claim, the
     // process number in the file only tells a person who holds it.
     for (;;) {
-        const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0 && errno == ELOOP) {
+            // A link under the lock's name: replaced by the app's own file, never written through.
+            if (::unlink(path.constData()) == 0) {
+                qCWarning(lcPaths) << "Replaced the link" << m_lockPath << "by the app's own lock file";
+                continue;
+            }
+        }
         if (fd < 0) {
             qCWarning(lcPaths) << "Cannot make the lock file" << m_lockPath << ::strerror(errno);
             return Claim::Unavailable;

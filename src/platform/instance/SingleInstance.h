@@ -18,7 +18,8 @@ namespace plumbrook {
  * touching the state: two copies on one store would fail each other's saves.
  *
  * The lock is the kernel's (flock), so it goes with the process that held it, however it ended:
- * a lock file left by a copy that died is simply taken. UI thread only.
+ * a lock file left by a copy that died is simply taken. A link under the lock's or the socket's
+ * name is replaced, never written through. UI thread only.
  */
 class SingleInstance : public QObject
 {

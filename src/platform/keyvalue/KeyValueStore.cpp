@@ -10,7 +10,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutexLocker>
-#include <QSaveFile>
+
+#include <cstdio>
 
 namespace plumbrook {
 
@@ -27,8 +28,13 @@ std::optional<KeyValueStore::Value> decodeEntry(const QJsonValue &entry)
     const QJsonValue value = object.value(valueKey);
     if (type == QLatin1String("bool") && value.isBool())
         return value.toBool();
-    if (type == QLatin1String("int") && value.isDouble())
-        return qint64(value.toInteger());
+    if (type == QLatin1String("int") && value.isDouble()) {
+        // toInteger() gives its default for a number no qint64 holds (1.5, 1e19): unreadable, not 0.
+        const qint64 whole = value.toInteger(0);
+        if (whole == value.toInteger(1))
+            return whole;
+        return std::nullopt;
+    }
     if (type == QLatin1String("double") && value.isDouble())
         return value.toDouble();
     if (type == QLatin1String("string") && value.isString())
@@ -95,23 +101,32 @@ KeyValueStore &KeyValueStore::standard()
 
 void KeyValueStore::load()
 {
-    QFile file(m_filePath);
-    if (!file.exists())
+    const QFileInfo info(m_filePath);
+    if (!info.exists() && !info.isSymLink())
         return;
-    if (!file.open(QIODevice::ReadOnly)) {
-        qCWarning(lcKeyValue) << "Cannot read" << m_filePath << file.errorString();
-        return;
+    if (info.isSymLink())
+        qCWarning(lcKeyValue) << m_filePath << "is a link: the next change replaces it by the app's own file";
+    QJsonDocument document;
+    QString why = QStringLiteral("not a JSON object");
+    {
+        QFile file(m_filePath);
+        QJsonParseError error{};
+        if (!file.open(QIODevice::ReadOnly)) {
+            why = file.errorString();
+        } else {
+            document = QJsonDocument::fromJson(file.readAll(), &error);
+            if (error.error != QJsonParseError::NoError)
+                why = error.errorString();
+        }
     }
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
     if (!document.isObject()) {
-        // Kept aside rather than overwritten by the next change; an earlier copy is kept too.
+        // Renamed, not copied: the next launch finds no file and starts empty too, so one damaged
+        // file is kept once, and an earlier one set aside is never replaced.
         const QString aside = unusedAsideName(m_filePath);
-        if (QFile::copy(m_filePath, aside))
-            qCWarning(lcKeyValue) << "Unreadable key-value file, kept as" << aside << error.errorString();
+        if (std::rename(QFile::encodeName(m_filePath).constData(), QFile::encodeName(aside).constData()) == 0)
+            qCWarning(lcKeyValue) << "Unreadable key-value file, set aside as" << aside << why;
         else
-            qCWarning(lcKeyValue) << "Unreadable key-value file" << m_filePath << error.errorString()
-                                  << "could not be kept as" << aside;
+            qCWarning(lcKeyValue) << "Unreadable key-value file" << m_filePath << why << "could not be set aside as" << aside;
         return;
     }
     const QJsonObject root = document.object();
@@ -129,13 +144,8 @@ bool KeyValueStore::save(const QHash<QString, Value> &values, const QJsonObject 
     for (auto it = values.cbegin(); it != values.cend(); ++it)
         root.insert(it.key(), encodeEntry(it.value()));
     QDir().mkpath(QFileInfo(m_filePath).absolutePath());
-    QSaveFile file(m_filePath);
-    if (!file.open(QIODevice::WriteOnly)) {
-        qCWarning(lcKeyValue) << "Cannot write" << m_filePath << file.errorString();
-        return false;
-    }
     QString error;
-    if (!commitWholeFile(file, QJsonDocument(root).toJson(QJsonDocument::Indented), &error)) {
+    if (!writeWholeFile(m_filePath, QJsonDocument(root).toJson(QJsonDocument::Indented), &error)) {
         qCWarning(lcKeyValue) << "Cannot write" << m_filePath << error;
         return false;
     }
@@ -254,7 +264,7 @@ QByteArray KeyValueStore::toJson(const QHash<QString, Value> &values)
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
-std::optional<QHash<QString, KeyValueStore::Value>> KeyValueStore::fromJson(const QByteArray &json)
+std::optional<QHash<QString, KeyValueStore::Value>> KeyValueStore::fromJson(const QByteArray &json, QStringList *unreadable)
 {
     const QJsonDocument document = QJsonDocument::fromJson(json);
     if (!document.isObject())
@@ -264,6 +274,8 @@ std::optional<QHash<QString, KeyValueStore::Value>> KeyValueStore::fromJson(cons
     for (auto it = root.begin(); it != root.end(); ++it) {
         if (auto value = decodeEntry(it.value()))
             values.insert(it.key(), *value);
+        else if (unreadable)
+            unreadable->append(it.key());
     }
     return values;
 }

@@ -26,12 +26,14 @@ Q_SIGNALS:
 
 /**
  * Our stand-in for the platform's user defaults: typed values under text keys, kept in one JSON
- * file that is rewritten atomically (QSaveFile) on every change. Each value keeps its kind, so a
- * Boolean comes back a Boolean and a text is never read as data.
+ * file that is rewritten atomically (writeWholeFile) on every change. Each value keeps its kind,
+ * so a Boolean comes back a Boolean and a text is never read as data.
  *
  * An entry this build cannot read (an unknown kind, a value of the wrong kind) reads as absent
- * and is written back as it was found, until the key is set or removed. A file that is not JSON
- * at all is copied aside (<file>.unreadable, then .unreadable-2, …) and the store starts empty.
+ * and is written back as it was found, until the key is set or removed. A file that cannot be
+ * read, or is not a JSON object, is renamed aside once (<file>.unreadable, or .unreadable-2, …
+ * when that is taken) and the store starts empty. A link in place of the file is read, and
+ * replaced by a file of the store's own at the next change: what it points at is never written.
  *
  * Thread-safe: any thread may read and write.
  *
@@ -81,8 +83,11 @@ public:
 
     /** `values` as a JSON document of this store's file format. */
     static QByteArray toJson(const QHash<QString, Value> &values);
-    /** The entries of such a document; none when it is not one. Entries of unknown kinds are left out. */
-    static std::optional<QHash<QString, Value>> fromJson(const QByteArray &json);
+    /**
+     * The entries of such a document; none when it is not one. Entries that cannot be read (an
+     * unknown kind, a value not of its kind) are left out, their keys added to `unreadable`.
+     */
+    static std::optional<QHash<QString, Value>> fromJson(const QByteArray &json, QStringList *unreadable = nullptr);
 
     QString filePath() const { return m_filePath; }
 

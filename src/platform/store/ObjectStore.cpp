@@ -3,6 +3,7 @@
 #include "platform/Logging.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QMutexLocker>
 #include <QStringList>
 
@@ -62,12 +63,28 @@ void checkIntegrity(StoreConnection &connection)
 }
 
 /**
+ * Refuses a store whose file, or one of the files SQLite keeps beside it, is a link: SQLite would
+ * write the file it points at (and put its journals beside that one).
+ */
+void refuseLinks(const QString &filePath)
+{
+    for (const char *suffix : {"", "-wal", "-shm", "-journal"}) {
+        const QString path = filePath + QLatin1String(suffix);
+        if (QFileInfo(path).isSymLink())
+            throw StoreError(SQLITE_CANTOPEN,
+                             QStringLiteral("%1 is a symbolic link, and the app does not write through links").arg(path));
+    }
+}
+
+/**
  * Opens the connection and checks the file; throws StoreError. Leaves a file it cannot read, a
- * damaged one or one of a newer schema as it was. `openedAt` receives the schema version found.
+ * damaged one, a link or one of a newer schema as it was. `openedAt` receives the schema version found.
  */
 std::unique_ptr<StoreConnection> openConnection(const StoreOptions &options, int *openedAt)
 {
     const bool inMemory = options.filePath.isEmpty();
+    if (!inMemory)
+        refuseLinks(options.filePath);
     const QByteArray path = inMemory ? QByteArray(":memory:") : QFile::encodeName(options.filePath);
     sqlite3 *handle = nullptr;
     const int rc = sqlite3_open_v2(path.constData(), &handle,

@@ -217,6 +217,19 @@ void StoreConnection::setUserVersion(int version)
     executeRaw(sql.constData());
 }
 
+int StoreConnection::applicationId()
+{
+    Statement statement = prepare("PRAGMA application_id");
+    return statement.step() ? int(statement.integer(0)) : 0;
+}
+
+void StoreConnection::setApplicationId(int id)
+{
+    // As setUserVersion(): our own integer.
+    const QByteArray sql = "PRAGMA application_id = " + QByteArray::number(id);
+    executeRaw(sql.constData());
+}
+
 namespace {
 
 void refuseNesting(const StoreConnection &connection)

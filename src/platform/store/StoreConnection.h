@@ -107,6 +107,9 @@ public:
     bool inTransaction() const;
     int userVersion();
     void setUserVersion(int version);
+    /** The 32-bit number in the file's header that SQLite keeps for the application (0 when unset). */
+    int applicationId();
+    void setApplicationId(int id);
 
     /** The raw handle, for SQLite's own facilities (for example its backup API). */
     sqlite3 *handle() const { return m_handle; }

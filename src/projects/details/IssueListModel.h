@@ -1,7 +1,7 @@
 #pragma once
 
 #include "foundation/records/IssueListItemModel.h"
-#include "projects/common/RowUpdates.h"
+#include "foundation/ui/RowUpdates.h"
 
 #include <QtQmlIntegration>
 

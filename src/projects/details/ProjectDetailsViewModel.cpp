@@ -98,25 +98,39 @@ void ProjectDetailsViewModel::createIssues(const PickedImages &picked)
         return;
     }
     const int unreadable = picked.failedCount();
+    const QList<DamagedPicture> damaged = picked.damaged();
     // A task that never answered made no issue: each picture counts as failed.
     const QList<TaskResult<ImageListItemModel>> abandoned(picked.count(), TaskResult<ImageListItemModel>::failure());
     whenFinished(m_repository->addIssuesWithImages(m_projectId, picked.images()), this,
-                 [this, total, unreadable](const QList<TaskResult<ImageListItemModel>> &results) {
+                 [this, total, unreadable, damaged](const QList<TaskResult<ImageListItemModel>> &results) {
                      int failed = unreadable;
                      for (const TaskResult<ImageListItemModel> &result : results)
                          failed += result ? 0 : 1;
+                     // Damaged photographs that became issues are named; those that did not count as failed.
+                     QStringList keptDamaged;
+                     for (const DamagedPicture &picture : damaged) {
+                         if (picture.index < results.size() && results.at(picture.index))
+                             keptDamaged.append(picture.fileName);
+                     }
+                     const QString damagedLine = keptDamaged.isEmpty() ? QString() : PickedImages::damagedMessage(keptDamaged);
                      if (total == 1 && results.size() == 1) {
                          const TaskResult<ImageListItemModel> &result = results.constFirst();
                          if (result) {
+                             // Said over every screen: the new issue's opens at once.
+                             if (!keptDamaged.isEmpty())
+                                 postShowToast(m_center, PickedImages::damagedToast(keptDamaged));
                              m_showImageEditor = result.value();
                              Q_EMIT showImageEditorChanged();
                          } else {
                              presentToast(result.error().messageOr(QStringLiteral("Unable to create issue")));
                          }
                      } else if (failed == 0) {
-                         postShowToast(m_center, AlertToastData::complete(QStringLiteral("Batch Issues create")));
+                         AlertToastData toast = AlertToastData::complete(QStringLiteral("Batch Issues create"));
+                         toast.subTitle = damagedLine;
+                         postShowToast(m_center, toast);
                      } else {
-                         showErrorToast(QStringLiteral("%1 of %2 photographs could not be imported").arg(failed).arg(total));
+                         showErrorToast(QStringLiteral("%1 of %2 photographs could not be imported").arg(failed).arg(total),
+                                        damagedLine);
                      }
                      loadProjectDetails();
                  },
@@ -318,9 +332,11 @@ void ProjectDetailsViewModel::setDraggedIssueId(const QString &issueId)
     Q_EMIT draggedIssueIdChanged();
 }
 
-void ProjectDetailsViewModel::showErrorToast(const QString &message)
+void ProjectDetailsViewModel::showErrorToast(const QString &message, const QString &subTitle)
 {
-    setToastMessage(AlertToastData::error(message));
+    AlertToastData toast = AlertToastData::error(message);
+    toast.subTitle = subTitle;
+    setToastMessage(toast);
 }
 
 QVariant ProjectDetailsViewModel::projectDetailsVariant() const

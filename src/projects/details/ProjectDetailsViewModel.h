@@ -77,7 +77,8 @@ public:
     /**
      * Makes one issue per picked image, in the picker's order. One image that became an issue sets
      * showImageEditor; a batch shows "Batch Issues create"; nothing picked does nothing; any image
-     * that could not be read or stored gives an error toast instead.
+     * that could not be read or stored gives an error toast instead. Damaged photographs that became
+     * issues are named, under the batch's toast or in a toast of their own.
      */
     Q_INVOKABLE void createIssues(const plumbrook::PickedImages &picked);
 
@@ -127,7 +128,8 @@ private:
     void setProcessing(bool processing);
     void setDraggedIssueId(const QString &issueId);
     void showIssues(const QList<IssueListItemModel> &issues);
-    void showErrorToast(const QString &message);
+    /** An error toast; `subTitle` says more under it (which kept photographs were damaged). */
+    void showErrorToast(const QString &message, const QString &subTitle = {});
     QVariant projectDetailsVariant() const;
     QVariant showImageEditorVariant() const;
 

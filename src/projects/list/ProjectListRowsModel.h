@@ -1,7 +1,7 @@
 #pragma once
 
+#include "foundation/ui/RowUpdates.h"
 #include "projects/list/ProjectGrouping.h"
-#include "projects/common/RowUpdates.h"
 
 #include <QSet>
 

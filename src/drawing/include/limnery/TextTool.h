@@ -86,6 +86,13 @@ public:
      */
     void commitPendingEdit(const ToolOperationContext &context);
 
+    /**
+     * Ends the editing as a tap away from the text does, without the tap: what was typed is
+     * committed, the shape is drawn again and stays selected. A drag under way is cancelled
+     * first. False when no shape is edited. The host is not told (it asked).
+     */
+    bool endEditing(const ToolOperationContext &context);
+
     /** Places the editing view over the edited shape, with its text, font and colour. */
     void updateShapeFrame();
     /** The edited shape's text box, centred on its origin (callers store it moved boxShift right). */
@@ -99,6 +106,8 @@ private:
     void handleTapWhenNotEditing(const ToolOperationContext &context, QPointF point);
     void beginEditing(const ToolOperationContext &context, const std::shared_ptr<TextShape> &shape);
     void deleteEditedShape(const ToolOperationContext &context);
+    /** Commits the typing and ends the editing; the shape stays selected. */
+    void stopEditing(const ToolOperationContext &context);
     void commitPendingEdit(DrawingOperationStack &stack);
     void beginDrag(const ToolOperationContext &context, QPointF point);
     bool isInEditedBox(QPointF point) const;

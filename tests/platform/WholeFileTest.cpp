@@ -1,0 +1,98 @@
+#include "TestSupport.h"
+
+#include "platform/files/WholeFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace plumbrook {
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void write(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(content);
+}
+
+TEST(WholeFile, TheFileIsReplacedWholeALinkByTheFileItselfAndAFileKeepsItsMode)
+{
+    const QFile::Permissions shared = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser | QFile::ReadGroup;
+    struct Case
+    {
+        const char *name;
+        std::function<void(const QString &path, const QString &outside)> prepare;
+        std::optional<QFile::Permissions> mode;
+    };
+    const QList<Case> cases = {
+        {"no file yet", [](const QString &, const QString &) {}, std::nullopt},
+        {"a file of its own mode",
+         [shared](const QString &path, const QString &) {
+             write(path, "old content, longer than the new");
+             ASSERT_TRUE(QFile::setPermissions(path, shared));
+         },
+         shared},
+        {"a link to a file elsewhere", [](const QString &path, const QString &outside) { ASSERT_TRUE(QFile::link(outside, path)); },
+         std::nullopt},
+        {"a link to nothing", [](const QString &path, const QString &outside) {
+             ASSERT_TRUE(QFile::link(outside + QStringLiteral(".gone"), path));
+         },
+         std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        QTemporaryDir elsewhere;
+        const QString path = folder.filePath(QStringLiteral("state.json"));
+        const QString outside = elsewhere.filePath(QStringLiteral("user.json"));
+        write(outside, "the user's");
+        c.prepare(path, outside);
+
+        QString error;
+        ASSERT_TRUE(writeWholeFile(path, "new", &error)) << error.toStdString();
+        EXPECT_EQ(readAll(path), QByteArray("new"));
+        EXPECT_FALSE(QFileInfo(path).isSymLink());
+        if (c.mode) {
+            EXPECT_EQ(QFileInfo(path).permissions(), *c.mode);
+        }
+        EXPECT_EQ(readAll(outside), QByteArray("the user's"));
+        EXPECT_EQ(QDir(elsewhere.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("user.json")});
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{QStringLiteral("state.json")});
+    }
+}
+
+TEST(WholeFile, AWriteThatFailsLeavesWhatWasThereAndNothingBeside)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("state.json"));
+    write(path, "kept");
+    {
+        test::FileSizeLimit fullDisk(2);
+        QString error;
+        EXPECT_FALSE(writeWholeFile(path, "more than two bytes", &error));
+        EXPECT_FALSE(error.isEmpty());
+    }
+    EXPECT_EQ(readAll(path), QByteArray("kept"));
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{QStringLiteral("state.json")});
+
+    const QString inFolder = folder.filePath(QStringLiteral("a-folder"));
+    ASSERT_TRUE(QDir().mkdir(inFolder));
+    EXPECT_FALSE(writeWholeFile(inFolder, "x"));
+    EXPECT_TRUE(QFileInfo(inFolder).isDir());
+    EXPECT_FALSE(writeWholeFile(folder.filePath(QStringLiteral("missing/state.json")), "x"));
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList({QStringLiteral("a-folder"), QStringLiteral("state.json")}));
+}
+
+} // namespace
+} // namespace plumbrook
