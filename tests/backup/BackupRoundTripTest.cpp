@@ -14,7 +14,7 @@
 #include "platform/paths/AppPaths.h"
 #include "projects/details/ReportAssembly.h"
 #include "report/ReportPreviewViewModel.h"
-#include "report/ReportTemplates.h"
+#include "report/record/ReportTemplates.h"
 #include "settings/AppImages.h"
 #include "settings/SettingViewModel.h"
 
