@@ -19,7 +19,11 @@ function(plumbrook_set_defaults target)
     target_compile_definitions(${target} PRIVATE QT_NO_CAST_FROM_ASCII QT_NO_FOREACH)
 endfunction()
 
-set(PLUMBROOK_SANITIZER_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all)
+# Sanitized code is optimised lightly (-O1): with the sanitizers it compiles faster than unoptimised
+# code, and runs faster. GCC's maybe-uninitialized analysis misreads the sanitizers' instrumentation
+# (std::optional<QString> moves); the ci tree checks the same libraries for it unsanitized.
+set(PLUMBROOK_SANITIZER_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all
+    -O1 -Wno-maybe-uninitialized)
 
 # Makes a library's own headers, and only those, reachable as "<its folder under src/>/<path>"
 # (for example "foundation/files/FileUtility.h"): by the library itself and by whatever links it.
