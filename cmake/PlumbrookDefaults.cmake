@@ -5,6 +5,13 @@ if(PLUMBROOK_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
     set(CMAKE_CXX_COMPILER_LAUNCHER "${PLUMBROOK_CCACHE}")
 endif()
 
+# lld links several times faster than the default linker (scripts/lib.sh installs it).
+include(CheckLinkerFlag)
+check_linker_flag(CXX "-fuse-ld=lld" PLUMBROOK_HAVE_LLD)
+if(PLUMBROOK_HAVE_LLD)
+    add_link_options(-fuse-ld=lld)
+endif()
+
 # Warnings, C++20 and the Qt string-safety defines.
 function(plumbrook_set_defaults target)
     target_compile_features(${target} PUBLIC cxx_std_20)
@@ -12,7 +19,11 @@ function(plumbrook_set_defaults target)
     target_compile_definitions(${target} PRIVATE QT_NO_CAST_FROM_ASCII QT_NO_FOREACH)
 endfunction()
 
-set(PLUMBROOK_SANITIZER_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all)
+# Sanitized code is optimised lightly (-O1): with the sanitizers it compiles faster than unoptimised
+# code, and runs faster. GCC's maybe-uninitialized analysis misreads the sanitizers' instrumentation
+# (std::optional<QString> moves); the ci tree checks the same libraries for it unsanitized.
+set(PLUMBROOK_SANITIZER_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all
+    -O1 -Wno-maybe-uninitialized)
 
 # Makes a library's own headers, and only those, reachable as "<its folder under src/>/<path>"
 # (for example "foundation/files/FileUtility.h"): by the library itself and by whatever links it.
@@ -69,6 +80,17 @@ function(plumbrook_check_headers_alone target prefix children)
             list(APPEND headers "${child}")
         endif()
     endforeach()
+    # A plugin's own headers are checked with the plugin (plumbrook_add_plugin).
+    get_directory_property(plugin_headers PLUMBROOK_PLUGIN_HEADERS)
+    if(plugin_headers)
+        list(REMOVE_ITEM headers ${plugin_headers})
+    endif()
+    plumbrook_compile_headers_alone(${target} "${prefix}" "${headers}" ${target})
+endfunction()
+
+# Compiles each header "<prefix>/<header>" alone, in a source of its own, against only the targets
+# that follow; the target plumbrook_layers builds them all.
+function(plumbrook_compile_headers_alone target prefix headers)
     set(sources "")
     foreach(header IN LISTS headers)
         set(source "${CMAKE_CURRENT_BINARY_DIR}/${target}_headers_alone/${header}.cpp")
@@ -88,9 +110,63 @@ function(plumbrook_check_headers_alone target prefix children)
     add_library(${target}_headers_alone OBJECT EXCLUDE_FROM_ALL ${sources})
     plumbrook_set_defaults(${target}_headers_alone)
     set_target_properties(${target}_headers_alone PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
-    target_link_libraries(${target}_headers_alone PRIVATE ${target})
+    target_link_libraries(${target}_headers_alone PRIVATE ${ARGN})
+    plumbrook_add_to_layers(${target}_headers_alone)
+endfunction()
+
+# What building plumbrook_layers checks (scripts/test builds it).
+function(plumbrook_add_to_layers target)
     if(NOT TARGET plumbrook_layers)
         add_custom_target(plumbrook_layers)
     endif()
-    add_dependencies(plumbrook_layers ${target}_headers_alone)
+    add_dependencies(plumbrook_layers ${target})
+endfunction()
+
+# Every symbol a shared object of ours uses must be defined by what it links: a call that nothing
+# on its link line defines fails the build, not the load. The app is linked statically and exports
+# nothing, so a plugin it loads can resolve none of the app's symbols.
+function(plumbrook_link_no_undefined target)
+    target_link_options(${target} PRIVATE "LINKER:-z,defs")
+endfunction()
+
+# A plugin that the app loads when first used (platform/plugins/Plugins.h), built as
+# lib<OUTPUT_NAME>.so into the plugin folder of the build tree and installed into that of the
+# prefix. It links LIBRARIES and builds against the headers of the libraries in HEADERS_OF (the
+# interface it implements) without linking them: what it uses of those must be defined inline,
+# which linking with no undefined symbol checks. plumbrook_layers compiles its headers alone
+# against the same, and links it. Add it before a library of the same folder, whose own check then
+# leaves the plugin's headers out.
+#
+# plumbrook_add_plugin(<target> OUTPUT_NAME <name> CLASS_NAME <class> SOURCES <file>...
+#     [LIBRARIES <target>...] [HEADERS_OF <target>...])
+function(plumbrook_add_plugin target)
+    cmake_parse_arguments(PARSE_ARGV 1 ARG "" "OUTPUT_NAME;CLASS_NAME" "SOURCES;LIBRARIES;HEADERS_OF")
+    if(ARG_UNPARSED_ARGUMENTS OR NOT ARG_OUTPUT_NAME OR NOT ARG_CLASS_NAME OR NOT ARG_SOURCES)
+        message(FATAL_ERROR "plumbrook_add_plugin(${target}) needs OUTPUT_NAME, CLASS_NAME and SOURCES only")
+    endif()
+    # What the plugin and the check of its headers build against.
+    add_library(${target}_against INTERFACE)
+    foreach(library IN LISTS ARG_HEADERS_OF)
+        target_include_directories(${target}_against INTERFACE
+            $<TARGET_PROPERTY:${library},INTERFACE_INCLUDE_DIRECTORIES>)
+    endforeach()
+    target_link_libraries(${target}_against INTERFACE ${ARG_LIBRARIES})
+
+    qt_add_plugin(${target} SHARED CLASS_NAME ${ARG_CLASS_NAME})
+    target_sources(${target} PRIVATE ${ARG_SOURCES})
+    plumbrook_set_defaults(${target})
+    set_target_properties(${target} PROPERTIES
+        OUTPUT_NAME ${ARG_OUTPUT_NAME}
+        LIBRARY_OUTPUT_DIRECTORY ${PLUMBROOK_PLUGIN_OUTPUT_DIRECTORY}
+        # Installed in <libdir>/plumbrook/plugins: the app's shared libraries are one folder up.
+        INSTALL_RPATH "$ORIGIN/..")
+    target_link_libraries(${target} PRIVATE ${target}_against)
+    plumbrook_link_no_undefined(${target})
+    install(TARGETS ${target} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/plumbrook/plugins)
+
+    set(headers ${ARG_SOURCES})
+    list(FILTER headers INCLUDE REGEX "\\.h$")
+    set_property(DIRECTORY APPEND PROPERTY PLUMBROOK_PLUGIN_HEADERS ${headers})
+    plumbrook_compile_headers_alone(${target} "${CMAKE_CURRENT_SOURCE_DIR}" "${headers}" ${target}_against)
+    plumbrook_add_to_layers(${target})
 endfunction()

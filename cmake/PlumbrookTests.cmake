@@ -12,16 +12,21 @@
 #                                    (every test of the sanitized tree is)
 #
 # A GoogleTest executable on the shared test main (tests/support/TestMain.cpp: a QApplication,
-# offscreen, on a fresh PLUMBROOK_HOME). Every test case is a CTest test of its own, so each runs
-# in a process and a home of its own. With PLUMBROOK_TEST_LABELS, a test with none of those labels
-# is left out of the build and of CTest, and so is a unit or UI test of a subsystem named in
-# PLUMBROOK_TESTS_IN_SANITIZED_TREE.
+# offscreen, on a fresh PLUMBROOK_HOME). With PLUMBROOK_TEST_EACH_CASE (dev), every test case is a
+# CTest test of its own, so each runs in a process and a home of its own; without it (the CI trees)
+# the executable is one CTest test that runs its cases one after another in one process, which
+# starts Qt once rather than once a case, and the test main ends it when a case outruns TIMEOUT.
+# With PLUMBROOK_TEST_LABELS, a test with none of those labels is left out of the build and of
+# CTest, and so is a unit or UI test of a subsystem named in PLUMBROOK_TESTS_IN_SANITIZED_TREE.
 #
 # gtest_discover_tests(... PROPERTIES ...) flattens list values (two labels, two variables) into
 # separate arguments and loses them silently, so the properties are set here instead, by a CTest
 # include file that runs after the discovered tests are known.
 
 include(GoogleTest)
+
+# A test executable run whole as one CTest test fails after this long, whatever its cases' limits.
+set(PLUMBROOK_TEST_BINARY_TIMEOUT 1800)
 
 # Leaks are checked against the suppressions for what Qt and the system libraries keep until exit;
 # full stacks on allocation, since the frames that tell Qt's own from ours lie deep inside Qt.
@@ -83,12 +88,20 @@ function(plumbrook_add_test name)
     endif()
     list(REMOVE_DUPLICATES labels)
 
-    gtest_discover_tests(${name}
-        TEST_PREFIX "${ARG_TEST_PREFIX}"
-        TEST_LIST ${name}_TESTS
-        DISCOVERY_TIMEOUT 60)
-    plumbrook_set_discovered_test_properties(${name}_TESTS
-        LABELS "${labels}" TIMEOUT "${ARG_TIMEOUT}" ENVIRONMENT "${environment}")
+    if(PLUMBROOK_TEST_EACH_CASE)
+        gtest_discover_tests(${name}
+            TEST_PREFIX "${ARG_TEST_PREFIX}"
+            TEST_LIST ${name}_TESTS
+            DISCOVERY_TIMEOUT 60)
+        plumbrook_set_discovered_test_properties(${name}_TESTS
+            LABELS "${labels}" TIMEOUT "${ARG_TIMEOUT}" ENVIRONMENT "${environment}")
+    else()
+        add_test(NAME ${ARG_TEST_PREFIX}${name} COMMAND ${name})
+        # Each case keeps its own limit, kept by the test main; the whole run's is only a backstop.
+        list(APPEND environment PLUMBROOK_TEST_CASE_TIMEOUT=${ARG_TIMEOUT})
+        set_tests_properties(${ARG_TEST_PREFIX}${name} PROPERTIES
+            LABELS "${labels}" TIMEOUT ${PLUMBROOK_TEST_BINARY_TIMEOUT} ENVIRONMENT "${environment}")
+    endif()
 endfunction()
 
 # Sets properties on the tests that gtest_discover_tests will list in the variable <list>, when

@@ -25,7 +25,7 @@
 #include "report/ReportPictures.h"
 #include "report/ReportPreviewViewModel.h"
 #include "report/printing/ReportPrinter.h"
-#include "report/ReportTemplates.h"
+#include "report/record/ReportTemplates.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "report/ReportFiles.h"
 
-#include "report/ReportLogging.h"
+#include "report/record/ReportLogging.h"
 
 #include <QDir>
 #include <QFile>

@@ -5,7 +5,7 @@
 #include "photos/AnnotatedRendering.h"
 #include "platform/files/WholeFile.h"
 #include "report/ReportFiles.h"
-#include "report/ReportLogging.h"
+#include "report/record/ReportLogging.h"
 
 #include <limnery/Drawing.h>
 #include <limnery/DrawingJson.h>

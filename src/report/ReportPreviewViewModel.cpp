@@ -7,9 +7,9 @@
 #include "foundation/wiring/AppContainer.h"
 #include "platform/files/WholeFile.h"
 #include "report/ReportFiles.h"
-#include "report/ReportLogging.h"
 #include "report/ReportPrinting.h"
-#include "report/ReportTemplates.h"
+#include "report/record/ReportLogging.h"
+#include "report/record/ReportTemplates.h"
 
 #include <QDir>
 #include <QFile>

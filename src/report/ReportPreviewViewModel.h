@@ -2,8 +2,8 @@
 
 #include "foundation/settings/UserDefaultField.h"
 #include "foundation/ui/BaseViewModel.h"
-#include "report/ReportDataModel.h"
 #include "report/ReportPictures.h"
+#include "report/record/ReportDataModel.h"
 
 #include <QFuture>
 #include <QPointer>

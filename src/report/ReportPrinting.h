@@ -1,6 +1,6 @@
 #pragma once
 
-#include "report/ReportDataModel.h"
+#include "report/record/ReportDataModel.h"
 
 #include <QByteArray>
 #include <QObject>

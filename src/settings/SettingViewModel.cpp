@@ -6,7 +6,7 @@
 #include "foundation/settings/Preference.h"
 #include "foundation/ui/FutureHelpers.h"
 #include "foundation/wiring/AppContainer.h"
-#include "report/ReportTemplates.h"
+#include "report/record/ReportTemplates.h"
 
 #include <QLoggingCategory>
 #include <QThreadPool>

@@ -14,7 +14,7 @@
 #include "platform/paths/AppPaths.h"
 #include "projects/details/ReportAssembly.h"
 #include "report/ReportPreviewViewModel.h"
-#include "report/ReportTemplates.h"
+#include "report/record/ReportTemplates.h"
 #include "settings/AppImages.h"
 #include "settings/SettingViewModel.h"
 
@@ -174,6 +174,11 @@ TEST(BackupRoundTrip, aNewStateGetsEverySettingAndItsReportHasThem)
 TEST(BackupRoundTrip, theOpenSettingsScreenShowsTheRestoredSettings)
 {
     AppPaths::ensureCreated();
+    // The app's settings as a first start finds them, whatever an earlier case of this process restored.
+    KeyValueStore &preferences = KeyValueStore::standard();
+    const QStringList keys = preferences.keys();
+    for (const QString &key : keys)
+        preferences.remove(key);
     SettingViewModel screen; // the settings page under the export/import page
     ASSERT_FALSE(screen.hasCompanyName());
     BackupTestHome source;

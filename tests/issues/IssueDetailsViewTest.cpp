@@ -79,6 +79,17 @@ Item {
 }
 )";
 
+/** Saves a red thumbnail where `redrawn` names its thumbnail, and posts it as redrawn. */
+void postRedrawnThumbnail(const ImageListItemModel &redrawn)
+{
+    QImage thumbnail(72, 54, QImage::Format_RGB32);
+    thumbnail.fill(Qt::red);
+    const QString thumbnailPath = redrawn.thumbLocation->toLocalFile();
+    QDir().mkpath(QFileInfo(thumbnailPath).path());
+    ASSERT_TRUE(thumbnail.save(thumbnailPath, "JPEG"));
+    NotificationCenter::defaultCenter().post(Notifications::onThumbnailUpdated, redrawn);
+}
+
 class IssueDetailsScreen : public ::testing::Test, public RecognizerOnFakes
 {
 protected:
@@ -321,12 +332,7 @@ TEST_F(IssueDetailsScreen, ARedrawnThumbnailShowsInItsCell)
     ImageListItemModel redrawn = viewModelOf(page)->images()[1];
     EXPECT_EQ(cells(page)[1]->property("pictureUrl").toUrl(), *redrawn.location) << "no thumbnail: the photograph";
     redrawn.thumbLocation = ImageListItemModel::thumbnailUrl(FileUtility::shared(), QStringLiteral("redrawn.jpeg"), QStringLiteral("4"));
-    QImage thumbnail(72, 54, QImage::Format_RGB32);
-    thumbnail.fill(Qt::red);
-    const QString thumbnailPath = redrawn.thumbLocation->toLocalFile();
-    QDir().mkpath(QFileInfo(thumbnailPath).path());
-    ASSERT_TRUE(thumbnail.save(thumbnailPath, "JPEG"));
-    NotificationCenter::defaultCenter().post(Notifications::onThumbnailUpdated, redrawn);
+    ASSERT_NO_FATAL_FAILURE(postRedrawnThumbnail(redrawn));
     ASSERT_TRUE(waitUntil([&] { return cells(page).size() == 2 && cells(page)[1]->property("pictureUrl").toUrl() == *redrawn.thumbLocation; }));
     EXPECT_EQ(cells(page)[0]->property("pictureUrl").toUrl(), *viewModelOf(page)->images()[0].location);
 }
@@ -460,12 +466,7 @@ TEST_F(IssueDetailsScreen, TheScreenKeepsItsPlaceWhenItsPhotographsChange)
              ImageListItemModel redrawn = viewModel->images()[5];
              redrawn.thumbLocation = ImageListItemModel::thumbnailUrl(FileUtility::shared(), redrawn.locationUrl().fileName(),
                                                                 QStringLiteral("7"));
-             QImage thumbnail(72, 54, QImage::Format_RGB32);
-             thumbnail.fill(Qt::red);
-             const QString thumbnailPath = redrawn.thumbLocation->toLocalFile();
-             QDir().mkpath(QFileInfo(thumbnailPath).path());
-             ASSERT_TRUE(thumbnail.save(thumbnailPath, "JPEG"));
-             NotificationCenter::defaultCenter().post(Notifications::onThumbnailUpdated, redrawn);
+             ASSERT_NO_FATAL_FAILURE(postRedrawnThumbnail(redrawn));
              ASSERT_TRUE(waitUntil([&] { return viewModel->images()[5] == redrawn; }));
          }},
         {"a drawing saved in the editor", false, saveADrawing},

@@ -447,11 +447,10 @@ Item {
 
             touch.release(0, viewer, 110, 210).release(1, viewer, 350, 210).commit()
             verify(!viewer.pinching)
-            tryCompare(viewer, "zoom", 1, 3000)
-            compare(viewer.offsetX, 0)
-            compare(viewer.offsetY, 0)
-            compare(viewer.anchorX, 0.5)
-            compare(viewer.dragX, 0)
+            // At rest, all of them at once: the spring overshoots, so one value can pass its end
+            // while the others still move.
+            tryVerify(() => viewer.zoom === 1 && viewer.offsetX === 0 && viewer.offsetY === 0
+                      && viewer.anchorX === 0.5 && viewer.dragX === 0, 3000)
         }
 
         function test_theWheelZoomsAboutThePointerAndADoubleTapTakesItBack() {
@@ -468,8 +467,7 @@ Item {
                 touch.press(0, viewer, 200, 200).commit()
                 touch.release(0, viewer, 200, 200).commit()
             }
-            tryCompare(viewer, "zoom", 1, 3000)
-            compare(viewer.anchorX, 0.5)
+            tryVerify(() => viewer.zoom === 1 && viewer.anchorX === 0.5, 3000)
         }
     }
 }

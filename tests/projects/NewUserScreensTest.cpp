@@ -27,6 +27,8 @@
 #include <QWheelEvent>
 #include <QtEndian>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 
@@ -198,7 +200,34 @@ protected:
     double scrollToEnd(QQuickItem *issueList)
     {
         QMetaObject::invokeMethod(issueList, "positionViewAtEnd");
-        QTest::qWait(100);
+        return restingY(issueList);
+    }
+
+    /**
+     * Where the list stands once it is at rest: its pictures loaded, not moving, and its place
+     * and extent the same in two frames drawn one after the other. A loaded machine only makes
+     * this take longer; a list that keeps moving is caught where it stops.
+     */
+    double restingY(QQuickItem *issueList)
+    {
+        const auto place = [issueList] {
+            return std::array{issueList->property("contentY").toDouble(), issueList->property("originY").toDouble(),
+                              issueList->property("contentHeight").toDouble()};
+        };
+        const auto picturesLoading = [issueList] {
+            const auto items = test::itemsUnder(issueList);
+            return std::any_of(items.begin(), items.end(), [](QQuickItem *item) {
+                return item->inherits("QQuickImageBase") && item->property("status").toInt() == 2; // Image.Loading
+            });
+        };
+        auto last = place();
+        const bool resting = waitUntil([&] {
+            if (!test::settle(driver.window))
+                return false;
+            const auto now = place();
+            return !picturesLoading() && !issueList->property("moving").toBool() && std::exchange(last, now) == now;
+        }, 30s);
+        EXPECT_TRUE(resting) << "the list did not come to rest";
         return issueList->property("contentY").toDouble();
     }
 
@@ -471,10 +500,15 @@ TEST_F(NewUserScreens, AnIssueEditedJustBeforeLeavingShowsOnTheProjectAndInItsRe
         }
         const QString edited = before + QStringLiteral(" leaks");
         ASSERT_TRUE(waitUntil([&] { return !viewModel->processing(); }));
-        QTest::qWait(100);
-        QQuickItem *shownRow = driver.find(QStringLiteral("issue_row_%1").arg(row), details);
+        QQuickItem *shownRow = nullptr;
+        const auto shownTitle = [&] {
+            shownRow = driver.find(QStringLiteral("issue_row_%1").arg(row), details);
+            QQuickItem *title = shownRow ? driver.find(QStringLiteral("issue_row_title"), shownRow) : nullptr;
+            return title ? title->property("text").toString() : QString();
+        };
+        waitUntil([&] { return shownTitle() == edited; });
         ASSERT_NE(shownRow, nullptr);
-        EXPECT_EQ(driver.find(QStringLiteral("issue_row_title"), shownRow)->property("text").toString(), edited);
+        EXPECT_EQ(shownTitle(), edited);
         EXPECT_EQ(viewModel->buildReportData().issues.value(row).title, edited) << "a report made now";
         EXPECT_EQ(await(store()->getIssueDetails(viewModel->issues()->issueIdAt(row))).value().title, edited);
         shoot(QStringLiteral("details-after-leaving-an-edited-issue-%1").arg(row));
@@ -502,8 +536,7 @@ TEST_F(NewUserScreens, ReturningToAProjectKeepsItsListWhereItWas)
         }
         ASSERT_EQ(driver.waitForPage(QStringLiteral("projectDetailsPage")), details);
         ASSERT_TRUE(waitUntil([&] { return !project.viewModel->processing(); }));
-        QTest::qWait(200);
-        EXPECT_NEAR(issueList->property("contentY").toDouble(), scrolled, 1.0) << "the list kept its place";
+        EXPECT_NEAR(restingY(issueList), scrolled, 1.0) << "the list kept its place";
     }
     shoot(QStringLiteral("details-after-returning-scrolled-down"));
 }
@@ -531,8 +564,7 @@ TEST_F(NewUserScreens, ThePhotoStripShowsTheIssuesInTheOrderDropped)
     ASSERT_GT(driver.centre(driver.find(QStringLiteral("issue_row_0"), details)).y(), 48);
     const QPoint from = driver.centre(third);
     QTest::mousePress(driver.window, Qt::LeftButton, {}, from);
-    QTest::qWait(700);
-    ASSERT_FALSE(project.viewModel->draggedIssueId().isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return !project.viewModel->draggedIssueId().isEmpty(); })) << "the long press lifted the row";
     const QPoint to = driver.centre(driver.find(QStringLiteral("issue_row_0"), details)) + QPoint(0, -4);
     for (int step = 1; step <= 8; ++step) {
         QTest::mouseMove(driver.window, from + (to - from) * step / 8);
@@ -542,14 +574,17 @@ TEST_F(NewUserScreens, ThePhotoStripShowsTheIssuesInTheOrderDropped)
     const QStringList dropped = {QStringLiteral("Issue 3"), QStringLiteral("Issue 1"), QStringLiteral("Issue 2")};
     EXPECT_EQ(captions(), dropped);
     ASSERT_TRUE(waitUntil([&] { return storedIssueTitles(project.id) == dropped; }));
-    QTest::qWait(300);
-    QString shownCaption;
-    for (QQuickItem *caption : driver.findAll(QStringLiteral("photo_strip_caption"), strip)) {
-        const double x = caption->mapToItem(strip, QPointF(caption->width() / 2, 0)).x();
-        if (x >= 0 && x < strip->width())
-            shownCaption = caption->property("text").toString();
-    }
-    EXPECT_EQ(shownCaption, QStringLiteral("Issue 3")) << "the page in view shows the issue now on top";
+    const auto shownCaption = [&] {
+        QString shown;
+        for (QQuickItem *caption : driver.findAll(QStringLiteral("photo_strip_caption"), strip)) {
+            const double x = caption->mapToItem(strip, QPointF(caption->width() / 2, 0)).x();
+            if (x >= 0 && x < strip->width())
+                shown = caption->property("text").toString();
+        }
+        return shown;
+    };
+    waitUntil([&] { return shownCaption() == QStringLiteral("Issue 3"); });
+    EXPECT_EQ(shownCaption(), QStringLiteral("Issue 3")) << "the page in view shows the issue now on top";
     shoot(QStringLiteral("strip-after-a-reorder"));
 }
 
@@ -1056,7 +1091,7 @@ TEST_F(NewUserScreens, AtLaptopWidthsTheScreensKeepATabletsColumn)
     for (const QSize size : {QSize(1366, 900), QSize(1920, 1080)}) {
         SCOPED_TRACE(size.width());
         driver.window->resize(size);
-        QTest::qWait(200);
+        ASSERT_TRUE(test::settle(driver.window));
         const auto expectCentredColumn = [&](QQuickItem *item, double width) {
             ASSERT_NE(item, nullptr);
             const QRectF rect(item->mapToScene(QPointF()), item->size());

@@ -286,6 +286,11 @@ TEST_F(ProjectScreens, OnePhotographOrTheCreateButtonOpensTheNewIssue)
     QQuickItem *issue = driver.waitForPage(QStringLiteral("issueDetailsView"));
     ASSERT_NE(issue, nullptr);
     shoot(QStringLiteral("issue-from-one-photograph"));
+    // The picker's sheet, modal while it loaded, takes taps until it has faded out.
+    ASSERT_TRUE(waitUntil([&] {
+        const QObject *sheet = details->findChild<QObject *>(QStringLiteral("image_picker_sheet"));
+        return !sheet || !sheet->property("visible").toBool();
+    }));
     driver.tap(driver.find(QStringLiteral("navigation_back_button"), header(issue)));
     ASSERT_EQ(driver.waitForPage(QStringLiteral("projectDetailsPage")), details);
     ASSERT_TRUE(waitUntil([&] { return shownIssues() == QStringList{QStringLiteral("Issue 1")}; }));

@@ -1,5 +1,5 @@
 #include "report/ReportFiles.h"
-#include "report/ReportTemplates.h"
+#include "report/record/ReportTemplates.h"
 
 #include "TestSupport.h"
 

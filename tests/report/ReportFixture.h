@@ -1,7 +1,7 @@
 #pragma once
 
-#include "report/ReportDataModel.h"
 #include "report/ReportPictures.h"
+#include "report/record/ReportDataModel.h"
 
 #include <QDir>
 #include <QImage>

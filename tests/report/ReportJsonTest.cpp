@@ -1,4 +1,4 @@
-#include "report/ReportDataModel.h"
+#include "report/record/ReportDataModel.h"
 
 #include <QFile>
 #include <QTimeZone>

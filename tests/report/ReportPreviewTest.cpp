@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace plumbrook {
 namespace {
 
@@ -226,10 +228,12 @@ TEST_F(ReportPreview, WithoutAnyTemplateTheReportEndsWithAToastNotAnEmptyReport)
     const QString pdf = FileUtility::shared().temporaryDirectory() + QStringLiteral("/Harbour View Report.pdf");
     QFile::remove(pdf);
     QTemporaryDir noTemplates;
-    qputenv("PLUMBROOK_REPORT_RESOURCES", QFile::encodeName(noTemplates.path()));
+    // Put back as it was, for the next case of a binary run whole.
+    std::optional<test::ScopedEnvironment> templates;
+    templates.emplace("PLUMBROOK_REPORT_RESOURCES", QFile::encodeName(noTemplates.path()));
     ReportPreviewViewModel viewModel;
     const Stage stage = run(viewModel, project(1));
-    qunsetenv("PLUMBROOK_REPORT_RESOURCES");
+    templates.reset();
     EXPECT_EQ(stage, Stage::Failed);
     ASSERT_TRUE(viewModel.toastMessage());
     EXPECT_EQ(viewModel.toastMessage()->message, QStringLiteral("Report template not found"));

@@ -10,7 +10,6 @@
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -154,7 +153,8 @@ QImage shownFirstPage(QQuickWindow *window)
     EXPECT_TRUE(loaded) << "the first page shows";
     if (!loaded)
         return {};
-    QTest::qWait(200);
+    // The window as drawn once the page's picture is in.
+    EXPECT_TRUE(test::settle(window));
     const QImage shot = window->grabWindow();
     const qreal ratio = shot.devicePixelRatio();
     const QRectF area = page->mapRectToScene(QRectF(0, 0, page->width(), page->height()))

@@ -1,6 +1,6 @@
-// The test build itself: the shared main, the rerun of a test on the same home, Q_ASSERTs that
-// are checked, CTest properties that reach every test as they were given, and a fuzz run that
-// fails rather than passing when it cannot run.
+// The test build itself: the shared main, the rerun of a test on the same home, each case's time
+// limit in a binary run whole, Q_ASSERTs that are checked, CTest properties that reach every test as
+// they were given, and a fuzz run that fails rather than passing when it cannot run.
 #include "TestSupport.h"
 
 #include <QDir>
@@ -10,6 +10,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -29,6 +30,27 @@ TEST(TestMain, EachProcessHasAFreshHomeThatARerunShares)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
     EXPECT_EQ(test::rerunOnSameHome(), 0);
+}
+
+// A binary run whole keeps each case's time limit: a case over it ends the run and is named.
+TEST(TestMain, ACaseOverItsTimeLimitEndsTheRunAndIsNamed)
+{
+    if (qEnvironmentVariableIsSet("PLUMBROOK_TEST_OVERRUN")) {
+        QThread::sleep(60);
+        return;
+    }
+    QProcess overrun;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PLUMBROOK_TEST_OVERRUN"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("PLUMBROOK_TEST_CASE_TIMEOUT"), QStringLiteral("1"));
+    overrun.setProcessEnvironment(environment);
+    overrun.start(QCoreApplication::applicationFilePath(),
+                  {QStringLiteral("--gtest_filter=TestMain.ACaseOverItsTimeLimitEndsTheRunAndIsNamed")});
+    ASSERT_TRUE(overrun.waitForFinished(50000)) << "the case ran on past its limit";
+    EXPECT_EQ(overrun.exitStatus(), QProcess::NormalExit);
+    EXPECT_NE(overrun.exitCode(), 0);
+    EXPECT_TRUE(overrun.readAllStandardError().contains(
+        "TestMain.ACaseOverItsTimeLimitEndsTheRunAndIsNamed did not finish within 1 s"));
 }
 
 TEST(TestMainDeathTest, QAssertIsChecked)
@@ -75,8 +97,8 @@ bool hasVariable(const QStringList &environment, const QString &name)
 TEST(CTestProperties, EveryTestHasItsLabelsTimeoutAndEnvironment)
 {
     const QHash<QString, QJsonObject> tests = ctestProperties();
-    ASSERT_TRUE(tests.contains(QStringLiteral("TestMain.EachProcessHasAFreshHomeThatARerunShares")))
-        << "ctest did not list this build's tests";
+    // Each case on its own, or each binary whole.
+    ASSERT_TRUE(tests.contains(QStringLiteral(PLUMBROOK_THIS_TEST_IN_CTEST))) << "ctest did not list this build's tests";
 
     const QStringList kinds = {QStringLiteral("unit"), QStringLiteral("ui"), QStringLiteral("integration")};
     for (auto it = tests.cbegin(); it != tests.cend(); ++it) {
@@ -87,6 +109,10 @@ TEST(CTestProperties, EveryTestHasItsLabelsTimeoutAndEnvironment)
             << labels.join(QLatin1Char(',')).toStdString();
         EXPECT_GT(it->value(QStringLiteral("TIMEOUT")).toDouble(), 0);
         EXPECT_TRUE(environment.contains(QStringLiteral("QT_QPA_PLATFORM=offscreen")));
+#ifndef PLUMBROOK_TEST_EACH_CASE
+        // Run whole, a binary's cases each keep their time limit.
+        EXPECT_TRUE(hasVariable(environment, QStringLiteral("PLUMBROOK_TEST_CASE_TIMEOUT")));
+#endif
         if (labels.contains(QStringLiteral("sanitized"))) {
             for (const char *variable : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
                 EXPECT_TRUE(hasVariable(environment, QString::fromLatin1(variable))) << variable;

@@ -3,7 +3,85 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
 #include <optional>
+#include <string>
+#include <thread>
+
+namespace {
+
+/**
+ * Ends the process, naming the case, when a case runs longer than its time limit: a binary run
+ * whole as one CTest test (PLUMBROOK_TEST_CASE_TIMEOUT, in seconds) keeps the limit each of its
+ * cases has when CTest runs it alone.
+ */
+class CaseTimeLimit final : public ::testing::EmptyTestEventListener
+{
+public:
+    explicit CaseTimeLimit(std::chrono::seconds limit)
+        : m_limit(limit)
+    {
+    }
+
+    void OnTestProgramStart(const ::testing::UnitTest &) override { m_watchdog = std::thread([this] { watch(); }); }
+
+    void OnTestStart(const ::testing::TestInfo &info) override
+    {
+        const std::lock_guard lock(m_mutex);
+        m_case = std::string(info.test_suite_name()) + '.' + info.name();
+        m_deadline = std::chrono::steady_clock::now() + m_limit;
+        m_changed.notify_all();
+    }
+
+    void OnTestEnd(const ::testing::TestInfo &) override
+    {
+        const std::lock_guard lock(m_mutex);
+        m_case.clear();
+        m_changed.notify_all();
+    }
+
+    void OnTestProgramEnd(const ::testing::UnitTest &) override
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stopped = true;
+            m_changed.notify_all();
+        }
+        if (m_watchdog.joinable())
+            m_watchdog.join();
+    }
+
+private:
+    void watch()
+    {
+        std::unique_lock lock(m_mutex);
+        while (!m_stopped) {
+            if (m_case.empty()) {
+                m_changed.wait(lock);
+            } else if (m_changed.wait_until(lock, m_deadline) == std::cv_status::timeout && !m_case.empty()
+                       && std::chrono::steady_clock::now() >= m_deadline) {
+                std::fprintf(stderr, "%s did not finish within %lld s\n", m_case.c_str(),
+                             static_cast<long long>(m_limit.count()));
+                std::fflush(stderr);
+                std::_Exit(EXIT_FAILURE);
+            }
+        }
+    }
+
+    const std::chrono::seconds m_limit;
+    std::thread m_watchdog;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::string m_case;
+    std::chrono::steady_clock::time_point m_deadline;
+    bool m_stopped = false;
+};
+
+} // namespace
 
 // The one main of every test executable. Each test process runs offscreen on a fresh, private
 // PLUMBROOK_HOME that is removed at exit, so test discovery works without a display and no test
@@ -37,5 +115,7 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("Plumbrook"));
     QApplication::setOrganizationName(QStringLiteral("Plumbrook"));
     ::testing::InitGoogleTest(&argc, argv);
+    if (const int limit = qEnvironmentVariableIntValue("PLUMBROOK_TEST_CASE_TIMEOUT"); limit > 0)
+        ::testing::UnitTest::GetInstance()->listeners().Append(new CaseTimeLimit(std::chrono::seconds(limit)));
     return RUN_ALL_TESTS();
 }

@@ -107,16 +107,6 @@ Read readFile(const QString &filePath, KeptChanges::Contents &contents)
     return Read::Read;
 }
 
-/** <file>.unreadable, or <file>.unreadable-2, -3… when that is taken. */
-QString unusedAsideName(const QString &filePath)
-{
-    const QString first = filePath + QStringLiteral(".unreadable");
-    QString aside = first;
-    for (int n = 2; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++n)
-        aside = first + QLatin1Char('-') + QString::number(n);
-    return aside;
-}
-
 } // namespace
 
 KeptChanges::KeptChanges(QString filePath, QObject *parent)

@@ -3,6 +3,7 @@
 #include "platform/Logging.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <fcntl.h>
@@ -91,6 +92,15 @@ bool writeWholeFile(const QString &path, const QByteArray &data, QString *error)
     if (exists && S_ISLNK(existing.st_mode))
         qCWarning(lcPaths) << "Replaced the link" << path << "by the app's own file; what it pointed at is left as it was";
     return true;
+}
+
+QString unusedAsideName(const QString &filePath)
+{
+    const QString first = filePath + QStringLiteral(".unreadable");
+    QString aside = first;
+    for (int n = 2; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++n)
+        aside = first + QLatin1Char('-') + QString::number(n);
+    return aside;
 }
 
 } // namespace plumbrook

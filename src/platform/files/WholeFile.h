@@ -16,4 +16,7 @@ namespace plumbrook {
  */
 bool writeWholeFile(const QString &path, const QByteArray &data, QString *error = nullptr);
 
+/** Where a file that cannot be read is set aside: <file>.unreadable, or -2, -3… when that is taken. */
+QString unusedAsideName(const QString &filePath);
+
 } // namespace plumbrook

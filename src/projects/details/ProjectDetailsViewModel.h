@@ -4,7 +4,7 @@
 #include "foundation/ui/BaseViewModel.h"
 #include "photos/PickedImages.h"
 #include "projects/details/IssueListModel.h"
-#include "report/ReportDataModel.h"
+#include "report/record/ReportDataModel.h"
 
 #include <QQmlParserStatus>
 

@@ -2,7 +2,7 @@
 
 #include "foundation/records/ProjectListItemModel.h"
 #include "foundation/settings/AppSettings.h"
-#include "report/ReportDataModel.h"
+#include "report/record/ReportDataModel.h"
 
 #include <QLocale>
 #include <QTimeZone>

@@ -1,6 +1,6 @@
 #include "report/printing/ReportFooters.h"
 
-#include "report/ReportLogging.h"
+#include "report/record/ReportLogging.h"
 
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>

@@ -1,7 +1,7 @@
 #include "report/printing/ReportPrinter.h"
 
-#include "report/ReportLogging.h"
-#include "report/ReportTemplates.h"
+#include "report/record/ReportLogging.h"
+#include "report/record/ReportTemplates.h"
 
 #include <QDir>
 #include <QFileInfo>

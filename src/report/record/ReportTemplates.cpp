@@ -1,4 +1,4 @@
-#include "report/ReportTemplates.h"
+#include "report/record/ReportTemplates.h"
 
 #include <QCoreApplication>
 #include <QDir>

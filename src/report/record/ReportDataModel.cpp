@@ -1,6 +1,6 @@
-#include "report/ReportDataModel.h"
+#include "report/record/ReportDataModel.h"
 
-#include "report/ReportLogging.h"
+#include "report/record/ReportLogging.h"
 
 #include <QLoggingCategory>
 #include <QTimeZone>

@@ -1,4 +1,4 @@
-#include "report/ReportLogging.h"
+#include "report/record/ReportLogging.h"
 
 namespace plumbrook {
 
