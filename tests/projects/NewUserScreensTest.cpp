@@ -136,7 +136,6 @@ protected:
 
     QQuickItem *header(QQuickItem *page) { return page->property("header").value<QQuickItem *>(); }
 
-    /** Gives the project one issue, opens it and asks to delete it: the alert is open. */
     /** Opens the first issue row of the project screen; the issue's page, or null. */
     QQuickItem *openFirstIssue(QQuickItem *details)
     {
@@ -144,6 +143,7 @@ protected:
         return driver.waitForPage(QStringLiteral("issueDetailsView"));
     }
 
+    /** Gives the project one issue, opens it and asks to delete it: the alert is open. */
     void openIssueDeleteAlert(const QString &title, const QString &projectId, QQuickItem *&details, QQuickItem *&issue)
     {
         addIssues(projectId, 1);
@@ -838,6 +838,8 @@ TEST_F(NewUserScreens, EscapeEndsTheTypedTextThenLeavesTheEditor)
     ASSERT_TRUE(waitUntil([&] { return tool->property("text").toString() == QLatin1String("Rectangle"); }));
     driver.tap(tool);
     ASSERT_TRUE(waitUntil([&] { return popupOpen(QStringLiteral("tool_picker")); }));
+    // Its rows are tapped where they stand once it has opened and been laid out.
+    settle();
     driver.tap(driver.waitForItem(QStringLiteral("tool_picker:Text")));
     ASSERT_TRUE(waitUntil([&] {
         return tool->property("text").toString() == QLatin1String("Text") && !popupOpen(QStringLiteral("tool_picker"));
