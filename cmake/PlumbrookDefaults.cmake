@@ -19,11 +19,20 @@ function(plumbrook_set_defaults target)
     target_compile_definitions(${target} PRIVATE QT_NO_CAST_FROM_ASCII QT_NO_FOREACH)
 endfunction()
 
-# Sanitized code is optimised lightly (-O1): with the sanitizers it compiles faster than unoptimised
-# code, and runs faster. GCC's maybe-uninitialized analysis misreads the sanitizers' instrumentation
-# (std::optional<QString> moves); the ci tree checks the same libraries for it unsanitized.
+# Sanitized code is compiled at -Og: with the sanitizers it compiles about a quarter faster than at
+# -O1, and the tests still run on lightly optimised code. GCC's maybe-uninitialized analysis
+# misreads the sanitizers' instrumentation (std::optional<QString> moves); the release tree checks
+# the same libraries for it unsanitized.
 set(PLUMBROOK_SANITIZER_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all
-    -O1 -Wno-maybe-uninitialized)
+    -Og -Wno-maybe-uninitialized)
+
+# QML compiled ahead of time into C++ is what ships; the trees that only test can load the QML as
+# written (it behaves the same) and skip compiling a C++ file for each QML file.
+option(PLUMBROOK_QML_CACHEGEN "Compile the QML modules' files ahead of time" ON)
+set(PLUMBROOK_QML_MODULE_OPTIONS "")
+if(NOT PLUMBROOK_QML_CACHEGEN)
+    set(PLUMBROOK_QML_MODULE_OPTIONS NO_CACHEGEN)
+endif()
 
 # Makes a library's own headers, and only those, reachable as "<its folder under src/>/<path>"
 # (for example "foundation/files/FileUtility.h"): by the library itself and by whatever links it.
