@@ -19,7 +19,6 @@ constexpr quint16 hostDarwin = 19;
 constexpr quint32 fileTypeMask = 0170000;
 constexpr quint32 regularFile = 0100000;
 constexpr quint32 directory = 0040000;
-constexpr quint16 encryptedFlag = 1;
 constexpr quint16 storedMethod = 0;
 constexpr quint16 deflatedMethod = 8;
 
@@ -29,7 +28,7 @@ constexpr qsizetype maxNameBytes = 255;
 /** Why the entry cannot be restored as it is, whatever its name. */
 RestoreResult entryProblem(const ZipDirectoryEntry &entry, const QString &name)
 {
-    if (entry.flags & encryptedFlag)
+    if (entry.flags & ZipDirectoryEntry::encryptedFlag)
         return RestoreResult(Reason::Encrypted, QStringLiteral("Refused entry: encrypted entry ") + name);
     if (entry.method != storedMethod && entry.method != deflatedMethod)
         return RestoreResult(Reason::UnsupportedMethod, QStringLiteral("Refused entry: compression method %1 in ").arg(entry.method) + name);

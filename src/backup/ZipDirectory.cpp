@@ -24,7 +24,6 @@ constexpr qint64 centralSize = 46;
 constexpr qint64 localSize = 30;
 constexpr qint64 maxComment = 0xFFFF;
 constexpr quint16 zip64ExtraId = 0x0001;
-constexpr quint16 encryptedFlag = 0x0001;
 constexpr quint16 dataDescriptorFlag = 0x0008;
 
 template <typename T>
@@ -87,7 +86,8 @@ bool applyZip64Extra(const QByteArray &extra, ZipDirectoryEntry &entry, bool dis
 bool localAgrees(const QByteArray &local, const QByteArray &extra, const ZipDirectoryEntry &entry)
 {
     const quint16 flags = le<quint16>(local, 6);
-    if (le<quint16>(local, 8) != entry.method || (flags & encryptedFlag) != (entry.flags & encryptedFlag))
+    constexpr quint16 encrypted = ZipDirectoryEntry::encryptedFlag;
+    if (le<quint16>(local, 8) != entry.method || (flags & encrypted) != (entry.flags & encrypted))
         return false;
     if ((flags | entry.flags) & dataDescriptorFlag)
         return true;

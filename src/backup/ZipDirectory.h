@@ -11,6 +11,9 @@ namespace plumbrook {
 /** One record of an archive's central directory, with where its data lies. */
 struct ZipDirectoryEntry
 {
+    /** The bit of flags that marks an encrypted entry. */
+    static constexpr quint16 encryptedFlag = 0x0001;
+
     QByteArray rawName;
     quint16 versionMadeBy = 0;
     quint16 flags = 0;
