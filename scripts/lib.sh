@@ -69,6 +69,11 @@ plumbrook_webengine_env() {
 # Compiler-cache keys relative to the checkout, so a fresh clone elsewhere reuses the cache.
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PLUMBROOK_ROOT}"
 export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
+# On a miss, the cache keys on the dependency list the compiler writes anyway (-MD) instead of
+# running the preprocessor first: an empty cache costs no more than no cache.
+if [ -z "${CCACHE_DEPEND:-}${CCACHE_NODEPEND:-}" ]; then
+    export CCACHE_DEPEND=1
+fi
 
 plumbrook_build() {
     local preset="$1"
