@@ -19,7 +19,7 @@ function(plumbrook_set_defaults target)
     target_compile_definitions(${target} PRIVATE QT_NO_CAST_FROM_ASCII QT_NO_FOREACH)
 endfunction()
 
-# Sanitized code is compiled at -Og: with the sanitizers it compiles about a quarter faster than at
+# Sanitized code is compiled at -Og: with the sanitizers it compiles in about a fifth less time than at
 # -O1, and the tests still run on lightly optimised code. GCC's maybe-uninitialized analysis
 # misreads the sanitizers' instrumentation (std::optional<QString> moves); the release tree checks
 # the same libraries for it unsanitized.
