@@ -34,6 +34,29 @@ if(NOT PLUMBROOK_QML_CACHEGEN)
     set(PLUMBROOK_QML_MODULE_OPTIONS NO_CACHEGEN)
 endif()
 
+# The C++ that the QML compiler writes, one file for each QML file, is compiled in batches: each
+# file names its own namespace, and apart these compiles took a fifth of a release build. The
+# project's own sources in those targets are still compiled one by one.
+option(PLUMBROOK_QML_CACHE_BATCHES "Compile the C++ generated from QML files in unity batches" OFF)
+function(plumbrook_batch_qml_cache directory)
+    get_property(targets DIRECTORY "${directory}" PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS targets)
+        get_target_property(sources ${target} SOURCES)
+        if(NOT sources)
+            continue()
+        endif()
+        list(FILTER sources INCLUDE REGEX "/\\.rcc/qmlcache/.*_qml\\.cpp$")
+        if(sources)
+            set_property(SOURCE ${sources} TARGET_DIRECTORY ${target} PROPERTY UNITY_GROUP qmlcache)
+            set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+        endif()
+    endforeach()
+    get_property(children DIRECTORY "${directory}" PROPERTY SUBDIRECTORIES)
+    foreach(child IN LISTS children)
+        plumbrook_batch_qml_cache("${child}")
+    endforeach()
+endfunction()
+
 # Makes a library's own headers, and only those, reachable as "<its folder under src/>/<path>"
 # (for example "foundation/files/FileUtility.h"): by the library itself and by whatever links it.
 # Each library gets an include root of its own in the build tree holding a link to its folder, so
