@@ -95,10 +95,17 @@ QFuture<void> ImageThumbGeneratorWorker::generateThumbnail(const ImageListItemMo
 QFuture<void> ImageThumbGeneratorWorker::enqueue(const QString &imageId, std::function<void()> job)
 {
     QFuture<void> &tail = m_tails[imageId];
-    if (!tail.isValid() || tail.isFinished())
+    if (!tail.isValid() || tail.isFinished()) {
         tail = QtConcurrent::run(&m_queue, std::move(job));
-    else
-        tail = tail.then(&m_queue, std::move(job));
+    } else {
+        // After the image's earlier request, which was queued first: this job finds it running or
+        // done, or runs it here. Waiting, not QFuture::then: Qt 6.4 can run a continuation twice when
+        // it is attached while the pool finishes the future. Its exception skips this job, as before.
+        tail = QtConcurrent::run(&m_queue, [previous = tail, job = std::move(job)]() mutable {
+            previous.waitForFinished();
+            job();
+        });
+    }
     return tail;
 }
 

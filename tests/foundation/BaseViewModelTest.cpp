@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include "foundation/store/FutureSteps.h"
 #include "foundation/ui/BaseViewModel.h"
 #include "foundation/ui/FutureHelpers.h"
 
@@ -8,6 +9,9 @@
 #include <QtConcurrent>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <stdexcept>
 
 namespace plumbrook {
 namespace {
@@ -143,6 +147,45 @@ TEST(WhenFinished, EveryEndOfATaskReachesTheHandlerExactlyOnce)
     cancelled.finish();
     ASSERT_TRUE(waitUntil([&] { return handed.has_value(); }));
     EXPECT_EQ(*handed, QList<int>{-1});
+}
+
+// Futures that other threads finish while the handlers are being attached: each handler runs once.
+TEST(WhenFinished, FuturesFinishingWhileTheyAreWatchedReachTheirHandlersOnce)
+{
+    QObject receiver;
+    constexpr int tasks = 300;
+    QList<int> calls(tasks, 0);
+    for (int i = 0; i < tasks; ++i) {
+        auto steps = runSteps<TaskResult<int>>([i]() -> std::optional<TaskResult<int>> {
+            return awaitResult(QtConcurrent::run([i] { return TaskResult<int>::success(i); }));
+        });
+        whenFinished(std::move(steps), &receiver, [&calls, i](const TaskResult<int> &result) {
+            EXPECT_EQ(result.value(), i);
+            ++calls[i];
+        });
+    }
+    ASSERT_TRUE(waitUntil([&] { return std::all_of(calls.cbegin(), calls.cend(), [](int n) { return n > 0; }); }, 20s));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(calls, QList<int>(tasks, 1));
+}
+
+// What a chain of waiting steps ends with: the last step's result, a cancellation, or the exception thrown.
+TEST(FutureSteps, TheFutureEndsAsItsStepsDid)
+{
+    QFuture<int> done = runSteps<int>([]() -> std::optional<int> { return *awaitResult(QtConcurrent::run([] { return 5; })); });
+    EXPECT_EQ(done.result(), 5);
+
+    QPromise<int> dropped;
+    dropped.start();
+    dropped.future().cancel();
+    dropped.finish();
+    QFuture<int> cancelled = runSteps<int>([future = dropped.future()] { return awaitResult(future); });
+    cancelled.waitForFinished();
+    EXPECT_TRUE(cancelled.isCanceled());
+    EXPECT_EQ(cancelled.resultCount(), 0);
+
+    QFuture<int> failed = runSteps<int>([]() -> std::optional<int> { throw std::runtime_error("disk full"); });
+    EXPECT_THROW(awaitResult(failed), std::runtime_error) << "the exception keeps its type through the steps";
 }
 
 } // namespace

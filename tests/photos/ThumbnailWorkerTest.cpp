@@ -5,6 +5,7 @@
 
 #include "foundation/repositories/IssueDetailsRepository.h"
 #include "foundation/repositories/KeptChanges.h"
+#include "foundation/ui/FutureHelpers.h"
 #include "photos/AnnotatedRendering.h"
 #include "photos/ImageThumbGeneratorWorker.h"
 #include "platform/notifications/NotificationCenter.h"
@@ -161,15 +162,16 @@ TEST_F(ThumbnailWorker, TwoQuickSavesEndWithTheNewestDrawing)
     for (int round = 0; round < 5; ++round) {
         const limnery::Color first = limnery::colors::red;
         const limnery::Color second = round % 2 ? limnery::colors::green : limnery::colors::blue;
-        QList<QFuture<TaskResult<void>>> saves;
+        int saved = 0;
         for (const limnery::Color color : {first, second}) {
-            saves.append(repository().saveAnnotation(record, squareDrawing(color)).then(&receiver, [this](TaskResult<void> r) {
-                notifications.post(Notifications::imageAnnotationUpdated, record);
-                return r;
-            }));
+            whenFinished(repository().saveAnnotation(record, squareDrawing(color)), &receiver,
+                         [this, &saved](const TaskResult<void> &result) {
+                             EXPECT_TRUE(result);
+                             notifications.post(Notifications::imageAnnotationUpdated, record);
+                             ++saved;
+                         });
         }
-        for (auto &save : saves)
-            ASSERT_TRUE(test::await(save));
+        ASSERT_TRUE(test::waitUntil([&] { return saved == 2; }));
         ASSERT_TRUE(test::waitUntil([&] { return posted.size() == 2 * (round + 1); }));
         drain();
 

@@ -1,5 +1,7 @@
 #include "foundation/repositories/ProjectDetailsRepository.h"
 
+#include "foundation/store/FutureSteps.h"
+
 namespace plumbrook {
 
 ProjectDetailsRepositoryImpl::ProjectDetailsRepositoryImpl(std::shared_ptr<ProjectListDataSource> dataSource,
@@ -24,16 +26,21 @@ QFuture<TaskResult<ProjectListItemModel>> ProjectDetailsRepositoryImpl::getProje
 QFuture<QList<TaskResult<ImageListItemModel>>> ProjectDetailsRepositoryImpl::addIssuesWithImages(
     const QString &projectId, const QList<QImage> &images)
 {
-    return m_dataSource->addIssuesWithImages(projectId, images)
-        .then([dataSource = m_dataSource](const QList<TaskResult<IssueImageDataModel>> &rows) {
-            QList<TaskResult<ImageListItemModel>> records;
-            records.reserve(rows.size());
-            for (const auto &row : rows)
-                records.append(row.map([&dataSource](const IssueImageDataModel &image) {
-                    return ImageListItemModel(image, dataSource->files());
-                }));
-            return records;
-        });
+    using Records = QList<TaskResult<ImageListItemModel>>;
+    // The rows' job was queued first, so this one finds it running or done, or runs it here.
+    return runSteps<Records>([rowsFuture = m_dataSource->addIssuesWithImages(projectId, images),
+                              dataSource = m_dataSource]() -> std::optional<Records> {
+        const auto rows = awaitResult(rowsFuture);
+        if (!rows)
+            return std::nullopt;
+        Records records;
+        records.reserve(rows->size());
+        for (const auto &row : *rows)
+            records.append(row.map([&dataSource](const IssueImageDataModel &image) {
+                return ImageListItemModel(image, dataSource->files());
+            }));
+        return records;
+    });
 }
 
 QFuture<TaskResult<void>> ProjectDetailsRepositoryImpl::updateIssueOrders(const QHash<QString, int> &orders)

@@ -4,10 +4,10 @@
 #include "foundation/files/FileUtility.h"
 #include "foundation/images/ImageProcessing.h"
 #include "foundation/records/RecordBuilding.h"
+#include "foundation/store/FutureSteps.h"
 #include "platform/files/WholeFile.h"
 
 #include <QFile>
-#include <QtConcurrent>
 
 #include <algorithm>
 #include <limits>
@@ -578,19 +578,24 @@ TaskResult<void> insertPhotographOnIssue(StoreConnection &connection, const File
         failWithStoreMessage<void>());
 }
 
+/** Encodes `image` on this thread and waits for the store to keep it as a new issue. */
+std::optional<TaskResult<IssueImageDataModel>> addIssueWithImageHere(const std::shared_ptr<ObjectStore> &context,
+                                                                     const FileUtility &files,
+                                                                     const QString &projectId, const QImage &image)
+{
+    const QByteArray jpeg = images::encodeJpeg(images::resized(image, images::newIssueMaxDimension), 1.0);
+    return awaitResult(context->perform([&files, projectId, jpeg](StoreConnection &connection) {
+        return insertIssueWithPhotograph(connection, files, projectId, jpeg);
+    }));
+}
+
 QFuture<TaskResult<IssueImageDataModel>> addIssueWithImageOn(const std::shared_ptr<ObjectStore> &context,
                                                              const FileUtility &files, const QString &projectId,
                                                              const QImage &image)
 {
-    return QtConcurrent::run([image] {
-               return images::encodeJpeg(images::resized(image, images::newIssueMaxDimension), 1.0);
-           })
-        .then([context, &files, projectId](const QByteArray &jpeg) {
-            return context->perform([&files, projectId, jpeg](StoreConnection &connection) {
-                return insertIssueWithPhotograph(connection, files, projectId, jpeg);
-            });
-        })
-        .unwrap();
+    return runSteps<TaskResult<IssueImageDataModel>>([context, &files, projectId, image] {
+        return addIssueWithImageHere(context, files, projectId, image);
+    });
 }
 
 /** Reads the whole project list with `load`; a failure is logged at `level` and told as readFailure() tells it. */
@@ -711,16 +716,17 @@ QFuture<QList<TaskResult<IssueImageDataModel>>> ProjectListDataSourceImpl::addIs
     const QString &projectId, const QList<QImage> &images)
 {
     using Results = QList<TaskResult<IssueImageDataModel>>;
-    auto results = std::make_shared<Results>();
-    QFuture<void> chain = QtFuture::makeReadyFuture();
-    for (const QImage &image : images) {
-        chain = chain.then([context = m_context, &files = m_files, projectId, image] {
-                         return addIssueWithImageOn(context, files, projectId, image);
-                     })
-                    .unwrap()
-                    .then([results](const TaskResult<IssueImageDataModel> &result) { results->append(result); });
-    }
-    return chain.then([results] { return *results; });
+    // One after another, in the order given: each issue takes the next place in the project.
+    return runSteps<Results>([context = m_context, &files = m_files, projectId, images]() -> std::optional<Results> {
+        Results results;
+        for (const QImage &image : images) {
+            auto result = addIssueWithImageHere(context, files, projectId, image);
+            if (!result)
+                return std::nullopt;
+            results.append(std::move(*result));
+        }
+        return results;
+    });
 }
 
 QFuture<TaskResult<IssueImageDataModel>> ProjectListDataSourceImpl::addIssueWithImage(const QString &projectId,
@@ -791,13 +797,12 @@ QFuture<TaskResult<IssueListItemDataModel>> ProjectListDataSourceImpl::updateIss
 
 QFuture<TaskResult<void>> ProjectListDataSourceImpl::addImageToIssue(const QString &issueId, const QImage &image)
 {
-    return QtConcurrent::run([image] { return images::encodeJpeg(image, 1.0); })
-        .then([context = m_context, &files = m_files, issueId](const QByteArray &jpeg) {
-            return context->perform([&files, issueId, jpeg](StoreConnection &connection) {
-                return insertPhotographOnIssue(connection, files, issueId, jpeg);
-            });
-        })
-        .unwrap();
+    return runSteps<TaskResult<void>>([context = m_context, &files = m_files, issueId, image] {
+        const QByteArray jpeg = images::encodeJpeg(image, 1.0);
+        return awaitResult(context->perform([&files, issueId, jpeg](StoreConnection &connection) {
+            return insertPhotographOnIssue(connection, files, issueId, jpeg);
+        }));
+    });
 }
 
 QFuture<TaskResult<void>> ProjectListDataSourceImpl::deleteIssue(const QString &id)

@@ -4,9 +4,11 @@
 
 #include <QCoreApplication>
 #include <QFuture>
+#include <QFutureWatcher>
 #include <QMetaObject>
 #include <QPointer>
 
+#include <memory>
 #include <type_traits>
 #include <utility>
 
@@ -23,19 +25,6 @@ struct IsTaskResult<TaskResult<U>> : std::true_type
 {
 };
 
-// Queues `deliver` on the UI thread; it runs only while `guard` lives.
-template <typename Deliver>
-void onUiThread(const QPointer<QObject> &guard, Deliver &&deliver)
-{
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [guard, deliver = std::forward<Deliver>(deliver)]() mutable {
-            if (guard)
-                deliver();
-        },
-        Qt::QueuedConnection);
-}
-
 } // namespace detail
 
 /**
@@ -45,27 +34,36 @@ void onUiThread(const QPointer<QObject> &guard, Deliver &&deliver)
  * with an exception or ended without a result hands it `abandoned` instead, so a spinner that
  * the task started always ends.
  *
- * Prefer this to QFuture::then(context, …): Qt 6.4 asserts when that context dies first.
+ * Prefer this to QFuture::then(context, …): Qt 6.4 asserts when that context dies first. It waits
+ * with a watcher, not a continuation: Qt 6.4 can run a continuation twice when it is attached while
+ * another thread finishes the future.
  */
 template <typename T, typename Handler>
 void whenFinished(QFuture<T> future, QObject *receiver, Handler &&handler, T abandoned)
 {
     QPointer<QObject> guard(receiver);
     auto shared = std::make_shared<std::decay_t<Handler>>(std::forward<Handler>(handler));
-    future
-        .then([guard, shared, abandoned](QFuture<T> finished) {
-            T result = abandoned;
-            try {
-                finished.waitForFinished();
-                if (!finished.isCanceled() && finished.resultCount() > 0)
-                    result = finished.result();
-            } catch (...) {
-                // An exception ends the task like a failure: the handler still hears of it.
-            }
-            detail::onUiThread(guard, [shared, result = std::move(result)] { (*shared)(result); });
-        })
-        // A cancelled future skips the continuation above; its handler runs from here.
-        .onCanceled([guard, shared, abandoned] { detail::onUiThread(guard, [shared, abandoned] { (*shared)(abandoned); }); });
+    // The watcher lives on the UI thread, where its signal arrives.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [future = std::move(future), guard, shared, abandoned]() mutable {
+            auto *watcher = new QFutureWatcher<T>();
+            QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [watcher, guard, shared, abandoned] {
+                watcher->deleteLater();
+                T result = abandoned;
+                try {
+                    const QFuture<T> finished = watcher->future();
+                    if (!finished.isCanceled() && finished.resultCount() > 0)
+                        result = finished.result();
+                } catch (...) {
+                    // An exception ends the task like a failure: the handler still hears of it.
+                }
+                if (guard)
+                    (*shared)(result);
+            });
+            watcher->setFuture(future);
+        },
+        Qt::QueuedConnection);
 }
 
 /** As above for a TaskResult future: a cancelled or failed task arrives as a failure without a message. */

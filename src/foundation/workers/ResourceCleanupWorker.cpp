@@ -3,6 +3,7 @@
 #include "foundation/Logging.h"
 #include "foundation/files/FileUtility.h"
 #include "foundation/repositories/KeptChanges.h"
+#include "foundation/store/FutureSteps.h"
 #include "foundation/store/PersistenceController.h"
 #include "platform/files/WholeFile.h"
 #include "platform/paths/AppPaths.h"
@@ -452,58 +453,59 @@ QFuture<TaskResult<CleanupStatistics>> ResourceCleanupWorkerImpl::cleanupObsolet
     qCInfo(lcCleanup).noquote() << "Cleaning up obsolete resources";
     auto context = m_context;
     // The orphan rows and the snapshot in one store turn: no photograph is stored between them.
-    return context
-        ->perform([context, kept = m_environment.keptChanges](StoreConnection &connection) {
-            RowSnapshot snapshot;
-            try {
-                removeOrphanRows(connection, &snapshot);
-            } catch (const StoreError &error) {
-                qCWarning(lcCleanup) << "Orphan rows not removed:" << error.message();
-                return TaskResult<RowSnapshot>::failure(error.message());
-            }
-            try {
-                snapshot.takenAt = QDateTime::currentDateTime();
-                // Before the rows: a kept row is let go only once it is stored, so it is in one or the other.
-                if (!kept.isEmpty())
-                    snapshot.thumbnails = KeptChanges::thumbnailNames(kept);
-                // Read here, on the store thread, where the store is open already.
-                snapshot.storeCreated = context->openedAtVersion() == 0;
-                snapshot.identity = connection.applicationId();
-                Statement rows = connection.prepare("SELECT location, thumb_location FROM IssueImageDataModel");
-                const auto take = [&snapshot](const std::optional<QString> &name, QSet<QString> &names) {
-                    if (!name || name->isEmpty())
-                        return;
-                    if (!FileUtility::isPlainFileName(*name)) {
-                        // Still names its file by the last part; the pass is skipped anyway.
-                        snapshot.pathLikeNames.append(*name);
-                        names.insert(QFileInfo(*name).fileName());
-                        return;
-                    }
-                    names.insert(*name);
-                };
-                while (rows.step()) {
-                    ++snapshot.rows;
-                    take(rows.text(0), snapshot.photographs);
-                    take(rows.text(1), snapshot.thumbnails);
+    QFuture<TaskResult<RowSnapshot>> snapshotTaken =
+        context->perform([context, kept = m_environment.keptChanges](StoreConnection &connection) {
+        RowSnapshot snapshot;
+        try {
+            removeOrphanRows(connection, &snapshot);
+        } catch (const StoreError &error) {
+            qCWarning(lcCleanup) << "Orphan rows not removed:" << error.message();
+            return TaskResult<RowSnapshot>::failure(error.message());
+        }
+        try {
+            snapshot.takenAt = QDateTime::currentDateTime();
+            // Before the rows: a kept row is let go only once it is stored, so it is in one or the other.
+            if (!kept.isEmpty())
+                snapshot.thumbnails = KeptChanges::thumbnailNames(kept);
+            // Read here, on the store thread, where the store is open already.
+            snapshot.storeCreated = context->openedAtVersion() == 0;
+            snapshot.identity = connection.applicationId();
+            Statement rows = connection.prepare("SELECT location, thumb_location FROM IssueImageDataModel");
+            const auto take = [&snapshot](const std::optional<QString> &name, QSet<QString> &names) {
+                if (!name || name->isEmpty())
+                    return;
+                if (!FileUtility::isPlainFileName(*name)) {
+                    // Still names its file by the last part; the pass is skipped anyway.
+                    snapshot.pathLikeNames.append(*name);
+                    names.insert(QFileInfo(*name).fileName());
+                    return;
                 }
-                for (const QString &photograph : std::as_const(snapshot.photographs))
-                    snapshot.drawingBases.insert(FileUtility::baseName(photograph));
-                return TaskResult<RowSnapshot>::success(std::move(snapshot));
-            } catch (const StoreError &error) {
-                qCWarning(lcCleanup) << "Photograph rows not read:" << error.message();
-                return TaskResult<RowSnapshot>::failure(error.message());
+                names.insert(*name);
+            };
+            while (rows.step()) {
+                ++snapshot.rows;
+                take(rows.text(0), snapshot.photographs);
+                take(rows.text(1), snapshot.thumbnails);
             }
-        })
-        .then([environment = m_environment](const TaskResult<RowSnapshot> &snapshot) -> QFuture<Result> {
-            if (!snapshot)
-                return QtFuture::makeReadyFuture(Result::failure(snapshot.error()));
-            return QtConcurrent::run([environment, snapshot = snapshot.value()] {
-                const CleanupStatistics statistics = cleanFiles(environment, snapshot);
-                logStatistics(statistics);
-                return Result::success(statistics);
-            });
-        })
-        .unwrap();
+            for (const QString &photograph : std::as_const(snapshot.photographs))
+                snapshot.drawingBases.insert(FileUtility::baseName(photograph));
+            return TaskResult<RowSnapshot>::success(std::move(snapshot));
+        } catch (const StoreError &error) {
+            qCWarning(lcCleanup) << "Photograph rows not read:" << error.message();
+            return TaskResult<RowSnapshot>::failure(error.message());
+        }
+        });
+    // Then the files, on the pool.
+    return runSteps<Result>([snapshotTaken, environment = m_environment]() -> std::optional<Result> {
+        const auto snapshot = awaitResult(snapshotTaken);
+        if (!snapshot)
+            return std::nullopt;
+        if (!*snapshot)
+            return Result::failure(snapshot->error());
+        const CleanupStatistics statistics = cleanFiles(environment, snapshot->value());
+        logStatistics(statistics);
+        return Result::success(statistics);
+    });
 }
 
 } // namespace plumbrook
