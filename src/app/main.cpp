@@ -1,11 +1,11 @@
 #include "TarnwickApp.h"
+#include "platform/desktop/AppStyle.h"
 #include "platform/instance/SingleInstance.h"
 #include "platform/paths/AppPaths.h"
 
 #include <QApplication>
 #include <QIcon>
 #include <QMessageBox>
-#include <QQuickStyle>
 #include <QQuickWindow>
 
 #include <cstdio>
@@ -38,7 +38,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationVersion(QStringLiteral(PLUMBROOK_VERSION));
     // Ties the windows to the installed desktop entry (plumbrook.desktop) and its icon.
     QApplication::setDesktopFileName(QStringLiteral("plumbrook"));
-    QQuickStyle::setStyle(QStringLiteral("Material"));
+    plumbrook::applyAppStyle();
 
     // Before anything reads or writes the state: a second copy on it leaves it alone.
     plumbrook::SingleInstance instance(plumbrook::AppPaths::rootLocation());

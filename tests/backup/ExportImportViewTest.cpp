@@ -197,6 +197,26 @@ protected:
         AppPaths::ensureCreated();
         return scene.load("import QtQuick\nimport Plumbrook.Backup\nExportImportView {}\n");
     }
+
+    /** Presses Tab until `item` has the keyboard as Tab gives it (and shows it); false after `most` presses. */
+    static bool tabTo(QmlScene &scene, const QQuickItem *item, int most = 12)
+    {
+        const auto reached = [item] { return item->hasActiveFocus() && item->property("visualFocus").toBool(); };
+        for (int presses = 0; presses < most && !reached(); ++presses)
+            QTest::keyClick(&scene.window, Qt::Key_Tab);
+        return reached();
+    }
+
+    /** The focus ring on `button`, when it shows one. */
+    static QQuickItem *ringOn(const QQuickItem *button)
+    {
+        const auto children = button->childItems();
+        for (QQuickItem *child : children) {
+            if (child->objectName() == QLatin1String("focus_ring") && child->isVisible())
+                return child;
+        }
+        return nullptr;
+    }
 };
 
 TEST_F(ExportImportScreen, cardsStackOnAPhoneAndShareARowOnATablet)
@@ -300,6 +320,15 @@ TEST_F(ExportImportScreen, cancelChangesNothingAndConfirmMakesABackupToShare)
     QTest::keyClick(&scene.window, Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return !viewModel->backupFileUrl().isEmpty(); }, 30s));
     EXPECT_TRUE(waitUntil([&] { return share->property("opened").toBool(); }));
+
+    // Its Done, reached with Tab, shows it and is pressed by Return.
+    QQuickItem *done = page->findChild<QQuickItem *>(QStringLiteral("shareDone"));
+    ASSERT_TRUE(done);
+    ASSERT_TRUE(tabTo(scene, done));
+    EXPECT_TRUE(waitUntil([&] { return ringOn(done) != nullptr; }));
+    saveScreenshot(&scene.window, QStringLiteral("export-import-share-done-focused"));
+    QTest::keyClick(&scene.window, Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([&] { return viewModel->backupFileUrl().isEmpty() && !share->property("visible").toBool(); }));
 }
 
 TEST_F(ExportImportScreen, aRefusedRestoreShowsItsToast)

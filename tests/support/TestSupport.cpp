@@ -1,9 +1,10 @@
 #include "TestSupport.h"
 
+#include "platform/desktop/AppStyle.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QMutexLocker>
-#include <QQuickStyle>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QPointer>
@@ -28,7 +29,7 @@ QString home()
 
 void useAppStyle()
 {
-    QQuickStyle::setStyle(QStringLiteral("Material"));
+    applyAppStyle();
 }
 
 void resetDocuments()

@@ -31,7 +31,10 @@ using namespace std::chrono_literals;
 /** The PLUMBROOK_HOME of this test process. */
 QString home();
 
-/** Uses the app's Qt Quick Controls style; call before the first QML engine loads controls. */
+/**
+ * Uses the app's Qt Quick Controls style and desktop conventions (applyAppStyle()); call before
+ * the first QML engine loads controls.
+ */
 void useAppStyle();
 
 /** Empties the Documents folder, so tests that share a process start alike. */

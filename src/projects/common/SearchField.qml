@@ -40,6 +40,15 @@ Rectangle {
         font.pixelSize: 17
         inputMethodHints: Qt.ImhNoPredictiveText
         onTextEdited: root.textEdited()
+        // Escape empties the field first, before the window's Escape (close, go back) sees it.
+        Keys.onShortcutOverride: (event) => event.accepted = event.key === Qt.Key_Escape && field.text.length > 0
+        Keys.onEscapePressed: (event) => {
+            event.accepted = field.text.length > 0
+            if (event.accepted) {
+                field.clear()
+                root.textEdited()
+            }
+        }
     }
 
     SystemImage {

@@ -9,8 +9,10 @@ import Plumbrook.Projects
 // a clear button while a date is set. A tap anywhere on the row (but the clear
 // button) opens a calendar; picking a day emits picked(year, month, day) and
 // closes it; the clear button emits cleared(). The calendar's title opens a
-// month and year chooser, as a platform calendar does.
-Item {
+// month and year chooser, as a platform calendar does. The row and the clear
+// button are buttons to the keyboard too (Tab, then Space, Return or Enter), and
+// the calendar's days, wheels and buttons all take the keys.
+AbstractButton {
     id: root
 
     property string title
@@ -26,14 +28,12 @@ Item {
 
     implicitHeight: row.implicitHeight + 24
     implicitWidth: row.implicitWidth + 12
-    Accessible.role: Accessible.Button
+    padding: 0
     Accessible.name: root.title + ": " + dateText.text
 
-    MouseArea {
-        objectName: "date_picker_row"
-        anchors.fill: parent
-        onClicked: root.showDatePicker = true
-    }
+    onClicked: root.showDatePicker = true
+
+    background: null
 
     RowLayout {
         id: row
@@ -61,20 +61,29 @@ Item {
             font.pixelSize: 17
         }
 
-        SystemImage {
+        AbstractButton {
+            id: clear
             objectName: "date_picker_clear"
             visible: root.hasDate
-            name: "xmark.circle.fill"
-            color: SystemColors.systemGray
-            size: 22
-            Accessible.role: Accessible.Button
+            padding: 0
             Accessible.name: "Clear"
-            Accessible.ignored: false
+            contentItem: SystemImage {
+                name: "xmark.circle.fill"
+                color: SystemColors.systemGray
+                size: 22
+            }
+            onClicked: {
+                // Gone with the date: a keyboard on it goes back to the row.
+                if (clear.visualFocus)
+                    root.forceActiveFocus(Qt.BacktabFocusReason)
+                root.cleared()
+            }
 
+            // Room around the symbol for a finger.
             MouseArea {
                 anchors.fill: parent
                 anchors.margins: -8
-                onClicked: root.cleared()
+                onClicked: clear.clicked()
             }
         }
     }
@@ -229,6 +238,7 @@ Item {
                     root.picked(year, month, day)
                     popover.close()
                 }
+                onMonthLeft: (month, year) => popover.showMonth(month, year)
             }
         }
     }

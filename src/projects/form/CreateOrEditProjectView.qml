@@ -35,6 +35,9 @@ Page {
             stack.pop()
     }
 
+    // The form opens with the keyboard in its first field, as a desktop form does.
+    StackView.onActivating: titleField.input.forceActiveFocus()
+
     background: Rectangle {
         color: NamedColors.windowBackground
     }
@@ -71,6 +74,7 @@ Page {
             spacing: 16
 
             VoiceInputTextField {
+                id: titleField
                 objectName: "project_title"
                 Layout.fillWidth: true
                 title: "Title"

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Plumbrook.Projects
 
@@ -30,7 +31,8 @@ Loader {
 
         Layout.fillHeight: true
         visibleItemCount: 5
-        activeFocusOnTab: true
+        // Tab reaches it, and a click gives it the arrows.
+        focusPolicy: Qt.StrongFocus
 
         // The model holds the entries' texts.
         delegate: Component {
@@ -53,11 +55,28 @@ Loader {
             }
         }
 
+        // Marks the wheel the arrows turn.
+        Rectangle {
+            objectName: "date_picker_wheel_focus"
+            anchors.fill: parent
+            radius: 4
+            color: "transparent"
+            border.width: 2
+            border.color: wheel.Material.accent
+            visible: wheel.activeFocus
+        }
+
         // Over the wheel, so that the wheel's own view, which would scroll freely, does not
         // see the mouse wheel; presses and drags go through to it.
         Item {
             anchors.fill: parent
             z: 1
+
+            // The wheel's own view takes the press, so the wheel would not take the keyboard.
+            TapHandler {
+                gesturePolicy: TapHandler.DragThreshold
+                onPressedChanged: if (pressed) wheel.forceActiveFocus(Qt.MouseFocusReason)
+            }
 
             WheelHandler {
                 acceptedDevices: PointerDevice.Mouse | PointerDevice.TouchPad

@@ -18,7 +18,6 @@
 #include <QPainter>
 #include <QQmlApplicationEngine>
 #include <QQmlExtensionPlugin>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QThreadPool>
@@ -57,7 +56,7 @@ int main(int argc, char *argv[])
         qputenv("PLUMBROOK_PLUGIN_PATH", PLUMBROOK_BUILD_PLUGIN_DIR);
 
     QApplication app(argc, argv); // the archive picker's file dialog may be a widget
-    QQuickStyle::setStyle(QStringLiteral("Material"));
+    plumbrook::test::useAppStyle(); // the app's style and desktop conventions
 
     QCommandLineParser parser;
     parser.addHelpOption();

@@ -19,7 +19,6 @@
 #include <QPainterPath>
 #include <QQmlApplicationEngine>
 #include <QQmlExtensionPlugin>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QThreadPool>
@@ -71,7 +70,7 @@ int main(int argc, char *argv[])
         qputenv("PLUMBROOK_HOME", QFile::encodeName(home.path()));
 
     QApplication app(argc, argv); // the pickers' file dialog may be a widget
-    QQuickStyle::setStyle(QStringLiteral("Material"));
+    plumbrook::test::useAppStyle(); // the app's style and desktop conventions
 
     QCommandLineParser parser;
     parser.addHelpOption();

@@ -9,7 +9,6 @@
 #include <QCommandLineParser>
 #include <QQmlApplicationEngine>
 #include <QQmlExtensionPlugin>
-#include <QQuickStyle>
 #include <QQuickWindow>
 
 Q_IMPORT_QML_PLUGIN(Plumbrook_UiPlugin)
@@ -18,7 +17,7 @@ Q_IMPORT_QML_PLUGIN(Plumbrook_PhotosPlugin)
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv); // the pickers' file dialog may be a widget
-    QQuickStyle::setStyle(QStringLiteral("Material"));
+    plumbrook::test::useAppStyle(); // the app's style and desktop conventions
 
     QCommandLineParser parser;
     parser.addHelpOption();

@@ -1,0 +1,327 @@
+// The project screens under a desktop's keyboard, driven through the shipped app: a button the
+// keyboard reaches shows it and takes Return and Enter, the form opens on its title and its date
+// is set without the mouse, Escape empties the search first.
+#include "AppDriver.h"
+
+#include "foundation/store/ProjectListDataSource.h"
+#include "foundation/wiring/AppContainer.h"
+#include "projects/details/ProjectDetailsViewModel.h"
+#include "projects/list/ProjectListViewModel.h"
+
+#include <QQuickItem>
+
+namespace plumbrook {
+namespace {
+
+using test::await;
+using test::waitUntil;
+using namespace std::chrono_literals;
+
+class DesktopConventions : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        list = driver.waitForPage(QStringLiteral("projectsPage"));
+        ASSERT_NE(list, nullptr);
+        listViewModel = list->findChild<ProjectListViewModel *>();
+    }
+
+    void addProject(const QString &title)
+    {
+        CreateProjectInfo info;
+        info.title = title;
+        ASSERT_TRUE(await(AppContainer::shared().projectListDataSource()->createProject(info)));
+    }
+
+    void refetch(int expectedRows)
+    {
+        listViewModel->refresh();
+        ASSERT_TRUE(waitUntil([&] { return !listViewModel->processing() && listViewModel->rows()->count() == expectedRows; }));
+    }
+
+    QQuickItem *openProject(const QString &title)
+    {
+        QQuickItem *row = nullptr;
+        EXPECT_TRUE(waitUntil([&] {
+            for (QQuickItem *item : driver.findAll(QStringLiteral("project_list_item_title"), list)) {
+                if (item->property("text").toString() == title)
+                    row = item;
+            }
+            return row != nullptr;
+        }));
+        if (!row)
+            return nullptr;
+        driver.tap(row);
+        QQuickItem *details = driver.waitForPage(QStringLiteral("projectDetailsPage"));
+        if (details) {
+            EXPECT_TRUE(waitUntil([&] { return details->findChild<ProjectDetailsViewModel *>()->hasProject(); }));
+        }
+        return details;
+    }
+
+    /** Whether the keyboard is on `item` or on something inside it. */
+    bool keyboardOn(const QQuickItem *item) const
+    {
+        for (QQuickItem *focused = driver.window->activeFocusItem(); focused; focused = focused->parentItem()) {
+            if (focused == item)
+                return true;
+        }
+        return false;
+    }
+
+    /** Whether the keyboard is on `item` as Tab puts it there (a control shows it has it). */
+    bool reached(const QQuickItem *item) const
+    {
+        const QVariant visualFocus = item->property("visualFocus");
+        return keyboardOn(item) && (!visualFocus.isValid() || visualFocus.toBool());
+    }
+
+    /** Presses Tab (Shift+Tab with `back`) until the keyboard is on `item`; false after `most` presses. */
+    bool tabTo(const QQuickItem *item, int most = 30, bool back = false)
+    {
+        for (int presses = 0; presses < most && !reached(item); ++presses)
+            QTest::keyClick(driver.window, back ? Qt::Key_Backtab : Qt::Key_Tab);
+        return reached(item);
+    }
+
+    /**
+     * Once a file dialog has closed, the window has the keyboard again, as a desktop gives it back
+     * to the window that opened the dialog (offscreen, nothing does).
+     */
+    void windowActiveAgain()
+    {
+        driver.window->requestActivate();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(driver.window));
+    }
+
+    /** The focus ring drawn on `button`, when it shows one around what the button draws. */
+    static QQuickItem *ringOn(QQuickItem *button)
+    {
+        const auto children = button->childItems();
+        for (QQuickItem *child : children) {
+            if (child->objectName() != QLatin1String("focus_ring") || !child->isVisible())
+                continue;
+            auto *background = button->property("background").value<QQuickItem *>();
+            const QRectF drawn = background ? QRectF(background->position(), background->size())
+                                            : QRectF(0, 0, button->width(), button->height());
+            const QRectF ring(child->position(), child->size());
+            if (ring.contains(drawn) && ring != drawn)
+                return child;
+        }
+        return nullptr;
+    }
+
+    /** The button inside `item` (the item itself, or a picker button's own button). */
+    static QQuickItem *buttonIn(QQuickItem *item)
+    {
+        if (item->inherits("QQuickAbstractButton"))
+            return item;
+        for (QQuickItem *inner : test::itemsUnder(item)) {
+            if (inner->inherits("QQuickAbstractButton"))
+                return inner;
+        }
+        return nullptr;
+    }
+
+    bool popupOpen(const QString &name)
+    {
+        const auto items = test::itemsUnder(driver.window->contentItem());
+        return std::any_of(items.begin(), items.end(), [&](QQuickItem *item) {
+            return item->inherits("QQuickPopupItem") && item->parent() && item->parent()->objectName() == name
+                   && item->isVisible();
+        });
+    }
+
+    /** The project screen's open library dialog, once it is shown. */
+    QObject *openLibraryDialog(QQuickItem *details)
+    {
+        QObject *dialog = nullptr;
+        waitUntil([&] {
+            const auto dialogs = details->findChildren<QObject *>(QStringLiteral("image_picker_dialog"));
+            for (QObject *candidate : dialogs) {
+                if (candidate->property("visible").toBool())
+                    dialog = candidate;
+            }
+            return dialog != nullptr;
+        });
+        return dialog;
+    }
+
+    /** Types `text` into whatever has the keyboard. */
+    void typeKeys(const QString &text)
+    {
+        for (const QChar character : text)
+            QTest::keyClick(driver.window, character.toLatin1());
+    }
+
+    void shoot(const QString &name) { test::saveScreenshot(driver.window, name); }
+
+    test::AppDriver driver;
+    QQuickItem *list = nullptr;
+    ProjectListViewModel *listViewModel = nullptr;
+};
+
+// Create Project, Import and Batch Import, reached with Tab, show a ring and are pressed by
+// Return or by Enter.
+TEST_F(DesktopConventions, AButtonTheKeyboardReachesShowsARingAndReturnOrEnterPressesIt)
+{
+    QQuickItem *create = driver.waitForItem(QStringLiteral("empty_create_project_button"), list);
+    ASSERT_NE(create, nullptr);
+    ASSERT_TRUE(tabTo(create));
+    EXPECT_TRUE(waitUntil([&] { return ringOn(create) != nullptr; })) << "Create Project shows the keyboard is on it";
+    shoot(QStringLiteral("keyboard-create-project-ring"));
+    QTest::keyClick(driver.window, Qt::Key_Return);
+    QQuickItem *form = driver.waitForPage(QStringLiteral("createOrEditProjectPage"));
+    ASSERT_NE(form, nullptr) << "Return pressed it";
+    QTest::keyClick(driver.window, Qt::Key_Escape);
+    ASSERT_EQ(driver.waitForPage(QStringLiteral("projectsPage")), list);
+
+    addProject(QStringLiteral("Depot"));
+    refetch(1);
+    QQuickItem *details = openProject(QStringLiteral("Depot"));
+    ASSERT_NE(details, nullptr);
+    struct Case
+    {
+        const char *button;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int fileMode; // the library's: one file, or several
+    };
+    const Case cases[] = {
+        {"import_button", Qt::Key_Return, Qt::NoModifier, 0},
+        {"batch_import_button", Qt::Key_Enter, Qt::KeypadModifier, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.button);
+        QQuickItem *button = buttonIn(driver.waitForItem(QString::fromLatin1(c.button), details));
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(tabTo(button));
+        EXPECT_TRUE(waitUntil([&] { return ringOn(button) != nullptr; }));
+        QTest::keyClick(driver.window, c.key, c.modifiers);
+        QObject *dialog = openLibraryDialog(details);
+        ASSERT_NE(dialog, nullptr) << "the key pressed it";
+        EXPECT_EQ(dialog->property("fileMode").toInt(), c.fileMode);
+        QMetaObject::invokeMethod(dialog, "reject");
+        ASSERT_TRUE(waitUntil([&] { return !popupOpen(QStringLiteral("image_picker_sheet")); }));
+        ASSERT_NO_FATAL_FAILURE(windowActiveAgain());
+    }
+}
+
+// The form opens on its title; Tab reaches the date, whose calendar, month and year wheels,
+// days and clear button all answer the keyboard; a button clicked with the mouse shows no ring
+// and leaves Return alone; a click on a wheel gives it the arrows.
+TEST_F(DesktopConventions, TheFormOpensOnItsTitleAndTheKeyboardSetsAndClearsTheDate)
+{
+    driver.tap(driver.waitForItem(QStringLiteral("empty_create_project_button"), list));
+    QQuickItem *form = driver.waitForPage(QStringLiteral("createOrEditProjectPage"));
+    ASSERT_NE(form, nullptr);
+    auto *formViewModel = form->property("viewModel").value<QObject *>();
+    QQuickItem *title = driver.find(QStringLiteral("voice_input"), driver.find(QStringLiteral("project_title"), form));
+    ASSERT_TRUE(waitUntil([&] { return title->hasActiveFocus(); })) << "the title has the keyboard at once";
+    typeKeys(QStringLiteral("Mill"));
+    EXPECT_EQ(formViewModel->property("title").toString(), QStringLiteral("Mill"));
+
+    QQuickItem *date = driver.find(QStringLiteral("project_date"), form);
+    ASSERT_TRUE(tabTo(date, 3)) << "Tab reaches the date after the description";
+    EXPECT_TRUE(waitUntil([&] { return ringOn(date) != nullptr; }));
+    QTest::keyClick(driver.window, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return popupOpen(QStringLiteral("date_picker_popover")); }));
+
+    // Month and year on the wheels: the month two on, the year one back.
+    QQuickItem *month = driver.waitForItem(QStringLiteral("date_picker_month"));
+    ASSERT_TRUE(tabTo(month, 5));
+    EXPECT_TRUE(waitUntil([&] { return ringOn(month) != nullptr; }));
+    QTest::keyClick(driver.window, Qt::Key_Return);
+    QQuickItem *months = driver.waitForItem(QStringLiteral("date_picker_month_wheel"));
+    QQuickItem *years = driver.waitForItem(QStringLiteral("date_picker_year_wheel"));
+    ASSERT_TRUE(months && years);
+    const int shownMonth = months->property("currentIndex").toInt();
+    const int shownYear = 1900 + years->property("currentIndex").toInt();
+    ASSERT_TRUE(tabTo(months, 3));
+    QTest::keyClick(driver.window, Qt::Key_Down);
+    QTest::keyClick(driver.window, Qt::Key_Down);
+    ASSERT_TRUE(tabTo(years, 2));
+    QTest::keyClick(driver.window, Qt::Key_Up);
+    ASSERT_TRUE(waitUntil([&] {
+        return months->property("currentIndex").toInt() == (shownMonth + 2) % 12
+               && years->property("currentIndex").toInt() == shownYear - 1 - 1900;
+    }));
+    shoot(QStringLiteral("keyboard-date-wheels"));
+
+    // Back to the days, then from the first of the month one day on and a week down: the 9th.
+    ASSERT_TRUE(tabTo(month, 3, true));
+    QTest::keyClick(driver.window, Qt::Key_Return);
+    QQuickItem *grid = driver.waitForItem(QStringLiteral("date_picker_grid"));
+    ASSERT_NE(grid, nullptr);
+    ASSERT_TRUE(tabTo(grid, 5));
+    QTest::keyClick(driver.window, Qt::Key_Right);
+    QTest::keyClick(driver.window, Qt::Key_Down);
+    shoot(QStringLiteral("keyboard-date-day"));
+    QTest::keyClick(driver.window, Qt::Key_Enter, Qt::KeypadModifier);
+    ASSERT_TRUE(waitUntil([&] { return !popupOpen(QStringLiteral("date_picker_popover")); })) << "a pick closes it";
+    EXPECT_EQ(formViewModel->property("projectDate").toDateTime().date(), QDate(shownYear - 1, (shownMonth + 2) % 12 + 1, 9));
+
+    // The keyboard is back on the date, and shows it; its clear button is next.
+    EXPECT_TRUE(waitUntil([&] { return ringOn(date) != nullptr; }));
+    QQuickItem *clear = buttonIn(driver.waitForItem(QStringLiteral("date_picker_clear"), form));
+    ASSERT_NE(clear, nullptr);
+    ASSERT_TRUE(tabTo(clear, 2));
+    EXPECT_TRUE(waitUntil([&] { return ringOn(clear) != nullptr; }));
+    QTest::keyClick(driver.window, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !formViewModel->property("hasProjectDate").toBool(); }));
+
+    // With the mouse: a button clicked has the keyboard but shows no ring, and Return is not its.
+    driver.tap(driver.find(QStringLiteral("date_picker_value"), form));
+    ASSERT_TRUE(waitUntil([&] { return popupOpen(QStringLiteral("date_picker_popover")); }));
+    QQuickItem *next = driver.waitForItem(QStringLiteral("date_picker_next_month"));
+    const QString monthBefore = month->property("text").toString();
+    driver.tap(next);
+    ASSERT_TRUE(waitUntil([&] { return month->property("text").toString() != monthBefore; }));
+    const QString monthClicked = month->property("text").toString();
+    ASSERT_TRUE(next->hasActiveFocus());
+    ASSERT_TRUE(test::settle(driver.window));
+    EXPECT_EQ(ringOn(next), nullptr);
+    QTest::keyClick(driver.window, Qt::Key_Return);
+    test::deliverQueuedEvents();
+    EXPECT_EQ(month->property("text").toString(), monthClicked);
+
+    // A click on a wheel gives it the arrows.
+    driver.tap(month);
+    months = driver.waitForItem(QStringLiteral("date_picker_month_wheel"));
+    ASSERT_NE(months, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return !months->property("moving").toBool(); }));
+    const int before = months->property("currentIndex").toInt();
+    driver.tap(months);
+    EXPECT_TRUE(waitUntil([&] { return months->hasActiveFocus(); })) << "the click gave the wheel the keyboard";
+    QTest::keyClick(driver.window, Qt::Key_Down);
+    EXPECT_TRUE(waitUntil([&] { return months->property("currentIndex").toInt() == (before + 1) % 12; }));
+}
+
+// Escape in the search field empties it and brings every project back; the next Escape does
+// what it does elsewhere on the list (nothing: it is the first screen).
+TEST_F(DesktopConventions, EscapeEmptiesTheSearchFirst)
+{
+    for (const char *title : {"Alder Court", "Birch House"})
+        addProject(QString::fromLatin1(title));
+    refetch(2);
+    QQuickItem *field = driver.find(QStringLiteral("search_text"), list);
+    ASSERT_NE(field, nullptr);
+    driver.tap(field);
+    typeKeys(QStringLiteral("Ald"));
+    ASSERT_TRUE(waitUntil([&] { return driver.findAll(QStringLiteral("project_list_item_title"), list).size() == 1; }));
+
+    QTest::keyClick(driver.window, Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return field->property("text").toString().isEmpty(); }));
+    EXPECT_TRUE(waitUntil([&] { return driver.findAll(QStringLiteral("project_list_item_title"), list).size() == 2; }));
+    EXPECT_TRUE(listViewModel->searchQuery().isEmpty());
+    EXPECT_TRUE(field->hasActiveFocus()) << "typing goes on in the field";
+
+    QTest::keyClick(driver.window, Qt::Key_Escape);
+    test::deliverQueuedEvents();
+    EXPECT_EQ(driver.currentPage(), list);
+    EXPECT_EQ(driver.findAll(QStringLiteral("project_list_item_title"), list).size(), 2);
+}
+
+} // namespace
+} // namespace plumbrook
