@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
+import QtQuick.Window
 import Qt.labs.platform as Platform
 import Plumbrook.Foundation
 import Plumbrook.Ui
@@ -134,21 +135,42 @@ Page {
     onShowExportConfirmDialogChanged: if (showExportConfirmDialog) exportAlert.open()
     onShowImportConfirmDialogChanged: if (showImportConfirmDialog) importAlert.open()
     onShowSelectBackupFileDialogChanged: {
-        if (showSelectBackupFileDialog)
-            archivePicker.open()
+        if (!showSelectBackupFileDialog)
+            return
+        // A new picker each time: a reused one would start on the last name chosen, and a name
+        // typed would be added to it.
+        root._archivePicker = archivePickerComponent.createObject(root, { parentWindow: root.Window.window })
+        root._archivePicker.open()
     }
 
-    Platform.FileDialog {
-        id: archivePicker
-        title: "Choose a backup"
-        fileMode: Platform.FileDialog.OpenFile
-        nameFilters: ["Zip archives (*.zip *.ZIP)"]
-        folder: Platform.StandardPaths.writableLocation(Platform.StandardPaths.DocumentsLocation)
-        onAccepted: {
-            root.showSelectBackupFileDialog = false
-            viewModel.importPickedFile(archivePicker.file)
+    // The archive picker of the current presentation, if any.
+    property Platform.FileDialog _archivePicker: null
+
+    function _archivePicked(file) {
+        root.showSelectBackupFileDialog = false
+        root._archivePicker.destroy()
+        root._archivePicker = null
+        if (file)
+            viewModel.importPickedFile(file)
+    }
+
+    Component {
+        id: archivePickerComponent
+
+        Platform.FileDialog {
+            objectName: "archivePicker"
+            title: "Choose a backup"
+            fileMode: Platform.FileDialog.OpenFile
+            nameFilters: ["Zip archives (*.zip *.ZIP)"]
+            folder: Platform.StandardPaths.writableLocation(Platform.StandardPaths.DocumentsLocation)
         }
-        onRejected: root.showSelectBackupFileDialog = false
+    }
+
+    // A dialog made from a component sees nothing outside itself: its answer is taken here.
+    Connections {
+        target: root._archivePicker
+        function onAccepted() { root._archivePicked(root._archivePicker.file) }
+        function onRejected() { root._archivePicked(null) }
     }
 
     BackupShareSheet {

@@ -11,8 +11,16 @@
 
 #include "../issues/QmlScene.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCompleter>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
 #include <QQmlExtensionPlugin>
 #include <QScopeGuard>
 #include <QSemaphore>
@@ -217,6 +225,21 @@ protected:
         }
         return nullptr;
     }
+
+    /** The widget file dialog on screen, once it is shown. */
+    static QFileDialog *shownFileDialog()
+    {
+        QFileDialog *found = nullptr;
+        waitUntil([&found] {
+            const auto widgets = QApplication::topLevelWidgets();
+            for (QWidget *widget : widgets) {
+                if (auto *dialog = qobject_cast<QFileDialog *>(widget); dialog && dialog->isVisible())
+                    found = dialog;
+            }
+            return found != nullptr;
+        });
+        return found;
+    }
 };
 
 TEST_F(ExportImportScreen, cardsStackOnAPhoneAndShareARowOnATablet)
@@ -329,6 +352,100 @@ TEST_F(ExportImportScreen, cancelChangesNothingAndConfirmMakesABackupToShare)
     saveScreenshot(&scene.window, QStringLiteral("export-import-share-done-focused"));
     QTest::keyClick(&scene.window, Qt::Key_Return);
     EXPECT_TRUE(waitUntil([&] { return viewModel->backupFileUrl().isEmpty() && !share->property("visible").toBool(); }));
+}
+
+// The archive picker, opened from the keyboard on a phone's, a tablet's and a laptop's window:
+// it stands inside the window with its buttons in view; its name starts empty each time, so a
+// name typed is the name taken; choosing a file by its completion takes the list away with it.
+TEST_F(ExportImportScreen, theArchivePickerFitsTheWindowStartsEmptyAndTakesItsCompletionsAway)
+{
+    QTemporaryDir folder;
+    for (const char *name : {"random.zip", "notzip.zip"}) {
+        // Not archives: a restore refuses them, which is all this needs.
+        QFile file(folder.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not an archive");
+    }
+    for (const QSize size : {QSize(390, 844), QSize(820, 1180), QSize(1366, 900)}) {
+        SCOPED_TRACE(size.width());
+        QmlScene scene(size.width(), size.height());
+        QQuickItem *page = show(scene);
+        ASSERT_TRUE(page);
+        auto *viewModel = page->property("viewModel").value<ExportImportViewModel *>();
+        QObject *importAlert = page->findChild<QObject *>(QStringLiteral("importAlert"));
+        QQuickItem *importCard = scene.find(QStringLiteral("importCard"));
+        ASSERT_TRUE(importAlert && importCard);
+
+        const auto openPicker = [&]() -> QFileDialog * {
+            // The window has the keyboard, as a desktop gives it back once a dialog closes.
+            scene.window.requestActivate();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(&scene.window));
+            EXPECT_TRUE(tabTo(scene, importCard));
+            EXPECT_TRUE(waitUntil([&] { return ringOn(importCard) != nullptr; }));
+            QTest::keyClick(&scene.window, Qt::Key_Return);
+            EXPECT_TRUE(waitUntil([&] { return importAlert->property("opened").toBool(); }));
+            QTest::keyClick(&scene.window, Qt::Key_Return); // "Proceed"
+            return shownFileDialog();
+        };
+        const auto typeName = [](QFileDialog *dialog, const QString &text) {
+            for (const QChar character : text) {
+                // Keys go to the completion list while it is up; it hands them on to the field.
+                QWidget *target = QApplication::activePopupWidget();
+                QTest::keyClick(target ? target : dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")),
+                                character.toLatin1());
+            }
+        };
+
+        QPointer<QFileDialog> dialog = openPicker();
+        ASSERT_TRUE(dialog);
+        const QRect area = scene.window.geometry();
+        EXPECT_TRUE(area.contains(dialog->frameGeometry()))
+            << "the window " << area.width() << "x" << area.height() << "+" << area.x() << "+" << area.y()
+            << ", the dialog " << dialog->frameGeometry().width() << "x" << dialog->frameGeometry().height() << "+"
+            << dialog->frameGeometry().x() << "+" << dialog->frameGeometry().y();
+        for (QPushButton *button : dialog->findChild<QDialogButtonBox *>()->findChildren<QPushButton *>()) {
+            EXPECT_TRUE(area.contains(QRect(button->mapToGlobal(QPoint()), button->size())))
+                << qPrintable(button->text()) << " is in view";
+        }
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        ASSERT_TRUE(name);
+        EXPECT_EQ(name->text().toStdString(), "");
+        dialog->setDirectory(folder.path());
+        // The folder is read in the background: the completions come once it is listed.
+        auto *files = dialog->findChild<QAbstractItemView *>(QStringLiteral("listView"));
+        ASSERT_TRUE(files);
+        ASSERT_TRUE(waitUntil([&] { return files->model()->rowCount(files->rootIndex()) == 2; }));
+        dialog->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+        name->setFocus();
+        typeName(dialog, QStringLiteral("rand"));
+        ASSERT_TRUE(waitUntil([] { return QApplication::activePopupWidget() != nullptr; })) << "it offers random.zip";
+        typeName(dialog, QStringLiteral("om.zip"));
+        QTest::keyClick(QApplication::activePopupWidget() ? QApplication::activePopupWidget() : name, Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return !dialog || !dialog->isVisible(); }));
+        test::deliverQueuedEvents();
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "the completion list went with the dialog";
+        ASSERT_TRUE(waitUntil([&] { return viewModel->toastMessage().has_value() && !viewModel->processing(); }, 30s));
+        EXPECT_EQ(viewModel->toastMessage()->message, QStringLiteral("Unable to restore"));
+        viewModel->clearToast();
+
+        // The next time, the name typed is all the name there is.
+        dialog = openPicker();
+        ASSERT_TRUE(dialog);
+        name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        EXPECT_EQ(name->text().toStdString(), "");
+        dialog->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+        name->setFocus();
+        typeName(dialog, QStringLiteral("notzip.zip"));
+        EXPECT_EQ(name->text().toStdString(), "notzip.zip");
+        saveScreenshot(&scene.window, QStringLiteral("export-import-picker-%1").arg(size.width()));
+        dialog->reject();
+        ASSERT_TRUE(waitUntil([&] { return !dialog || !dialog->isVisible(); }));
+        test::deliverQueuedEvents();
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+        EXPECT_FALSE(viewModel->processing());
+    }
 }
 
 TEST_F(ExportImportScreen, aRefusedRestoreShowsItsToast)

@@ -231,5 +231,30 @@ TEST_F(PickerInWindow, EachPresentationStartsInTheLibraryWithNothingSelected)
               QFileInfo(ImageSources::libraryFolder().toLocalFile()).canonicalFilePath().toStdString());
 }
 
+// On a phone's, a tablet's and a laptop's window alike the dialog stands inside the window, its
+// buttons in view.
+TEST_F(PickerInWindow, TheLibraryFitsTheWindowAtEverySize)
+{
+    for (const QSize size : {QSize(390, 844), QSize(820, 1180), QSize(1366, 900)}) {
+        SCOPED_TRACE(size.width());
+        window->resize(size);
+        ASSERT_TRUE(test::settle(window.get()));
+        picker->setProperty("imageSource", QVariant::fromValue(ImageSource::photos(true)));
+        QPointer<QFileDialog> dialog = openDialog();
+        ASSERT_TRUE(dialog);
+        const QRect area = window->geometry();
+        EXPECT_TRUE(area.contains(dialog->frameGeometry()))
+            << "the window " << area.width() << "x" << area.height() << "+" << area.x() << "+" << area.y()
+            << ", the dialog " << dialog->frameGeometry().width() << "x" << dialog->frameGeometry().height() << "+"
+            << dialog->frameGeometry().x() << "+" << dialog->frameGeometry().y();
+        for (QPushButton *button : dialog->findChild<QDialogButtonBox *>()->findChildren<QPushButton *>()) {
+            EXPECT_TRUE(area.contains(QRect(button->mapToGlobal(QPoint()), button->size())))
+                << qPrintable(button->text()) << " is in view";
+        }
+        dialog->reject();
+        ASSERT_TRUE(waitUntil([this] { return !picker->property("imageSource").isValid(); }));
+    }
+}
+
 } // namespace
 } // namespace plumbrook

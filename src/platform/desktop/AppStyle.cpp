@@ -1,6 +1,7 @@
 #include "platform/desktop/AppStyle.h"
 
 #include "platform/desktop/ButtonKeyboard.h"
+#include "platform/desktop/FileDialogFit.h"
 
 #include <QCoreApplication>
 #include <QQuickStyle>
@@ -16,6 +17,7 @@ void applyAppStyle()
     auto *app = QCoreApplication::instance();
     Q_ASSERT(app);
     app->installEventFilter(new ButtonKeyboard(app));
+    app->installEventFilter(new FileDialogFit(app));
 }
 
 } // namespace plumbrook
