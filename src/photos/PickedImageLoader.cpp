@@ -80,14 +80,14 @@ void PickedImageLoader::setMaxPixelSize(int size)
 void PickedImageLoader::load(const QList<QUrl> &urls)
 {
     QList<PickedFile> files;
-    int unreadable = 0;
+    QStringList unreadable;
     for (const QUrl &url : urls) {
         if (url.isLocalFile())
             files.append({url.toLocalFile(), false});
         else
-            ++unreadable;
+            unreadable.append(url.fileName());
     }
-    start(std::move(files), unreadable);
+    start(std::move(files), std::move(unreadable));
 }
 
 void PickedImageLoader::loadCapture(const QString &path)
@@ -95,7 +95,7 @@ void PickedImageLoader::loadCapture(const QString &path)
     // Only a shot in our private folder is ours to remove once read.
     const QString folder = QDir(AppPaths::temporary()).canonicalPath();
     const QString parent = QFileInfo(path).canonicalPath();
-    start({{path, !folder.isEmpty() && parent == folder}}, 0);
+    start({{path, !folder.isEmpty() && parent == folder}}, {});
 }
 
 void PickedImageLoader::cancel()
@@ -107,13 +107,13 @@ void PickedImageLoader::cancel()
     deliver({});
 }
 
-void PickedImageLoader::start(QList<PickedFile> files, int unreadable)
+void PickedImageLoader::start(QList<PickedFile> files, QStringList unreadable)
 {
     stopRunning();
     const quint64 request = ++m_request;
-    m_total = static_cast<int>(files.size()) + unreadable;
-    m_completed = unreadable;
-    m_unreadable = unreadable;
+    m_unreadable = static_cast<int>(unreadable.size());
+    m_total = static_cast<int>(files.size()) + m_unreadable;
+    m_completed = m_unreadable;
     Q_EMIT progressChanged();
     setBusy(true);
 
@@ -121,7 +121,7 @@ void PickedImageLoader::start(QList<PickedFile> files, int unreadable)
         // Deliver on a later turn so callers always get the result asynchronously.
         QTimer::singleShot(0, this, [this, request, unreadable] {
             if (request == m_request)
-                deliver(PickedImages({}, unreadable));
+                deliver(PickedImages({}, static_cast<int>(unreadable.size())).setNames({}, unreadable));
         });
         return;
     }
@@ -131,25 +131,32 @@ void PickedImageLoader::start(QList<PickedFile> files, int unreadable)
         m_completed = m_unreadable + value;
         Q_EMIT progressChanged();
     });
-    connect(m_watcher, &QFutureWatcherBase::finished, this, [this, files] {
+    connect(m_watcher, &QFutureWatcherBase::finished, this, [this, files, unreadable] {
         const QList<DecodedPicture> decoded = m_watcher->future().results();
         QList<QImage> images;
         images.reserve(decoded.size());
         QString failure;
         QList<DamagedPicture> damaged;
+        QStringList imageNames;
+        QStringList failedNames = unreadable;
         for (qsizetype i = 0; i < decoded.size(); ++i) {
             const DecodedPicture &picture = decoded.at(i);
+            const QString name = QFileInfo(files.at(i).path).fileName();
             if (!picture.image.isNull()) {
                 if (picture.damaged)
-                    damaged.append({images.size(), QFileInfo(files.at(i).path).fileName()});
+                    damaged.append({images.size(), name});
                 images.append(picture.image);
-            } else if (failure.isEmpty()) {
-                failure = picture.error;
+                imageNames.append(name);
+            } else {
+                if (failure.isEmpty())
+                    failure = picture.error;
+                failedNames.append(name);
             }
         }
         const int failed = m_unreadable + static_cast<int>(decoded.size() - images.size());
         stopRunning();
-        deliver(PickedImages(std::move(images), failed, failure, std::move(damaged)));
+        deliver(PickedImages(std::move(images), failed, failure, std::move(damaged))
+                    .setNames(std::move(imageNames), std::move(failedNames)));
     });
     m_watcher->setFuture(decodePickedFiles(files, m_maxPixelSize));
 }

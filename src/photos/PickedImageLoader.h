@@ -83,7 +83,8 @@ Q_SIGNALS:
     void finished(const plumbrook::PickedImages &result);
 
 private:
-    void start(QList<PickedFile> files, int unreadable);
+    /** `unreadable`: the names of picked files that cannot be read at all (not local files). */
+    void start(QList<PickedFile> files, QStringList unreadable);
     void deliver(PickedImages result);
     void stopRunning();
     void setBusy(bool busy);

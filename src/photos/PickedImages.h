@@ -21,7 +21,8 @@ struct DamagedPicture
 
 /**
  * What a picker hands back: the decoded images in the picker's order, how many files could not be
- * read, why the first of those could not, and which images were read from damaged files.
+ * read, why the first of those could not, which images were read from damaged files, and the
+ * files' names, so that a failure can say which.
  */
 class PickedImages
 {
@@ -50,6 +51,18 @@ public:
     const QString &failureMessage() const { return m_failureMessage; }
     /** The images read from damaged files, in the images' order. */
     const QList<DamagedPicture> &damaged() const { return m_damaged; }
+    /** Names the files: each image's (in the images' order) and those that could not be read. */
+    PickedImages &setNames(QStringList imageNames, QStringList failedNames)
+    {
+        m_imageNames = std::move(imageNames);
+        m_failedNames = std::move(failedNames);
+        return *this;
+    }
+    /** The names of the files the images were read from, in the images' order (empty when unknown). */
+    const QStringList &imageNames() const { return m_imageNames; }
+    /** The names of the files that could not be read, in the picker's order (those known). */
+    const QStringList &failedNames() const { return m_failedNames; }
+
     /** The file names of the damaged ones among the first `count` images. */
     QStringList damagedNames(qsizetype count) const
     {
@@ -67,12 +80,19 @@ public:
      */
     static QString damagedMessage(const QStringList &fileNames)
     {
+        const QString list = nameList(fileNames);
+        return fileNames.size() == 1 ? QStringLiteral("Damaged photograph, imported as far as it could be read: ") + list
+                                     : QStringLiteral("Damaged photographs, imported as far as they could be read: ") + list;
+    }
+
+    /** File names as a message lists them: "a.jpg, b.jpg, c.jpg and 2 more". */
+    static QString nameList(const QStringList &fileNames)
+    {
         constexpr qsizetype named = 3;
         QString list = fileNames.mid(0, named).join(QStringLiteral(", "));
         if (fileNames.size() > named)
             list += QStringLiteral(" and %1 more").arg(fileNames.size() - named);
-        return fileNames.size() == 1 ? QStringLiteral("Damaged photograph, imported as far as it could be read: ") + list
-                                     : QStringLiteral("Damaged photographs, imported as far as they could be read: ") + list;
+        return list;
     }
 
     /** The toast of damaged photographs that were kept, when nothing else is said. */
@@ -87,6 +107,8 @@ private:
     int m_failedCount = 0;
     QString m_failureMessage;
     QList<DamagedPicture> m_damaged;
+    QStringList m_imageNames;
+    QStringList m_failedNames;
 };
 
 } // namespace plumbrook

@@ -167,6 +167,11 @@ TEST_F(PickedFiles, LoaderKeepsThePickersOrderAndSkipsWhatItCannotRead)
     EXPECT_EQ(result.images().at(2).width(), 12);
     EXPECT_EQ(result.images().at(3).width(), 13);
     EXPECT_EQ(result.failedCount(), 3);
+    // Named, so that a failure can say which: the remote one is unreadable before the rest are read.
+    EXPECT_EQ(result.imageNames(), (QStringList{QStringLiteral("a.jpg"), QStringLiteral("b.png"), QStringLiteral("c.bmp"),
+                                                QStringLiteral("d.jpg")}));
+    EXPECT_EQ(result.failedNames(), (QStringList{QStringLiteral("remote.jpg"), QStringLiteral("broken.jpg"),
+                                                 QStringLiteral("missing.jpg")}));
     EXPECT_EQ(loader.total(), 7);
     EXPECT_EQ(loader.completed(), 7);
     EXPECT_GE(progress.count(), 2);

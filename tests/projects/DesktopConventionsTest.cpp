@@ -1,14 +1,19 @@
 // The project screens under a desktop's keyboard, driven through the shipped app: a button the
 // keyboard reaches shows it and takes Return and Enter, the form opens on its title and its date
-// is set without the mouse, Escape empties the search first.
+// is set without the mouse, Escape empties the search first; and a batch import that fails in
+// part says which files failed.
 #include "AppDriver.h"
 
+#include "foundation/images/ImageProcessing.h"
 #include "foundation/store/ProjectListDataSource.h"
 #include "foundation/wiring/AppContainer.h"
 #include "projects/details/ProjectDetailsViewModel.h"
 #include "projects/list/ProjectListViewModel.h"
 
+#include <QFile>
+#include <QImage>
 #include <QQuickItem>
+#include <QTemporaryDir>
 
 namespace plumbrook {
 namespace {
@@ -321,6 +326,50 @@ TEST_F(DesktopConventions, EscapeEmptiesTheSearchFirst)
     test::deliverQueuedEvents();
     EXPECT_EQ(driver.currentPage(), list);
     EXPECT_EQ(driver.findAll(QStringLiteral("project_list_item_title"), list).size(), 2);
+}
+
+// Two of four photographs cannot be read: the project screen says so and names them.
+TEST_F(DesktopConventions, ABatchImportNamesThePhotographsItCouldNotImport)
+{
+    QTemporaryDir folder;
+    QStringList files;
+    for (const char *name : {"a.jpg", "broken.jpg", "c.jpg", "notes.jpg"}) {
+        const QString path = folder.filePath(QString::fromLatin1(name));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        if (QByteArray(name).startsWith('a') || QByteArray(name).startsWith('c')) {
+            QImage photo(64, 48, QImage::Format_RGB32);
+            photo.fill(Qt::darkCyan);
+            file.write(images::encodeJpeg(photo, 0.8));
+        } else {
+            file.write("not a photograph");
+        }
+        files.append(path);
+    }
+    addProject(QStringLiteral("Depot"));
+    refetch(1);
+    QQuickItem *details = openProject(QStringLiteral("Depot"));
+    ASSERT_NE(details, nullptr);
+    driver.tap(buttonIn(driver.waitForItem(QStringLiteral("batch_import_button"), details)));
+    QObject *dialog = openLibraryDialog(details);
+    ASSERT_NE(dialog, nullptr);
+    // What the dialog would hand over for the four files.
+    QMetaObject::invokeMethod(dialog, "close");
+    QList<QUrl> urls;
+    for (const QString &file : std::as_const(files))
+        urls.append(QUrl::fromLocalFile(file));
+    QMetaObject::invokeMethod(details->findChild<QObject *>(QStringLiteral("image_picker_loader")), "load",
+                              Q_ARG(QList<QUrl>, urls));
+
+    QQuickItem *message = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        message = driver.find(QStringLiteral("toastMessage"), details);
+        return message && !message->property("text").toString().isEmpty();
+    }, 30s));
+    EXPECT_EQ(message->property("text").toString().toStdString(),
+              "2 of 4 photographs could not be imported: broken.jpg, notes.jpg");
+    shoot(QStringLiteral("batch-import-names-failures"));
+    ASSERT_TRUE(waitUntil([&] { return details->findChild<ProjectDetailsViewModel *>()->issues()->count() == 2; }));
 }
 
 } // namespace

@@ -220,6 +220,16 @@ TEST_F(ProjectDetails, AnyPhotographThatFailsGivesAnErrorInsteadOfTheBatchToast)
          "1 of 2 photographs could not be imported", 3},
         {"a single one not stored", PickedImages({QImage()}, 0), "Failed to save image", 3},
         {"a single one unreadable", PickedImages({}, 1), "Unable to create issue", 3},
+        // Named where the picker named the files: those it could not read, then those not stored.
+        {"named, unreadable and not stored",
+         PickedImages({photo(10, 8), QImage(), photo(12, 8)}, 1)
+             .setNames({QStringLiteral("a.jpg"), QStringLiteral("c.jpg"), QStringLiteral("d.jpg")},
+                       {QStringLiteral("b.jpg")}),
+         "2 of 4 photographs could not be imported: b.jpg, c.jpg", 5},
+        {"named, none readable",
+         PickedImages({}, 5).setNames({}, {QStringLiteral("a.jpg"), QStringLiteral("b.jpg"), QStringLiteral("c.jpg"),
+                                          QStringLiteral("d.jpg"), QStringLiteral("e.jpg")}),
+         "5 of 5 photographs could not be imported: a.jpg, b.jpg, c.jpg and 2 more", 5},
     };
     for (const Case &c : cases) {
         viewModel->clearToast();

@@ -19,6 +19,17 @@ Q_LOGGING_CATEGORY(lcProjectDetails, "plumbrook.projects.details")
 
 namespace plumbrook {
 
+namespace {
+
+/** "2 of 4 photographs could not be imported: b.jpg, d.jpg", naming the files where they are known. */
+QString failedImportMessage(int failed, int total, const QStringList &fileNames)
+{
+    const QString message = QStringLiteral("%1 of %2 photographs could not be imported").arg(failed).arg(total);
+    return fileNames.isEmpty() ? message : message + QStringLiteral(": ") + PickedImages::nameList(fileNames);
+}
+
+} // namespace
+
 ProjectDetailsViewModel::ProjectDetailsViewModel(QObject *parent)
     : BaseViewModel(parent)
     , m_repository(AppContainer::shared().projectDetailsRepo())
@@ -94,7 +105,7 @@ void ProjectDetailsViewModel::createIssues(const PickedImages &picked)
             return;
         }
         showErrorToast(total == 1 ? QStringLiteral("Unable to create issue")
-                                  : QStringLiteral("%1 of %1 photographs could not be imported").arg(total));
+                                  : failedImportMessage(total, total, picked.failedNames()));
         return;
     }
     const int unreadable = picked.failedCount();
@@ -102,10 +113,17 @@ void ProjectDetailsViewModel::createIssues(const PickedImages &picked)
     // A task that never answered made no issue: each picture counts as failed.
     const QList<TaskResult<ImageListItemModel>> abandoned(picked.count(), TaskResult<ImageListItemModel>::failure());
     whenFinished(m_repository->addIssuesWithImages(m_projectId, picked.images()), this,
-                 [this, total, unreadable, damaged](const QList<TaskResult<ImageListItemModel>> &results) {
+                 [this, total, unreadable, damaged, unreadableNames = picked.failedNames(),
+                  imageNames = picked.imageNames()](const QList<TaskResult<ImageListItemModel>> &results) {
                      int failed = unreadable;
-                     for (const TaskResult<ImageListItemModel> &result : results)
-                         failed += result ? 0 : 1;
+                     QStringList failedNames = unreadableNames;
+                     for (qsizetype i = 0; i < results.size(); ++i) {
+                         if (results.at(i))
+                             continue;
+                         ++failed;
+                         if (const QString name = imageNames.value(i); !name.isEmpty())
+                             failedNames.append(name);
+                     }
                      // Damaged photographs that became issues are named; those that did not count as failed.
                      QStringList keptDamaged;
                      for (const DamagedPicture &picture : damaged) {
@@ -129,8 +147,7 @@ void ProjectDetailsViewModel::createIssues(const PickedImages &picked)
                          toast.subTitle = damagedLine;
                          postShowToast(m_center, toast);
                      } else {
-                         showErrorToast(QStringLiteral("%1 of %2 photographs could not be imported").arg(failed).arg(total),
-                                        damagedLine);
+                         showErrorToast(failedImportMessage(failed, total, failedNames), damagedLine);
                      }
                      loadProjectDetails();
                  },
