@@ -5,7 +5,9 @@
 #include "TestZip.h"
 
 #include "backup/BackupService.h"
+#include "backup/BackupSettings.h"
 #include "foundation/files/FileUtility.h"
+#include "foundation/repositories/SettingRepository.h"
 #include "foundation/store/PersistenceController.h"
 #include "foundation/settings/Preference.h"
 #include "foundation/workers/ResourceCleanupWorker.h"
@@ -26,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <new>
 
 namespace plumbrook::test {
@@ -526,6 +529,95 @@ TEST_F(BackupRestore, refusesEveryBadArchiveWithItsReasonAndLeavesTheLiveDataByt
 
     // The same good archive goes in once nothing is wrong with it.
     EXPECT_TRUE(service->restoreBackup(good.path));
+}
+
+/** The settings record stored in `home`, as the screens read it. */
+AppSettings storedSettings(BackupTestHome &home)
+{
+    return SettingRepositoryImpl(std::make_shared<LocalStorageImpl>(home.preferences())).getAppSettings().value_or(AppSettings());
+}
+
+TEST_F(BackupRestore, aSettingsRecordIsRestoredWholeOrRefusedNeverWithFieldsResetToTheirDefaults)
+{
+    // Every field away from its default, stored by the app's repository and carried by its backup.
+    AppSettings written;
+    written.projectGroupBy = ProjectGroupBy::week;
+    written.projectSoryBy = ProjectSoryBy::projectDate;
+    written.companyInfo = {QStringLiteral("Company S"), QStringLiteral("Auditor S"), QStringLiteral("company_logo.png"),
+                           QStringLiteral("user_signature.png")};
+    written.identifiers.issue = QStringLiteral("Defect");
+    written.identifiers.issues = QStringLiteral("Defects");
+    written.report.imageSize = 300;
+    QList<TestZipEntry> entries;
+    QByteArray carried;
+    {
+        BackupTestHome source;
+        source.fill(QStringLiteral("S"));
+        ASSERT_TRUE(SettingRepositoryImpl(std::make_shared<LocalStorageImpl>(source.preferences())).saveAppSettings(written));
+        for (const TestZipInfo &entry : readTestZip(source.service()->generateBackup().value())) {
+            if (entry.name.endsWith(QLatin1String("/") + QLatin1String(BackupSettings::fileName)))
+                carried = entry.data;
+            else
+                entries.append({entry.name.toUtf8(), entry.data});
+        }
+    }
+    ASSERT_FALSE(carried.isEmpty());
+    // The archive again, its settings record changed by `alter`.
+    const auto withRecord = [&](const char *name, const std::function<void(nlohmann::json &)> &alter) {
+        QHash<QString, KeyValueStore::Value> values = KeyValueStore::fromJson(carried).value();
+        nlohmann::json record = nlohmann::json::parse(std::get<QByteArray>(values.value(StorageKeys::appSettings)).toStdString());
+        alter(record);
+        values.insert(StorageKeys::appSettings, QByteArray::fromStdString(record.dump()));
+        QList<TestZipEntry> altered = entries;
+        altered.append({"Documents/database/settings.json", KeyValueStore::toJson(values)});
+        return write(QString::fromLatin1(name) + QStringLiteral(".zip"), altered);
+    };
+    AppSettings withoutReport = written;
+    withoutReport.report = ReportSettings();
+    AppSettings withoutAuditor = written;
+    withoutAuditor.companyInfo.auditorName.reset();
+
+    struct Case
+    {
+        const char *what;
+        std::function<void(nlohmann::json &)> alter;
+        /** None: refused. */
+        std::optional<AppSettings> restored;
+    };
+    const std::vector<Case> cases = {
+        // A field of a kind no version wrote.
+        {"company-details-a-number", [](nlohmann::json &record) { record["companyInfo"] = 5; }, std::nullopt},
+        {"company-name-a-number", [](nlohmann::json &record) { record["companyInfo"]["company_name"] = 123; }, std::nullopt},
+        {"picture-size-a-text", [](nlohmann::json &record) { record["report"]["imageSize"] = "250"; }, std::nullopt},
+        {"unknown-grouping", [](nlohmann::json &record) { record["projectGroupBy"] = "Fortnight"; }, std::nullopt},
+        {"word-null", [](nlohmann::json &record) { record["identifiers"]["issue"] = nullptr; }, std::nullopt},
+        // As the app wrote it; fields an earlier version did not write take their defaults; a
+        // later version's keys are passed over.
+        {"as-written", [](nlohmann::json &) {}, written},
+        {"without-report", [](nlohmann::json &record) { record.erase("report"); }, withoutReport},
+        {"without-auditor", [](nlohmann::json &record) { record["companyInfo"].erase("auditor_name"); }, withoutAuditor},
+        {"later-keys", [](nlohmann::json &record) { record["theme"] = "dark"; record["report"]["columns"] = 2; }, written},
+    };
+    BackupTestHome home;
+    home.fill(QStringLiteral("B"));
+    auto service = home.service();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString archive = withRecord(c.what, c.alter);
+        const auto before = home.snapshot();
+        const RestoreResult result = service->restoreBackup(archive);
+        if (!c.restored) {
+            ASSERT_FALSE(result);
+            EXPECT_EQ(result.error().reasonText(), QStringLiteral("The archive is damaged or incomplete."));
+            EXPECT_TRUE(result.error().detail.contains(QLatin1String("app_settings"))) << result.error().detail.toStdString();
+            EXPECT_EQ(home.snapshot(), before);
+            EXPECT_TRUE(home.temporaryLeftovers().isEmpty()) << home.temporaryLeftovers().join(u',').toStdString();
+        } else {
+            ASSERT_TRUE(result) << result.error().detail.toStdString();
+            EXPECT_EQ(storedSettings(home), *c.restored);
+            EXPECT_EQ(home.projectTitles(), QStringList{QStringLiteral("Project S")});
+        }
+    }
 }
 
 TEST_F(BackupRestore, aWorkerThatThrowsFailsTheRestoreAndChangesNothing)
