@@ -53,6 +53,23 @@ bool writeFileDurably(const QString &path, const QByteArray &bytes)
     return writeWholeFile(path, bytes);
 }
 
+// What a lock file takes, its folder's entry included; a disk with less free has no room for it.
+constexpr qint64 roomForALockFile = 64 * 1024;
+
+/**
+ * Why the backup lock was not taken: another backup or restore holds it, or its file could not
+ * be written, which on a disk without room is the full disk (QLockFile says only that it failed).
+ */
+RestoreResult lockNotTaken(const QLockFile &lock, const QString &lockFile, qint64 freeSpace)
+{
+    using Reason = RestoreError::Reason;
+    if (lock.error() == QLockFile::LockFailedError)
+        return RestoreResult(Reason::Busy, QStringLiteral("A backup or restore is already running"));
+    if (freeSpace >= 0 && freeSpace < roomForALockFile)
+        return RestoreResult(Reason::DiskFull, QStringLiteral("No room for the lock file %1: %2 bytes free").arg(lockFile).arg(freeSpace));
+    return RestoreResult(Reason::Failed, QStringLiteral("Could not write the lock file ") + lockFile);
+}
+
 } // namespace
 
 BackupService::BackupService(std::shared_ptr<ObjectStore> store, BackupLocations locations, KeyValueStore &preferences,
@@ -76,8 +93,10 @@ TaskResult<QString> BackupService::generateBackup(const ZipArchiveWriter::Progre
     }
     QLockFile lock(m_locations.lockFile());
     lock.setStaleLockTime(0); // stale only when its process is gone: a long restore keeps it
-    if (!lock.tryLock(0))
-        return Result::failure(QStringLiteral("A backup or restore is already running"));
+    if (!lock.tryLock(0)) {
+        const RestoreError why = lockNotTaken(lock, m_locations.lockFile(), lockFolderFreeSpace()).error();
+        return Result::failure(why.reason == RestoreError::Reason::DiskFull ? noRoom(why.detail) : GeneralError(why.detail));
+    }
     ZipArchiveWriter::removeLeftovers(m_locations.archivePath());
     const QString rootName = documents.fileName();
     const QString databaseFolder = QLatin1String(FileUtility::databaseFolder);
@@ -185,7 +204,7 @@ RestoreResult BackupService::restoreBackup(const QString &archivePath)
     QLockFile lock(m_locations.lockFile());
     lock.setStaleLockTime(0); // stale only when its process is gone: a long restore keeps it
     if (!lock.tryLock(0))
-        return RestoreResult(Reason::Busy, QStringLiteral("A backup or restore is already running"));
+        return lockNotTaken(lock, m_locations.lockFile(), lockFolderFreeSpace());
     const QString stagingName = newName(RestoreSwap::stagingPrefix);
     RestoreResult result = stageAndSwap(archivePath, stagingName);
     if (result) {
@@ -197,6 +216,11 @@ RestoreResult BackupService::restoreBackup(const QString &archivePath)
         (void)FileUtility::removeItemIfExists(RestoreSwap::stagingPath(m_locations, stagingName));
     }
     return result;
+}
+
+qint64 BackupService::lockFolderFreeSpace() const
+{
+    return m_freeSpace ? m_freeSpace(QFileInfo(m_locations.lockFile()).absolutePath()) : -1;
 }
 
 RestoreResult BackupService::stageAndSwap(const QString &archivePath, const QString &stagingName)
@@ -303,8 +327,14 @@ RestoreResult BackupService::stageAndSwap(const QString &archivePath, const QStr
     const TaskResult<void> swapped = m_store->perform([locations, plan, preferences, hook](StoreConnection &connection) {
         return RestoreSwap::run(connection, locations, plan, *preferences, hook);
     }).result();
-    if (!swapped)
-        return RestoreResult(Reason::Failed, swapped.error().messageOr(QStringLiteral("The swap failed")));
+    if (!swapped) {
+        // Another program's lock on the store, or a disk without room for the store's copy, says so.
+        const GeneralError::Cause cause = swapped.error().cause;
+        const Reason reason = cause == GeneralError::Cause::StoreBusy ? Reason::StoreInUse
+                              : cause == GeneralError::Cause::StoreFull ? Reason::NoSpace
+                                                                        : Reason::Failed;
+        return RestoreResult(reason, swapped.error().messageOr(QStringLiteral("The swap failed")));
+    }
     qCInfo(lcBackup).noquote() << "Database Imported... Copying files...";
     return RestoreResult();
 }

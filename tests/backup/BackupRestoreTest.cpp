@@ -3,6 +3,7 @@
 #include "BackupTestHome.h"
 #include "TestSupport.h"
 #include "TestZip.h"
+#include "../foundation/StoreConditions.h"
 
 #include "backup/BackupService.h"
 #include "backup/BackupSettings.h"
@@ -618,6 +619,28 @@ TEST_F(BackupRestore, aSettingsRecordIsRestoredWholeOrRefusedNeverWithFieldsRese
             EXPECT_EQ(home.projectTitles(), QStringList{QStringLiteral("Project S")});
         }
     }
+}
+
+TEST_F(BackupRestore, aStoreAnotherProgramHoldsSaysItIsInUseAndChangesNothing)
+{
+    BackupTestHome home;
+    home.fill(QStringLiteral("B"));
+    setBusyTimeout(*home.store(), 200ms);
+    auto service = home.service();
+    const auto before = home.snapshot();
+    {
+        StoreWriteLock otherProgram(home.locations().storeFile);
+        const RestoreResult result = service->restoreBackup(good.path);
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error().reasonText(), QStringLiteral("The store is in use by another program. Close it and try again."))
+            << result.error().detail.toStdString();
+        EXPECT_EQ(home.snapshot(), before);
+        EXPECT_TRUE(home.temporaryLeftovers().isEmpty()) << home.temporaryLeftovers().join(u',').toStdString();
+    }
+    // Once the other program lets go, the same archive goes in.
+    const RestoreResult restored = service->restoreBackup(good.path);
+    ASSERT_TRUE(restored) << restored.error().detail.toStdString();
+    EXPECT_EQ(home.projectTitles(), QStringList{QStringLiteral("Project A")});
 }
 
 TEST_F(BackupRestore, aWorkerThatThrowsFailsTheRestoreAndChangesNothing)
