@@ -9,6 +9,7 @@
 #include "platform/keyvalue/KeyValueStore.h"
 #include "platform/notifications/NotificationCenter.h"
 #include "platform/files/WholeFile.h"
+#include "platform/paths/AppPaths.h"
 
 #include <QDir>
 #include <QFile>
@@ -97,6 +98,9 @@ TaskResult<QString> BackupService::generateBackup(const ZipArchiveWriter::Progre
         const RestoreError why = lockNotTaken(lock, m_locations.lockFile(), lockFolderFreeSpace()).error();
         return Result::failure(why.reason == RestoreError::Reason::DiskFull ? noRoom(why.detail) : GeneralError(why.detail));
     }
+    // The app's own folders: a link in place of one is replaced, never written through.
+    if (!AppPaths::makeOwnFolder(m_locations.temporary) || !AppPaths::makeOwnFolder(m_locations.archiveFolder()))
+        return Result::failure(QStringLiteral("Could not make the folder ") + m_locations.archiveFolder());
     ZipArchiveWriter::removeLeftovers(m_locations.archivePath());
     const QString rootName = documents.fileName();
     const QString databaseFolder = QLatin1String(FileUtility::databaseFolder);
@@ -114,6 +118,8 @@ TaskResult<QString> BackupService::generateBackup(const ZipArchiveWriter::Progre
     // The store copy and the settings go to a private folder, so the backup never writes into Documents.
     const QString work = m_locations.temporary + QLatin1Char('/') + newName("backup-work-");
     const QString copyFolder = work + QLatin1Char('/') + databaseFolder;
+    if (!AppPaths::makeOwnFolder(work))
+        return Result::failure(QStringLiteral("Could not create ") + work);
     if (const StoreCopyResult copied = StoreCopy::copyPersistentStores(*m_store, copyFolder, true)) {
         (void)FileUtility::removeItemIfExists(work);
         return Result::failure(copied->noRoom ? noRoom(copied->message) : GeneralError(copied->message));
@@ -124,10 +130,6 @@ TaskResult<QString> BackupService::generateBackup(const ZipArchiveWriter::Progre
         return Result::failure(QStringLiteral("Could not write the settings for the backup"));
     }
 
-    if (!QDir().mkpath(m_locations.archiveFolder())) {
-        (void)FileUtility::removeItemIfExists(work);
-        return Result::failure(QStringLiteral("Could not create ") + m_locations.archiveFolder());
-    }
     sources.append(ZipArchiveWriter::filesBelow(copyFolder, rootName + QLatin1Char('/') + databaseFolder));
     std::sort(sources.begin(), sources.end(), [](const ZipSource &a, const ZipSource &b) { return a.entryName < b.entryName; });
 
@@ -152,7 +154,7 @@ TaskResult<QString> BackupService::copyPickedArchive(const QString &pickedPath)
         return Result::failure(noRoom(QStringLiteral("The picked file takes %1 bytes, %2 are free").arg(picked.size()).arg(free)));
     const QString folder = m_locations.temporary + QLatin1Char('/') + newName("import-");
     const QString copy = folder + QLatin1Char('/') + picked.fileName();
-    if (!QDir().mkpath(folder))
+    if (!AppPaths::makeOwnFolder(m_locations.temporary) || !AppPaths::makeOwnFolder(folder))
         return Result::failure(QStringLiteral("Could not create ") + folder);
     // Copied by hand, so that a write that runs out of room says so (QFile::copy says only that it failed).
     QFile source(pickedPath);
@@ -228,7 +230,8 @@ RestoreResult BackupService::stageAndSwap(const QString &archivePath, const QStr
     using Reason = RestoreError::Reason;
     const QString staging = RestoreSwap::stagingPath(m_locations, stagingName);
     const QString stagedDocuments = staging + QLatin1Char('/') + QLatin1String(RestoreSwap::stagedDocumentsFolder);
-    if (!QDir().mkpath(stagedDocuments))
+    // The app's own folders: a link in place of the temporary folder is replaced, never written through.
+    if (!AppPaths::makeOwnFolder(m_locations.temporary) || !AppPaths::makeOwnFolder(staging) || !QDir().mkpath(stagedDocuments))
         return RestoreResult(Reason::Failed, QStringLiteral("Could not create ") + staging);
 
     QList<ZipEntry> entries;

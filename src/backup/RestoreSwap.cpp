@@ -5,6 +5,7 @@
 #include "backup/ZipArchiveWriter.h"
 #include "foundation/files/FileUtility.h"
 #include "platform/files/WholeFile.h"
+#include "platform/paths/AppPaths.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -305,6 +306,9 @@ void RestoreSwap::resolvePending(const BackupLocations &locations)
                 keep = journal->stagingName;
         }
     }
+    // Leftovers are removed from the app's own temporary folder only, never through a link.
+    if (!AppPaths::makeOwnFolder(locations.temporary))
+        return;
     for (const QString &name : leftoverFolders(locations)) {
         if (name != keep)
             removeOwnFolder(locations.temporary + QLatin1Char('/') + name);

@@ -17,6 +17,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -641,6 +642,76 @@ TEST_F(BackupRestore, aStoreAnotherProgramHoldsSaysItIsInUseAndChangesNothing)
     const RestoreResult restored = service->restoreBackup(good.path);
     ASSERT_TRUE(restored) << restored.error().detail.toStdString();
     EXPECT_EQ(home.projectTitles(), QStringList{QStringLiteral("Project A")});
+}
+
+/** Each file and folder below `folder` (links not followed), with a file's content. */
+QMap<QString, QByteArray> treeOf(const QString &folder)
+{
+    QMap<QString, QByteArray> tree;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        tree.insert(QDir(folder).relativeFilePath(it.filePath()), it.fileInfo().isDir() ? QByteArray("<dir>") : readAll(it.filePath()));
+    }
+    return tree;
+}
+
+TEST_F(BackupRestore, aLinkInPlaceOfTheTemporaryFolderOrItsFoldersIsReplacedAndWhatItPointsAtIsLeftAlone)
+{
+    struct Case
+    {
+        const char *what;
+        /** The folder, relative to the home, that is a link to another folder. */
+        QString linked;
+        bool restore;
+    };
+    const std::vector<Case> cases = {
+        {"tmp, at an export", QStringLiteral("tmp"), false},
+        {"tmp/backup, at an export", QStringLiteral("tmp/backup"), false},
+        {"tmp, at an import", QStringLiteral("tmp"), true},
+    };
+    const QFile::Permissions othersAndGroup = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
+        | QFile::WriteOther | QFile::ExeOther;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        BackupTestHome home;
+        home.fill(QStringLiteral("B"));
+        // Where the link points: files of the names the app writes, and one a killed backup would leave.
+        QTemporaryDir elsewhere;
+        for (const QString &name : {QStringLiteral("PlumbrookBackup.zip"), QStringLiteral("PlumbrookBackup.zip.Ab12Cd"),
+                                    QStringLiteral("backup/PlumbrookBackup.zip"), QStringLiteral("backup/PlumbrookBackup.zip.Ab12Cd"),
+                                    QStringLiteral("previous.sqlite")})
+            BackupTestHome::writeFile(elsewhere.filePath(name), "not the app's: " + name.toUtf8());
+        const auto elsewhereBefore = treeOf(elsewhere.path());
+        const QString link = home.path() + QLatin1Char('/') + c.linked;
+        ASSERT_TRUE(QDir(link).removeRecursively());
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(link).absolutePath()));
+        ASSERT_TRUE(QFile::link(elsewhere.path(), link));
+
+        auto service = home.service();
+        // What the swap writes (the live store's copy among it) stays in the state folder.
+        bool wroteThrough = false;
+        service->setSwapHook([&](int) { wroteThrough = wroteThrough || treeOf(elsewhere.path()) != elsewhereBefore; });
+        if (c.restore) {
+            const TaskResult<QString> copy = service->copyPickedArchive(good.path);
+            ASSERT_TRUE(copy);
+            const RestoreResult restored = service->restoreBackup(copy.value());
+            ASSERT_TRUE(restored) << restored.error().detail.toStdString();
+            service->removePickedCopy(copy.value());
+            EXPECT_EQ(home.projectTitles(), QStringList{QStringLiteral("Project A")});
+        } else {
+            const TaskResult<QString> archive = service->generateBackup();
+            ASSERT_TRUE(archive) << archive.error().messageOr(QString()).toStdString();
+            EXPECT_EQ(archive.value(), home.locations().archivePath());
+            EXPECT_FALSE(readTestZip(archive.value()).isEmpty());
+        }
+        EXPECT_FALSE(wroteThrough);
+        EXPECT_EQ(treeOf(elsewhere.path()), elsewhereBefore);
+        const QFileInfo made(link);
+        EXPECT_FALSE(made.isSymLink());
+        EXPECT_TRUE(made.isDir());
+        EXPECT_EQ(made.permissions() & othersAndGroup, QFile::Permissions());
+    }
 }
 
 TEST_F(BackupRestore, aWorkerThatThrowsFailsTheRestoreAndChangesNothing)
