@@ -20,7 +20,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QUuid>
 #include <QtEndian>
 #include <QSignalSpy>
@@ -202,80 +201,19 @@ TEST_F(BackupRestore, theArchivesSettingsReplaceTheUsersAndAnArchiveWithoutThemK
     EXPECT_EQ(home.snapshot().value(QStringLiteral("<preferences>")), settingsBefore);
 }
 
-/** Runs `program`; its standard output, read through a pipe, is written to `output` when given. */
-void runTool(const QString &program, const QStringList &arguments, const QString &workingDirectory, const QString &output = QString())
-{
-    QProcess process;
-    process.setWorkingDirectory(workingDirectory);
-    process.start(program, arguments);
-    ASSERT_TRUE(process.waitForFinished(60000)) << program.toStdString();
-    ASSERT_EQ(process.exitStatus(), QProcess::NormalExit);
-    ASSERT_EQ(process.exitCode(), 0) << program.toStdString() << ": " << process.readAllStandardError().toStdString();
-    if (!output.isEmpty())
-        BackupTestHome::writeFile(output, process.readAllStandardOutput());
-}
-
-// Python's zipfile, from the files under the working folder: "deflated", "stored", "bzip2", "lzma",
-// "zip64" (forced on every entry) or "stream" (to a pipe, so sizes and CRCs follow the data in descriptors).
-constexpr const char *pythonZip = R"py(
-import os, sys, zipfile
-mode = sys.argv[1]
-method = {"stored": zipfile.ZIP_STORED, "bzip2": zipfile.ZIP_BZIP2, "lzma": zipfile.ZIP_LZMA}.get(mode, zipfile.ZIP_DEFLATED)
-target = sys.stdout.buffer if mode == "stream" else open(sys.argv[2], "wb")
-with zipfile.ZipFile(target, "w", method) as archive:
-    for folder, _, files in sorted(os.walk("Documents")):
-        for name in sorted(files):
-            path = os.path.join(folder, name)
-            with open(path, "rb") as source, archive.open(path, "w", force_zip64=(mode == "zip64")) as entry:
-                entry.write(source.read())
-)py";
-
 TEST_F(BackupRestore, theBackupZippedAgainByInfoZip7ZipOrPythonRestores)
 {
     // The backup's tree, as another tool sees it once unpacked.
     const QString unpacked = work.path() + QStringLiteral("/unpacked");
-    runTool(QStringLiteral("unzip"), {QStringLiteral("-q"), good.path, QStringLiteral("-d"), unpacked}, work.path());
-    const QString documents = QStringLiteral("Documents");
-    const QString python = QLatin1String(pythonZip);
-    // "-" writes to standard output, a pipe here: the tool cannot seek back to fill in sizes.
-    const QString toPipe = QStringLiteral("-");
-    const QString sevenZip = QStringLiteral("7z");
-
-    struct Tool
-    {
-        const char *what;
-        QString program;
-        QStringList arguments;
-        bool streamed = false;
-    };
-    const std::vector<Tool> tools = {
-        {"infozip", QStringLiteral("zip"), {QStringLiteral("-qr")}},
-        {"infozip-stored", QStringLiteral("zip"), {QStringLiteral("-qr0")}},
-        {"infozip-zip64", QStringLiteral("zip"), {QStringLiteral("-qr"), QStringLiteral("-fz")}},
-        {"infozip-streamed", QStringLiteral("zip"), {QStringLiteral("-qr")}, true},
-        {"infozip-stored-streamed", QStringLiteral("zip"), {QStringLiteral("-qr0")}, true},
-        {"python", QStringLiteral("python3"), {QStringLiteral("-c"), python, QStringLiteral("deflated")}},
-        {"python-stored", QStringLiteral("python3"), {QStringLiteral("-c"), python, QStringLiteral("stored")}},
-        {"python-zip64", QStringLiteral("python3"), {QStringLiteral("-c"), python, QStringLiteral("zip64")}},
-        {"python-streamed", QStringLiteral("python3"), {QStringLiteral("-c"), python, QStringLiteral("stream")}, true},
-        // 7-Zip adds an entry for each folder, and its own time fields.
-        {"7zip", sevenZip, {QStringLiteral("a"), QStringLiteral("-tzip"), QStringLiteral("-bd")}},
-        {"7zip-stored", sevenZip, {QStringLiteral("a"), QStringLiteral("-tzip"), QStringLiteral("-bd"), QStringLiteral("-mx0")}},
-        {"7zip-streamed", sevenZip, {QStringLiteral("a"), QStringLiteral("-tzip"), QStringLiteral("-bd"), QStringLiteral("-so"), QStringLiteral("-an")}, true},
-    };
-    for (const Tool &tool : tools) {
+    ASSERT_EQ(runTool(QStringLiteral("unzip"), {QStringLiteral("-q"), good.path, QStringLiteral("-d"), unpacked}, work.path()), QString());
+    for (const RezipTool &tool : rezipTools()) {
+        if (tool.refused)
+            continue;
         SCOPED_TRACE(tool.what);
         const QString archive = work.path() + QLatin1Char('/') + QLatin1String(tool.what) + QStringLiteral(".zip");
-        QStringList arguments = tool.arguments;
-        if (tool.program == QLatin1String("zip"))
-            arguments << (tool.streamed ? toPipe : archive) << documents;
-        else if (tool.program == sevenZip)
-            arguments << (tool.streamed ? QStringList() : QStringList{archive}) << documents;
-        else if (!tool.streamed)
-            arguments << archive;
-        runTool(tool.program, arguments, unpacked, tool.streamed ? archive : QString());
+        ASSERT_EQ(rezip(tool, unpacked, archive), QString());
         // Other readers take it whole.
-        runTool(QStringLiteral("unzip"), {QStringLiteral("-tqq"), archive}, work.path());
+        ASSERT_EQ(runTool(QStringLiteral("unzip"), {QStringLiteral("-tqq"), archive}, work.path()), QString());
 
         BackupTestHome home;
         home.fill(QStringLiteral("B"));
@@ -296,39 +234,24 @@ TEST_F(BackupRestore, theBackupZippedAgainByInfoZip7ZipOrPythonRestores)
 TEST_F(BackupRestore, aBackupZippedAgainWithAnotherMethodOrAPasswordSaysSoAndChangesNothing)
 {
     const QString unpacked = work.path() + QStringLiteral("/unpacked");
-    runTool(QStringLiteral("unzip"), {QStringLiteral("-q"), good.path, QStringLiteral("-d"), unpacked}, work.path());
-    const QString python = QLatin1String(pythonZip);
-    struct Tool
-    {
-        const char *what;
-        QString program;
-        QStringList arguments;
-        RestoreError::Reason reason;
-        QString reasonText;
-    };
+    ASSERT_EQ(runTool(QStringLiteral("unzip"), {QStringLiteral("-q"), good.path, QStringLiteral("-d"), unpacked}, work.path()), QString());
     const QString archive = work.path() + QStringLiteral("/again.zip");
-    const std::vector<Tool> tools = {
-        {"bzip2", QStringLiteral("python3"), {QStringLiteral("-c"), python, QStringLiteral("bzip2"), archive}, RestoreError::Reason::UnsupportedMethod,
-         QStringLiteral("The archive uses a compression method Plumbrook cannot read.")},
-        {"LZMA", QStringLiteral("python3"), {QStringLiteral("-c"), python, QStringLiteral("lzma"), archive}, RestoreError::Reason::UnsupportedMethod,
-         QStringLiteral("The archive uses a compression method Plumbrook cannot read.")},
-        {"Deflate64", QStringLiteral("7z"), {QStringLiteral("a"), QStringLiteral("-tzip"), QStringLiteral("-bd"), QStringLiteral("-mm=Deflate64"), archive, QStringLiteral("Documents")},
-         RestoreError::Reason::UnsupportedMethod, QStringLiteral("The archive uses a compression method Plumbrook cannot read.")},
-        {"a password", QStringLiteral("zip"), {QStringLiteral("-qr"), QStringLiteral("-P"), QStringLiteral("secret"), archive, QStringLiteral("Documents")},
-         RestoreError::Reason::Encrypted, QStringLiteral("The archive is encrypted.")},
-    };
     BackupTestHome home;
     home.fill(QStringLiteral("B"));
     auto service = home.service();
     const auto before = home.snapshot();
-    for (const Tool &tool : tools) {
+    for (const RezipTool &tool : rezipTools()) {
+        if (!tool.refused)
+            continue;
         SCOPED_TRACE(tool.what);
         QFile::remove(archive);
-        runTool(tool.program, tool.arguments, unpacked);
+        ASSERT_EQ(rezip(tool, unpacked, archive), QString());
         const RestoreResult result = service->restoreBackup(archive);
         ASSERT_FALSE(result);
-        EXPECT_EQ(result.error().reason, tool.reason) << result.error().detail.toStdString();
-        EXPECT_EQ(result.error().reasonText(), tool.reasonText);
+        EXPECT_EQ(result.error().reason, *tool.refused) << result.error().detail.toStdString();
+        EXPECT_EQ(result.error().reasonText(), *tool.refused == RestoreError::Reason::Encrypted
+                                                   ? QStringLiteral("The archive is encrypted.")
+                                                   : QStringLiteral("The archive uses a compression method Plumbrook cannot read."));
         EXPECT_EQ(home.snapshot(), before);
         EXPECT_TRUE(home.temporaryLeftovers().isEmpty()) << home.temporaryLeftovers().join(u',').toStdString();
     }
