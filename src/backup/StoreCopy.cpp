@@ -55,18 +55,27 @@ sqlite3 *openImmutable(const QString &file, QString *error)
 }
 
 /** Copies every page of `source` into `destination` in one transaction of the destination. */
-std::optional<QString> copyPages(sqlite3 *destination, sqlite3 *source)
+std::optional<StoreError> copyPages(sqlite3 *destination, sqlite3 *source)
 {
     sqlite3_backup *backup = sqlite3_backup_init(destination, "main", source, "main");
     if (!backup)
-        return QString::fromUtf8(sqlite3_errmsg(destination));
+        return StoreError(sqlite3_errcode(destination), QString::fromUtf8(sqlite3_errmsg(destination)));
     const int step = sqlite3_backup_step(backup, -1);
     const int finish = sqlite3_backup_finish(backup);
     if (step != SQLITE_DONE)
-        return QString::fromUtf8(sqlite3_errstr(step));
+        return StoreError(step, QString::fromUtf8(sqlite3_errstr(step)));
     if (finish != SQLITE_OK)
-        return QString::fromUtf8(sqlite3_errmsg(destination));
+        return StoreError(finish, QString::fromUtf8(sqlite3_errmsg(destination)));
     return std::nullopt;
+}
+
+/** A failed copy of pages into the live store: a busy store or a full disk says so. */
+CopyPersistentStoreErrors pagesNotCopied(const StoreError &error)
+{
+    CopyPersistentStoreErrors failed = failure(Case::CopyStoreError, QStringLiteral("Could not restore: ") + error.message());
+    failed.noRoom = error.isFull();
+    failed.busy = error.isBusy();
+    return failed;
 }
 
 QStringList singleColumn(sqlite3 *handle, const char *sql, int column, QString *error)
@@ -171,6 +180,7 @@ StoreCopyResult StoreCopy::writeCopy(StoreConnection &connection, const QString 
     } catch (const StoreError &error) {
         CopyPersistentStoreErrors failed = failure(Case::CopyStoreError, error.message());
         failed.noRoom = error.isFull();
+        failed.busy = error.isBusy();
         return failed;
     }
 }
@@ -181,10 +191,10 @@ StoreCopyResult StoreCopy::replaceContent(StoreConnection &connection, const QSt
     sqlite3 *source = openImmutable(file, &error);
     if (!source)
         return failure(Case::CopyStoreError, QStringLiteral("Could not restore: ") + error);
-    const std::optional<QString> copied = copyPages(connection.handle(), source);
+    const std::optional<StoreError> copied = copyPages(connection.handle(), source);
     sqlite3_close(source);
     if (copied)
-        return failure(Case::CopyStoreError, QStringLiteral("Could not restore: ") + *copied);
+        return pagesNotCopied(*copied);
     return std::nullopt;
 }
 
@@ -200,11 +210,15 @@ StoreCopyResult StoreCopy::replaceFileContent(const QString &storeFile, const QS
     }
     QString error;
     sqlite3 *source = openImmutable(file, &error);
-    std::optional<QString> copied = source ? copyPages(live, source) : std::optional<QString>(error);
+    if (!source) {
+        sqlite3_close(live);
+        return failure(Case::CopyStoreError, QStringLiteral("Could not restore: ") + error);
+    }
+    const std::optional<StoreError> copied = copyPages(live, source);
     sqlite3_close(source);
     sqlite3_close(live);
     if (copied)
-        return failure(Case::CopyStoreError, QStringLiteral("Could not restore: ") + *copied);
+        return pagesNotCopied(*copied);
     return std::nullopt;
 }
 
