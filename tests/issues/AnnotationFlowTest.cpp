@@ -1,3 +1,4 @@
+#include "Popups.h"
 #include "QmlScene.h"
 #include "RecognizerOnFakes.h"
 
@@ -125,15 +126,9 @@ protected:
     }
 
     /** The one visible popup (picker) named `name`, in the window's overlay. */
-    QQuickItem *popupItem(const char *name) const
-    {
-        for (QQuickItem *item : test::itemsUnder(scene.window.contentItem())) {
-            if (item->inherits("QQuickPopupItem") && item->parent() && item->parent()->objectName() == QLatin1String(name)
-                && item->isVisible())
-                return item;
-        }
-        return nullptr;
-    }
+    QQuickItem *popupItem(const char *name) { return test::popupItem(&scene.window, QString::fromLatin1(name)); }
+    /** The picker named `name` once it has opened and laid out what it offers, to be clicked in. */
+    QQuickItem *openPicker(const char *name) { return test::waitForOpenPopup(&scene.window, QString::fromLatin1(name)); }
 
     /** A rectangle dragged across the middle of the canvas. */
     void drawRectangle(limnery::quick::LimneryView *canvas)
@@ -231,8 +226,8 @@ TEST_F(AnnotationFlow, TheToolbarShowsItsStateAndThePickersTheirChoices)
 
     // The tool picker: twelve blue titles, Rectangle first and Angle last; a choice closes it.
     scene.click(test::QmlScene::centreOf(button("editor_tool")));
-    QQuickItem *tools = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (tools = popupItem("tool_picker")) != nullptr; }));
+    QQuickItem *tools = openPicker("tool_picker");
+    ASSERT_NE(tools, nullptr);
     EXPECT_EQ(tools->size(), QSizeF(90, 12 * 54 + 10));
     QStringList names;
     for (QQuickItem *item : test::itemsUnder(tools)) {
@@ -248,8 +243,8 @@ TEST_F(AnnotationFlow, TheToolbarShowsItsStateAndThePickersTheirChoices)
 
     // The colour pickers: eleven swatches, the last one "no colour"; each reports for its key.
     scene.click(test::QmlScene::centreOf(button("editor_stroke_color")));
-    QQuickItem *strokes = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (strokes = popupItem("color_picker:strokeColorKey")) != nullptr; }));
+    QQuickItem *strokes = openPicker("color_picker:strokeColorKey");
+    ASSERT_NE(strokes, nullptr);
     EXPECT_EQ(strokes->size(), QSizeF(44, 11 * 54 + 10));
     scene.click(test::QmlScene::centreOf(part(strokes, "color_picker:strokeColorKey:4")));
     ASSERT_TRUE(waitUntil([&] { return !popupItem("color_picker:strokeColorKey"); }));
@@ -257,8 +252,8 @@ TEST_F(AnnotationFlow, TheToolbarShowsItsStateAndThePickersTheirChoices)
     EXPECT_EQ(KeyValueStore::standard().stringValue(QStringLiteral("strokeColorKey")), QStringLiteral("FFFF00FF"));
 
     scene.click(test::QmlScene::centreOf(button("editor_fill_color")));
-    QQuickItem *fills = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (fills = popupItem("color_picker:fillColorKey")) != nullptr; }));
+    QQuickItem *fills = openPicker("color_picker:fillColorKey");
+    ASSERT_NE(fills, nullptr);
     QQuickItem *cross = part(fills, "color_picker:fillColorKey:10");
     ASSERT_NE(cross, nullptr);
     scene.click(test::QmlScene::centreOf(cross));
