@@ -1112,8 +1112,8 @@ TEST_F(NewUserScreens, TheDateWheelsTakeClicksAndTheMouseWheel)
     turn(months, 1);
     ASSERT_TRUE(waitUntil([&] { return months->property("currentIndex").toInt() == (month + 1) % 12; }));
 
-    // A click on the year shown just below the current one.
-    ASSERT_TRUE(waitUntil([&] { return !years->property("moving").toBool(); }));
+    // A click on the year shown just below the current one, once the wheels stand still.
+    ASSERT_TRUE(popupReady(QStringLiteral("date_picker_popover")));
     QQuickItem *below = nullptr;
     for (QQuickItem *item : test::itemsUnder(years)) {
         if (item->property("text").toString() == QString::number(year - 1))
