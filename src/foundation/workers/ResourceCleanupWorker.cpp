@@ -260,11 +260,13 @@ void identifyFolders(Folder *const (&folders)[3], const RowSnapshot &snapshot, Q
         folder->cleaned = folder->writeRecord(snapshot.identity);
         if (!folder->cleaned) {
             leftAlone->append(QStringLiteral("%1: the store's record could not be written").arg(folder->path));
-        } else if (folder->record.kind != Kind::NoFolder) {
-            qCInfo(lcCleanup).noquote() << QStringLiteral("%1 now holds this store's files; the %2 files there that no row of it "
-                                                          "names are left where they are")
+        } else if (!folder->inherited.isEmpty()) {
+            qCInfo(lcCleanup).noquote() << QStringLiteral("%1 now holds this store's files; the files there that no row of it names "
+                                                          "(%2) are left where they are")
                                                .arg(folder->path)
                                                .arg(folder->inherited.size());
+        } else if (folder->record.kind != Kind::NoFolder) {
+            qCInfo(lcCleanup).noquote() << QStringLiteral("%1 now holds this store's files").arg(folder->path);
         }
     }
 }
