@@ -31,6 +31,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <cstdlib>
 #include <unistd.h>
 #include <utility>
@@ -191,6 +193,139 @@ TEST(AppLaunch, AStoreThatCannotBeOpenedStopsTheAppAndIsLeftAsItWas)
         EXPECT_FALSE(output.contains(QStringLiteral("NEW_LAUNCH"))) << "nothing ran over the damaged store";
         EXPECT_EQ(fileHash(store), before);
         EXPECT_FALSE(QFile::exists(store + QStringLiteral("-wal")));
+    }
+}
+
+/** Every file in `folder` whose name starts with "Tarnwick.sqlite", with its content's hash. */
+QMap<QString, QByteArray> storeFiles(const QString &folder)
+{
+    QMap<QString, QByteArray> files;
+    for (const QString &name : QDir(folder).entryList({QStringLiteral("Tarnwick.sqlite*")}, QDir::Files | QDir::Hidden))
+        files.insert(name, fileHash(QDir(folder).filePath(name)).toHex());
+    return files;
+}
+
+/** Runs `sql` on the database at `path` with SQLite alone, as another program would; closed as if killed when `killed`. */
+void runOnDatabase(const QString &path, const char *sql, bool killed = false)
+{
+    sqlite3 *handle = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &handle), SQLITE_OK);
+    char *message = nullptr;
+    EXPECT_EQ(sqlite3_exec(handle, sql, nullptr, nullptr, &message), SQLITE_OK) << (message ? message : "");
+    sqlite3_free(message);
+    if (killed)
+        sqlite3_db_config(handle, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    ASSERT_EQ(sqlite3_close(handle), SQLITE_OK);
+}
+
+TEST(AppLaunch, AnotherProgramsDatabaseInTheStoresPlaceStopsTheAppAndIsLeftAsItWas)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(const QString &)> prepare;
+    };
+    const QList<Case> cases = {
+        {"another program's tables",
+         [](const QString &store) {
+             runOnDatabase(store, "CREATE TABLE notes (id INTEGER PRIMARY KEY, body TEXT); INSERT INTO notes (body) VALUES ('theirs')");
+         }},
+        {"another program's tables, its write-ahead log and index beside",
+         [](const QString &store) {
+             runOnDatabase(store, "PRAGMA journal_mode = WAL; CREATE TABLE notes (body TEXT); PRAGMA wal_checkpoint(TRUNCATE); "
+                                  "INSERT INTO notes VALUES ('in the log')",
+                           true);
+         }},
+        {"another application's id, no tables yet", [](const QString &store) { runOnDatabase(store, "PRAGMA application_id = 1196444487"); }},
+        {"the app's store and a table it never made",
+         [](const QString &store) {
+             auto made = PersistenceController::openStore(store);
+             ASSERT_NE(made, nullptr);
+             made->shutdown();
+             runOnDatabase(store, "CREATE TABLE extra (x)");
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir home;
+        c.prepare(home.filePath(QStringLiteral("Tarnwick.sqlite")));
+        const QMap<QString, QByteArray> before = storeFiles(home.path());
+
+        QProcess app;
+        startApp(app, home.path());
+        QByteArray log;
+        // Ended by itself, or taken the database as its store.
+        ASSERT_TRUE(waitUntil([&] {
+            log += app.readAll();
+            return app.state() == QProcess::NotRunning || log.contains("State in");
+        }, 30s));
+        const bool ended = app.state() == QProcess::NotRunning;
+        app.kill();
+        app.waitForFinished();
+        const QString output = QString::fromLocal8Bit(log + app.readAll());
+
+        EXPECT_TRUE(ended) << "the app took the database as its store: " << output.toStdString();
+        EXPECT_EQ(app.exitStatus(), QProcess::NormalExit) << output.toStdString();
+        EXPECT_EQ(app.exitCode(), 1) << output.toStdString();
+        EXPECT_TRUE(output.contains(QStringLiteral("Unresolved error The store is another program's database"))) << output.toStdString();
+        EXPECT_FALSE(output.contains(QStringLiteral("NEW_LAUNCH"))) << "nothing ran over the database";
+        EXPECT_EQ(storeFiles(home.path()), before) << "the database, its log and index as they were, and nothing new beside them";
+    }
+}
+
+TEST(AppLaunch, AnEmptyFileAndAStoreOfEveryEarlierVersionOpen)
+{
+    struct Case
+    {
+        QString name;
+        std::function<void(const QString &)> prepare;
+        int projects;
+    };
+    QList<Case> cases = {{QStringLiteral("an empty file"),
+                          [](const QString &store) {
+                              QFile empty(store);
+                              ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+                          },
+                          0}};
+    // As a version before stores carried an identity wrote them: its schema, application id 0.
+    for (int version = 1; version <= PersistenceController::schemaVersion; ++version) {
+        cases.append({QStringLiteral("a store of schema %1 without an identity").arg(version),
+                      [version](const QString &store) {
+                          sqlite3 *handle = nullptr;
+                          ASSERT_EQ(sqlite3_open(QFile::encodeName(store).constData(), &handle), SQLITE_OK);
+                          StoreConnection connection(handle);
+                          Transaction made(connection);
+                          PersistenceController::migrate(connection, 0, version);
+                          connection.setUserVersion(version);
+                          connection.setApplicationId(0);
+                          connection.prepare("INSERT INTO ProjectListItemDataModel (project_id, title) VALUES (?1, 'Kept')")
+                              .bind(1, newUuidString())
+                              .run();
+                          made.commit();
+                      },
+                      1});
+    }
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        QTemporaryDir home;
+        const QString store = home.filePath(QStringLiteral("Tarnwick.sqlite"));
+        c.prepare(store);
+
+        QProcess app;
+        startApp(app, home.path());
+        QByteArray output;
+        const bool opened = waitUntil([&] {
+            output += app.readAll();
+            return output.contains("Cleanup Complete") || app.state() == QProcess::NotRunning;
+        }, 30s);
+        app.kill();
+        app.waitForFinished();
+        ASSERT_TRUE(opened && output.contains("Cleanup Complete")) << output.toStdString();
+
+        auto reopened = PersistenceController::openStore(store);
+        ASSERT_NE(reopened, nullptr);
+        EXPECT_EQ(await(ProjectListDataSourceImpl(reopened, FileUtility::shared()).fetchProjects()).value().size(), c.projects);
+        reopened->shutdown();
     }
 }
 
