@@ -152,13 +152,18 @@ bool TarnwickApp::showRootWindow()
 
 void TarnwickApp::raiseWindow()
 {
-    qCInfo(lcApp) << "Another copy of the app asked for this window";
     const auto roots = m_engine->rootObjects();
     for (QObject *root : roots) {
         if (auto *window = qobject_cast<QQuickWindow *>(root)) {
-            if (window->windowState() & Qt::WindowMinimized)
-                window->showNormal();
-            window->show();
+            // Not show(): it shows a window in the platform's default state, so a maximized or
+            // full-screen one would turn normal. A window minimized from one of those still
+            // carries it (window managers keep it), and gets it back as it is restored.
+            const Qt::WindowStates states = window->windowStates();
+            qCInfo(lcApp) << "Another copy of the app asked for this window, which is" << states;
+            if (states & Qt::WindowMinimized)
+                window->setWindowStates(states & ~Qt::WindowMinimized);
+            if (!window->isVisible())
+                window->setVisible(true);
             window->raise();
             window->requestActivate();
         }

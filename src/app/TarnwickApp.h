@@ -57,7 +57,10 @@ public:
 
     /** Loads the root window; false when QML failed to load. */
     bool showRootWindow();
-    /** Brings the root window to the front (a later copy of the app asked for it). */
+    /**
+     * Brings the root window to the front (a later copy of the app asked for it) as it was:
+     * maximized, full screen or normal; a minimized one comes back as it was before.
+     */
     void raiseWindow();
     QQmlApplicationEngine &engine() { return *m_engine; }
 

@@ -439,6 +439,50 @@ TEST(AppLaunch, ASecondCopyOnTheSameStateBringsTheFirstForwardAndLeavesTheStateA
     EXPECT_EQ(await(dataSource.fetchProjects()).value().size(), 2);
 }
 
+TEST(AppLaunch, ASecondCopyBringsTheWindowForwardInTheStateItWasIn)
+{
+    if (runsInAProcessOfItsOwn())
+        return;
+    test::useAppStyle();
+    SingleInstance first(AppPaths::rootLocation());
+    ASSERT_EQ(first.claim(), SingleInstance::Claim::Acquired);
+    TarnwickApp app;
+    QObject::connect(&first, &SingleInstance::activationRequested, &first, [&app] { app.raiseWindow(); });
+    ASSERT_TRUE(app.showRootWindow());
+    auto *window = qobject_cast<QQuickWindow *>(app.engine().rootObjects().constFirst());
+    QSignalSpy asked(&first, &SingleInstance::activationRequested);
+
+    struct Case
+    {
+        const char *name;
+        Qt::WindowStates before;
+        Qt::WindowStates after;
+    };
+    // A window minimized from maximized is told both, as X11 window managers say it.
+    const Case cases[] = {
+        {"maximized", Qt::WindowMaximized, Qt::WindowMaximized},
+        {"full screen", Qt::WindowFullScreen, Qt::WindowFullScreen},
+        {"normal", Qt::WindowNoState, Qt::WindowNoState},
+        {"minimized from maximized", Qt::WindowMinimized | Qt::WindowMaximized, Qt::WindowMaximized},
+        {"minimized from normal", Qt::WindowMinimized, Qt::WindowNoState},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        window->setWindowStates(c.before);
+        ASSERT_TRUE(waitUntil([&] { return window->windowStates() == c.before; }));
+        const qsizetype askedBefore = asked.count();
+
+        QProcess second;
+        startApp(second, AppPaths::root());
+        ASSERT_TRUE(waitUntil([&second] { return second.state() == QProcess::NotRunning; }, 30s));
+        EXPECT_EQ(second.exitCode(), 0) << second.readAll().toStdString();
+        ASSERT_EQ(asked.count(), askedBefore + 1);
+        test::deliverQueuedEvents();
+        EXPECT_EQ(window->windowStates(), c.after);
+        EXPECT_TRUE(window->isVisible());
+    }
+}
+
 TEST(AppLaunch, AFolderThatIsNotTheAppsKeepsItsFilesAndItsMode)
 {
     QTemporaryDir foreign;
