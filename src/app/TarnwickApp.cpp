@@ -9,6 +9,7 @@
 #include "foundation/store/PersistenceController.h"
 #include "foundation/wiring/AppContainer.h"
 #include "photos/ImageThumbGeneratorWorker.h"
+#include "platform/instance/QuitSignals.h"
 #include "platform/paths/AppPaths.h"
 
 #include <QCoreApplication>
@@ -168,6 +169,30 @@ void TarnwickApp::raiseWindow()
             window->requestActivate();
         }
     }
+}
+
+void TarnwickApp::closeRootWindow()
+{
+    bool closing = false;
+    const auto roots = m_engine->rootObjects();
+    for (QObject *root : roots) {
+        if (auto *window = qobject_cast<QQuickWindow *>(root)) {
+            window->close();
+            closing = true;
+        }
+    }
+    if (!closing)
+        QCoreApplication::quit();
+}
+
+void TarnwickApp::quitOn(QuitSignals &quitSignals)
+{
+    // Through the engine: the connection goes with it, first thing when this app object goes.
+    QObject::connect(&quitSignals, &QuitSignals::received, m_engine.get(), [this](int signal) {
+        qCInfo(lcApp).noquote() << "Quitting on signal" << signal;
+        closeRootWindow();
+    });
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &quitSignals, &QuitSignals::restore);
 }
 
 } // namespace plumbrook

@@ -1,4 +1,5 @@
 #include "foundation/files/FileUtility.h"
+#include "ManualClock.h"
 #include "StoreConditions.h"
 #include "TestSupport.h"
 
@@ -11,6 +12,8 @@
 #include "foundation/store/PersistenceController.h"
 #include "foundation/store/ProjectListDataSourceImpl.h"
 #include "foundation/wiring/AppContainer.h"
+#include "issues/IssueDetailsViewModel.h"
+#include "platform/instance/QuitSignals.h"
 #include "platform/instance/SingleInstance.h"
 #include "platform/paths/AppPaths.h"
 
@@ -33,6 +36,8 @@
 
 #include <sqlite3.h>
 
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
 #include <utility>
@@ -653,6 +658,117 @@ TEST(AppKeptChanges, QuittingAsksWhenAChangeCanBeNeitherStoredNorKeptAndQuitsOnc
     EXPECT_FALSE(window->isVisible());
     const auto stored = await(AppContainer::shared().issueDetailsRepository()->getIssueDetails(issueId));
     EXPECT_EQ(stored.value().titleText(), QStringLiteral("Crack in wall"));
+}
+
+/** A signal's name, for the traces. */
+const char *signalName(int signal)
+{
+    switch (signal) {
+    case SIGTERM:
+        return "SIGTERM";
+    case SIGINT:
+        return "SIGINT";
+    case SIGHUP:
+        return "SIGHUP";
+    default:
+        return "another signal";
+    }
+}
+
+/** Starts `process` with the quit signals doing what they do by default, whatever this process does with them. */
+void defaultQuitSignalsIn(QProcess &process)
+{
+    process.setChildProcessModifier([] {
+        for (const int signal : QuitSignals::handled)
+            ::signal(signal, SIG_DFL);
+    });
+}
+
+TEST(AppQuit, ASignalToEndTheAppQuitsItAndReleasesTheStateFolder)
+{
+    for (const int signal : QuitSignals::handled) {
+        SCOPED_TRACE(signalName(signal));
+        QTemporaryDir home;
+        QProcess app;
+        defaultQuitSignalsIn(app);
+        startApp(app, home.path());
+        QByteArray output;
+        const bool running = waitUntil([&] {
+            output += app.readAll();
+            return output.contains("Cleanup Complete") || app.state() == QProcess::NotRunning;
+        }, 30s);
+        ASSERT_TRUE(running && app.state() == QProcess::Running) << output.toStdString();
+        ASSERT_TRUE(QFile::exists(home.filePath(QLatin1String(SingleInstance::socketName))));
+
+        ::kill(pid_t(app.processId()), signal);
+        ASSERT_TRUE(app.waitForFinished(30000));
+        output += app.readAll();
+        EXPECT_EQ(app.exitStatus(), QProcess::NormalExit) << output.toStdString();
+        EXPECT_EQ(app.exitCode(), 0) << output.toStdString();
+        EXPECT_FALSE(QFile::exists(home.filePath(QLatin1String(SingleInstance::socketName))));
+        EXPECT_FALSE(QFile::exists(home.filePath(QLatin1String(SingleInstance::lockName))));
+    }
+}
+
+/**
+ * The app with its window, quitting on the signals as the app's main does, and an issue's title
+ * typed a moment ago: its pause in typing does not end by itself. Tells the issue's id on its output.
+ */
+void runAppWithATypedTitle()
+{
+    QuitSignals quitSignals;
+    ASSERT_TRUE(quitSignals.install());
+    test::useAppStyle();
+    TarnwickApp app;
+    app.quitOn(quitSignals);
+    ASSERT_TRUE(app.showRootWindow());
+    const QString issueId = appIssue(QStringLiteral("Crack"));
+    AppContainer &container = AppContainer::shared();
+    IssueDetailsViewModel issue(QString(), issueId, container.issueDetailsRepository(), std::make_shared<test::ManualClock>(),
+                                container.notificationCenter(), container.pendingIssueSaves());
+    ASSERT_TRUE(waitUntil([&issue] { return issue.title() == QLatin1String("Crack"); }));
+    issue.setTitle(QStringLiteral("Crack in the north wall"));
+    std::printf("typed %s\n", qPrintable(issueId));
+    std::fflush(stdout);
+    QTimer::singleShot(30s, QCoreApplication::instance(), [] { QCoreApplication::exit(2); });
+    EXPECT_EQ(QGuiApplication::exec(), 0) << "the app did not quit on the signal";
+}
+
+TEST(AppQuit, AnEditTypedAMomentBeforeASignalToEndTheAppIsStored)
+{
+    if (test::isRerun()) {
+        runAppWithATypedTitle();
+        return;
+    }
+    for (const int signal : QuitSignals::handled) {
+        SCOPED_TRACE(signalName(signal));
+        QProcess app;
+        defaultQuitSignalsIn(app);
+        test::startRerunOnSameHome(app);
+        QByteArray output;
+        ASSERT_TRUE(waitUntil([&] {
+            output += app.readAll();
+            return output.contains("typed ") || app.state() == QProcess::NotRunning;
+        }, 60s));
+        const qsizetype typed = output.indexOf("typed ");
+        ASSERT_GE(typed, 0) << output.toStdString();
+        const QString issueId = QString::fromLatin1(output.mid(typed + 6, 36));
+
+        ::kill(pid_t(app.processId()), signal);
+        ASSERT_TRUE(app.waitForFinished(30000));
+        output += app.readAll();
+        EXPECT_EQ(app.exitStatus(), QProcess::NormalExit) << output.toStdString();
+        EXPECT_EQ(app.exitCode(), 0) << output.toStdString();
+
+        // The next launch reads the title from the store.
+        auto store = PersistenceController::openStore(AppPaths::storeFile());
+        ASSERT_NE(store, nullptr);
+        const auto stored = await(ProjectListDataSourceImpl(store, FileUtility::shared()).getIssueDetails(issueId));
+        ASSERT_TRUE(stored) << output.toStdString();
+        EXPECT_EQ(IssueListItemModel(stored.value(), FileUtility::shared()).titleText().toStdString(), "Crack in the north wall");
+        store->shutdown();
+        EXPECT_FALSE(KeptChanges(KeptChanges::appFile()).load().issues.contains(issueId)) << "nothing left for a later launch";
+    }
 }
 
 } // namespace
