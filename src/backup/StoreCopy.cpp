@@ -7,12 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
-#include <QMutex>
-#include <QSet>
 #include <QUrl>
-
-#include <algorithm>
 
 #include <sqlite3.h>
 
@@ -95,68 +90,7 @@ QStringList singleColumn(sqlite3 *handle, const char *sql, int column, QString *
     return values;
 }
 
-/** One row of sqlite_master, its SQL with runs of white space made one space. */
-struct SchemaObject
-{
-    QString type;
-    QString name;
-    QString table;
-    QString sql;
-
-    friend bool operator==(const SchemaObject &, const SchemaObject &) = default;
-};
-
-QList<SchemaObject> schemaOf(sqlite3 *handle, QString *error)
-{
-    QList<SchemaObject> objects;
-    sqlite3_stmt *statement = nullptr;
-    if (sqlite3_prepare_v2(handle, "SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY type, name", -1, &statement, nullptr)
-        != SQLITE_OK) {
-        *error = QString::fromUtf8(sqlite3_errmsg(handle));
-        return objects;
-    }
-    auto text = [statement](int column) {
-        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, column)));
-    };
-    int rc;
-    while ((rc = sqlite3_step(statement)) == SQLITE_ROW)
-        objects.append({text(0), text(1), text(2), text(3).simplified()});
-    if (rc != SQLITE_DONE)
-        *error = QString::fromUtf8(sqlite3_errmsg(handle));
-    sqlite3_finalize(statement);
-    return objects;
-}
-
-/** The schema version `version` of the app wrote, made by the app's own migration in memory. */
-QList<SchemaObject> schemaOfVersion(int version)
-{
-    static QMutex lock;
-    static QHash<int, QList<SchemaObject>> schemas;
-    QMutexLocker locker(&lock);
-    if (const auto found = schemas.constFind(version); found != schemas.constEnd())
-        return *found;
-    sqlite3 *handle = nullptr;
-    if (sqlite3_open_v2(":memory:", &handle, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-        qCCritical(lcBackup) << "Cannot make the schema of version" << version << sqlite3_errmsg(handle);
-        sqlite3_close(handle);
-        return {};
-    }
-    StoreConnection connection(handle);
-    QString error;
-    QList<SchemaObject> objects;
-    try {
-        PersistenceController::migrate(connection, 0, version);
-        objects = schemaOf(handle, &error);
-    } catch (const StoreError &thrown) {
-        error = thrown.message();
-    }
-    if (!error.isEmpty()) {
-        qCCritical(lcBackup) << "Cannot make the schema of version" << version << error;
-        return {};
-    }
-    schemas.insert(version, objects);
-    return objects;
-}
+using SchemaObject = PersistenceController::SchemaObject;
 
 /** Whether `table` has `column`, for the columns a version may not have. */
 bool hasColumn(sqlite3 *handle, const char *table, const char *column, QString *error)
@@ -291,22 +225,15 @@ RestoreResult StoreCopy::validate(const QString &file)
     // Exactly what the version that wrote it created: anything more (a trigger, a view, another
     // table or index) would run or answer in place of the app's own. Checked before the integrity
     // check, which is costly on a planted file.
-    const QList<SchemaObject> objects = schemaOf(handle, &error);
+    const QList<SchemaObject> objects = PersistenceController::schemaOf(handle, &error);
     if (!error.isEmpty())
         return done(unreadable());
-    const QList<SchemaObject> expected = schemaOfVersion(schema);
+    const QList<SchemaObject> expected = PersistenceController::schemaOfVersion(schema);
     if (expected.isEmpty())
         return done(RestoreResult(Reason::Failed, QStringLiteral("The schema of version %1 cannot be made").arg(schema)));
-    const auto named = [](const QList<SchemaObject> &list, const SchemaObject &object) {
-        return std::any_of(list.cbegin(), list.cend(), [&object](const SchemaObject &other) {
-            return other.type == object.type && other.name == object.name;
-        });
-    };
-    for (const SchemaObject &object : objects) {
-        if (!named(expected, object))
-            return done(RestoreResult(Reason::ForeignStore, QStringLiteral("The backup's store holds something the app does not make: %1 %2")
-                                                                .arg(object.type, object.name)));
-    }
+    if (const std::optional<SchemaObject> foreign = PersistenceController::firstForeignObject(objects, schema))
+        return done(RestoreResult(Reason::ForeignStore, QStringLiteral("The backup's store holds something the app does not make: %1 %2")
+                                                            .arg(foreign->type, foreign->name)));
     for (const SchemaObject &object : expected) {
         if (!objects.contains(object))
             return done(RestoreResult(Reason::UnknownStore, QStringLiteral("The backup's store lacks the %1 %2 of schema %3")
