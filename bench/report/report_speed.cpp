@@ -8,8 +8,9 @@
 // screen shows them, and the floor's load and print). The harness sleeps while it waits, so the work it times
 // has every core it is given. It also gives the busy time of the cores it is pinned to during each
 // run, every process's (the web engine's own too): work that no overlap of phases can take away.
-// Usage: report_speed [--issues N] [--rounds N] [--template NAME] [--render-to FOLDER]
+// Usage: report_speed [--issues N] [--rounds N] [--template NAME] [--picture-size POINTS] [--render-to FOLDER]
 // --render-to writes every template's PDF for a 1-issue and an N-issue project there instead.
+// --picture-size sets the settings' report picture size (100, 200 or 300 on the settings screen; 200 when not given).
 // Runs on a temporary state folder, or on $PLUMBROOK_HOME when that is set.
 #include "TestImages.h"
 
@@ -160,7 +161,7 @@ QString makeProject(int issues, const QString &title)
 }
 
 /** Company details, a logo and a signature in the settings, as the settings screen stores them. */
-void storeCompanySettings()
+void storeCompanySettings(int pictureSize)
 {
     const QString folder = FileUtility::shared().userDocumentDirectory() + QStringLiteral("/appImages");
     QDir().mkpath(folder);
@@ -195,6 +196,8 @@ void storeCompanySettings()
     signature.save(folder + QStringLiteral("/user_signature.png"), "PNG");
 
     AppSettings settings;
+    if (pictureSize > 0)
+        settings.report.imageSize = pictureSize;
     settings.companyInfo.companyName = QStringLiteral("Plumb & Line Surveyors");
     settings.companyInfo.auditorName = QStringLiteral("Robin Ash");
     settings.companyInfo.logoImagePath = QStringLiteral("company_logo.png");
@@ -355,6 +358,7 @@ int main(int argc, char **argv)
     int rounds = 5;
     QString renderTo;
     QString templateName = QStringLiteral("modern");
+    int pictureSize = 0;
     const QStringList args = QCoreApplication::arguments();
     for (int i = 1; i + 1 < args.size(); ++i) {
         if (args[i] == QLatin1String("--issues"))
@@ -365,10 +369,12 @@ int main(int argc, char **argv)
             renderTo = args[++i];
         else if (args[i] == QLatin1String("--template"))
             templateName = args[++i];
+        else if (args[i] == QLatin1String("--picture-size"))
+            pictureSize = args[++i].toInt();
     }
     if (!AppPaths::ensureCreated())
         qFatal("no state folder");
-    storeCompanySettings();
+    storeCompanySettings(pictureSize);
     if (!renderTo.isEmpty())
         return renderTemplates(renderTo, issues);
 

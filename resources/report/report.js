@@ -37,17 +37,43 @@ var Report = (function () {
     return img;
   }
 
-  // A report photograph: one pixel of the prepared file is one point on paper,
-  // so a picture prepared at the report's picture size prints at that size.
+  // The tallest a report photograph prints, in points: well inside the printable height of an
+  // A4 page (about 714 points), with room left for the issue's heading above it.
+  var photoMaxHeight = 600;
+
+  // A report photograph in a frame of its own: one pixel of the prepared file is one point on
+  // paper, so a picture prepared at the report's picture size prints at that size, scaled down
+  // only to fit the page's height (and the column's width, by the template's max-width).
+  // The frame is an inline block that avoids page breaks: Chromium pushes it to the next page
+  // whole, where it would slice a flex or grid item, or a picture of its own, across the break.
   function photo(url, className, alt) {
     var img = picture(url, className, alt);
-    if (img) {
-      img.addEventListener('load', function () {
-        img.style.width = img.naturalWidth + 'pt';
-        img.style.aspectRatio = img.naturalWidth + ' / ' + img.naturalHeight;
-      });
-    }
-    return img;
+    if (!img)
+      return null;
+    var frame = el('figure', 'shot');
+    frame.appendChild(img);
+    img.addEventListener('error', function () { frame.classList.add('missing'); });
+    img.addEventListener('load', function () {
+      var width = img.naturalWidth, height = img.naturalHeight;
+      if (!(width > 0 && height > 0))
+        return;
+      var scale = Math.min(1, photoMaxHeight / height);
+      img.style.width = (width * scale) + 'pt';
+      img.style.aspectRatio = 'auto ' + width + ' / ' + height;
+    });
+    return frame;
+  }
+
+  // The issue's photographs, each whole on one page; none when it has no photograph to show.
+  function photoStrip(issue, alt) {
+    var shown = photos(issue);
+    if (!shown.length)
+      return null;
+    var strip = el('div', 'photos');
+    shown.forEach(function (shot) {
+      append(strip, photo(shot.location, 'photo', alt));
+    });
+    return strip;
   }
 
   // The longest side of a report photograph, in points.
@@ -90,6 +116,7 @@ var Report = (function () {
     append: append,
     picture: picture,
     photo: photo,
+    photoStrip: photoStrip,
     imageSize: imageSize,
     projectDetails: projectDetails,
     issues: issues,

@@ -9,6 +9,7 @@
 #include "foundation/store/PersistenceController.h"
 #include "foundation/wiring/AppContainer.h"
 #include "photos/ImageThumbGeneratorWorker.h"
+#include "platform/instance/QuitSignals.h"
 #include "platform/paths/AppPaths.h"
 
 #include <QCoreApplication>
@@ -152,17 +153,46 @@ bool TarnwickApp::showRootWindow()
 
 void TarnwickApp::raiseWindow()
 {
-    qCInfo(lcApp) << "Another copy of the app asked for this window";
     const auto roots = m_engine->rootObjects();
     for (QObject *root : roots) {
         if (auto *window = qobject_cast<QQuickWindow *>(root)) {
-            if (window->windowState() & Qt::WindowMinimized)
-                window->showNormal();
-            window->show();
+            // Not show(): it shows a window in the platform's default state, so a maximized or
+            // full-screen one would turn normal. A window minimized from one of those still
+            // carries it (window managers keep it), and gets it back as it is restored.
+            const Qt::WindowStates states = window->windowStates();
+            qCInfo(lcApp) << "Another copy of the app asked for this window, which is" << states;
+            if (states & Qt::WindowMinimized)
+                window->setWindowStates(states & ~Qt::WindowMinimized);
+            if (!window->isVisible())
+                window->setVisible(true);
             window->raise();
             window->requestActivate();
         }
     }
+}
+
+void TarnwickApp::closeRootWindow()
+{
+    bool closing = false;
+    const auto roots = m_engine->rootObjects();
+    for (QObject *root : roots) {
+        if (auto *window = qobject_cast<QQuickWindow *>(root)) {
+            window->close();
+            closing = true;
+        }
+    }
+    if (!closing)
+        QCoreApplication::quit();
+}
+
+void TarnwickApp::quitOn(QuitSignals &quitSignals)
+{
+    // Through the engine: the connection goes with it, first thing when this app object goes.
+    QObject::connect(&quitSignals, &QuitSignals::received, m_engine.get(), [this](int signal) {
+        qCInfo(lcApp).noquote() << "Quitting on signal" << signal;
+        closeRootWindow();
+    });
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &quitSignals, &QuitSignals::restore);
 }
 
 } // namespace plumbrook

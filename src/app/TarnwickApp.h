@@ -13,6 +13,7 @@
 namespace plumbrook {
 
 class PersistenceController;
+class QuitSignals;
 
 /**
  * The application object. Made once in main() after the QApplication, it starts the app in
@@ -57,8 +58,19 @@ public:
 
     /** Loads the root window; false when QML failed to load. */
     bool showRootWindow();
-    /** Brings the root window to the front (a later copy of the app asked for it). */
+    /**
+     * Brings the root window to the front (a later copy of the app asked for it) as it was:
+     * maximized, full screen or normal; a minimized one comes back as it was before.
+     */
     void raiseWindow();
+    /** Quits as Ctrl+Q does: the root window is closed, the root view making sure first that no change is lost. */
+    void closeRootWindow();
+    /**
+     * Quits on the `quitSignals` (installed by the caller) as on Ctrl+Q. Once the event loop has
+     * ended, the quit is under way: their earlier handling is put back, and a further signal ends
+     * the process at once.
+     */
+    void quitOn(QuitSignals &quitSignals);
     QQmlApplicationEngine &engine() { return *m_engine; }
 
     static constexpr const char *rootWindowUrl = "qrc:/Plumbrook/App/Main.qml";

@@ -1,5 +1,6 @@
 #include "TarnwickApp.h"
 #include "platform/desktop/AppStyle.h"
+#include "platform/instance/QuitSignals.h"
 #include "platform/instance/SingleInstance.h"
 #include "platform/paths/AppPaths.h"
 
@@ -40,6 +41,11 @@ int main(int argc, char *argv[])
     QApplication::setDesktopFileName(QStringLiteral("plumbrook"));
     plumbrook::applyAppStyle();
 
+    // A logout, a closed terminal or Ctrl+C quits as Ctrl+Q does, from the first moment the app
+    // holds anything to release; a signal before the window is there waits in the pipe for it.
+    plumbrook::QuitSignals quitSignals;
+    quitSignals.install();
+
     // Before anything reads or writes the state: a second copy on it leaves it alone.
     plumbrook::SingleInstance instance(plumbrook::AppPaths::rootLocation());
     if (instance.claim() == plumbrook::SingleInstance::Claim::HeldByAnother) {
@@ -53,6 +59,7 @@ int main(int argc, char *argv[])
     // The launch view's frame first, then the screens: the first frame in 0.67x the time (coldstart_bench, 2 cores).
     plumbrook::TarnwickApp tarnwick(plumbrook::TarnwickApp::Content::AfterFirstFrame);
     tarnwick.setStartupFailureHandler(reportStartupFailure);
+    tarnwick.quitOn(quitSignals);
     QObject::connect(&instance, &plumbrook::SingleInstance::activationRequested, &app,
                      [&tarnwick] { tarnwick.raiseWindow(); });
     if (!tarnwick.showRootWindow())

@@ -9,6 +9,7 @@
 #include "platform/keyvalue/KeyValueStore.h"
 #include "platform/notifications/NotificationCenter.h"
 #include "platform/files/WholeFile.h"
+#include "platform/paths/AppPaths.h"
 
 #include <QDir>
 #include <QFile>
@@ -53,6 +54,23 @@ bool writeFileDurably(const QString &path, const QByteArray &bytes)
     return writeWholeFile(path, bytes);
 }
 
+// What a lock file takes, its folder's entry included; a disk with less free has no room for it.
+constexpr qint64 roomForALockFile = 64 * 1024;
+
+/**
+ * Why the backup lock was not taken: another backup or restore holds it, or its file could not
+ * be written, which on a disk without room is the full disk (QLockFile says only that it failed).
+ */
+RestoreResult lockNotTaken(const QLockFile &lock, const QString &lockFile, qint64 freeSpace)
+{
+    using Reason = RestoreError::Reason;
+    if (lock.error() == QLockFile::LockFailedError)
+        return RestoreResult(Reason::Busy, QStringLiteral("A backup or restore is already running"));
+    if (freeSpace >= 0 && freeSpace < roomForALockFile)
+        return RestoreResult(Reason::DiskFull, QStringLiteral("No room for the lock file %1: %2 bytes free").arg(lockFile).arg(freeSpace));
+    return RestoreResult(Reason::Failed, QStringLiteral("Could not write the lock file ") + lockFile);
+}
+
 } // namespace
 
 BackupService::BackupService(std::shared_ptr<ObjectStore> store, BackupLocations locations, KeyValueStore &preferences,
@@ -76,8 +94,13 @@ TaskResult<QString> BackupService::generateBackup(const ZipArchiveWriter::Progre
     }
     QLockFile lock(m_locations.lockFile());
     lock.setStaleLockTime(0); // stale only when its process is gone: a long restore keeps it
-    if (!lock.tryLock(0))
-        return Result::failure(QStringLiteral("A backup or restore is already running"));
+    if (!lock.tryLock(0)) {
+        const RestoreError why = lockNotTaken(lock, m_locations.lockFile(), lockFolderFreeSpace()).error();
+        return Result::failure(why.reason == RestoreError::Reason::DiskFull ? noRoom(why.detail) : GeneralError(why.detail));
+    }
+    // The app's own folders: a link in place of one is replaced, never written through.
+    if (!AppPaths::makeOwnFolder(m_locations.temporary) || !AppPaths::makeOwnFolder(m_locations.archiveFolder()))
+        return Result::failure(QStringLiteral("Could not make the folder ") + m_locations.archiveFolder());
     ZipArchiveWriter::removeLeftovers(m_locations.archivePath());
     const QString rootName = documents.fileName();
     const QString databaseFolder = QLatin1String(FileUtility::databaseFolder);
@@ -95,6 +118,8 @@ TaskResult<QString> BackupService::generateBackup(const ZipArchiveWriter::Progre
     // The store copy and the settings go to a private folder, so the backup never writes into Documents.
     const QString work = m_locations.temporary + QLatin1Char('/') + newName("backup-work-");
     const QString copyFolder = work + QLatin1Char('/') + databaseFolder;
+    if (!AppPaths::makeOwnFolder(work))
+        return Result::failure(QStringLiteral("Could not create ") + work);
     if (const StoreCopyResult copied = StoreCopy::copyPersistentStores(*m_store, copyFolder, true)) {
         (void)FileUtility::removeItemIfExists(work);
         return Result::failure(copied->noRoom ? noRoom(copied->message) : GeneralError(copied->message));
@@ -105,10 +130,6 @@ TaskResult<QString> BackupService::generateBackup(const ZipArchiveWriter::Progre
         return Result::failure(QStringLiteral("Could not write the settings for the backup"));
     }
 
-    if (!QDir().mkpath(m_locations.archiveFolder())) {
-        (void)FileUtility::removeItemIfExists(work);
-        return Result::failure(QStringLiteral("Could not create ") + m_locations.archiveFolder());
-    }
     sources.append(ZipArchiveWriter::filesBelow(copyFolder, rootName + QLatin1Char('/') + databaseFolder));
     std::sort(sources.begin(), sources.end(), [](const ZipSource &a, const ZipSource &b) { return a.entryName < b.entryName; });
 
@@ -133,7 +154,7 @@ TaskResult<QString> BackupService::copyPickedArchive(const QString &pickedPath)
         return Result::failure(noRoom(QStringLiteral("The picked file takes %1 bytes, %2 are free").arg(picked.size()).arg(free)));
     const QString folder = m_locations.temporary + QLatin1Char('/') + newName("import-");
     const QString copy = folder + QLatin1Char('/') + picked.fileName();
-    if (!QDir().mkpath(folder))
+    if (!AppPaths::makeOwnFolder(m_locations.temporary) || !AppPaths::makeOwnFolder(folder))
         return Result::failure(QStringLiteral("Could not create ") + folder);
     // Copied by hand, so that a write that runs out of room says so (QFile::copy says only that it failed).
     QFile source(pickedPath);
@@ -185,7 +206,7 @@ RestoreResult BackupService::restoreBackup(const QString &archivePath)
     QLockFile lock(m_locations.lockFile());
     lock.setStaleLockTime(0); // stale only when its process is gone: a long restore keeps it
     if (!lock.tryLock(0))
-        return RestoreResult(Reason::Busy, QStringLiteral("A backup or restore is already running"));
+        return lockNotTaken(lock, m_locations.lockFile(), lockFolderFreeSpace());
     const QString stagingName = newName(RestoreSwap::stagingPrefix);
     RestoreResult result = stageAndSwap(archivePath, stagingName);
     if (result) {
@@ -199,12 +220,18 @@ RestoreResult BackupService::restoreBackup(const QString &archivePath)
     return result;
 }
 
+qint64 BackupService::lockFolderFreeSpace() const
+{
+    return m_freeSpace ? m_freeSpace(QFileInfo(m_locations.lockFile()).absolutePath()) : -1;
+}
+
 RestoreResult BackupService::stageAndSwap(const QString &archivePath, const QString &stagingName)
 {
     using Reason = RestoreError::Reason;
     const QString staging = RestoreSwap::stagingPath(m_locations, stagingName);
     const QString stagedDocuments = staging + QLatin1Char('/') + QLatin1String(RestoreSwap::stagedDocumentsFolder);
-    if (!QDir().mkpath(stagedDocuments))
+    // The app's own folders: a link in place of the temporary folder is replaced, never written through.
+    if (!AppPaths::makeOwnFolder(m_locations.temporary) || !AppPaths::makeOwnFolder(staging) || !QDir().mkpath(stagedDocuments))
         return RestoreResult(Reason::Failed, QStringLiteral("Could not create ") + staging);
 
     QList<ZipEntry> entries;
@@ -303,8 +330,14 @@ RestoreResult BackupService::stageAndSwap(const QString &archivePath, const QStr
     const TaskResult<void> swapped = m_store->perform([locations, plan, preferences, hook](StoreConnection &connection) {
         return RestoreSwap::run(connection, locations, plan, *preferences, hook);
     }).result();
-    if (!swapped)
-        return RestoreResult(Reason::Failed, swapped.error().messageOr(QStringLiteral("The swap failed")));
+    if (!swapped) {
+        // Another program's lock on the store, or a disk without room for the store's copy, says so.
+        const GeneralError::Cause cause = swapped.error().cause;
+        const Reason reason = cause == GeneralError::Cause::StoreBusy ? Reason::StoreInUse
+                              : cause == GeneralError::Cause::StoreFull ? Reason::NoSpace
+                                                                        : Reason::Failed;
+        return RestoreResult(reason, swapped.error().messageOr(QStringLiteral("The swap failed")));
+    }
     qCInfo(lcBackup).noquote() << "Database Imported... Copying files...";
     return RestoreResult();
 }

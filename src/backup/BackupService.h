@@ -62,6 +62,7 @@ public:
 
 private:
     RestoreResult stageAndSwap(const QString &archivePath, const QString &stagingName);
+    qint64 lockFolderFreeSpace() const;
 
     std::shared_ptr<ObjectStore> m_store;
     BackupLocations m_locations;

@@ -20,9 +20,10 @@ namespace {
 /** Whether `value` is of a kind the app writes, or has written, under the carried `key`. */
 bool writtenByTheApp(const QString &key, const KeyValueStore::Value &value)
 {
-    // The record, as data the app decodes.
+    // The record, as data the app decodes whole: read field by field, a field of another kind
+    // would reset the user's company details or picture size to their defaults.
     if (key == StorageKeys::appSettings)
-        return std::holds_alternative<QByteArray>(value) && JsonCodec<AppSettings>::decode(std::get<QByteArray>(value)).has_value();
+        return std::holds_alternative<QByteArray>(value) && JsonCodec<AppSettings>::decodeWhole(std::get<QByteArray>(value)).has_value();
     // A number; earlier versions wrote its text.
     if (key == StorageKeys::strokeWidth)
         return std::holds_alternative<double>(value) || std::holds_alternative<QString>(value);

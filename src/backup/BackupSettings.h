@@ -30,7 +30,8 @@ public:
 
     /**
      * The file read back: the carried keys' values, each of a kind the app writes or has written
-     * for its key. A carried entry that cannot be read, or is of another kind, refuses the file.
+     * for its key, the settings record whole (JsonCodec<AppSettings>::decodeWhole). A carried
+     * entry that cannot be read, or is of another kind, refuses the file.
      */
     static RestoreResult decode(const QByteArray &file, QHash<QString, KeyValueStore::Value> *values);
 };

@@ -35,6 +35,10 @@ QString RestoreError::reasonText() const
         return QStringLiteral("There is not enough free space to restore it.");
     case Reason::Busy:
         return QStringLiteral("Another backup or restore is running.");
+    case Reason::DiskFull:
+        return QStringLiteral("The disk is full. Free some space and try again.");
+    case Reason::StoreInUse:
+        return QStringLiteral("The store is in use by another program. Close it and try again.");
     case Reason::Failed:
         break;
     }

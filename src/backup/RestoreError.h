@@ -40,6 +40,10 @@ struct RestoreError
         NoSpace,
         /** Another backup or restore holds the state. */
         Busy,
+        /** The disk has no room left for what the restore writes (its lock, the store's copy). */
+        DiskFull,
+        /** Another program holds a lock on the live store that the swap needs. */
+        StoreInUse,
         /** Writing or swapping in failed; the live state was put back. */
         Failed,
     };

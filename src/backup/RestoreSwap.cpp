@@ -5,6 +5,7 @@
 #include "backup/ZipArchiveWriter.h"
 #include "foundation/files/FileUtility.h"
 #include "platform/files/WholeFile.h"
+#include "platform/paths/AppPaths.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -140,6 +141,15 @@ bool putBackPreferences(const QString &preferencesFile, const QString &staging, 
     return true;
 }
 
+/** A store copy's failure as the swap reports it: a busy store or a full disk says so. */
+GeneralError swapFailure(const CopyPersistentStoreErrors &failed)
+{
+    const GeneralError::Cause cause = failed.busy     ? GeneralError::Cause::StoreBusy
+                                      : failed.noRoom ? GeneralError::Cause::StoreFull
+                                                      : GeneralError::Cause::Other;
+    return GeneralError(failed.message, cause);
+}
+
 } // namespace
 
 QString RestoreSwap::stagingPath(const BackupLocations &locations, const QString &stagingName)
@@ -161,7 +171,7 @@ TaskResult<void> RestoreSwap::run(StoreConnection &connection, const BackupLocat
     };
 
     if (const StoreCopyResult copied = StoreCopy::writeCopy(connection, previousStore))
-        return TaskResult<void>::failure(copied->message);
+        return TaskResult<void>::failure(swapFailure(*copied));
     const bool swapsPreferences = plan.preferences.has_value();
     const bool hadPreferences = swapsPreferences && exists(locations.preferencesFile);
     if (hadPreferences
@@ -176,7 +186,7 @@ TaskResult<void> RestoreSwap::run(StoreConnection &connection, const BackupLocat
         return TaskResult<void>::failure(QStringLiteral("Could not write the restore journal"));
     step();
 
-    auto rollBack = [&](const QString &why) {
+    auto rollBack = [&](const GeneralError &why) {
         if (moveBack(locations.documents, staging, plan.items))
             QFile::remove(locations.journalFile);
         else
@@ -184,7 +194,7 @@ TaskResult<void> RestoreSwap::run(StoreConnection &connection, const BackupLocat
         return TaskResult<void>::failure(why);
     };
     // Once the store is replaced, a failure puts it back first; the folders follow.
-    auto rollBackStore = [&](const QString &why) {
+    auto rollBackStore = [&](const GeneralError &why) {
         if (const StoreCopyResult undone = StoreCopy::replaceContent(connection, previousStore)) {
             qCCritical(lcBackup) << "Store not put back:" << undone->message;
             return TaskResult<void>::failure(why);
@@ -196,21 +206,21 @@ TaskResult<void> RestoreSwap::run(StoreConnection &connection, const BackupLocat
         const QString live = locations.documents + QLatin1Char('/') + name;
         if (exists(live)) {
             if (!move(live, previous + QLatin1Char('/') + name))
-                return rollBack(QStringLiteral("Could not set aside ") + name);
+                return rollBack(GeneralError(QStringLiteral("Could not set aside ") + name));
             step();
         }
         if (!move(stagedDocuments + QLatin1Char('/') + name, live))
-            return rollBack(QStringLiteral("Could not move in ") + name);
+            return rollBack(GeneralError(QStringLiteral("Could not move in ") + name));
         step();
     }
 
     if (const StoreCopyResult replaced = StoreCopy::replaceContent(connection, plan.stagedStore))
-        return rollBack(replaced->message);
+        return rollBack(swapFailure(*replaced));
     step();
 
     if (swapsPreferences) {
         if (!preferences.replace(plan.preferenceKeys, *plan.preferences))
-            return rollBackStore(QStringLiteral("Could not write the settings"));
+            return rollBackStore(GeneralError(QStringLiteral("Could not write the settings")));
         step();
     }
 
@@ -219,7 +229,7 @@ TaskResult<void> RestoreSwap::run(StoreConnection &connection, const BackupLocat
         // Without the mark the next launch would undo the swap: undo it now, whole.
         if (swapsPreferences && !preferences.replace(plan.preferenceKeys, previousPreferences))
             qCCritical(lcBackup) << "Settings not put back; the next launch puts them back";
-        return rollBackStore(QStringLiteral("Could not write the restore journal"));
+        return rollBackStore(GeneralError(QStringLiteral("Could not write the restore journal")));
     }
     step();
     return TaskResult<void>::success();
@@ -296,6 +306,9 @@ void RestoreSwap::resolvePending(const BackupLocations &locations)
                 keep = journal->stagingName;
         }
     }
+    // Leftovers are removed from the app's own temporary folder only, never through a link.
+    if (!AppPaths::makeOwnFolder(locations.temporary))
+        return;
     for (const QString &name : leftoverFolders(locations)) {
         if (name != keep)
             removeOwnFolder(locations.temporary + QLatin1Char('/') + name);

@@ -7,12 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
-#include <QMutex>
-#include <QSet>
 #include <QUrl>
-
-#include <algorithm>
 
 #include <sqlite3.h>
 
@@ -55,18 +50,27 @@ sqlite3 *openImmutable(const QString &file, QString *error)
 }
 
 /** Copies every page of `source` into `destination` in one transaction of the destination. */
-std::optional<QString> copyPages(sqlite3 *destination, sqlite3 *source)
+std::optional<StoreError> copyPages(sqlite3 *destination, sqlite3 *source)
 {
     sqlite3_backup *backup = sqlite3_backup_init(destination, "main", source, "main");
     if (!backup)
-        return QString::fromUtf8(sqlite3_errmsg(destination));
+        return StoreError(sqlite3_errcode(destination), QString::fromUtf8(sqlite3_errmsg(destination)));
     const int step = sqlite3_backup_step(backup, -1);
     const int finish = sqlite3_backup_finish(backup);
     if (step != SQLITE_DONE)
-        return QString::fromUtf8(sqlite3_errstr(step));
+        return StoreError(step, QString::fromUtf8(sqlite3_errstr(step)));
     if (finish != SQLITE_OK)
-        return QString::fromUtf8(sqlite3_errmsg(destination));
+        return StoreError(finish, QString::fromUtf8(sqlite3_errmsg(destination)));
     return std::nullopt;
+}
+
+/** A failed copy of pages into the live store: a busy store or a full disk says so. */
+CopyPersistentStoreErrors pagesNotCopied(const StoreError &error)
+{
+    CopyPersistentStoreErrors failed = failure(Case::CopyStoreError, QStringLiteral("Could not restore: ") + error.message());
+    failed.noRoom = error.isFull();
+    failed.busy = error.isBusy();
+    return failed;
 }
 
 QStringList singleColumn(sqlite3 *handle, const char *sql, int column, QString *error)
@@ -86,68 +90,7 @@ QStringList singleColumn(sqlite3 *handle, const char *sql, int column, QString *
     return values;
 }
 
-/** One row of sqlite_master, its SQL with runs of white space made one space. */
-struct SchemaObject
-{
-    QString type;
-    QString name;
-    QString table;
-    QString sql;
-
-    friend bool operator==(const SchemaObject &, const SchemaObject &) = default;
-};
-
-QList<SchemaObject> schemaOf(sqlite3 *handle, QString *error)
-{
-    QList<SchemaObject> objects;
-    sqlite3_stmt *statement = nullptr;
-    if (sqlite3_prepare_v2(handle, "SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY type, name", -1, &statement, nullptr)
-        != SQLITE_OK) {
-        *error = QString::fromUtf8(sqlite3_errmsg(handle));
-        return objects;
-    }
-    auto text = [statement](int column) {
-        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, column)));
-    };
-    int rc;
-    while ((rc = sqlite3_step(statement)) == SQLITE_ROW)
-        objects.append({text(0), text(1), text(2), text(3).simplified()});
-    if (rc != SQLITE_DONE)
-        *error = QString::fromUtf8(sqlite3_errmsg(handle));
-    sqlite3_finalize(statement);
-    return objects;
-}
-
-/** The schema version `version` of the app wrote, made by the app's own migration in memory. */
-QList<SchemaObject> schemaOfVersion(int version)
-{
-    static QMutex lock;
-    static QHash<int, QList<SchemaObject>> schemas;
-    QMutexLocker locker(&lock);
-    if (const auto found = schemas.constFind(version); found != schemas.constEnd())
-        return *found;
-    sqlite3 *handle = nullptr;
-    if (sqlite3_open_v2(":memory:", &handle, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-        qCCritical(lcBackup) << "Cannot make the schema of version" << version << sqlite3_errmsg(handle);
-        sqlite3_close(handle);
-        return {};
-    }
-    StoreConnection connection(handle);
-    QString error;
-    QList<SchemaObject> objects;
-    try {
-        PersistenceController::migrate(connection, 0, version);
-        objects = schemaOf(handle, &error);
-    } catch (const StoreError &thrown) {
-        error = thrown.message();
-    }
-    if (!error.isEmpty()) {
-        qCCritical(lcBackup) << "Cannot make the schema of version" << version << error;
-        return {};
-    }
-    schemas.insert(version, objects);
-    return objects;
-}
+using SchemaObject = PersistenceController::SchemaObject;
 
 /** Whether `table` has `column`, for the columns a version may not have. */
 bool hasColumn(sqlite3 *handle, const char *table, const char *column, QString *error)
@@ -171,6 +114,7 @@ StoreCopyResult StoreCopy::writeCopy(StoreConnection &connection, const QString 
     } catch (const StoreError &error) {
         CopyPersistentStoreErrors failed = failure(Case::CopyStoreError, error.message());
         failed.noRoom = error.isFull();
+        failed.busy = error.isBusy();
         return failed;
     }
 }
@@ -181,10 +125,10 @@ StoreCopyResult StoreCopy::replaceContent(StoreConnection &connection, const QSt
     sqlite3 *source = openImmutable(file, &error);
     if (!source)
         return failure(Case::CopyStoreError, QStringLiteral("Could not restore: ") + error);
-    const std::optional<QString> copied = copyPages(connection.handle(), source);
+    const std::optional<StoreError> copied = copyPages(connection.handle(), source);
     sqlite3_close(source);
     if (copied)
-        return failure(Case::CopyStoreError, QStringLiteral("Could not restore: ") + *copied);
+        return pagesNotCopied(*copied);
     return std::nullopt;
 }
 
@@ -200,11 +144,15 @@ StoreCopyResult StoreCopy::replaceFileContent(const QString &storeFile, const QS
     }
     QString error;
     sqlite3 *source = openImmutable(file, &error);
-    std::optional<QString> copied = source ? copyPages(live, source) : std::optional<QString>(error);
+    if (!source) {
+        sqlite3_close(live);
+        return failure(Case::CopyStoreError, QStringLiteral("Could not restore: ") + error);
+    }
+    const std::optional<StoreError> copied = copyPages(live, source);
     sqlite3_close(source);
     sqlite3_close(live);
     if (copied)
-        return failure(Case::CopyStoreError, QStringLiteral("Could not restore: ") + *copied);
+        return pagesNotCopied(*copied);
     return std::nullopt;
 }
 
@@ -277,22 +225,15 @@ RestoreResult StoreCopy::validate(const QString &file)
     // Exactly what the version that wrote it created: anything more (a trigger, a view, another
     // table or index) would run or answer in place of the app's own. Checked before the integrity
     // check, which is costly on a planted file.
-    const QList<SchemaObject> objects = schemaOf(handle, &error);
+    const QList<SchemaObject> objects = PersistenceController::schemaOf(handle, &error);
     if (!error.isEmpty())
         return done(unreadable());
-    const QList<SchemaObject> expected = schemaOfVersion(schema);
+    const QList<SchemaObject> expected = PersistenceController::schemaOfVersion(schema);
     if (expected.isEmpty())
         return done(RestoreResult(Reason::Failed, QStringLiteral("The schema of version %1 cannot be made").arg(schema)));
-    const auto named = [](const QList<SchemaObject> &list, const SchemaObject &object) {
-        return std::any_of(list.cbegin(), list.cend(), [&object](const SchemaObject &other) {
-            return other.type == object.type && other.name == object.name;
-        });
-    };
-    for (const SchemaObject &object : objects) {
-        if (!named(expected, object))
-            return done(RestoreResult(Reason::ForeignStore, QStringLiteral("The backup's store holds something the app does not make: %1 %2")
-                                                                .arg(object.type, object.name)));
-    }
+    if (const std::optional<SchemaObject> foreign = PersistenceController::firstForeignObject(objects, schema))
+        return done(RestoreResult(Reason::ForeignStore, QStringLiteral("The backup's store holds something the app does not make: %1 %2")
+                                                            .arg(foreign->type, foreign->name)));
     for (const SchemaObject &object : expected) {
         if (!objects.contains(object))
             return done(RestoreResult(Reason::UnknownStore, QStringLiteral("The backup's store lacks the %1 %2 of schema %3")

@@ -24,6 +24,8 @@ struct CopyPersistentStoreErrors
     QString message;
     /** The disk had no room for the copy. */
     bool noRoom = false;
+    /** Another program held a lock on the live store that the work needed. */
+    bool busy = false;
 
     friend bool operator==(const CopyPersistentStoreErrors &, const CopyPersistentStoreErrors &) = default;
 };

@@ -64,6 +64,11 @@ void ZipArchiveWriter::removeLeftovers(const QString &archivePath)
 {
     const QFileInfo archive(archivePath);
     const QDir folder = archive.absoluteDir();
+    // Never through a link: what it points at is not the app's.
+    if (QFileInfo(folder.path()).isSymLink()) {
+        qCWarning(lcBackup) << "The archive's folder is a link; nothing is removed in it:" << folder.path();
+        return;
+    }
     const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
     for (const QString &name : names) {
         if (!isLeftover(name, archive.fileName()))

@@ -49,7 +49,7 @@ public:
      * leaves: libzip's "<archive>.XXXXXX", or "<archive>.part-<uuid>" from earlier versions.
      */
     static bool isLeftover(const QString &fileName, const QString &archiveName);
-    /** Removes the leftovers of killed writes beside `archivePath`; nothing else. */
+    /** Removes the leftovers of killed writes beside `archivePath`; nothing else, nothing through a link. */
     static void removeLeftovers(const QString &archivePath);
 };
 

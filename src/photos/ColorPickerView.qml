@@ -6,13 +6,19 @@ import Plumbrook.Ui
 // The colour picker: a popover of colour buttons in a column, 44 wide and
 // (colours × 54 + 10) high; an invalid colour is "no colour", shown as a black
 // button with a cross. Reports the tapped entry's index with the picker's
-// identifier and leaves closing to its owner.
+// identifier and leaves closing to its owner. From the keyboard, Up and Down
+// move a ring (it starts on the colour in use, else on the first) and Return
+// or Enter picks the ringed colour.
 Popup {
     id: root
 
     property Item anchorItem
     property var colors: []
     property string identifier
+    // The colour in use (invalid: none), where the ring starts.
+    property color currentColor
+    // The swatch that Return picks.
+    property int markedIndex: 0
     signal colorPicked(int index, string identifier)
 
     objectName: "color_picker:" + identifier
@@ -23,6 +29,29 @@ Popup {
     modal: false
     focus: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+
+    onAboutToShow: {
+        markedIndex = 0
+        for (let i = 0; i < colors.length; ++i) {
+            if (sameColor(colors[i], currentColor)) {
+                markedIndex = i
+                break
+            }
+        }
+    }
+
+    // The same colour as the swatch shows it (8 bits a channel); "no colour" only matches itself.
+    function sameColor(a: color, b: color): bool {
+        if (!a.valid || !b.valid)
+            return a.valid === b.valid
+        const level = v => Math.round(v * 255)
+        return level(a.r) === level(b.r) && level(a.g) === level(b.g) && level(a.b) === level(b.b) && level(a.a) === level(b.a)
+    }
+
+    function pickMarked() {
+        if (markedIndex >= 0 && markedIndex < colors.length)
+            colorPicked(markedIndex, identifier)
+    }
 
     x: {
         if (!anchorItem || !parent)
@@ -44,9 +73,15 @@ Popup {
     }
 
     Column {
+        focus: true
         topPadding: 5
         bottomPadding: 5
         spacing: 10
+
+        Keys.onUpPressed: root.markedIndex = Math.max(0, root.markedIndex - 1)
+        Keys.onDownPressed: root.markedIndex = Math.min(root.colors.length - 1, root.markedIndex + 1)
+        Keys.onReturnPressed: root.pickMarked()
+        Keys.onEnterPressed: root.pickMarked()
 
         Repeater {
             model: root.colors
@@ -55,6 +90,7 @@ Popup {
                 required property color modelData
                 width: 44
                 height: 44
+                focusPolicy: Qt.NoFocus
                 background: Rectangle {
                     color: swatch.modelData.valid ? swatch.modelData : NamedColors.noColorSwatch
                     opacity: swatch.down ? 0.6 : 1.0
@@ -66,12 +102,30 @@ Popup {
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
                 }
+                // Checked: the swatch the keyboard's ring is on; white inside the accent, seen on any colour.
+                Rectangle {
+                    objectName: "color_picker_mark"
+                    visible: swatch.checked
+                    anchors.fill: parent
+                    color: "transparent"
+                    border.width: 3
+                    border.color: NamedColors.accentColor
+
+                    Rectangle {
+                        anchors.fill: parent
+                        anchors.margins: 3
+                        color: "transparent"
+                        border.width: 2
+                        border.color: SystemColors.lightLabel
+                    }
+                }
             }
             // A swatch sees nothing outside itself: it is named and wired here, as it is made.
             onItemAdded: (index, item) => {
                 const swatch = item as AbstractButton
                 swatch.objectName = "color_picker:" + root.identifier + ":" + index
                 swatch.clicked.connect(() => root.colorPicked(index, root.identifier))
+                swatch.checked = Qt.binding(() => root.markedIndex === index)
             }
         }
     }

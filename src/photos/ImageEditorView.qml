@@ -187,6 +187,7 @@ Page {
     }
     Binding { target: toolPicker.item; property: "anchorItem"; value: toolButton }
     Binding { target: toolPicker.item; property: "tools"; value: canvas.toolNames }
+    Binding { target: toolPicker.item; property: "currentTool"; value: canvas.toolName }
     Connections {
         target: toolPicker.item as ToolPickerView
         function onToolPicked(name) {
@@ -204,6 +205,7 @@ Page {
     }
     Binding { target: strokePicker.item; property: "anchorItem"; value: strokeButton }
     Binding { target: strokePicker.item; property: "colors"; value: viewModel.annotationColors }
+    Binding { target: strokePicker.item; property: "currentColor"; value: canvas.strokeColor }
     Connections {
         target: strokePicker.item as ColorPickerView
         function onColorPicked(index, identifier) {
@@ -221,6 +223,7 @@ Page {
     }
     Binding { target: fillPicker.item; property: "anchorItem"; value: fillButton }
     Binding { target: fillPicker.item; property: "colors"; value: viewModel.annotationColors }
+    Binding { target: fillPicker.item; property: "currentColor"; value: canvas.fillColor }
     Connections {
         target: fillPicker.item as ColorPickerView
         function onColorPicked(index, identifier) {

@@ -14,7 +14,7 @@ namespace plumbrook::appimages {
 
 QString fileName(AppImage which)
 {
-    return which == AppImage::companyLogo ? QStringLiteral("company_logo.png") : QStringLiteral("user_signature.png");
+    return QLatin1String(which == AppImage::companyLogo ? FileUtility::companyLogoFile : FileUtility::userSignatureFile);
 }
 
 QByteArray encode(AppImage which, const QImage &image)

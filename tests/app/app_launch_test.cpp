@@ -1,4 +1,5 @@
 #include "foundation/files/FileUtility.h"
+#include "ManualClock.h"
 #include "StoreConditions.h"
 #include "TestSupport.h"
 
@@ -11,6 +12,8 @@
 #include "foundation/store/PersistenceController.h"
 #include "foundation/store/ProjectListDataSourceImpl.h"
 #include "foundation/wiring/AppContainer.h"
+#include "issues/IssueDetailsViewModel.h"
+#include "platform/instance/QuitSignals.h"
 #include "platform/instance/SingleInstance.h"
 #include "platform/paths/AppPaths.h"
 
@@ -31,6 +34,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
 #include <utility>
@@ -194,6 +201,139 @@ TEST(AppLaunch, AStoreThatCannotBeOpenedStopsTheAppAndIsLeftAsItWas)
     }
 }
 
+/** Every file in `folder` whose name starts with "Tarnwick.sqlite", with its content's hash. */
+QMap<QString, QByteArray> storeFiles(const QString &folder)
+{
+    QMap<QString, QByteArray> files;
+    for (const QString &name : QDir(folder).entryList({QStringLiteral("Tarnwick.sqlite*")}, QDir::Files | QDir::Hidden))
+        files.insert(name, fileHash(QDir(folder).filePath(name)).toHex());
+    return files;
+}
+
+/** Runs `sql` on the database at `path` with SQLite alone, as another program would; closed as if killed when `killed`. */
+void runOnDatabase(const QString &path, const char *sql, bool killed = false)
+{
+    sqlite3 *handle = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &handle), SQLITE_OK);
+    char *message = nullptr;
+    EXPECT_EQ(sqlite3_exec(handle, sql, nullptr, nullptr, &message), SQLITE_OK) << (message ? message : "");
+    sqlite3_free(message);
+    if (killed)
+        sqlite3_db_config(handle, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    ASSERT_EQ(sqlite3_close(handle), SQLITE_OK);
+}
+
+TEST(AppLaunch, AnotherProgramsDatabaseInTheStoresPlaceStopsTheAppAndIsLeftAsItWas)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(const QString &)> prepare;
+    };
+    const QList<Case> cases = {
+        {"another program's tables",
+         [](const QString &store) {
+             runOnDatabase(store, "CREATE TABLE notes (id INTEGER PRIMARY KEY, body TEXT); INSERT INTO notes (body) VALUES ('theirs')");
+         }},
+        {"another program's tables, its write-ahead log and index beside",
+         [](const QString &store) {
+             runOnDatabase(store, "PRAGMA journal_mode = WAL; CREATE TABLE notes (body TEXT); PRAGMA wal_checkpoint(TRUNCATE); "
+                                  "INSERT INTO notes VALUES ('in the log')",
+                           true);
+         }},
+        {"another application's id, no tables yet", [](const QString &store) { runOnDatabase(store, "PRAGMA application_id = 1196444487"); }},
+        {"the app's store and a table it never made",
+         [](const QString &store) {
+             auto made = PersistenceController::openStore(store);
+             ASSERT_NE(made, nullptr);
+             made->shutdown();
+             runOnDatabase(store, "CREATE TABLE extra (x)");
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir home;
+        c.prepare(home.filePath(QStringLiteral("Tarnwick.sqlite")));
+        const QMap<QString, QByteArray> before = storeFiles(home.path());
+
+        QProcess app;
+        startApp(app, home.path());
+        QByteArray log;
+        // Ended by itself, or taken the database as its store.
+        ASSERT_TRUE(waitUntil([&] {
+            log += app.readAll();
+            return app.state() == QProcess::NotRunning || log.contains("State in");
+        }, 30s));
+        const bool ended = app.state() == QProcess::NotRunning;
+        app.kill();
+        app.waitForFinished();
+        const QString output = QString::fromLocal8Bit(log + app.readAll());
+
+        EXPECT_TRUE(ended) << "the app took the database as its store: " << output.toStdString();
+        EXPECT_EQ(app.exitStatus(), QProcess::NormalExit) << output.toStdString();
+        EXPECT_EQ(app.exitCode(), 1) << output.toStdString();
+        EXPECT_TRUE(output.contains(QStringLiteral("Unresolved error The store is another program's database"))) << output.toStdString();
+        EXPECT_FALSE(output.contains(QStringLiteral("NEW_LAUNCH"))) << "nothing ran over the database";
+        EXPECT_EQ(storeFiles(home.path()), before) << "the database, its log and index as they were, and nothing new beside them";
+    }
+}
+
+TEST(AppLaunch, AnEmptyFileAndAStoreOfEveryEarlierVersionOpen)
+{
+    struct Case
+    {
+        QString name;
+        std::function<void(const QString &)> prepare;
+        int projects;
+    };
+    QList<Case> cases = {{QStringLiteral("an empty file"),
+                          [](const QString &store) {
+                              QFile empty(store);
+                              ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+                          },
+                          0}};
+    // As a version before stores carried an identity wrote them: its schema, application id 0.
+    for (int version = 1; version <= PersistenceController::schemaVersion; ++version) {
+        cases.append({QStringLiteral("a store of schema %1 without an identity").arg(version),
+                      [version](const QString &store) {
+                          sqlite3 *handle = nullptr;
+                          ASSERT_EQ(sqlite3_open(QFile::encodeName(store).constData(), &handle), SQLITE_OK);
+                          StoreConnection connection(handle);
+                          Transaction made(connection);
+                          PersistenceController::migrate(connection, 0, version);
+                          connection.setUserVersion(version);
+                          connection.setApplicationId(0);
+                          connection.prepare("INSERT INTO ProjectListItemDataModel (project_id, title) VALUES (?1, 'Kept')")
+                              .bind(1, newUuidString())
+                              .run();
+                          made.commit();
+                      },
+                      1});
+    }
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        QTemporaryDir home;
+        const QString store = home.filePath(QStringLiteral("Tarnwick.sqlite"));
+        c.prepare(store);
+
+        QProcess app;
+        startApp(app, home.path());
+        QByteArray output;
+        const bool opened = waitUntil([&] {
+            output += app.readAll();
+            return output.contains("Cleanup Complete") || app.state() == QProcess::NotRunning;
+        }, 30s);
+        app.kill();
+        app.waitForFinished();
+        ASSERT_TRUE(opened && output.contains("Cleanup Complete")) << output.toStdString();
+
+        auto reopened = PersistenceController::openStore(store);
+        ASSERT_NE(reopened, nullptr);
+        EXPECT_EQ(await(ProjectListDataSourceImpl(reopened, FileUtility::shared()).fetchProjects()).value().size(), c.projects);
+        reopened->shutdown();
+    }
+}
+
 /** Every file under `folder` with its content's hash. */
 QMap<QString, QByteArray> contents(const QString &folder)
 {
@@ -302,6 +442,50 @@ TEST(AppLaunch, ASecondCopyOnTheSameStateBringsTheFirstForwardAndLeavesTheStateA
     info.title = QStringLiteral("After");
     EXPECT_TRUE(await(dataSource.createProject(info))) << "the first copy keeps saving";
     EXPECT_EQ(await(dataSource.fetchProjects()).value().size(), 2);
+}
+
+TEST(AppLaunch, ASecondCopyBringsTheWindowForwardInTheStateItWasIn)
+{
+    if (runsInAProcessOfItsOwn())
+        return;
+    test::useAppStyle();
+    SingleInstance first(AppPaths::rootLocation());
+    ASSERT_EQ(first.claim(), SingleInstance::Claim::Acquired);
+    TarnwickApp app;
+    QObject::connect(&first, &SingleInstance::activationRequested, &first, [&app] { app.raiseWindow(); });
+    ASSERT_TRUE(app.showRootWindow());
+    auto *window = qobject_cast<QQuickWindow *>(app.engine().rootObjects().constFirst());
+    QSignalSpy asked(&first, &SingleInstance::activationRequested);
+
+    struct Case
+    {
+        const char *name;
+        Qt::WindowStates before;
+        Qt::WindowStates after;
+    };
+    // A window minimized from maximized is told both, as X11 window managers say it.
+    const Case cases[] = {
+        {"maximized", Qt::WindowMaximized, Qt::WindowMaximized},
+        {"full screen", Qt::WindowFullScreen, Qt::WindowFullScreen},
+        {"normal", Qt::WindowNoState, Qt::WindowNoState},
+        {"minimized from maximized", Qt::WindowMinimized | Qt::WindowMaximized, Qt::WindowMaximized},
+        {"minimized from normal", Qt::WindowMinimized, Qt::WindowNoState},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        window->setWindowStates(c.before);
+        ASSERT_TRUE(waitUntil([&] { return window->windowStates() == c.before; }));
+        const qsizetype askedBefore = asked.count();
+
+        QProcess second;
+        startApp(second, AppPaths::root());
+        ASSERT_TRUE(waitUntil([&second] { return second.state() == QProcess::NotRunning; }, 30s));
+        EXPECT_EQ(second.exitCode(), 0) << second.readAll().toStdString();
+        ASSERT_EQ(asked.count(), askedBefore + 1);
+        test::deliverQueuedEvents();
+        EXPECT_EQ(window->windowStates(), c.after);
+        EXPECT_TRUE(window->isVisible());
+    }
 }
 
 TEST(AppLaunch, AFolderThatIsNotTheAppsKeepsItsFilesAndItsMode)
@@ -474,6 +658,117 @@ TEST(AppKeptChanges, QuittingAsksWhenAChangeCanBeNeitherStoredNorKeptAndQuitsOnc
     EXPECT_FALSE(window->isVisible());
     const auto stored = await(AppContainer::shared().issueDetailsRepository()->getIssueDetails(issueId));
     EXPECT_EQ(stored.value().titleText(), QStringLiteral("Crack in wall"));
+}
+
+/** A signal's name, for the traces. */
+const char *signalName(int signal)
+{
+    switch (signal) {
+    case SIGTERM:
+        return "SIGTERM";
+    case SIGINT:
+        return "SIGINT";
+    case SIGHUP:
+        return "SIGHUP";
+    default:
+        return "another signal";
+    }
+}
+
+/** Starts `process` with the quit signals doing what they do by default, whatever this process does with them. */
+void defaultQuitSignalsIn(QProcess &process)
+{
+    process.setChildProcessModifier([] {
+        for (const int signal : QuitSignals::handled)
+            ::signal(signal, SIG_DFL);
+    });
+}
+
+TEST(AppQuit, ASignalToEndTheAppQuitsItAndReleasesTheStateFolder)
+{
+    for (const int signal : QuitSignals::handled) {
+        SCOPED_TRACE(signalName(signal));
+        QTemporaryDir home;
+        QProcess app;
+        defaultQuitSignalsIn(app);
+        startApp(app, home.path());
+        QByteArray output;
+        const bool running = waitUntil([&] {
+            output += app.readAll();
+            return output.contains("Cleanup Complete") || app.state() == QProcess::NotRunning;
+        }, 30s);
+        ASSERT_TRUE(running && app.state() == QProcess::Running) << output.toStdString();
+        ASSERT_TRUE(QFile::exists(home.filePath(QLatin1String(SingleInstance::socketName))));
+
+        ::kill(pid_t(app.processId()), signal);
+        ASSERT_TRUE(app.waitForFinished(30000));
+        output += app.readAll();
+        EXPECT_EQ(app.exitStatus(), QProcess::NormalExit) << output.toStdString();
+        EXPECT_EQ(app.exitCode(), 0) << output.toStdString();
+        EXPECT_FALSE(QFile::exists(home.filePath(QLatin1String(SingleInstance::socketName))));
+        EXPECT_FALSE(QFile::exists(home.filePath(QLatin1String(SingleInstance::lockName))));
+    }
+}
+
+/**
+ * The app with its window, quitting on the signals as the app's main does, and an issue's title
+ * typed a moment ago: its pause in typing does not end by itself. Tells the issue's id on its output.
+ */
+void runAppWithATypedTitle()
+{
+    QuitSignals quitSignals;
+    ASSERT_TRUE(quitSignals.install());
+    test::useAppStyle();
+    TarnwickApp app;
+    app.quitOn(quitSignals);
+    ASSERT_TRUE(app.showRootWindow());
+    const QString issueId = appIssue(QStringLiteral("Crack"));
+    AppContainer &container = AppContainer::shared();
+    IssueDetailsViewModel issue(QString(), issueId, container.issueDetailsRepository(), std::make_shared<test::ManualClock>(),
+                                container.notificationCenter(), container.pendingIssueSaves());
+    ASSERT_TRUE(waitUntil([&issue] { return issue.title() == QLatin1String("Crack"); }));
+    issue.setTitle(QStringLiteral("Crack in the north wall"));
+    std::printf("typed %s\n", qPrintable(issueId));
+    std::fflush(stdout);
+    QTimer::singleShot(30s, QCoreApplication::instance(), [] { QCoreApplication::exit(2); });
+    EXPECT_EQ(QGuiApplication::exec(), 0) << "the app did not quit on the signal";
+}
+
+TEST(AppQuit, AnEditTypedAMomentBeforeASignalToEndTheAppIsStored)
+{
+    if (test::isRerun()) {
+        runAppWithATypedTitle();
+        return;
+    }
+    for (const int signal : QuitSignals::handled) {
+        SCOPED_TRACE(signalName(signal));
+        QProcess app;
+        defaultQuitSignalsIn(app);
+        test::startRerunOnSameHome(app);
+        QByteArray output;
+        ASSERT_TRUE(waitUntil([&] {
+            output += app.readAll();
+            return output.contains("typed ") || app.state() == QProcess::NotRunning;
+        }, 60s));
+        const qsizetype typed = output.indexOf("typed ");
+        ASSERT_GE(typed, 0) << output.toStdString();
+        const QString issueId = QString::fromLatin1(output.mid(typed + 6, 36));
+
+        ::kill(pid_t(app.processId()), signal);
+        ASSERT_TRUE(app.waitForFinished(30000));
+        output += app.readAll();
+        EXPECT_EQ(app.exitStatus(), QProcess::NormalExit) << output.toStdString();
+        EXPECT_EQ(app.exitCode(), 0) << output.toStdString();
+
+        // The next launch reads the title from the store.
+        auto store = PersistenceController::openStore(AppPaths::storeFile());
+        ASSERT_NE(store, nullptr);
+        const auto stored = await(ProjectListDataSourceImpl(store, FileUtility::shared()).getIssueDetails(issueId));
+        ASSERT_TRUE(stored) << output.toStdString();
+        EXPECT_EQ(IssueListItemModel(stored.value(), FileUtility::shared()).titleText().toStdString(), "Crack in the north wall");
+        store->shutdown();
+        EXPECT_FALSE(KeptChanges(KeptChanges::appFile()).load().issues.contains(issueId)) << "nothing left for a later launch";
+    }
 }
 
 } // namespace

@@ -3,9 +3,12 @@
 #include "BackupTestHome.h"
 #include "TestSupport.h"
 #include "TestZip.h"
+#include "../foundation/StoreConditions.h"
 
 #include "backup/BackupService.h"
+#include "backup/BackupSettings.h"
 #include "foundation/files/FileUtility.h"
+#include "foundation/repositories/SettingRepository.h"
 #include "foundation/store/PersistenceController.h"
 #include "foundation/settings/Preference.h"
 #include "foundation/workers/ResourceCleanupWorker.h"
@@ -14,9 +17,9 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QUuid>
 #include <QtEndian>
 #include <QSignalSpy>
@@ -26,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <new>
 
 namespace plumbrook::test {
@@ -197,80 +201,19 @@ TEST_F(BackupRestore, theArchivesSettingsReplaceTheUsersAndAnArchiveWithoutThemK
     EXPECT_EQ(home.snapshot().value(QStringLiteral("<preferences>")), settingsBefore);
 }
 
-/** Runs `program`; its standard output, read through a pipe, is written to `output` when given. */
-void runTool(const QString &program, const QStringList &arguments, const QString &workingDirectory, const QString &output = QString())
-{
-    QProcess process;
-    process.setWorkingDirectory(workingDirectory);
-    process.start(program, arguments);
-    ASSERT_TRUE(process.waitForFinished(60000)) << program.toStdString();
-    ASSERT_EQ(process.exitStatus(), QProcess::NormalExit);
-    ASSERT_EQ(process.exitCode(), 0) << program.toStdString() << ": " << process.readAllStandardError().toStdString();
-    if (!output.isEmpty())
-        BackupTestHome::writeFile(output, process.readAllStandardOutput());
-}
-
-// Python's zipfile, from the files under the working folder: "deflated", "stored", "bzip2", "lzma",
-// "zip64" (forced on every entry) or "stream" (to a pipe, so sizes and CRCs follow the data in descriptors).
-constexpr const char *pythonZip = R"py(
-import os, sys, zipfile
-mode = sys.argv[1]
-method = {"stored": zipfile.ZIP_STORED, "bzip2": zipfile.ZIP_BZIP2, "lzma": zipfile.ZIP_LZMA}.get(mode, zipfile.ZIP_DEFLATED)
-target = sys.stdout.buffer if mode == "stream" else open(sys.argv[2], "wb")
-with zipfile.ZipFile(target, "w", method) as archive:
-    for folder, _, files in sorted(os.walk("Documents")):
-        for name in sorted(files):
-            path = os.path.join(folder, name)
-            with open(path, "rb") as source, archive.open(path, "w", force_zip64=(mode == "zip64")) as entry:
-                entry.write(source.read())
-)py";
-
 TEST_F(BackupRestore, theBackupZippedAgainByInfoZip7ZipOrPythonRestores)
 {
     // The backup's tree, as another tool sees it once unpacked.
     const QString unpacked = work.path() + QStringLiteral("/unpacked");
-    runTool(QStringLiteral("unzip"), {QStringLiteral("-q"), good.path, QStringLiteral("-d"), unpacked}, work.path());
-    const QString documents = QStringLiteral("Documents");
-    const QString python = QLatin1String(pythonZip);
-    // "-" writes to standard output, a pipe here: the tool cannot seek back to fill in sizes.
-    const QString toPipe = QStringLiteral("-");
-    const QString sevenZip = QStringLiteral("7z");
-
-    struct Tool
-    {
-        const char *what;
-        QString program;
-        QStringList arguments;
-        bool streamed = false;
-    };
-    const std::vector<Tool> tools = {
-        {"infozip", QStringLiteral("zip"), {QStringLiteral("-qr")}},
-        {"infozip-stored", QStringLiteral("zip"), {QStringLiteral("-qr0")}},
-        {"infozip-zip64", QStringLiteral("zip"), {QStringLiteral("-qr"), QStringLiteral("-fz")}},
-        {"infozip-streamed", QStringLiteral("zip"), {QStringLiteral("-qr")}, true},
-        {"infozip-stored-streamed", QStringLiteral("zip"), {QStringLiteral("-qr0")}, true},
-        {"python", QStringLiteral("python3"), {QStringLiteral("-c"), python, QStringLiteral("deflated")}},
-        {"python-stored", QStringLiteral("python3"), {QStringLiteral("-c"), python, QStringLiteral("stored")}},
-        {"python-zip64", QStringLiteral("python3"), {QStringLiteral("-c"), python, QStringLiteral("zip64")}},
-        {"python-streamed", QStringLiteral("python3"), {QStringLiteral("-c"), python, QStringLiteral("stream")}, true},
-        // 7-Zip adds an entry for each folder, and its own time fields.
-        {"7zip", sevenZip, {QStringLiteral("a"), QStringLiteral("-tzip"), QStringLiteral("-bd")}},
-        {"7zip-stored", sevenZip, {QStringLiteral("a"), QStringLiteral("-tzip"), QStringLiteral("-bd"), QStringLiteral("-mx0")}},
-        {"7zip-streamed", sevenZip, {QStringLiteral("a"), QStringLiteral("-tzip"), QStringLiteral("-bd"), QStringLiteral("-so"), QStringLiteral("-an")}, true},
-    };
-    for (const Tool &tool : tools) {
+    ASSERT_EQ(runTool(QStringLiteral("unzip"), {QStringLiteral("-q"), good.path, QStringLiteral("-d"), unpacked}, work.path()), QString());
+    for (const RezipTool &tool : rezipTools()) {
+        if (tool.refused)
+            continue;
         SCOPED_TRACE(tool.what);
         const QString archive = work.path() + QLatin1Char('/') + QLatin1String(tool.what) + QStringLiteral(".zip");
-        QStringList arguments = tool.arguments;
-        if (tool.program == QLatin1String("zip"))
-            arguments << (tool.streamed ? toPipe : archive) << documents;
-        else if (tool.program == sevenZip)
-            arguments << (tool.streamed ? QStringList() : QStringList{archive}) << documents;
-        else if (!tool.streamed)
-            arguments << archive;
-        runTool(tool.program, arguments, unpacked, tool.streamed ? archive : QString());
+        ASSERT_EQ(rezip(tool, unpacked, archive), QString());
         // Other readers take it whole.
-        runTool(QStringLiteral("unzip"), {QStringLiteral("-tqq"), archive}, work.path());
+        ASSERT_EQ(runTool(QStringLiteral("unzip"), {QStringLiteral("-tqq"), archive}, work.path()), QString());
 
         BackupTestHome home;
         home.fill(QStringLiteral("B"));
@@ -291,39 +234,24 @@ TEST_F(BackupRestore, theBackupZippedAgainByInfoZip7ZipOrPythonRestores)
 TEST_F(BackupRestore, aBackupZippedAgainWithAnotherMethodOrAPasswordSaysSoAndChangesNothing)
 {
     const QString unpacked = work.path() + QStringLiteral("/unpacked");
-    runTool(QStringLiteral("unzip"), {QStringLiteral("-q"), good.path, QStringLiteral("-d"), unpacked}, work.path());
-    const QString python = QLatin1String(pythonZip);
-    struct Tool
-    {
-        const char *what;
-        QString program;
-        QStringList arguments;
-        RestoreError::Reason reason;
-        QString reasonText;
-    };
+    ASSERT_EQ(runTool(QStringLiteral("unzip"), {QStringLiteral("-q"), good.path, QStringLiteral("-d"), unpacked}, work.path()), QString());
     const QString archive = work.path() + QStringLiteral("/again.zip");
-    const std::vector<Tool> tools = {
-        {"bzip2", QStringLiteral("python3"), {QStringLiteral("-c"), python, QStringLiteral("bzip2"), archive}, RestoreError::Reason::UnsupportedMethod,
-         QStringLiteral("The archive uses a compression method Plumbrook cannot read.")},
-        {"LZMA", QStringLiteral("python3"), {QStringLiteral("-c"), python, QStringLiteral("lzma"), archive}, RestoreError::Reason::UnsupportedMethod,
-         QStringLiteral("The archive uses a compression method Plumbrook cannot read.")},
-        {"Deflate64", QStringLiteral("7z"), {QStringLiteral("a"), QStringLiteral("-tzip"), QStringLiteral("-bd"), QStringLiteral("-mm=Deflate64"), archive, QStringLiteral("Documents")},
-         RestoreError::Reason::UnsupportedMethod, QStringLiteral("The archive uses a compression method Plumbrook cannot read.")},
-        {"a password", QStringLiteral("zip"), {QStringLiteral("-qr"), QStringLiteral("-P"), QStringLiteral("secret"), archive, QStringLiteral("Documents")},
-         RestoreError::Reason::Encrypted, QStringLiteral("The archive is encrypted.")},
-    };
     BackupTestHome home;
     home.fill(QStringLiteral("B"));
     auto service = home.service();
     const auto before = home.snapshot();
-    for (const Tool &tool : tools) {
+    for (const RezipTool &tool : rezipTools()) {
+        if (!tool.refused)
+            continue;
         SCOPED_TRACE(tool.what);
         QFile::remove(archive);
-        runTool(tool.program, tool.arguments, unpacked);
+        ASSERT_EQ(rezip(tool, unpacked, archive), QString());
         const RestoreResult result = service->restoreBackup(archive);
         ASSERT_FALSE(result);
-        EXPECT_EQ(result.error().reason, tool.reason) << result.error().detail.toStdString();
-        EXPECT_EQ(result.error().reasonText(), tool.reasonText);
+        EXPECT_EQ(result.error().reason, *tool.refused) << result.error().detail.toStdString();
+        EXPECT_EQ(result.error().reasonText(), *tool.refused == RestoreError::Reason::Encrypted
+                                                   ? QStringLiteral("The archive is encrypted.")
+                                                   : QStringLiteral("The archive uses a compression method Plumbrook cannot read."));
         EXPECT_EQ(home.snapshot(), before);
         EXPECT_TRUE(home.temporaryLeftovers().isEmpty()) << home.temporaryLeftovers().join(u',').toStdString();
     }
@@ -526,6 +454,187 @@ TEST_F(BackupRestore, refusesEveryBadArchiveWithItsReasonAndLeavesTheLiveDataByt
 
     // The same good archive goes in once nothing is wrong with it.
     EXPECT_TRUE(service->restoreBackup(good.path));
+}
+
+/** The settings record stored in `home`, as the screens read it. */
+AppSettings storedSettings(BackupTestHome &home)
+{
+    return SettingRepositoryImpl(std::make_shared<LocalStorageImpl>(home.preferences())).getAppSettings().value_or(AppSettings());
+}
+
+TEST_F(BackupRestore, aSettingsRecordIsRestoredWholeOrRefusedNeverWithFieldsResetToTheirDefaults)
+{
+    // Every field away from its default, stored by the app's repository and carried by its backup.
+    AppSettings written;
+    written.projectGroupBy = ProjectGroupBy::week;
+    written.projectSoryBy = ProjectSoryBy::projectDate;
+    written.companyInfo = {QStringLiteral("Company S"), QStringLiteral("Auditor S"), QStringLiteral("company_logo.png"),
+                           QStringLiteral("user_signature.png")};
+    written.identifiers.issue = QStringLiteral("Defect");
+    written.identifiers.issues = QStringLiteral("Defects");
+    written.report.imageSize = 300;
+    QList<TestZipEntry> entries;
+    QByteArray carried;
+    {
+        BackupTestHome source;
+        source.fill(QStringLiteral("S"));
+        ASSERT_TRUE(SettingRepositoryImpl(std::make_shared<LocalStorageImpl>(source.preferences())).saveAppSettings(written));
+        for (const TestZipInfo &entry : readTestZip(source.service()->generateBackup().value())) {
+            if (entry.name.endsWith(QLatin1String("/") + QLatin1String(BackupSettings::fileName)))
+                carried = entry.data;
+            else
+                entries.append({entry.name.toUtf8(), entry.data});
+        }
+    }
+    ASSERT_FALSE(carried.isEmpty());
+    // The archive again, its settings record changed by `alter`.
+    const auto withRecord = [&](const char *name, const std::function<void(nlohmann::json &)> &alter) {
+        QHash<QString, KeyValueStore::Value> values = KeyValueStore::fromJson(carried).value();
+        nlohmann::json record = nlohmann::json::parse(std::get<QByteArray>(values.value(StorageKeys::appSettings)).toStdString());
+        alter(record);
+        values.insert(StorageKeys::appSettings, QByteArray::fromStdString(record.dump()));
+        QList<TestZipEntry> altered = entries;
+        altered.append({"Documents/database/settings.json", KeyValueStore::toJson(values)});
+        return write(QString::fromLatin1(name) + QStringLiteral(".zip"), altered);
+    };
+    AppSettings withoutReport = written;
+    withoutReport.report = ReportSettings();
+    AppSettings withoutAuditor = written;
+    withoutAuditor.companyInfo.auditorName.reset();
+
+    struct Case
+    {
+        const char *what;
+        std::function<void(nlohmann::json &)> alter;
+        /** None: refused. */
+        std::optional<AppSettings> restored;
+    };
+    const std::vector<Case> cases = {
+        // A field of a kind no version wrote.
+        {"company-details-a-number", [](nlohmann::json &record) { record["companyInfo"] = 5; }, std::nullopt},
+        {"company-name-a-number", [](nlohmann::json &record) { record["companyInfo"]["company_name"] = 123; }, std::nullopt},
+        {"picture-size-a-text", [](nlohmann::json &record) { record["report"]["imageSize"] = "250"; }, std::nullopt},
+        {"unknown-grouping", [](nlohmann::json &record) { record["projectGroupBy"] = "Fortnight"; }, std::nullopt},
+        {"word-null", [](nlohmann::json &record) { record["identifiers"]["issue"] = nullptr; }, std::nullopt},
+        // As the app wrote it; fields an earlier version did not write take their defaults; a
+        // later version's keys are passed over.
+        {"as-written", [](nlohmann::json &) {}, written},
+        {"without-report", [](nlohmann::json &record) { record.erase("report"); }, withoutReport},
+        {"without-auditor", [](nlohmann::json &record) { record["companyInfo"].erase("auditor_name"); }, withoutAuditor},
+        {"later-keys", [](nlohmann::json &record) { record["theme"] = "dark"; record["report"]["columns"] = 2; }, written},
+    };
+    BackupTestHome home;
+    home.fill(QStringLiteral("B"));
+    auto service = home.service();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString archive = withRecord(c.what, c.alter);
+        const auto before = home.snapshot();
+        const RestoreResult result = service->restoreBackup(archive);
+        if (!c.restored) {
+            ASSERT_FALSE(result);
+            EXPECT_EQ(result.error().reasonText(), QStringLiteral("The archive is damaged or incomplete."));
+            EXPECT_TRUE(result.error().detail.contains(QLatin1String("app_settings"))) << result.error().detail.toStdString();
+            EXPECT_EQ(home.snapshot(), before);
+            EXPECT_TRUE(home.temporaryLeftovers().isEmpty()) << home.temporaryLeftovers().join(u',').toStdString();
+        } else {
+            ASSERT_TRUE(result) << result.error().detail.toStdString();
+            EXPECT_EQ(storedSettings(home), *c.restored);
+            EXPECT_EQ(home.projectTitles(), QStringList{QStringLiteral("Project S")});
+        }
+    }
+}
+
+TEST_F(BackupRestore, aStoreAnotherProgramHoldsSaysItIsInUseAndChangesNothing)
+{
+    BackupTestHome home;
+    home.fill(QStringLiteral("B"));
+    setBusyTimeout(*home.store(), 200ms);
+    auto service = home.service();
+    const auto before = home.snapshot();
+    {
+        StoreWriteLock otherProgram(home.locations().storeFile);
+        const RestoreResult result = service->restoreBackup(good.path);
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error().reasonText(), QStringLiteral("The store is in use by another program. Close it and try again."))
+            << result.error().detail.toStdString();
+        EXPECT_EQ(home.snapshot(), before);
+        EXPECT_TRUE(home.temporaryLeftovers().isEmpty()) << home.temporaryLeftovers().join(u',').toStdString();
+    }
+    // Once the other program lets go, the same archive goes in.
+    const RestoreResult restored = service->restoreBackup(good.path);
+    ASSERT_TRUE(restored) << restored.error().detail.toStdString();
+    EXPECT_EQ(home.projectTitles(), QStringList{QStringLiteral("Project A")});
+}
+
+/** Each file and folder below `folder` (links not followed), with a file's content. */
+QMap<QString, QByteArray> treeOf(const QString &folder)
+{
+    QMap<QString, QByteArray> tree;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        tree.insert(QDir(folder).relativeFilePath(it.filePath()), it.fileInfo().isDir() ? QByteArray("<dir>") : readAll(it.filePath()));
+    }
+    return tree;
+}
+
+TEST_F(BackupRestore, aLinkInPlaceOfTheTemporaryFolderOrItsFoldersIsReplacedAndWhatItPointsAtIsLeftAlone)
+{
+    struct Case
+    {
+        const char *what;
+        /** The folder, relative to the home, that is a link to another folder. */
+        QString linked;
+        bool restore;
+    };
+    const std::vector<Case> cases = {
+        {"tmp, at an export", QStringLiteral("tmp"), false},
+        {"tmp/backup, at an export", QStringLiteral("tmp/backup"), false},
+        {"tmp, at an import", QStringLiteral("tmp"), true},
+    };
+    const QFile::Permissions othersAndGroup = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
+        | QFile::WriteOther | QFile::ExeOther;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        BackupTestHome home;
+        home.fill(QStringLiteral("B"));
+        // Where the link points: files of the names the app writes, and one a killed backup would leave.
+        QTemporaryDir elsewhere;
+        for (const QString &name : {QStringLiteral("PlumbrookBackup.zip"), QStringLiteral("PlumbrookBackup.zip.Ab12Cd"),
+                                    QStringLiteral("backup/PlumbrookBackup.zip"), QStringLiteral("backup/PlumbrookBackup.zip.Ab12Cd"),
+                                    QStringLiteral("previous.sqlite")})
+            BackupTestHome::writeFile(elsewhere.filePath(name), "not the app's: " + name.toUtf8());
+        const auto elsewhereBefore = treeOf(elsewhere.path());
+        const QString link = home.path() + QLatin1Char('/') + c.linked;
+        ASSERT_TRUE(QDir(link).removeRecursively());
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(link).absolutePath()));
+        ASSERT_TRUE(QFile::link(elsewhere.path(), link));
+
+        auto service = home.service();
+        // What the swap writes (the live store's copy among it) stays in the state folder.
+        bool wroteThrough = false;
+        service->setSwapHook([&](int) { wroteThrough = wroteThrough || treeOf(elsewhere.path()) != elsewhereBefore; });
+        if (c.restore) {
+            const TaskResult<QString> copy = service->copyPickedArchive(good.path);
+            ASSERT_TRUE(copy);
+            const RestoreResult restored = service->restoreBackup(copy.value());
+            ASSERT_TRUE(restored) << restored.error().detail.toStdString();
+            service->removePickedCopy(copy.value());
+            EXPECT_EQ(home.projectTitles(), QStringList{QStringLiteral("Project A")});
+        } else {
+            const TaskResult<QString> archive = service->generateBackup();
+            ASSERT_TRUE(archive) << archive.error().messageOr(QString()).toStdString();
+            EXPECT_EQ(archive.value(), home.locations().archivePath());
+            EXPECT_FALSE(readTestZip(archive.value()).isEmpty());
+        }
+        EXPECT_FALSE(wroteThrough);
+        EXPECT_EQ(treeOf(elsewhere.path()), elsewhereBefore);
+        const QFileInfo made(link);
+        EXPECT_FALSE(made.isSymLink());
+        EXPECT_TRUE(made.isDir());
+        EXPECT_EQ(made.permissions() & othersAndGroup, QFile::Permissions());
+    }
 }
 
 TEST_F(BackupRestore, aWorkerThatThrowsFailsTheRestoreAndChangesNothing)

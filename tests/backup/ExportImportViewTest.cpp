@@ -19,6 +19,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QLockFile>
 #include <QPointer>
 #include <QPushButton>
 #include <QQmlExtensionPlugin>
@@ -31,6 +32,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <utility>
 
 Q_IMPORT_QML_PLUGIN(Plumbrook_FoundationPlugin)
@@ -153,6 +155,57 @@ TEST(ExportImportViewModel, onAFullDiskTheBackupAndTheImportSayTheDiskIsFullAndC
         QFile archive(earlier.value());
         ASSERT_TRUE(archive.open(QIODevice::ReadOnly));
         EXPECT_EQ(archive.readAll(), earlierArchive);
+    }
+}
+
+TEST(ExportImportViewModel, aLockHeldByAnotherBackupAndALockFileTheFullDiskCannotTakeAreToldApart)
+{
+    BackupTestHome home;
+    home.fill(QStringLiteral("A"));
+    std::shared_ptr<BackupService> service(home.service());
+    const TaskResult<QString> earlier = service->generateBackup();
+    ASSERT_TRUE(earlier);
+    QTemporaryDir work;
+    const QString picked = work.path() + QStringLiteral("/picked.zip");
+    ASSERT_TRUE(QFile::copy(earlier.value(), picked));
+    const QMap<QString, QByteArray> before = home.snapshot();
+    // Nothing free: the lock's own file is the first thing either would write.
+    service->setFreeSpaceProbe([](const QString &) { return qint64(0); });
+    ExportImportViewModel viewModel(service);
+
+    const QString full = QStringLiteral("The disk is full. Free some space and try again.");
+    struct Row
+    {
+        const char *what;
+        bool diskFull;
+        QString backupReason;
+        QString restoreReason;
+    };
+    const std::vector<Row> rows = {
+        {"another backup holds the lock", false, QString(), QStringLiteral("Another backup or restore is running.")},
+        {"no room for the lock's file", true, full, full},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        std::optional<QLockFile> otherBackup;
+        std::optional<FileSizeLimit> fullDisk;
+        if (row.diskFull) {
+            fullDisk.emplace(0);
+        } else {
+            otherBackup.emplace(home.locations().lockFile());
+            ASSERT_TRUE(otherBackup->tryLock(0));
+        }
+        viewModel.generateBackup();
+        const auto toast = outcome(viewModel);
+        ASSERT_TRUE(toast);
+        EXPECT_EQ(toast->message, QStringLiteral("Unable to backup"));
+        EXPECT_EQ(toast->subTitle, row.backupReason);
+        const RestoreResult restored = service->restoreBackup(picked);
+        ASSERT_FALSE(restored);
+        EXPECT_EQ(restored.error().reasonText(), row.restoreReason) << restored.error().detail.toStdString();
+        fullDisk.reset();
+        EXPECT_EQ(home.snapshot(), before);
+        EXPECT_TRUE(home.temporaryLeftovers().isEmpty()) << home.temporaryLeftovers().join(u',').toStdString();
     }
 }
 

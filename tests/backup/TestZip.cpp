@@ -1,6 +1,7 @@
 #include "TestZip.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QtEndian>
 
 #include <zip.h>
@@ -186,6 +187,91 @@ QList<TestZipInfo> readTestZip(const QString &path)
     }
     zip_discard(archive);
     return entries;
+}
+
+QString runTool(const QString &program, const QStringList &arguments, const QString &workingDirectory, const QString &output)
+{
+    QProcess process;
+    process.setWorkingDirectory(workingDirectory);
+    process.start(program, arguments);
+    if (!process.waitForFinished(60000))
+        return program + QStringLiteral(" did not finish: ") + process.errorString();
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return program + QStringLiteral(": ") + QString::fromLocal8Bit(process.readAllStandardError());
+    if (!output.isEmpty()) {
+        QFile file(output);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(process.readAllStandardOutput()) < 0)
+            return QStringLiteral("Cannot write ") + output;
+    }
+    return QString();
+}
+
+namespace {
+
+// Python's zipfile, from the files under the working folder: "deflated", "stored", "bzip2", "lzma",
+// "zip64" (forced on every entry) or "stream" (to a pipe, so sizes and CRCs follow the data in descriptors).
+constexpr const char *pythonZip = R"py(
+import os, sys, zipfile
+mode = sys.argv[1]
+method = {"stored": zipfile.ZIP_STORED, "bzip2": zipfile.ZIP_BZIP2, "lzma": zipfile.ZIP_LZMA}.get(mode, zipfile.ZIP_DEFLATED)
+target = sys.stdout.buffer if mode == "stream" else open(sys.argv[2], "wb")
+with zipfile.ZipFile(target, "w", method) as archive:
+    for folder, _, files in sorted(os.walk("Documents")):
+        for name in sorted(files):
+            path = os.path.join(folder, name)
+            with open(path, "rb") as source, archive.open(path, "w", force_zip64=(mode == "zip64")) as entry:
+                entry.write(source.read())
+)py";
+
+const QString infoZip = QStringLiteral("zip");
+const QString sevenZip = QStringLiteral("7z");
+
+} // namespace
+
+std::vector<RezipTool> rezipTools()
+{
+    using Reason = RestoreError::Reason;
+    const QString python = QStringLiteral("python3");
+    const auto pythonIn = [](const char *mode) { return QStringList{QStringLiteral("-c"), QLatin1String(pythonZip), QLatin1String(mode)}; };
+    const QStringList sevenZipZip = {QStringLiteral("a"), QStringLiteral("-tzip"), QStringLiteral("-bd")};
+    const auto taken = [](const char *what, const QString &program, const QStringList &arguments, bool streamed = false) {
+        return RezipTool{what, program, arguments, streamed, std::nullopt};
+    };
+    const auto refusedAs = [](Reason reason, const char *what, const QString &program, const QStringList &arguments) {
+        return RezipTool{what, program, arguments, false, reason};
+    };
+    return {
+        taken("infozip", infoZip, {QStringLiteral("-qr")}),
+        taken("infozip-stored", infoZip, {QStringLiteral("-qr0")}),
+        taken("infozip-zip64", infoZip, {QStringLiteral("-qr"), QStringLiteral("-fz")}),
+        taken("infozip-streamed", infoZip, {QStringLiteral("-qr")}, true),
+        taken("infozip-stored-streamed", infoZip, {QStringLiteral("-qr0")}, true),
+        taken("python", python, pythonIn("deflated")),
+        taken("python-stored", python, pythonIn("stored")),
+        taken("python-zip64", python, pythonIn("zip64")),
+        taken("python-streamed", python, pythonIn("stream"), true),
+        // 7-Zip adds an entry for each folder, and its own time fields.
+        taken("7zip", sevenZip, sevenZipZip),
+        taken("7zip-stored", sevenZip, sevenZipZip + QStringList{QStringLiteral("-mx0")}),
+        taken("7zip-streamed", sevenZip, sevenZipZip + QStringList{QStringLiteral("-so"), QStringLiteral("-an")}, true),
+        refusedAs(Reason::UnsupportedMethod, "bzip2", python, pythonIn("bzip2")),
+        refusedAs(Reason::UnsupportedMethod, "lzma", python, pythonIn("lzma")),
+        refusedAs(Reason::UnsupportedMethod, "deflate64", sevenZip, sevenZipZip + QStringList{QStringLiteral("-mm=Deflate64")}),
+        refusedAs(Reason::Encrypted, "password", infoZip, {QStringLiteral("-qr"), QStringLiteral("-P"), QStringLiteral("secret")}),
+    };
+}
+
+QString rezip(const RezipTool &tool, const QString &unpacked, const QString &archive)
+{
+    const QString documents = QStringLiteral("Documents");
+    QStringList arguments = tool.arguments;
+    if (tool.program == infoZip)
+        arguments << (tool.streamed ? QStringLiteral("-") : archive) << documents; // "-": standard output
+    else if (tool.program == sevenZip)
+        arguments << (tool.streamed ? QStringList() : QStringList{archive}) << documents;
+    else if (!tool.streamed)
+        arguments << archive;
+    return runTool(tool.program, arguments, unpacked, tool.streamed ? archive : QString());
 }
 
 } // namespace plumbrook::test

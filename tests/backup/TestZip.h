@@ -1,10 +1,14 @@
 #pragma once
 
+#include "backup/RestoreError.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
+#include <vector>
 
 namespace plumbrook::test {
 
@@ -71,5 +75,33 @@ struct TestZipInfo
 };
 
 QList<TestZipInfo> readTestZip(const QString &path);
+
+/**
+ * Runs `program` in `workingDirectory`; its standard output, read through a pipe, is written to
+ * `output` when given. Empty when it ran and exited with 0, else what went wrong.
+ */
+QString runTool(const QString &program, const QStringList &arguments, const QString &workingDirectory,
+                const QString &output = QString());
+
+/** One way another tool zips the Documents folder of an unpacked backup again. */
+struct RezipTool
+{
+    const char *what;
+    QString program;
+    QStringList arguments;
+    /** Written to a pipe: the tool cannot seek back, so sizes and CRCs follow each entry's data. */
+    bool streamed = false;
+    /** Why a restore refuses what it writes; none when a restore takes it. */
+    std::optional<RestoreError::Reason> refused;
+};
+
+/**
+ * Info-ZIP, Python's zipfile and 7-Zip: deflated, stored, zip64 and streamed, which a restore
+ * takes, and bzip2, LZMA, Deflate64 and a password, which it refuses.
+ */
+std::vector<RezipTool> rezipTools();
+
+/** Zips `unpacked`/Documents into `archive` with `tool`. Empty on success, else why not. */
+QString rezip(const RezipTool &tool, const QString &unpacked, const QString &archive);
 
 } // namespace plumbrook::test

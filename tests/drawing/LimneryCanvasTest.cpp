@@ -131,6 +131,21 @@ TEST(Canvas, SwitchesToolsOnTheNextTurn)
     script.canvas.setTool(second, std::make_shared<TextShape>());
     EXPECT_FALSE(script.canvas.hasDeferredWork());
     EXPECT_EQ(script.delegate->events, (QStringList{QStringLiteral("switch First"), QStringLiteral("switch Second")}));
+
+    // A switch in the middle of a drag cancels it for the tool that began it; the rest of that
+    // touch reaches neither tool, and the next touch the new one.
+    second->calls.clear();
+    first->calls.clear();
+    script.press({10, 10});
+    script.move({40, 10});
+    script.use(first);
+    script.move({60, 10});
+    script.release({60, 10});
+    EXPECT_EQ(second->calls, (QStringList{QStringLiteral("start 10,10"), QStringLiteral("move 40,10"),
+                                          QStringLiteral("cancel 40,10"), QStringLiteral("deactivate")}));
+    EXPECT_EQ(first->calls, QStringList{QStringLiteral("activate")});
+    script.tap({30, 30});
+    EXPECT_EQ(first->calls.mid(1), (QStringList{QStringLiteral("start 30,30"), QStringLiteral("cancel 30,30"), QStringLiteral("tap 30,30")}));
 }
 
 TEST(Canvas, ReplacingTheDrawingReactivatesTheToolAndStartsANewHistory)

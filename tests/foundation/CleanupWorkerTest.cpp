@@ -3,10 +3,20 @@
 #include "foundation/files/FileUtility.h"
 #include "foundation/repositories/KeptChanges.h"
 #include "foundation/workers/ResourceCleanupWorker.h"
+#include "platform/files/WholeFile.h"
+#include "platform/paths/AppPaths.h"
 
 #include <QDirIterator>
 #include <QTemporaryDir>
 #include <QTimeZone>
+
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cstddef>
 
 namespace plumbrook {
 namespace {
@@ -29,6 +39,34 @@ QStringList filesUnder(const QString &folder)
     return names;
 }
 
+/** Ends this process, as a crash would, the moment any of its threads renames a file. */
+void crashAtTheNextRename()
+{
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+#ifdef __NR_rename
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_rename, 2, 0),
+#else
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_renameat, 2, 0),
+#endif
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_renameat, 1, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_renameat2, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    const sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+    ASSERT_EQ(::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0), 0);
+    ASSERT_EQ(::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_TSYNC, &program), 0);
+}
+
+/** Sets the modification time of `path` `seconds` ago (it need not be a regular file). */
+void age(const QString &path, int seconds)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-seconds), QFileDevice::FileModificationTime));
+}
+
 /**
  * The cleanup over a store file that an earlier launch created (as in normal use), on the
  * test's own home, with a clock the test sets. That launch's cleanup has marked the empty
@@ -39,6 +77,9 @@ class CleanupWorker : public test::StoreFixture
 protected:
     void SetUp() override
     {
+        // A second process of a case works on the first one's state: it makes none of its own.
+        if (test::isRerun())
+            return;
         StoreFixture::SetUp();
         store = madeAtAnEarlierLaunch();
         dataSource = std::make_shared<ProjectListDataSourceImpl>(store, FileUtility::shared());
@@ -77,13 +118,13 @@ protected:
         return FileUtility::shared().userDocumentDirectory() + QLatin1Char('/') + QLatin1String(folder);
     }
 
-    /** The identity file's text in each of the three folders, "-" where there is none. */
+    /** The identity in each of the three folders' identity files, "-" where there is none. */
     static QStringList folderIdentities()
     {
         QStringList identities;
         for (const char *folder : {FileUtility::imagesFolder, FileUtility::thumbFolder, FileUtility::annotationsFolder}) {
             QFile file(folderPath(folder) + QLatin1Char('/') + QLatin1String(FileUtility::storeIdentityFile));
-            identities.append(file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll().trimmed()) : QStringLiteral("-"));
+            identities.append(file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readLine().trimmed()) : QStringLiteral("-"));
         }
         return identities;
     }
@@ -305,7 +346,7 @@ TEST_F(CleanupWorker, AStoreMissingEmptyOrNewKeepsEveryFile)
     }
 }
 
-TEST_F(CleanupWorker, AStoreLostAndMadeAgainNeverTakesTheOldOnesFilesForOrphans)
+TEST_F(CleanupWorker, AStoreLostAndMadeAgainLeavesTheOldOnesFilesAndCleansItsOwnAtEveryLaunch)
 {
     struct Case
     {
@@ -316,95 +357,175 @@ TEST_F(CleanupWorker, AStoreLostAndMadeAgainNeverTakesTheOldOnesFilesForOrphans)
     for (const Case &c : {Case{"folders marked by the lost store", false}, Case{"folders from before identities", true}}) {
         SCOPED_TRACE(c.name);
         SetUp();
-        const QStringList lost = photographs(5, 5);
+        // The lost store's photographs, one with its thumbnail and drawing, and one that no row of
+        // it named any more: none of them ever named by the store made next.
+        QStringList lost = photographs(4, 3);
+        writeOldFile(FileUtility::thumbFolder, lost.first());
+        writeOldFile(FileUtility::annotationsFolder, FileUtility::baseName(lost.first()) + QStringLiteral(".annot"));
         if (c.unmarked)
             unmarkFolders();
-        const QStringList before = folderIdentities();
         store->shutdown();
+        const auto lostFilesStay = [&] {
+            for (const QString &name : std::as_const(lost))
+                EXPECT_TRUE(QFile::exists(documentPath(FileUtility::imagesFolder, name))) << name.toStdString();
+            EXPECT_TRUE(QFile::exists(documentPath(FileUtility::thumbFolder, lost.first())));
+            EXPECT_TRUE(QFile::exists(documentPath(FileUtility::annotationsFolder, FileUtility::baseName(lost.first()) + QStringLiteral(".annot"))));
+        };
 
         // Its files deleted: the next launch makes a new store, and the one after runs over it.
         const QString path = storeFolder.filePath(newUuidString() + QStringLiteral(".sqlite"));
         auto made = PersistenceController::openStore(path);
         EXPECT_EQ(run(made).value().skipped, QStringLiteral("the store was created at this launch"));
+        const int identity = identityOf(*made);
         made->shutdown();
         store = PersistenceController::openStore(path);
-        EXPECT_NE(identityOf(*store), 0);
-        // The user goes on: a photograph of the new store's in the same folder.
         dataSource = std::make_shared<ProjectListDataSourceImpl>(store, FileUtility::shared());
-        const QString added = uuidName();
-        writeOldFile(FileUtility::imagesFolder, added);
-        addPhotographRow(createProject(), added);
+        now = now.addDays(1);
+        CleanupStatistics second = run().value();
+        EXPECT_EQ(second, (CleanupStatistics{0, 4, 1, 0, 0, 0, {}, {}}));
+        lostFilesStay();
+        EXPECT_EQ(folderIdentities(), QStringList(3, QString::number(identity))) << "the new store's folders now";
 
-        for (int launch = 2; launch <= 3; ++launch) {
-            SCOPED_TRACE(launch);
-            test::LogCapture log;
-            const CleanupStatistics statistics = run().value();
-            EXPECT_EQ(statistics.deletedImages, 0);
-            ASSERT_FALSE(statistics.foldersLeftAlone.isEmpty());
-            EXPECT_TRUE(statistics.foldersLeftAlone.constFirst().startsWith(folderPath(FileUtility::imagesFolder)));
-            EXPECT_TRUE(log.contains(c.unmarked ? QStringLiteral("carries no store identity") : QStringLiteral("holds the files of another store")));
-            QStringList expected = lost + QStringList{added};
-            expected.sort();
-            EXPECT_EQ(filesIn(FileUtility::imagesFolder), expected);
-            EXPECT_TRUE(filesUnder(environment.quarantine).isEmpty());
-            EXPECT_EQ(folderIdentities().constFirst(), before.constFirst()) << "the folder is not taken over";
-        }
-    }
-}
-
-TEST_F(CleanupWorker, AStoreFromBeforeIdentitiesAdoptsItsOwnDocumentsOnce)
-{
-    struct Case
-    {
-        const char *name;
-        /** A photograph that no row of this store ever named: another store's. */
-        bool foreignPhotograph;
-    };
-    for (const Case &c : {Case{"every photograph named by its rows", false}, Case{"a photograph it never named", true}}) {
-        SCOPED_TRACE(c.name);
-        SetUp();
-        const QString kept = uuidName(), gone = uuidName(), foreign = uuidName();
-        addPhotographRow(createProject(), kept, kept);
+        // The user goes on: a project with a photograph, its thumbnail and drawing, deleted
+        // again; a photograph kept; an import cut off by a crash, which left a file and no row.
+        const QString keptName = uuidName(), goneName = uuidName(), cutOff = uuidName();
+        addPhotographRow(createProject(), keptName, keptName);
         const QString goneProject = createProject();
-        addPhotographRow(goneProject, gone, gone);
-        for (const QString &name : {kept, gone}) {
+        addPhotographRow(goneProject, goneName, goneName);
+        for (const QString &name : {keptName, goneName}) {
             writeOldFile(FileUtility::imagesFolder, name);
             writeOldFile(FileUtility::thumbFolder, name);
             writeOldFile(FileUtility::annotationsFolder, FileUtility::baseName(name) + QStringLiteral(".annot"));
         }
-        if (c.foreignPhotograph)
-            writeOldFile(FileUtility::imagesFolder, foreign);
+        writeOldFile(FileUtility::imagesFolder, cutOff);
+        ASSERT_TRUE(await(dataSource->deleteProjects({goneProject})));
+
+        for (int launch = 3; launch <= 4; ++launch) {
+            SCOPED_TRACE(launch);
+            now = now.addDays(1);
+            test::LogCapture log;
+            const CleanupStatistics statistics = run().value();
+            EXPECT_TRUE(statistics.foldersLeftAlone.isEmpty()) << statistics.foldersLeftAlone.join(QLatin1Char('\n')).toStdString();
+            EXPECT_FALSE(log.contains(QStringLiteral("another store")));
+            if (launch == 3) {
+                EXPECT_EQ(statistics, (CleanupStatistics{1, 7, 3, 2, 1, 1, {}, {}}));
+                const QString batch = now.toString(QStringLiteral("yyyyMMdd-HHmmss/"));
+                QStringList moved = {batch + QStringLiteral("images/") + goneName, batch + QStringLiteral("images/") + cutOff,
+                                     batch + QStringLiteral("thumb/") + goneName,
+                                     batch + QStringLiteral("annotations/") + FileUtility::baseName(goneName) + QStringLiteral(".annot")};
+                moved.sort();
+                EXPECT_EQ(filesUnder(environment.quarantine), moved);
+            } else {
+                EXPECT_EQ(statistics, (CleanupStatistics{1, 5, 2, 0, 0, 0, {}, {}})) << "nothing more to move";
+            }
+            lostFilesStay();
+            EXPECT_TRUE(QFile::exists(documentPath(FileUtility::imagesFolder, keptName)));
+            EXPECT_TRUE(QFile::exists(documentPath(FileUtility::thumbFolder, keptName)));
+        }
+    }
+}
+
+TEST_F(CleanupWorker, AStoreFromBeforeIdentitiesCleansItsDocumentsWhateverStrayFileTheyHold)
+{
+    struct Case
+    {
+        const char *name;
+        /** A photograph that no row of this store names: an import cut off long ago, or another store's. */
+        bool strayPhotograph;
+    };
+    for (const Case &c : {Case{"every photograph named by its rows", false}, Case{"a stray photograph", true}}) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        const QString kept = uuidName(), gone = uuidName(), later = uuidName(), stray = uuidName();
+        addPhotographRow(createProject(), kept, kept);
+        const QString goneProject = createProject();
+        addPhotographRow(goneProject, gone, gone);
+        const QString laterProject = createProject();
+        addPhotographRow(laterProject, later, later);
+        for (const QString &name : {kept, gone, later}) {
+            writeOldFile(FileUtility::imagesFolder, name);
+            writeOldFile(FileUtility::thumbFolder, name);
+            writeOldFile(FileUtility::annotationsFolder, FileUtility::baseName(name) + QStringLiteral(".annot"));
+        }
+        if (c.strayPhotograph)
+            writeOldFile(FileUtility::imagesFolder, stray);
         // As an earlier version left them: neither the store nor the folders carry an identity.
         await(store->perform([](StoreConnection &connection) { connection.setApplicationId(0); }));
         unmarkFolders();
         ASSERT_TRUE(await(dataSource->deleteProjects({goneProject})));
+        const auto movedOf = [this](const QString &name) {
+            const QString batch = now.toString(QStringLiteral("yyyyMMdd-HHmmss/"));
+            return QStringList{batch + QStringLiteral("annotations/") + FileUtility::baseName(name) + QStringLiteral(".annot"),
+                               batch + QStringLiteral("images/") + name, batch + QStringLiteral("thumb/") + name};
+        };
+        const qsizetype strays = c.strayPhotograph ? 1 : 0;
 
-        const CleanupStatistics statistics = run().value();
+        // The first launch: the deleted project's files go, the stray stays.
+        const CleanupStatistics first = run().value();
         const int identity = identityOf(*store);
         EXPECT_NE(identity, 0) << "given once, at the first run";
-        if (!c.foreignPhotograph) {
-            EXPECT_EQ(statistics, (CleanupStatistics{1, 2, 2, 1, 1, 1, {}, {}}));
-            EXPECT_EQ(folderIdentities(), QStringList(3, QString::number(identity)));
-            EXPECT_EQ(filesIn(FileUtility::imagesFolder), QStringList({kept}));
-            // Adopted for good: a later orphan goes at a later launch.
-            const QString later = uuidName();
-            writeOldFile(FileUtility::imagesFolder, later);
+        EXPECT_EQ(first, (CleanupStatistics{2, 3 + strays, 3, 1, 1, 1, {}, {}}));
+        EXPECT_EQ(folderIdentities(), QStringList(3, QString::number(identity)));
+        QStringList moved = movedOf(gone);
+
+        // A project deleted after it: all its files go at the next launch, the stray still stays.
+        ASSERT_TRUE(await(dataSource->deleteProjects({laterProject})));
+        for (int launch = 2; launch <= 3; ++launch) {
+            SCOPED_TRACE(launch);
             now = now.addDays(1);
-            EXPECT_EQ(run().value().deletedImages, 1);
+            const CleanupStatistics statistics = run().value();
             EXPECT_EQ(identityOf(*store), identity);
-        } else {
-            // The photographs stay where another store's may be; thumbnails and drawings that
-            // only this store's rows ever named are still its own.
-            EXPECT_EQ(statistics, (CleanupStatistics{1, 3, 2, 0, 1, 1, {}, statistics.foldersLeftAlone}));
-            EXPECT_EQ(statistics.foldersLeftAlone.size(), 1);
-            const QString marked = QString::number(identity);
-            EXPECT_EQ(folderIdentities(), QStringList({QStringLiteral("-"), marked, marked}));
-            QStringList all = {kept, gone, foreign};
-            all.sort();
-            EXPECT_EQ(filesIn(FileUtility::imagesFolder), all);
+            if (launch == 2) {
+                EXPECT_EQ(statistics, (CleanupStatistics{1, 2 + strays, 2, 1, 1, 1, {}, {}}));
+                moved += movedOf(later);
+            } else {
+                EXPECT_EQ(statistics, (CleanupStatistics{1, 1 + strays, 1, 0, 0, 0, {}, {}}));
+            }
+            moved.sort();
+            EXPECT_EQ(filesUnder(environment.quarantine), moved);
+            QStringList left = {kept};
+            if (c.strayPhotograph)
+                left.append(stray);
+            left.sort();
+            EXPECT_EQ(filesIn(FileUtility::imagesFolder), left);
             EXPECT_EQ(filesIn(FileUtility::thumbFolder), QStringList({kept}));
         }
     }
+}
+
+TEST_F(CleanupWorker, FilesFollowTheRowsHoweverTheyWereWritten)
+{
+    // A lost store's photograph, left for good when this store took the folders over.
+    const QString inherited = uuidName();
+    writeOldFile(FileUtility::imagesFolder, inherited);
+    unmarkFolders();
+    ASSERT_TRUE(run());
+    ASSERT_TRUE(filesUnder(environment.quarantine).isEmpty());
+
+    // A tool writes a row that names it: the store's from then on. And deletes a row of the
+    // store's own photograph outright, without the app's orphan pass.
+    const QString own = uuidName();
+    writeOldFile(FileUtility::imagesFolder, own);
+    const QString projectId = createProject();
+    addPhotographRow(projectId, own);
+    addPhotographRow(projectId, inherited);
+    now = now.addDays(1);
+    EXPECT_EQ(run().value().deletedImages, 0);
+    execute("DELETE FROM IssueImageDataModel");
+
+    now = now.addDays(1);
+    EXPECT_EQ(run().value().deletedImages, 2) << "both were named by a row of the store, and no row names them now";
+    EXPECT_TRUE(filesIn(FileUtility::imagesFolder).isEmpty());
+
+    // An identity file that is not the app's is taken as another store's: nothing in the folder is lost.
+    const QString another = uuidName();
+    writeOldFile(FileUtility::imagesFolder, another);
+    writeFile(folderPath(FileUtility::imagesFolder) + QLatin1Char('/') + QLatin1String(FileUtility::storeIdentityFile), "not a number");
+    now = now.addDays(1);
+    EXPECT_EQ(run().value().deletedImages, 0);
+    now = now.addDays(1);
+    EXPECT_EQ(run().value().deletedImages, 0);
+    EXPECT_EQ(filesIn(FileUtility::imagesFolder), QStringList({another}));
 }
 
 TEST_F(CleanupWorker, ADeletedProjectsRowsAndFilesGoWhileRowsThatNameAMissingOwnerStayWithTheirs)
@@ -500,6 +621,9 @@ TEST_F(CleanupWorker, AFolderThatIsALinkOrAHomeThatIsNotTheAppsIsLeftAlone)
     ASSERT_TRUE(QFile::link(outside.path(), thumbs));
     const QString orphan = uuidName();
     writeOldFile(FileUtility::imagesFolder, orphan);
+    const QString leftover = documentPath(FileUtility::imagesFolder, orphan + QStringLiteral(".Ab3dE9"));
+    writeFile(leftover);
+    age(leftover, 3600);
     {
         QFile file(outsideFile);
         ASSERT_TRUE(file.open(QIODevice::ReadWrite));
@@ -512,11 +636,13 @@ TEST_F(CleanupWorker, AFolderThatIsALinkOrAHomeThatIsNotTheAppsIsLeftAlone)
     EXPECT_EQ(QDir(outside.path()).entryList(QDir::Files | QDir::Hidden), QStringList({QFileInfo(outsideFile).fileName()}))
         << "nothing written through the link";
     EXPECT_TRUE(QFile::exists(documentPath(FileUtility::imagesFolder, orphan)));
+    EXPECT_TRUE(QFile::exists(leftover));
 
     QFile::remove(thumbs);
     environment.ownHome = false;
     EXPECT_EQ(run().value().skipped, QStringLiteral("the state folder does not carry the app's marker"));
     EXPECT_TRUE(QFile::exists(documentPath(FileUtility::imagesFolder, orphan)));
+    EXPECT_TRUE(QFile::exists(leftover));
     EXPECT_FALSE(QFileInfo::exists(thumbs)) << "nothing is made in a folder the app did not make";
 }
 
@@ -574,6 +700,120 @@ TEST_F(CleanupWorker, AThumbnailWhoseRowIsKeptForTheStoreStaysWhereItIs)
     EXPECT_EQ(statistics.deletedThumbs, 1);
     EXPECT_EQ(filesIn(FileUtility::thumbFolder), QStringList({photograph}));
     EXPECT_EQ(filesUnder(environment.quarantine), QStringList({QStringLiteral("20260301-120000/thumb/") + unnamed}));
+}
+
+TEST_F(CleanupWorker, WhatAWriteCutOffBeforeItsRenameLeftIsRemovedAtTheNextLaunch)
+{
+    const char *const crashVariable = "PLUMBROOK_TEST_CRASH_WRITING";
+    if (test::isRerun()) {
+        // The app's whole-file writer, ended between its write and its rename.
+        crashAtTheNextRename();
+        writeWholeFile(qEnvironmentVariable(crashVariable), QByteArrayLiteral("written"));
+        ADD_FAILURE() << "the process went on past the rename";
+        return;
+    }
+    // A photograph a row names, the settings and the logo.
+    const QString photograph = uuidName();
+    addPhotographRow(createProject(), photograph);
+    const QStringList targets = {
+        documentPath(FileUtility::imagesFolder, photograph),
+        AppPaths::keyValueFile(),
+        documentPath(FileUtility::appImagesFolder, QLatin1String(FileUtility::companyLogoFile)),
+    };
+    for (const QString &target : targets) {
+        SCOPED_TRACE(target.toStdString());
+        writeFile(target, "as it was");
+        const QDir folder = QFileInfo(target).dir();
+        const QStringList before = folder.entryList(QDir::Files | QDir::Hidden);
+        {
+            test::ScopedEnvironment writing(crashVariable, target.toUtf8());
+            ASSERT_EQ(test::rerunOnSameHome(), -1) << "the write was cut off by the end of its process";
+        }
+        QStringList left = folder.entryList(QDir::Files | QDir::Hidden);
+        for (const QString &name : before)
+            left.removeOne(name);
+        ASSERT_EQ(left.size(), 1) << "the temporary file stays behind";
+        EXPECT_TRUE(left.constFirst().startsWith(QFileInfo(target).fileName() + QLatin1Char('.')));
+
+        // The next launch starts after the crash.
+        environment.launchedAt = QDateTime::currentDateTimeUtc().addSecs(60);
+        EXPECT_EQ(run().value().removedLeftovers, 1);
+        EXPECT_EQ(folder.entryList(QDir::Files | QDir::Hidden), before);
+        QFile kept(target);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), "as it was");
+        kept.close();
+        if (target == AppPaths::keyValueFile())
+            kept.remove();
+    }
+}
+
+TEST_F(CleanupWorker, OnlyLeftoversOfTheAppsOwnWritesFromBeforeTheLaunchAreRemoved)
+{
+    // The app started ten minutes ago; the leftovers are an hour old, unless said otherwise.
+    environment.launchedAt = QDateTime::currentDateTimeUtc().addSecs(-600);
+    const QString documents = FileUtility::shared().userDocumentDirectory();
+    const QString root = AppPaths::root();
+    const QString photograph = uuidName();
+    QTemporaryDir outside;
+    writeFile(outside.filePath(QStringLiteral("theirs")), "theirs");
+    enum class Kind { File, FileWrittenNow, Link, Folder };
+    struct Case
+    {
+        const char *name;
+        QString path;
+        bool removed;
+        Kind kind = Kind::File;
+    };
+    const QList<Case> cases = {
+        {"a photograph's", documents + QStringLiteral("/images/") + photograph + QStringLiteral(".Ab3dE9"), true},
+        {"a thumbnail's", documents + QStringLiteral("/thumb/") + photograph + QStringLiteral(".x7Y2q1"), true},
+        {"a drawing's", documents + QStringLiteral("/annotations/") + newUuidString() + QStringLiteral(".annot.Q9w8E7"), true},
+        {"a folder record's", documents + QStringLiteral("/images/.plumbrook-store.AAbb12"), true},
+        {"the settings'", root + QStringLiteral("/preferences.json.Zz9Yy8"), true},
+        {"the kept changes'", root + QStringLiteral("/kept-changes.json.k3K3k3"), true},
+        {"the logo's", documents + QStringLiteral("/appImages/company_logo.png.P0o9I8"), true},
+        {"one written after the launch: a write of this run may use it",
+         documents + QStringLiteral("/thumb/") + uuidName() + QStringLiteral(".Tt55Rr"), false, Kind::FileWrittenNow},
+        {"a copy a person named", documents + QStringLiteral("/appImages/user_signature.png.backup"), false},
+        {"a copy a person named, capitalised", root + QStringLiteral("/preferences.json.Before"), false},
+        {"beside a file the app does not write", documents + QStringLiteral("/images/holiday.jpg.Ab3dE9"), false},
+        {"beside a file the app writes elsewhere", documents + QLatin1Char('/') + photograph + QStringLiteral(".Ab3dE9"), false},
+        {"beside a file of the state folder the app does not write", root + QStringLiteral("/notes.json.Ab3dE9"), false},
+        {"five characters", documents + QStringLiteral("/images/") + photograph + QStringLiteral(".Ab3dE"), false},
+        {"seven characters", documents + QStringLiteral("/images/") + photograph + QStringLiteral(".Ab3dE9x"), false},
+        {"not letters or digits", documents + QStringLiteral("/images/") + photograph + QStringLiteral(".Ab3-E9"), false},
+        {"a link", documents + QStringLiteral("/images/") + photograph + QStringLiteral(".L1nk00"), false, Kind::Link},
+        {"a folder", documents + QStringLiteral("/images/") + photograph + QStringLiteral(".F0ld3r"), false, Kind::Folder},
+    };
+    for (const Case &c : cases) {
+        switch (c.kind) {
+        case Kind::File:
+            writeFile(c.path);
+            age(c.path, 3600);
+            break;
+        case Kind::FileWrittenNow:
+            writeFile(c.path);
+            break;
+        case Kind::Link:
+            ASSERT_TRUE(QFile::link(outside.filePath(QStringLiteral("theirs")), c.path));
+            break;
+        case Kind::Folder:
+            ASSERT_TRUE(QDir().mkpath(c.path + QStringLiteral("/inside")));
+            break;
+        }
+    }
+
+    const CleanupStatistics statistics = run().value();
+    qsizetype removed = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(!QFileInfo(c.path).exists() && !QFileInfo(c.path).isSymLink(), c.removed);
+        removed += c.removed ? 1 : 0;
+    }
+    EXPECT_EQ(statistics.removedLeftovers, removed);
+    EXPECT_TRUE(QFile::exists(outside.filePath(QStringLiteral("theirs"))));
+    EXPECT_TRUE(filesUnder(environment.quarantine).isEmpty());
 }
 
 TEST_F(CleanupWorker, MissingFoldersCountAsEmpty)

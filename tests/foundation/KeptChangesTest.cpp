@@ -342,6 +342,49 @@ TEST_F(KeptIssueChanges, TheNextRunStoresWhatWasKeptOnlyForIssuesThatStillExistA
     EXPECT_FALSE(QFile::exists(path));
 }
 
+TEST_F(KeptIssueChanges, AFileWithNothingLeftToStoreIsGoneAfterTheNextLaunch)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void()> leave;
+    };
+    const QList<Case> cases = {
+        {"its issues deleted after the quit",
+         [this] {
+             const QString first = issueWith(QStringLiteral("Crack"));
+             const QString second = issueWith(QStringLiteral("Leak"));
+             lock();
+             EXPECT_FALSE(save(first, {QStringLiteral("Crack in wall"), {}, {}}));
+             EXPECT_FALSE(save(second, {QStringLiteral("Leak under sink"), {}, {}}));
+             EXPECT_EQ(saves->storeBeforeQuit(), 2);
+             saves.reset();
+             unlock();
+             EXPECT_TRUE(await(dataSource->deleteIssue(first)));
+             EXPECT_TRUE(await(dataSource->deleteIssue(second)));
+         }},
+        {"every entry skipped as not whole",
+         [this] {
+             writeText(path, R"({"issues": [{"issue_id": "I1", "title": "T"}, {"title": "T", "comment": "", "assignee": ""}],
+                                 "thumbnails": [{"image_id": "P1", "thumb_location": "../x.jpeg"}, {"thumb_location": null}]})");
+         }},
+        {"no entries", [this] { writeText(path, R"({"issues": [], "thumbnails": []})"); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        c.leave();
+        ASSERT_TRUE(QFile::exists(path));
+
+        // The next launch.
+        startRun();
+        saves->adoptKept(kept->load().issues);
+        ASSERT_TRUE(waitUntil([&] { return saves->isEmpty(); }));
+        EXPECT_FALSE(QFile::exists(path)) << "nothing is kept";
+        EXPECT_TRUE(kept->isOnDisk());
+    }
+}
+
 TEST_F(KeptIssueChanges, TheLastWriteAtQuitKeepsTheChangeWhenItBreaksOffOrTheStoreIsGone)
 {
     struct Case

@@ -1,3 +1,4 @@
+#include "Popups.h"
 #include "QmlScene.h"
 #include "RecognizerOnFakes.h"
 
@@ -125,15 +126,9 @@ protected:
     }
 
     /** The one visible popup (picker) named `name`, in the window's overlay. */
-    QQuickItem *popupItem(const char *name) const
-    {
-        for (QQuickItem *item : test::itemsUnder(scene.window.contentItem())) {
-            if (item->inherits("QQuickPopupItem") && item->parent() && item->parent()->objectName() == QLatin1String(name)
-                && item->isVisible())
-                return item;
-        }
-        return nullptr;
-    }
+    QQuickItem *popupItem(const char *name) { return test::popupItem(&scene.window, QString::fromLatin1(name)); }
+    /** The picker named `name` once it has opened and laid out what it offers, to be clicked in. */
+    QQuickItem *openPicker(const char *name) { return test::waitForOpenPopup(&scene.window, QString::fromLatin1(name)); }
 
     /** A rectangle dragged across the middle of the canvas. */
     void drawRectangle(limnery::quick::LimneryView *canvas)
@@ -231,8 +226,8 @@ TEST_F(AnnotationFlow, TheToolbarShowsItsStateAndThePickersTheirChoices)
 
     // The tool picker: twelve blue titles, Rectangle first and Angle last; a choice closes it.
     scene.click(test::QmlScene::centreOf(button("editor_tool")));
-    QQuickItem *tools = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (tools = popupItem("tool_picker")) != nullptr; }));
+    QQuickItem *tools = openPicker("tool_picker");
+    ASSERT_NE(tools, nullptr);
     EXPECT_EQ(tools->size(), QSizeF(90, 12 * 54 + 10));
     QStringList names;
     for (QQuickItem *item : test::itemsUnder(tools)) {
@@ -248,8 +243,8 @@ TEST_F(AnnotationFlow, TheToolbarShowsItsStateAndThePickersTheirChoices)
 
     // The colour pickers: eleven swatches, the last one "no colour"; each reports for its key.
     scene.click(test::QmlScene::centreOf(button("editor_stroke_color")));
-    QQuickItem *strokes = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (strokes = popupItem("color_picker:strokeColorKey")) != nullptr; }));
+    QQuickItem *strokes = openPicker("color_picker:strokeColorKey");
+    ASSERT_NE(strokes, nullptr);
     EXPECT_EQ(strokes->size(), QSizeF(44, 11 * 54 + 10));
     scene.click(test::QmlScene::centreOf(part(strokes, "color_picker:strokeColorKey:4")));
     ASSERT_TRUE(waitUntil([&] { return !popupItem("color_picker:strokeColorKey"); }));
@@ -257,8 +252,8 @@ TEST_F(AnnotationFlow, TheToolbarShowsItsStateAndThePickersTheirChoices)
     EXPECT_EQ(KeyValueStore::standard().stringValue(QStringLiteral("strokeColorKey")), QStringLiteral("FFFF00FF"));
 
     scene.click(test::QmlScene::centreOf(button("editor_fill_color")));
-    QQuickItem *fills = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (fills = popupItem("color_picker:fillColorKey")) != nullptr; }));
+    QQuickItem *fills = openPicker("color_picker:fillColorKey");
+    ASSERT_NE(fills, nullptr);
     QQuickItem *cross = part(fills, "color_picker:fillColorKey:10");
     ASSERT_NE(cross, nullptr);
     scene.click(test::QmlScene::centreOf(cross));
@@ -277,6 +272,83 @@ TEST_F(AnnotationFlow, TheToolbarShowsItsStateAndThePickersTheirChoices)
     ASSERT_TRUE(waitUntil([&] { return !canvas->hasShapes(); }));
     EXPECT_FALSE(button("editor_undo")->isEnabled());
     EXPECT_TRUE(button("editor_redo")->isEnabled());
+    KeyValueStore::standard().remove(QStringLiteral("strokeColorKey"));
+}
+
+// From the keyboard: Tab reaches the toolbar, Return, Enter or Space opens a picker (a click does
+// too), Up and Down move its mark from the choice in use, and Return or Enter picks the marked one.
+TEST_F(AnnotationFlow, ThePickersFollowTheKeyboard)
+{
+    KeyValueStore::standard().remove(QStringLiteral("strokeColorKey"));
+    KeyValueStore::standard().remove(QStringLiteral("fillColorKey"));
+    QMetaObject::invokeMethod(scene.root.get(), "openIssue", Q_ARG(QVariant, issueId));
+    QQuickItem *issuePage = pageNamed("issueDetailsView");
+    ASSERT_NE(issuePage, nullptr);
+    limnery::quick::LimneryView *canvas = openEditor(issuePage);
+    ASSERT_NE(canvas, nullptr);
+    QQuickItem *editor = current();
+    const auto key = [&](Qt::Key k) { QTest::keyClick(&scene.window, k); };
+    const auto tabTo = [&](const char *name) {
+        QQuickItem *target = part(editor, name);
+        for (int tabs = 0; target && !target->hasActiveFocus() && tabs < 20; ++tabs)
+            key(Qt::Key_Tab);
+        return target && target->hasActiveFocus();
+    };
+    // The entry whose mark shows, by its name.
+    const auto marked = [&](QQuickItem *picker, const char *mark) {
+        for (QQuickItem *item : test::itemsUnder(picker)) {
+            if (item->objectName() == QLatin1String(mark) && item->isVisible() && item->parentItem())
+                return item->parentItem()->objectName();
+        }
+        return QString();
+    };
+
+    ASSERT_TRUE(tabTo("editor_tool"));
+    key(Qt::Key_Return);
+    QQuickItem *tools = openPicker("tool_picker");
+    ASSERT_NE(tools, nullptr);
+    EXPECT_EQ(marked(tools, "tool_picker_mark"), QStringLiteral("tool_picker:Rectangle")) << "the tool in use";
+    key(Qt::Key_Up);
+    EXPECT_EQ(marked(tools, "tool_picker_mark"), QStringLiteral("tool_picker:Rectangle")) << "the first stays marked";
+    key(Qt::Key_Down);
+    key(Qt::Key_Down);
+    key(Qt::Key_Up);
+    EXPECT_EQ(marked(tools, "tool_picker_mark"), QStringLiteral("tool_picker:Pen"));
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !popupItem("tool_picker") && canvas->toolName() == QLatin1String("Pen"); }));
+
+    // Space opens the stroke colours, marked on the red in use; the fourth below it is yellow.
+    ASSERT_TRUE(tabTo("editor_stroke_color"));
+    key(Qt::Key_Space);
+    QQuickItem *strokes = openPicker("color_picker:strokeColorKey");
+    ASSERT_NE(strokes, nullptr);
+    EXPECT_EQ(marked(strokes, "color_picker_mark"), QStringLiteral("color_picker:strokeColorKey:0"));
+    for (int i = 0; i < 4; ++i)
+        key(Qt::Key_Down);
+    QQuickItem *yellow = part(strokes, "color_picker:strokeColorKey:4");
+    ASSERT_NE(yellow, nullptr);
+    EXPECT_EQ(marked(strokes, "color_picker_mark"), yellow->objectName());
+    ASSERT_TRUE(test::settle(&scene.window));
+    // The mark is seen: the accent ring at the swatch's edge, over its yellow.
+    const QPointF edge = yellow->mapToScene(QPointF(1, yellow->height() / 2));
+    EXPECT_EQ(scene.window.grabWindow().pixelColor(edge.toPoint()), QColor(0x1F, 0x6F, 0xD1));
+    key(Qt::Key_Enter);
+    ASSERT_TRUE(waitUntil([&] { return !popupItem("color_picker:strokeColorKey"); }));
+    EXPECT_EQ(canvas->strokeColor(), QColor(255, 255, 0));
+    EXPECT_EQ(KeyValueStore::standard().stringValue(QStringLiteral("strokeColorKey")), QStringLiteral("FFFF00FF"));
+
+    // A picker opened with a click takes the keys too; the mark stops at the last entry, no colour.
+    scene.click(test::QmlScene::centreOf(part(editor, "editor_fill_color")));
+    QQuickItem *fills = openPicker("color_picker:fillColorKey");
+    ASSERT_NE(fills, nullptr);
+    EXPECT_EQ(marked(fills, "color_picker_mark"), QStringLiteral("color_picker:fillColorKey:0")) << "the clear fill is not offered";
+    for (int i = 0; i < 12; ++i)
+        key(Qt::Key_Down);
+    EXPECT_EQ(marked(fills, "color_picker_mark"), QStringLiteral("color_picker:fillColorKey:10"));
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !popupItem("color_picker:fillColorKey"); }));
+    EXPECT_FALSE(canvas->fillColor().isValid());
+    EXPECT_EQ(part(editor, "editor_fill_color")->property("text").toString(), QStringLiteral("x"));
     KeyValueStore::standard().remove(QStringLiteral("strokeColorKey"));
 }
 

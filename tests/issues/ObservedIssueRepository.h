@@ -1,7 +1,9 @@
 #pragma once
 
 #include "foundation/repositories/IssueDetailsRepository.h"
+#include "foundation/ui/FutureHelpers.h"
 
+#include <QCoreApplication>
 #include <QPromise>
 
 #include <deque>
@@ -39,7 +41,8 @@ public:
     {
         auto held = std::move(m_held[static_cast<size_t>(index)]);
         m_held.erase(m_held.begin() + index);
-        held->real.then([held](const TaskResult<IssueListItemModel> &result) {
+        // Heard on the UI thread with a watcher: the store thread finishes the load.
+        whenFinished(held->real, QCoreApplication::instance(), [held](const TaskResult<IssueListItemModel> &result) {
             held->promise.addResult(result);
             held->promise.finish();
         });

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace plumbrook {
 namespace {
 
@@ -61,6 +63,80 @@ TEST(AppPaths, OnlyAFolderTheAppMadeOrThatHoldsOnlyItsStateIsMarkedAndModesAreKe
                                                                     | QFile::ReadUser | QFile::WriteUser | QFile::ExeUser));
         EXPECT_EQ(AppPaths::prepareRoot(path), c.own) << "the same answer on the next launch";
     }
+}
+
+TEST(AppPaths, TheAppsOwnFoldersReplaceALinkInTheirPlaceAndLeaveWhatItPointsAt)
+{
+    QTemporaryDir parent;
+    const QString elsewhere = parent.filePath(QStringLiteral("elsewhere"));
+    const QString kept = elsewhere + QStringLiteral("/report.pdf");
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    {
+        QFile file(kept);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not the app's");
+    }
+    const QFile::Permissions owner = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    const QFile::Permissions open = owner | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+    struct Case
+    {
+        const char *name;
+        std::function<void(const QString &)> plant;
+        bool made;
+        /** The folder's mode afterwards, as far as the group's and others' bits go. */
+        QFile::Permissions mode;
+    };
+    const std::vector<Case> cases = {
+        {"missing", [](const QString &) {}, true, owner},
+        {"a link to a folder", [&](const QString &path) { ASSERT_TRUE(QFile::link(elsewhere, path)); }, true, owner},
+        {"a dangling link", [&](const QString &path) { ASSERT_TRUE(QFile::link(parent.filePath(QStringLiteral("gone")), path)); }, true, owner},
+        {"a folder already there keeps its mode", [&](const QString &path) {
+             ASSERT_TRUE(QDir().mkpath(path));
+             ASSERT_TRUE(QFile::setPermissions(path, open));
+         }, true, open},
+        {"a file in its place is left alone", [](const QString &path) {
+             QFile file(path);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+         }, false, {}},
+    };
+    const QFile::Permissions groupAndOthers = open & ~owner;
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = parent.filePath(QStringLiteral("tmp-%1").arg(n++));
+        c.plant(path);
+        EXPECT_EQ(AppPaths::makeOwnFolder(path), c.made);
+        const QFileInfo info(path);
+        EXPECT_FALSE(info.isSymLink());
+        EXPECT_EQ(info.isDir(), c.made);
+        if (c.made) {
+            EXPECT_EQ(info.permissions() & (owner | groupAndOthers), c.mode);
+        }
+        QFile file(kept);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), QByteArray("not the app's"));
+        EXPECT_EQ(QDir(elsewhere).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QStringLiteral("report.pdf")});
+    }
+}
+
+// Every user of the temporary folder (the report, the backup, the launch cleanup) gets the app's own.
+TEST(AppPaths, AtLaunchALinkInPlaceOfTheTemporaryFolderIsReplacedByAPrivateFolder)
+{
+    const QString elsewhere = test::home() + QStringLiteral("/elsewhere");
+    const QString temporary = test::home() + QStringLiteral("/tmp");
+    if (!test::isRerun()) {
+        ASSERT_TRUE(QDir().mkpath(elsewhere));
+        QDir(temporary).removeRecursively();
+        ASSERT_TRUE(QFile::link(elsewhere, temporary));
+        EXPECT_EQ(test::rerunOnSameHome(), 0);
+        EXPECT_TRUE(QDir(elsewhere).isEmpty());
+        return;
+    }
+    EXPECT_EQ(AppPaths::temporary(), temporary);
+    EXPECT_FALSE(QFileInfo(temporary).isSymLink());
+    EXPECT_TRUE(QFileInfo(temporary).isDir());
+    EXPECT_EQ(QFileInfo(temporary).permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 } // namespace

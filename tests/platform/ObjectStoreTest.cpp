@@ -6,9 +6,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <QtConcurrent>
+
+#include <sqlite3.h>
 
 #include <gtest/gtest.h>
 
@@ -277,6 +280,81 @@ TEST(ObjectStore, AStoreWithALinkForOneOfItsFilesIsRefusedAndNothingIsWrittenThr
         EXPECT_EQ(sha256(outside), before);
         EXPECT_EQ(QDir(elsewhere.path()).entryList(QDir::Files), outsideBefore) << "no journal beside what the link points at";
         EXPECT_TRUE(QFileInfo(path + QLatin1String(suffix)).isSymLink()) << "the link is left as it was";
+    }
+}
+
+/** Runs literal SQL on a raw connection, as another program would. */
+void runSql(sqlite3 *handle, const char *sql)
+{
+    char *message = nullptr;
+    const int rc = sqlite3_exec(handle, sql, nullptr, nullptr, &message);
+    EXPECT_EQ(rc, SQLITE_OK) << sql << ": " << (message ? message : "");
+    sqlite3_free(message);
+}
+
+/** Every file in `folder` whose name starts with `prefix`, with its content's hash. */
+QMap<QString, QByteArray> filesBeside(const QString &folder, const QString &prefix)
+{
+    QMap<QString, QByteArray> files;
+    for (const QString &name : QDir(folder).entryList({prefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden))
+        files.insert(name, sha256(QDir(folder).filePath(name)).toHex());
+    return files;
+}
+
+TEST(ObjectStore, AFileItsOptionsFindForeignIsRefusedAndLeftAsItWasWithItsLog)
+{
+    // Another program's database: its table "other" is what the options refuse.
+    const auto refusingOther = [](const QString &path) {
+        StoreOptions options = notesSchema(path);
+        options.refuseForeign = [](StoreConnection &connection, int) {
+            Statement other = connection.prepare("SELECT count(*) FROM sqlite_master WHERE name = 'other'");
+            other.step();
+            if (other.integer(0) > 0)
+                throw StoreError(SQLITE_CANTOPEN, QStringLiteral("another program's table"));
+        };
+        return options;
+    };
+    enum class Log { None, Closed, FramesAndIndex, FramesOnly };
+    struct Case
+    {
+        const char *name;
+        Log log;
+    };
+    for (const Case &c : {Case{"rollback journal", Log::None}, Case{"write-ahead log, closed", Log::Closed},
+                          Case{"write-ahead log with its index", Log::FramesAndIndex},
+                          Case{"write-ahead log without its index", Log::FramesOnly}}) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("other.db"));
+        sqlite3 *handle = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &handle), SQLITE_OK);
+        if (c.log != Log::None)
+            runSql(handle, "PRAGMA journal_mode = WAL");
+        runSql(handle, "CREATE TABLE kept (x)");
+        const bool framesLeft = c.log == Log::FramesAndIndex || c.log == Log::FramesOnly;
+        if (framesLeft)
+            runSql(handle, "PRAGMA wal_checkpoint(TRUNCATE)");
+        runSql(handle, "CREATE TABLE other (id INTEGER PRIMARY KEY, body TEXT); INSERT INTO other (body) VALUES ('theirs')");
+        // Closed as a program that was killed: the table is in the log alone, which stays as it is.
+        if (framesLeft)
+            sqlite3_db_config(handle, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        ASSERT_EQ(sqlite3_close(handle), SQLITE_OK);
+        if (c.log == Log::FramesOnly) {
+            ASSERT_TRUE(QFile::remove(path + QStringLiteral("-shm")));
+        }
+        const QMap<QString, QByteArray> before = filesBeside(folder.path(), QStringLiteral("other.db"));
+        ASSERT_EQ(before.contains(QStringLiteral("other.db-wal")), framesLeft);
+
+        QString error;
+        EXPECT_EQ(ObjectStore::open(refusingOther(path), &error), nullptr);
+        EXPECT_EQ(error, QStringLiteral("another program's table"));
+        expectBackgroundSetupFails(refusingOther(path), "another program's table");
+
+        QMap<QString, QByteArray> after = filesBeside(folder.path(), QStringLiteral("other.db"));
+        // Only the log's index, which reading a log takes and which holds nothing of the data, may be new.
+        if (c.log == Log::FramesOnly)
+            after.remove(QStringLiteral("other.db-shm"));
+        EXPECT_EQ(after, before);
     }
 }
 

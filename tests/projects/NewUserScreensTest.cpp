@@ -3,6 +3,7 @@
 // leaves when it cannot load, the date row, desktop keys, contrast, the narrowest phones and a
 // laptop's window.
 #include "AppDriver.h"
+#include "Popups.h"
 #include "StoreConditions.h"
 
 #include "foundation/files/FileUtility.h"
@@ -153,7 +154,7 @@ protected:
         issue = openFirstIssue(details);
         ASSERT_NE(issue, nullptr);
         driver.tap(driver.find(QStringLiteral("issue_delete_button"), header(issue)));
-        ASSERT_TRUE(waitUntil([&] { return popupOpen(QStringLiteral("issue_delete_alert")); }));
+        ASSERT_TRUE(popupReady(QStringLiteral("issue_delete_alert")));
     }
 
     QQuickItem *openProject(const QString &title)
@@ -245,6 +246,59 @@ protected:
         });
     }
 
+    /** Picks `name` with the annotation editor's Tool button and its picker, as a person does. */
+    void pickTool(QQuickItem *editor, const QString &name)
+    {
+        QQuickItem *tool = driver.waitForItem(QStringLiteral("editor_tool"), editor);
+        ASSERT_NE(tool, nullptr);
+        driver.tap(tool);
+        // Its rows are tapped where they stand once it has opened and been laid out.
+        ASSERT_TRUE(popupReady(QStringLiteral("tool_picker")));
+        driver.tap(driver.waitForItem(QStringLiteral("tool_picker:") + name));
+        ASSERT_TRUE(waitUntil([&] {
+            return tool->property("text").toString() == name && !popupOpen(QStringLiteral("tool_picker"));
+        }));
+    }
+
+    struct TypingInTheEditor
+    {
+        QString issueId;
+        QQuickItem *issue = nullptr;
+        QQuickItem *editor = nullptr;
+        limnery::quick::LimneryView *canvas = nullptr;
+        QQuickItem *field = nullptr;
+    };
+    /** A project with an issue with a photograph: its editor opened, the Text tool picked, a tap on the photograph and `text` typed. */
+    void startTyping(const QString &text, TypingInTheEditor &typing)
+    {
+        const QString id = addProject(QStringLiteral("Depot"));
+        typing.issueId = addIssues(id, 1, 1).constFirst();
+        refetch(1);
+        QQuickItem *details = openProject(QStringLiteral("Depot"));
+        ASSERT_NE(details, nullptr);
+        typing.issue = openFirstIssue(details);
+        ASSERT_NE(typing.issue, nullptr);
+        driver.tap(driver.waitForItem(QStringLiteral("issue_photo_draw"), typing.issue));
+        typing.editor = driver.waitForPage(QStringLiteral("image_editor"));
+        ASSERT_NE(typing.editor, nullptr);
+        QQuickItem *tool = driver.waitForItem(QStringLiteral("editor_tool"), typing.editor);
+        ASSERT_TRUE(waitUntil([&] { return tool->property("text").toString() == QLatin1String("Rectangle"); }));
+        ASSERT_NO_FATAL_FAILURE(pickTool(typing.editor, QStringLiteral("Text")));
+
+        typing.canvas = qobject_cast<limnery::quick::LimneryView *>(driver.find(QStringLiteral("editor_canvas"), typing.editor));
+        ASSERT_NE(typing.canvas, nullptr);
+        driver.tap(typing.canvas);
+        typing.field = driver.waitForItem(QStringLiteral("limneryTextField"), typing.editor);
+        ASSERT_NE(typing.field, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return typing.field->hasActiveFocus(); }));
+        for (const QChar key : text)
+            QTest::keyClick(driver.window, key.toLatin1());
+        ASSERT_EQ(typing.field->property("text").toString(), text);
+    }
+
+    /** Whether the popup named `name` came up and stands laid out, ready to be clicked in (see Popups.h). */
+    bool popupReady(const QString &name) { return test::waitForOpenPopup(driver.window, name) != nullptr; }
+
     void shoot(const QString &name) { test::saveScreenshot(driver.window, name); }
 
     /** What the screen shows has caught up with what was done. */
@@ -301,7 +355,7 @@ TEST_F(NewUserScreens, DeleteRemovesOnlyTheProjectsShownAsSelected)
     driver.type(driver.find(QStringLiteral("project_search_field"), list), QStringLiteral("mil"));
     ASSERT_TRUE(waitUntil([&] { return listViewModel->rows()->count() == 1; }));
     driver.tap(driver.find(QStringLiteral("delete_selected_button"), header(list)));
-    ASSERT_TRUE(waitUntil([&] { return popupOpen(QStringLiteral("delete_projects_alert")); }));
+    ASSERT_TRUE(popupReady(QStringLiteral("delete_projects_alert")));
     driver.tap(driver.waitForItem(QStringLiteral("delete_alert_confirm")));
     ASSERT_TRUE(waitUntil([&] { return await(store()->fetchProjects()).value().size() == 1; }));
     EXPECT_EQ(await(store()->fetchProjects()).value().constFirst().projectId, depot);
@@ -637,6 +691,7 @@ TEST_F(NewUserScreens, TheFormRefusesABlankTitleAndLeavesWhenItCannotLoad)
     QTest::mousePress(driver.window, Qt::LeftButton, {}, at);
     ASSERT_TRUE(waitUntil([&] { return popupOpen(QStringLiteral("project_context_menu")); }));
     QTest::mouseRelease(driver.window, Qt::LeftButton, {}, at);
+    ASSERT_TRUE(popupReady(QStringLiteral("project_context_menu")));
     driver.tap(driver.waitForItem(QStringLiteral("context_edit")));
     ASSERT_TRUE(waitUntil([&] {
         QQuickItem *toast = driver.find(QStringLiteral("rootToast"));
@@ -653,7 +708,7 @@ TEST_F(NewUserScreens, TheDateRowOpensAnywhereClosesOnAPickAndChangesMonthAndYea
     QQuickItem *picker = driver.find(QStringLiteral("project_date"), form);
     // The row's title, not the date text, opens the calendar.
     QTest::mouseClick(driver.window, Qt::LeftButton, {}, picker->mapToScene(QPointF(30, picker->height() / 2)).toPoint());
-    ASSERT_TRUE(waitUntil([&] { return popupOpen(QStringLiteral("date_picker_popover")); }));
+    ASSERT_TRUE(popupReady(QStringLiteral("date_picker_popover")));
 
     driver.tap(driver.waitForItem(QStringLiteral("date_picker_month")));
     QQuickItem *years = driver.waitForItem(QStringLiteral("date_picker_year_wheel"));
@@ -666,6 +721,7 @@ TEST_F(NewUserScreens, TheDateRowOpensAnywhereClosesOnAPickAndChangesMonthAndYea
     EXPECT_TRUE(month->property("text").toString().startsWith(QLocale().standaloneMonthName(7) + QStringLiteral(" 2019")))
         << month->property("text").toString().toStdString();
     driver.tap(month);
+    ASSERT_TRUE(popupReady(QStringLiteral("date_picker_popover"))) << "its days laid out for July 2019";
     driver.tap(driver.waitForItem(QStringLiteral("date_picker_day_2019_7_14")));
     ASSERT_TRUE(waitUntil([&] { return !popupOpen(QStringLiteral("date_picker_popover")); })) << "a pick closes it";
     auto *formViewModel = form->property("viewModel").value<QObject *>();
@@ -812,7 +868,7 @@ TEST_F(NewUserScreens, EscapeClosesTheEditorsPickerThenLeavesTheEditor)
     ASSERT_TRUE(waitUntil([&] { return tool->property("text").toString() == QLatin1String("Rectangle"); }));
 
     driver.tap(tool);
-    ASSERT_TRUE(waitUntil([&] { return popupOpen(QStringLiteral("tool_picker")); }));
+    ASSERT_TRUE(popupReady(QStringLiteral("tool_picker")));
     QTest::keyClick(driver.window, Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return !popupOpen(QStringLiteral("tool_picker")); }));
     EXPECT_EQ(driver.currentPage(), editor);
@@ -824,35 +880,12 @@ TEST_F(NewUserScreens, EscapeClosesTheEditorsPickerThenLeavesTheEditor)
 // Escape leaves the editor as the back arrow does, without saving.
 TEST_F(NewUserScreens, EscapeEndsTheTypedTextThenLeavesTheEditor)
 {
-    const QString id = addProject(QStringLiteral("Depot"));
-    const QString issueId = addIssues(id, 1, 1).constFirst();
-    refetch(1);
-    QQuickItem *details = openProject(QStringLiteral("Depot"));
-    ASSERT_NE(details, nullptr);
-    QQuickItem *issue = openFirstIssue(details);
-    ASSERT_NE(issue, nullptr);
-    driver.tap(driver.waitForItem(QStringLiteral("issue_photo_draw"), issue));
-    QQuickItem *editor = driver.waitForPage(QStringLiteral("image_editor"));
-    ASSERT_NE(editor, nullptr);
-    QQuickItem *tool = driver.waitForItem(QStringLiteral("editor_tool"), editor);
-    ASSERT_TRUE(waitUntil([&] { return tool->property("text").toString() == QLatin1String("Rectangle"); }));
-    driver.tap(tool);
-    ASSERT_TRUE(waitUntil([&] { return popupOpen(QStringLiteral("tool_picker")); }));
-    // Its rows are tapped where they stand once it has opened and been laid out.
-    settle();
-    driver.tap(driver.waitForItem(QStringLiteral("tool_picker:Text")));
-    ASSERT_TRUE(waitUntil([&] {
-        return tool->property("text").toString() == QLatin1String("Text") && !popupOpen(QStringLiteral("tool_picker"));
-    }));
-
-    auto *canvas = qobject_cast<limnery::quick::LimneryView *>(driver.find(QStringLiteral("editor_canvas"), editor));
-    ASSERT_NE(canvas, nullptr);
-    driver.tap(canvas);
-    QQuickItem *field = driver.waitForItem(QStringLiteral("limneryTextField"), editor);
-    ASSERT_TRUE(waitUntil([&] { return field->hasActiveFocus(); }));
-    for (const char key : std::string_view("Crack"))
-        QTest::keyClick(driver.window, key);
-    ASSERT_EQ(field->property("text").toString(), QStringLiteral("Crack"));
+    TypingInTheEditor typing;
+    ASSERT_NO_FATAL_FAILURE(startTyping(QStringLiteral("Crack"), typing));
+    const QString issueId = typing.issueId;
+    QQuickItem *issue = typing.issue;
+    QQuickItem *editor = typing.editor;
+    limnery::quick::LimneryView *canvas = typing.canvas;
 
     QTest::keyClick(driver.window, Qt::Key_Escape);
     settle();
@@ -868,6 +901,35 @@ TEST_F(NewUserScreens, EscapeEndsTheTypedTextThenLeavesTheEditor)
     const QString photo = await(store()->getIssueDetails(issueId)).value().images.constFirst().location.value();
     EXPECT_FALSE(QFile::exists(FileUtility::shared().annotationPath(FileUtility::baseName(photo))))
         << "left as with the back arrow: nothing saved";
+}
+
+// Escape with the button held on the text being typed: the typing ends, the text stays, and the
+// canvas goes on taking input: a rectangle dragged after the release is drawn.
+TEST_F(NewUserScreens, TheCanvasTakesInputAfterEscapeWithTheButtonHeldOnTheText)
+{
+    TypingInTheEditor typing;
+    ASSERT_NO_FATAL_FAILURE(startTyping(QStringLiteral("Crack"), typing));
+    QQuickItem *editor = typing.editor;
+    limnery::quick::LimneryView *canvas = typing.canvas;
+
+    const QPoint onText = driver.centre(typing.field);
+    QTest::mousePress(driver.window, Qt::LeftButton, {}, onText);
+    QTest::keyClick(driver.window, Qt::Key_Escape);
+    QTest::mouseRelease(driver.window, Qt::LeftButton, {}, onText);
+    settle();
+    ASSERT_EQ(driver.currentPage(), editor);
+    EXPECT_FALSE(canvas->textEditor()->isActive()) << "the release opens the text no more";
+    EXPECT_TRUE(canvas->drawingJson().contains("\"Crack\""));
+
+    ASSERT_NO_FATAL_FAILURE(pickTool(editor, QStringLiteral("Rectangle")));
+    const QPointF origin = canvas->mapToScene(QPointF(0, 0));
+    const QPoint from = (origin + QPointF(canvas->width() * 0.2, canvas->height() * 0.6)).toPoint();
+    const QPoint to = (origin + QPointF(canvas->width() * 0.6, canvas->height() * 0.9)).toPoint();
+    QTest::mousePress(driver.window, Qt::LeftButton, {}, from);
+    for (int step = 1; step <= 5; ++step)
+        QTest::mouseMove(driver.window, from + (to - from) * step / 5);
+    QTest::mouseRelease(driver.window, Qt::LeftButton, {}, to);
+    EXPECT_TRUE(waitUntil([&] { return canvas->drawingJson().contains("\"Rectangle\""); })) << "the drag is drawn";
 }
 
 // Tab moves on from a multi-line field, as from every other; no tab character is typed.
@@ -928,8 +990,9 @@ TEST_F(NewUserScreens, EnterPressesTheDefaultButtonOfADeleteAlertWhichKeeps)
     QQuickItem *row = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (row = projectRow(QStringLiteral("Depot"))) != nullptr; }));
     QTest::mouseClick(driver.window, Qt::RightButton, {}, driver.centre(row));
+    ASSERT_TRUE(popupReady(QStringLiteral("project_context_menu")));
     driver.tap(driver.waitForItem(QStringLiteral("context_delete")));
-    ASSERT_TRUE(waitUntil([&] { return popupOpen(QStringLiteral("delete_projects_alert")); }));
+    ASSERT_TRUE(popupReady(QStringLiteral("delete_projects_alert")));
     QTest::keyClick(driver.window, Qt::Key_Enter);
     ASSERT_TRUE(waitUntil([&] { return !popupOpen(QStringLiteral("delete_projects_alert")); }));
     EXPECT_TRUE(await(store()->getProjectDetails(id)));
@@ -1023,7 +1086,7 @@ TEST_F(NewUserScreens, TheDateWheelsTakeClicksAndTheMouseWheel)
     QQuickItem *form = driver.waitForPage(QStringLiteral("createOrEditProjectPage"));
     ASSERT_NE(form, nullptr);
     driver.tap(driver.find(QStringLiteral("date_picker_value"), form));
-    ASSERT_TRUE(waitUntil([&] { return popupOpen(QStringLiteral("date_picker_popover")); }));
+    ASSERT_TRUE(popupReady(QStringLiteral("date_picker_popover")));
     driver.tap(driver.waitForItem(QStringLiteral("date_picker_month")));
     QQuickItem *years = driver.waitForItem(QStringLiteral("date_picker_year_wheel"));
     QQuickItem *months = driver.waitForItem(QStringLiteral("date_picker_month_wheel"));
@@ -1049,8 +1112,8 @@ TEST_F(NewUserScreens, TheDateWheelsTakeClicksAndTheMouseWheel)
     turn(months, 1);
     ASSERT_TRUE(waitUntil([&] { return months->property("currentIndex").toInt() == (month + 1) % 12; }));
 
-    // A click on the year shown just below the current one.
-    ASSERT_TRUE(waitUntil([&] { return !years->property("moving").toBool(); }));
+    // A click on the year shown just below the current one, once the wheels stand still.
+    ASSERT_TRUE(popupReady(QStringLiteral("date_picker_popover")));
     QQuickItem *below = nullptr;
     for (QQuickItem *item : test::itemsUnder(years)) {
         if (item->property("text").toString() == QString::number(year - 1))

@@ -7,11 +7,13 @@
 #include "platform/paths/AppPaths.h"
 #include "report/ReportFiles.h"
 #include "report/ReportPreviewViewModel.h"
+#include "report/record/ReportTemplates.h"
 
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -50,12 +52,12 @@ protected:
         QDir(documents).mkpath(QStringLiteral("appImages"));
     }
 
-    ReportIssueImage photo(int index)
+    ReportIssueImage photo(int index, int width = 800, int height = 600)
     {
         const QString name = QStringLiteral("photo-%1.jpeg").arg(index);
         // Each photograph looks different, so the PDF cannot share one picture between two.
         EXPECT_TRUE(test::ReportFolders::writePicture(
-            FileUtility::shared().documentPath(FileUtility::imagesFolder, name), 800, 600,
+            FileUtility::shared().documentPath(FileUtility::imagesFolder, name), width, height,
             QColor((index * 47) % 256, (index * 91) % 256, (index * 13) % 256)));
         ReportIssueImage image;
         image.id = QStringLiteral("IMG-%1").arg(index);
@@ -104,6 +106,32 @@ protected:
         EXPECT_TRUE(test::waitUntil(
             [&] { return viewModel.stage() == Stage::Ready || viewModel.stage() == Stage::Failed; }, 90s));
         return viewModel.stage();
+    }
+
+    /** One drawing of a picture in a PDF, as pdfimages lists it: its page, its pixels and its resolution there. */
+    struct Drawing
+    {
+        int page = 0;
+        int width = 0;
+        int height = 0;
+        int object = 0;
+        double xPpi = 0;
+        double yPpi = 0;
+    };
+
+    static QList<Drawing> drawings(const QString &pdf)
+    {
+        // page num type width height color comp bpc enc interp object generation x-ppi y-ppi size ratio
+        static const QRegularExpression row(
+            QStringLiteral(R"(^\s*(\d+)\s+\d+\s+image\s+(\d+)\s+(\d+)(?:\s+\S+){5}\s+(\d+)\s+\d+\s+(\d+)\s+(\d+)\s)"));
+        QList<Drawing> found;
+        for (const QString &line : test::poppler(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf}).split(QLatin1Char('\n'))) {
+            const QRegularExpressionMatch match = row.match(line);
+            if (match.hasMatch())
+                found.append({match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt(),
+                              match.captured(4).toInt(), match.captured(5).toDouble(), match.captured(6).toDouble()});
+        }
+        return found;
     }
 
     static int imageCount(const QString &pdf)
@@ -207,6 +235,93 @@ TEST_F(ReportPreview, EveryTemplatePrintsTheProject)
     }
     KeyValueStore::standard().remove(StorageKeys::reportTemplateName);
 }
+
+/** A project of photographs of every shape, printed at one picture size (in points) with each template. */
+class ReportPhotographs : public ReportPreview, public ::testing::WithParamInterface<int>
+{
+protected:
+    void TearDown() override { KeyValueStore::standard().remove(StorageKeys::reportTemplateName); }
+};
+
+// Chromium's printing cuts a flex or grid item across a page break, and a line of pictures too
+// when it would leave a lone line of its block on a page: each photograph must print whole, on one
+// page, wherever the page breaks fall, with every template, at every picture size (the sizes the
+// settings offer, and one a photograph is taller than a page at).
+TEST_P(ReportPhotographs, EveryTemplatePrintsEachWholeOnOnePage)
+{
+    ReportDataModel data = project(0);
+    data.companyLogo.reset(); // every picture is a photograph
+    data.imageSize = GetParam();
+    int photos = 0;
+    const auto addIssue = [&](const QString &title, const QString &comment, const QList<QSize> &sizes) {
+        ReportIssueModel issue;
+        issue.title = title;
+        issue.comment = comment;
+        for (const QSize &size : sizes)
+            issue.images.append(photo(++photos, size.width(), size.height()));
+        data.issues.append(issue);
+    };
+    const QSize landscape(1000, 750), portrait(750, 1000), tall(400, 1200);
+    QStringList longComment;
+    for (int i = 1; i <= 36; ++i)
+        longComment.append(QStringLiteral("Line %1 of the surveyor's notes on the damp course.").arg(i));
+    addIssue(QStringLiteral("Cracked tile"), QStringLiteral("By the door."), {landscape});
+    // More than a page of photographs in one issue.
+    addIssue(QStringLiteral("Six photographs"), QStringLiteral("Across the hall."), QList<QSize>(6, landscape));
+    // A comment that fills most of a page, so the issue's few lines of photographs straddle a break.
+    addIssue(QStringLiteral("Long notes"), longComment.join(QLatin1Char('\n')), {portrait, tall, landscape, portrait});
+    for (int i = 1; i <= 3; ++i)
+        addIssue(QStringLiteral("Small issue %1").arg(i), QStringLiteral("Seen on the walk-round."),
+                 QList<QSize>{portrait, landscape, tall}.mid(0, i));
+    data.issueSummary = QStringLiteral("%1 Issues Identified").arg(data.issues.size());
+
+    // A4 less the top and bottom margins, in points.
+    constexpr double printableHeight = 841.89 - 32 - 96;
+    ASSERT_FALSE(reportTemplateBaseNames().isEmpty());
+    for (const QString &name : reportTemplateBaseNames()) {
+        SCOPED_TRACE(name.toStdString());
+        KeyValueStore::standard().set(StorageKeys::reportTemplateName, name);
+        ReportPreviewViewModel viewModel;
+        ASSERT_EQ(run(viewModel, data), Stage::Ready) << viewModel.failureText().toStdString();
+        const QString pdf = viewModel.shareLinkUrl().toLocalFile();
+
+        // Each photograph is drawn once: a cut one is drawn on two pages.
+        const QList<Drawing> drawn = drawings(pdf);
+        QMap<int, int> timesDrawn;
+        for (const Drawing &drawing : drawn)
+            ++timesDrawn[drawing.object];
+        EXPECT_EQ(timesDrawn.size(), photos);
+        for (const Drawing &drawing : drawn) {
+            SCOPED_TRACE(QStringLiteral("picture %1 of %2 x %3 on page %4")
+                             .arg(drawing.object).arg(drawing.width).arg(drawing.height).arg(drawing.page).toStdString());
+            EXPECT_EQ(timesDrawn.value(drawing.object), 1) << "cut across a page break";
+            // Whole within the page's printable height, and not stretched (the resolutions are
+            // whole numbers, of pictures whose sides the layout snaps to its own units).
+            EXPECT_LE(drawing.height * 72.0 / drawing.yPpi, printableHeight);
+            EXPECT_NEAR(drawing.xPpi, drawing.yPpi, 1 + drawing.yPpi * 0.03);
+            // The full-width templates print a photograph of the sizes offered at its size, a pixel
+            // a point, less the frame the template draws inside it (and the resolution's rounding).
+            if (name != QLatin1String("compact") && data.imageSize <= 300) {
+                EXPECT_GE(drawing.width * 72.0 / drawing.xPpi, drawing.width - 8.0);
+            }
+        }
+
+        // The rest as it was: the title on the first page, "Page 1", "Page 2"… on the next, every issue.
+        const QStringList pages = test::poppler(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")})
+                                      .split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+        ASSERT_GE(pages.size(), 2);
+        EXPECT_TRUE(pages.constFirst().contains(QLatin1String("Harbour View")));
+        EXPECT_FALSE(pages.constFirst().contains(QLatin1String("Page 0")));
+        for (qsizetype i = 1; i < pages.size(); ++i)
+            EXPECT_TRUE(pages[i].contains(QStringLiteral("Page %1").arg(i))) << "page " << i + 1;
+        const QString all = pages.join(QLatin1Char(' ')).simplified();
+        for (const ReportIssueModel &issue : std::as_const(data.issues))
+            EXPECT_TRUE(all.contains(*issue.title)) << issue.title->toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(PictureSizes, ReportPhotographs, ::testing::Values(100, 200, 300, 1000),
+                         [](const ::testing::TestParamInfo<int> &info) { return "Points" + std::to_string(info.param); });
 
 TEST_F(ReportPreview, AnUnknownTemplateFallsBackToTheDefaultOneAndSaysSo)
 {

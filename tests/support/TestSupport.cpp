@@ -77,19 +77,37 @@ bool isRerun()
     return qEnvironmentVariableIsSet(rerunHomeVariable);
 }
 
-int rerunOnSameHome(std::chrono::milliseconds timeout)
+namespace {
+
+/** Starts the current test in `process`, on this process's home; false when there is no current test. */
+bool startCurrentTestAgain(QProcess &process, QProcess::ProcessChannelMode channels)
 {
     const ::testing::TestInfo *current = ::testing::UnitTest::GetInstance()->current_test_info();
     if (!current)
-        return -1;
+        return false;
     const QString filter = QStringLiteral("--gtest_filter=%1.%2")
                                .arg(QString::fromUtf8(current->test_suite_name()), QString::fromUtf8(current->name()));
-    QProcess second;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QString::fromLatin1(rerunHomeVariable), home());
-    second.setProcessEnvironment(environment);
-    second.setProcessChannelMode(QProcess::ForwardedChannels);
-    second.start(QCoreApplication::applicationFilePath(), {filter});
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(channels);
+    process.start(QCoreApplication::applicationFilePath(), {filter});
+    return true;
+}
+
+} // namespace
+
+void startRerunOnSameHome(QProcess &process)
+{
+    if (!startCurrentTestAgain(process, QProcess::MergedChannels))
+        ADD_FAILURE() << "no test is running";
+}
+
+int rerunOnSameHome(std::chrono::milliseconds timeout)
+{
+    QProcess second;
+    if (!startCurrentTestAgain(second, QProcess::ForwardedChannels))
+        return -1;
     if (!second.waitForFinished(int(timeout.count()))) {
         second.kill();
         second.waitForFinished();

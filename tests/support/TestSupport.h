@@ -16,6 +16,7 @@
 #include <functional>
 #include <optional>
 
+class QProcess;
 class QQuickItem;
 class QQuickWindow;
 #include <stdexcept>
@@ -65,6 +66,12 @@ bool isRerun();
  * second process's exit code, or -1 when it crashed or did not end within `timeout`.
  */
 int rerunOnSameHome(std::chrono::milliseconds timeout = 60s);
+
+/**
+ * Starts the current test again in `process` as rerunOnSameHome() does, without waiting for it:
+ * the test may read what it writes (output and errors merged) and signal it while it runs.
+ */
+void startRerunOnSameHome(QProcess &process);
 
 /** Runs the event loop until `condition` holds; false on timeout. */
 bool waitUntil(const std::function<bool()> &condition, std::chrono::milliseconds timeout = 10s);

@@ -307,7 +307,11 @@ void LimneryView::editSelectedText()
 
 bool LimneryView::endTextEditing()
 {
-    if (m_canvas->tool() != m_textTool || !m_textTool->endEditing(m_canvas->toolOperationContext()))
+    if (m_canvas->tool() != m_textTool || m_textTool->state() == TextTool::State::Idle)
+        return false;
+    // A press held on the text goes with it: its release must not open the text again.
+    pointerCancelled();
+    if (!m_textTool->endEditing(m_canvas->toolOperationContext()))
         return false;
     // The text is drawn again, as after a gesture.
     m_canvas->refresh();
@@ -495,6 +499,10 @@ bool LimneryView::handlePointerEvent(QEvent *event, const QQuickItem *source)
                 return false;
             m_pointer = mousePointer;
             pointerPressed(mousePointer, position, seconds(mouse));
+            // The canvas holds the press itself, not the text editor it came through: hiding the
+            // editor (Escape, a tool change) must not take it away unnoticed.
+            if (source != this)
+                mouse->setExclusiveGrabber(mouse->point(0), this);
         } else if (m_pointer == mousePointer) {
             if (event->type() == QEvent::MouseMove) {
                 pointerMoved(mousePointer, position, seconds(mouse));
@@ -509,6 +517,11 @@ bool LimneryView::handlePointerEvent(QEvent *event, const QQuickItem *source)
     case QEvent::MouseButtonDblClick:
         event->accept();
         return true;
+    case QEvent::UngrabMouse:
+        // A child lost a press that the canvas followed through it.
+        if (m_pointer == mousePointer && source != this && window() && window()->mouseGrabberItem() != this)
+            pointerCancelled();
+        return false;
     case QEvent::TouchBegin:
     case QEvent::TouchUpdate:
     case QEvent::TouchEnd: {

@@ -95,6 +95,12 @@ void ImmediatePanGestureRecognizer::touchesCancelled(const std::vector<Touch> &t
     reset();
 }
 
+void ImmediatePanGestureRecognizer::cancel()
+{
+    if (m_trackedTouch)
+        touchesCancelled({{*m_trackedTouch, m_trackedPosition}});
+}
+
 void ImmediatePanGestureRecognizer::reset()
 {
     m_state = State::Possible;

@@ -115,6 +115,8 @@ void LimneryCanvas::setTool(DrawingToolPtr tool, ShapePtr shape)
     if (tool == m_tool)
         return;
     defer([this, tool = std::move(tool), shape = std::move(shape)] {
+        // The tool that saw a drag begin sees it end, as a cancel; the new one never gets half of it.
+        m_recognizer.cancel();
         if (m_tool)
             m_tool->deactivate(toolOperationContext());
         m_tool = tool;

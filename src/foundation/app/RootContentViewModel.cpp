@@ -1,6 +1,7 @@
 #include "foundation/app/RootContentViewModel.h"
 
 #include "foundation/Logging.h"
+#include "foundation/ui/FutureHelpers.h"
 #include "foundation/ui/AppNotifications.h"
 #include "foundation/wiring/AppContainer.h"
 
@@ -28,7 +29,8 @@ void RootContentViewModel::rootAppeared()
         // The shared worker: the same object the application holds.
         auto worker = AppContainer::shared().resourceCleanupWorker();
         m_launchCleanup = worker->cleanupObsoleteResources();
-        m_launchCleanup->then([worker](const TaskResult<CleanupStatistics> &result) {
+        // Heard with a watcher on this thread: the pool finishes the future.
+        whenFinished(*m_launchCleanup, this, [worker](const TaskResult<CleanupStatistics> &result) {
             if (!result)
                 qCDebug(lcCleanup) << "Launch cleanup failed:" << result.error().messageOr(QString());
         });

@@ -22,9 +22,13 @@ public:
     static constexpr const char *appImagesFolder = "appImages";
     static constexpr const char *databaseFolder = "database";
     static constexpr const char *annotationExtension = ".annot";
+    /** In appImages: the company logo and the user's signature, as the settings store their names. */
+    static constexpr const char *companyLogoFile = "company_logo.png";
+    static constexpr const char *userSignatureFile = "user_signature.png";
     /**
      * In each of images, thumb and annotations: the identity of the store whose files the folder
-     * holds (PersistenceController::newStoreIdentity()), written by the launch cleanup.
+     * holds (PersistenceController::newStoreIdentity()), then the names of the files that were
+     * there when that store took the folder over, one a line; written by the launch cleanup.
      */
     static constexpr const char *storeIdentityFile = ".plumbrook-store";
 

@@ -135,6 +135,13 @@ KeptChanges::Contents KeptChanges::load()
     if (!found.isEmpty()) {
         qCInfo(lcRepository) << "Kept from the last run:" << found.issues.size() << "issue changes and"
                              << found.thumbnails.size() << "thumbnail rows";
+    } else if (read == Read::Read) {
+        // Every entry was skipped: nothing in it can ever be stored, and no write of this run
+        // may come to replace it.
+        if (QFile::remove(m_filePath))
+            qCInfo(lcRepository) << "Kept changes with nothing that can be stored removed:" << m_filePath;
+        else
+            qCWarning(lcRepository) << "Kept changes with nothing that can be stored could not be removed:" << m_filePath;
     }
     QMutexLocker locker(&m_mutex);
     m_contents = found;

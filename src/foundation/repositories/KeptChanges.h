@@ -52,7 +52,8 @@ public:
     /**
      * Reads what an earlier run kept and takes it as its own, to be stored and let go as this
      * run goes on. A file that cannot be read is moved aside (<file>.unreadable, -2, …), never
-     * overwritten; a link or a folder is left alone and not read. Call once, before anything is kept.
+     * overwritten; one that holds no whole entry is removed; a link or a folder is left alone and
+     * not read. Call once, before anything is kept.
      */
     Contents load();
 

@@ -176,17 +176,18 @@ ordered_json toJson(const AppSettings &settings)
     return document;
 }
 
-std::optional<AppSettings> appSettingsFromJson(const json &document)
+namespace {
+
+/** Field by field; `whole` stops at the first field that does not decode. */
+AppSettings readAppSettingsFields(const json &document, bool whole)
 {
-    if (!document.is_object())
-        return std::nullopt;
-    // Field by field: one damaged value costs that value only, never the rest of the record
-    // (the company details above all), since the next save writes the whole record back.
     AppSettings settings;
-    const auto field = [](const char *key, auto read) {
+    const auto field = [whole](const char *key, auto read) {
         try {
             read();
         } catch (const DecodeFailure &failure) {
+            if (whole)
+                throw;
             qCWarning(lcSettings) << "Settings field" << key << "does not decode at" << failure.reason
                                   << "- it takes its default";
         }
@@ -228,6 +229,17 @@ std::optional<AppSettings> appSettingsFromJson(const json &document)
     return settings;
 }
 
+} // namespace
+
+std::optional<AppSettings> appSettingsFromJson(const json &document)
+{
+    if (!document.is_object())
+        return std::nullopt;
+    // Field by field: one damaged value costs that value only, never the rest of the record
+    // (the company details above all), since the next save writes the whole record back.
+    return readAppSettingsFields(document, false);
+}
+
 std::optional<QByteArray> JsonCodec<AppSettings>::encode(const AppSettings &settings)
 {
     try {
@@ -245,6 +257,19 @@ std::optional<AppSettings> JsonCodec<AppSettings>::decode(const QByteArray &data
     if (document.is_discarded())
         return std::nullopt;
     return appSettingsFromJson(document);
+}
+
+std::optional<AppSettings> JsonCodec<AppSettings>::decodeWhole(const QByteArray &data)
+{
+    const json document = json::parse(data.constBegin(), data.constEnd(), nullptr, false);
+    if (!document.is_object())
+        return std::nullopt;
+    try {
+        return readAppSettingsFields(document, true);
+    } catch (const DecodeFailure &failure) {
+        qCWarning(lcSettings) << "A settings record from outside does not decode at" << failure.reason;
+        return std::nullopt;
+    }
 }
 
 } // namespace plumbrook

@@ -88,6 +88,13 @@ struct JsonCodec<AppSettings>
     /** Compact JSON; none when the encoder fails. */
     static std::optional<QByteArray> encode(const AppSettings &settings);
     static std::optional<AppSettings> decode(const QByteArray &data);
+    /**
+     * A record from outside (a backup's), taken whole or not at all: none unless every field
+     * present is of the kind the app writes for it. A missing or null field takes its default,
+     * a missing or null company detail is absent; the five words and the picture size are
+     * required within their objects. Unknown keys are ignored.
+     */
+    static std::optional<AppSettings> decodeWhole(const QByteArray &data);
 };
 
 } // namespace plumbrook

@@ -6,8 +6,14 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
 #include <QRandomGenerator>
 #include <QUuid>
+
+#include <sqlite3.h>
+
+#include <algorithm>
 
 namespace plumbrook {
 
@@ -53,6 +59,93 @@ void PersistenceController::migrate(StoreConnection &connection, int fromVersion
     }
 }
 
+QList<PersistenceController::SchemaObject> PersistenceController::schemaOf(sqlite3 *handle, QString *error)
+{
+    QList<SchemaObject> objects;
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(handle, "SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY type, name", -1, &statement, nullptr)
+        != SQLITE_OK) {
+        *error = QString::fromUtf8(sqlite3_errmsg(handle));
+        return objects;
+    }
+    auto text = [statement](int column) {
+        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, column)));
+    };
+    int rc;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW)
+        objects.append({text(0), text(1), text(2), text(3).simplified()});
+    if (rc != SQLITE_DONE)
+        *error = QString::fromUtf8(sqlite3_errmsg(handle));
+    sqlite3_finalize(statement);
+    return objects;
+}
+
+QList<PersistenceController::SchemaObject> PersistenceController::schemaOfVersion(int version)
+{
+    static QMutex lock;
+    static QHash<int, QList<SchemaObject>> schemas;
+    QMutexLocker locker(&lock);
+    if (const auto found = schemas.constFind(version); found != schemas.constEnd())
+        return *found;
+    sqlite3 *handle = nullptr;
+    if (sqlite3_open_v2(":memory:", &handle, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        qCCritical(lcApp) << "Cannot make the schema of version" << version << sqlite3_errmsg(handle);
+        sqlite3_close(handle);
+        return {};
+    }
+    StoreConnection connection(handle);
+    QString error;
+    QList<SchemaObject> objects;
+    try {
+        migrate(connection, 0, version);
+        objects = schemaOf(handle, &error);
+    } catch (const StoreError &thrown) {
+        error = thrown.message();
+    }
+    if (!error.isEmpty()) {
+        qCCritical(lcApp) << "Cannot make the schema of version" << version << error;
+        return {};
+    }
+    schemas.insert(version, objects);
+    return objects;
+}
+
+std::optional<PersistenceController::SchemaObject> PersistenceController::firstForeignObject(const QList<SchemaObject> &objects,
+                                                                                            int version)
+{
+    const QList<SchemaObject> expected = version > 0 ? schemaOfVersion(version) : QList<SchemaObject>();
+    for (const SchemaObject &object : objects) {
+        const bool made = std::any_of(expected.cbegin(), expected.cend(), [&object](const SchemaObject &other) {
+            return other.type == object.type && other.name == object.name;
+        });
+        if (!made)
+            return object;
+    }
+    return std::nullopt;
+}
+
+void PersistenceController::refuseForeignStore(StoreConnection &connection, int version)
+{
+    const auto refuse = [](const QString &why) {
+        throw StoreError(SQLITE_CANTOPEN, QStringLiteral("The store is another program's database: ") + why);
+    };
+    if (version > 0 && schemaOfVersion(version).isEmpty())
+        throw StoreError(SQLITE_INTERNAL, QStringLiteral("The schema of version %1 cannot be made").arg(version));
+    QString error;
+    const QList<SchemaObject> objects = schemaOf(connection.handle(), &error);
+    if (!error.isEmpty())
+        throw StoreError(SQLITE_ERROR, error);
+    if (const std::optional<SchemaObject> foreign = firstForeignObject(objects, version)) {
+        refuse(version == 0 ? QStringLiteral("it holds the %1 %2 and no schema version of the app").arg(foreign->type, foreign->name)
+                            : QStringLiteral("it holds the %1 %2, which the app never makes").arg(foreign->type, foreign->name));
+    }
+    // A new store is empty: the app makes its tables, its schema version and its identity at once.
+    if (version == 0) {
+        if (const int id = connection.applicationId(); id != 0)
+            refuse(QStringLiteral("it carries the application id %1, and the app's tables are not in it").arg(id));
+    }
+}
+
 namespace {
 
 StoreOptions optionsFor(const QString &filePath)
@@ -63,6 +156,8 @@ StoreOptions optionsFor(const QString &filePath)
     options.migrate = [](StoreConnection &connection, int fromVersion) {
         PersistenceController::migrate(connection, fromVersion, PersistenceController::schemaVersion);
     };
+    // Another program's database put in the store's place is left as it is, never made the app's.
+    options.refuseForeign = &PersistenceController::refuseForeignStore;
     return options;
 }
 

@@ -2,6 +2,9 @@
 
 #include "platform/store/ObjectStore.h"
 
+#include <QList>
+#include <QString>
+
 #include <memory>
 #include <optional>
 
@@ -34,6 +37,33 @@ public:
      * backups of the store keep it.
      */
     static int newStoreIdentity();
+
+    /** One object of a store's schema (a row of sqlite_master), its SQL with runs of white space made one space. */
+    struct SchemaObject
+    {
+        QString type;
+        QString name;
+        QString table;
+        QString sql;
+
+        friend bool operator==(const SchemaObject &, const SchemaObject &) = default;
+    };
+
+    /** The schema of the store open on `handle`; what it read so far and the reason in `error` when it fails. */
+    static QList<SchemaObject> schemaOf(sqlite3 *handle, QString *error);
+    /** The schema that the app's version `version` made, by its own migration in memory; empty when it cannot be made. */
+    static QList<SchemaObject> schemaOfVersion(int version);
+    /** The first object of `objects` that the app's schema of `version` does not have (by kind and name). */
+    static std::optional<SchemaObject> firstForeignObject(const QList<SchemaObject> &objects, int version);
+
+    /**
+     * Refuses a store that is not the app's (throws StoreError), given a connection that reads it
+     * and the schema version it holds: one of a shipped version that holds a table (or index,
+     * view, trigger) that version never made, or one of no version that is not empty or carries
+     * another application's id. An empty file, a new store and an earlier version's store (id 0)
+     * pass.
+     */
+    static void refuseForeignStore(StoreConnection &connection, int version);
 
     static PersistenceController &shared();
 

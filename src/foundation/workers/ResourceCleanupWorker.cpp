@@ -6,6 +6,7 @@
 #include "foundation/store/FutureSteps.h"
 #include "foundation/store/PersistenceController.h"
 #include "platform/files/WholeFile.h"
+#include "platform/files/WholeFileLeftovers.h"
 #include "platform/paths/AppPaths.h"
 
 #include <QDir>
@@ -26,6 +27,8 @@ struct RowSnapshot
 {
     QSet<QString> photographs;
     QSet<QString> thumbnails;
+    /** Thumbnails whose rows wait in the kept changes: left where they are, though no row names them yet. */
+    QSet<QString> keptThumbnails;
     /** The photographs' names without extension: the names of their drawings. */
     QSet<QString> drawingBases;
     /** What the rows that this run's orphan pass removed named: their files were this store's too. */
@@ -39,13 +42,17 @@ struct RowSnapshot
     bool storeCreated = false;
     /** The store's identity. */
     int identity = 0;
-    /** The store had none (it was made before identities) and this run gave it one. */
-    bool identityGiven = false;
 };
 
 // A file modified this close to the snapshot may be newer than it: file times are coarser
 // than the clock.
 constexpr qint64 snapshotMarginMs = 1000;
+
+// A temporary file modified this close to the launch may belong to a write of this run.
+constexpr qint64 launchMarginMs = 2000;
+
+// Far beyond the names of every file a folder can hold; a bigger record is not one the app wrote.
+constexpr qint64 largestRecord = 64 * 1024 * 1024;
 
 const QString batchFormat = QStringLiteral("yyyyMMdd-HHmmss");
 
@@ -66,8 +73,12 @@ bool isUsableFolder(const QString &path)
     return !info.exists() || info.isDir();
 }
 
-/** Which store's files a folder holds, as its identity file says. */
-struct FolderIdentity
+/**
+ * What a folder's identity file says: the identity of the store whose files it holds, then,
+ * one a line, the files it held when that store took it over and that no row of the store named
+ * then (left alone for good).
+ */
+struct FolderRecord
 {
     enum class Kind {
         /** No folder: nothing in it can be another store's. */
@@ -80,28 +91,58 @@ struct FolderIdentity
     };
     Kind kind = Kind::NoFolder;
     int identity = 0;
+    QSet<QString> inherited;
 
-    static FolderIdentity of(const QString &folder)
+    /** Reads `folder`'s record; inherited names other than the app's own for `extension` are skipped. */
+    static FolderRecord of(const QString &folder, QLatin1String extension)
     {
         if (!QFileInfo(folder).isDir())
-            return {Kind::NoFolder, 0};
+            return {Kind::NoFolder, 0, {}};
         const QFileInfo info(folder + QLatin1Char('/') + QLatin1String(FileUtility::storeIdentityFile));
         if (!info.exists() && !info.isSymLink())
-            return {Kind::Unmarked, 0};
+            return {Kind::Unmarked, 0, {}};
         QFile file(info.filePath());
-        if (info.isSymLink() || !info.isFile() || info.size() > 32 || !file.open(QIODevice::ReadOnly))
-            return {Kind::Unreadable, 0};
+        if (info.isSymLink() || !info.isFile() || info.size() > largestRecord || !file.open(QIODevice::ReadOnly))
+            return {Kind::Unreadable, 0, {}};
+        const QList<QByteArray> lines = file.readAll().split('\n');
         bool number = false;
-        const int identity = file.readAll().trimmed().toInt(&number);
+        const int identity = lines.constFirst().trimmed().toInt(&number);
         if (!number || identity == 0)
-            return {Kind::Unreadable, 0};
-        return {Kind::Marked, identity};
+            return {Kind::Unreadable, 0, {}};
+        FolderRecord record{Kind::Marked, identity, {}};
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const QString name = QString::fromUtf8(lines.at(i).trimmed());
+            if (isOwnFileName(name, extension))
+                record.inherited.insert(name);
+        }
+        return record;
+    }
+
+    static QByteArray text(int identity, const QSet<QString> &inherited)
+    {
+        QStringList names(inherited.cbegin(), inherited.cend());
+        names.sort();
+        QByteArray text = QByteArray::number(identity) + '\n';
+        for (const QString &name : std::as_const(names))
+            text += name.toUtf8() + '\n';
+        return text;
     }
 };
+
+/** Whether `info` is a temporary file that no write of this run can be using: a file older than the launch. */
+bool isLeftOverFromBefore(const QFileInfo &info, const QDateTime &launchedAt)
+{
+    if (info.isSymLink() || !info.isFile())
+        return false;
+    const QDateTime modified = info.lastModified();
+    return modified.isValid() && launchedAt.isValid() && modified.msecsTo(launchedAt) > launchMarginMs;
+}
 
 /** One of the three folders: what it holds, and which of its files the app could have written. */
 struct Folder
 {
+    using Names = std::function<bool(const QString &)>;
+
     Folder(const char *folderName, QLatin1String fileExtension, const QString &documents)
         : name(folderName)
         , extension(fileExtension)
@@ -112,29 +153,44 @@ struct Folder
     const char *name;
     QLatin1String extension;
     QString path;
+    /** Whether a row names the file, so that it stays. */
+    Names named;
+    /** Whether the rows name the file or its photograph: the store's own, never inherited. */
+    Names claimed;
+    /** Whether a row that this run's orphan pass removed named the file or its photograph: the store's own too. */
+    Names removed;
     /** Direct entries, hidden ones skipped (the statistics count these). */
     QStringList entries;
     /** Regular files among them named as the app names its files. */
     QStringList ownFiles;
-    /** Own files that no row names, older than the rows: the ones to move. */
+    /** Temporary files of writes that ended between the write and the rename, before this launch. */
+    QStringList leftovers;
+    /** Own files that no row names, not inherited and older than the rows: the ones to move. */
     QStringList unreferenced;
-    /** Unreferenced files that no row removed by this run named either: maybe another store's. */
-    QStringList unaccounted;
-    FolderIdentity identity;
-    /** Whether its files were written against this store, so its unreferenced ones may move. */
+    FolderRecord record;
+    /** The files left alone for good: another store's, or made before the store took the folder over. */
+    QSet<QString> inherited;
+    /** Whether the folder is this store's, so its unreferenced files may move. */
     bool cleaned = false;
 
-    void list()
+    void list(const QDateTime &launchedAt)
     {
-        QDirIterator it(path, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+        QDirIterator it(path, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden);
         while (it.hasNext()) {
             it.next();
-            entries.append(it.fileName());
-            if (!isOwnFileName(it.fileName(), extension))
+            const QString file = it.fileName();
+            if (!file.startsWith(QLatin1Char('.')))
+                entries.append(file);
+            if (isOwnFileName(file, extension)) {
+                const QFileInfo info = it.fileInfo();
+                if (!info.isSymLink() && info.isFile())
+                    ownFiles.append(file);
                 continue;
-            const QFileInfo info = it.fileInfo();
-            if (!info.isSymLink() && info.isFile())
-                ownFiles.append(it.fileName());
+            }
+            const QString target = wholeFileTarget(file);
+            const bool ownTarget = isOwnFileName(target, extension) || target == QLatin1String(FileUtility::storeIdentityFile);
+            if (!target.isEmpty() && ownTarget && isLeftOverFromBefore(it.fileInfo(), launchedAt))
+                leftovers.append(file);
         }
     }
 
@@ -145,74 +201,130 @@ struct Folder
         return modified.isValid() && modified.msecsTo(snapshot) < snapshotMarginMs;
     }
 
-    /** Sorts the own files by what names them: a live row, a row removed by this run, or none. */
-    template <typename Named, typename Removed>
-    void compare(const Named &named, const Removed &removed, const QDateTime &snapshot)
+    /** Finds the own files to move: named by no row, not inherited, and older than the rows. */
+    void compare(const QDateTime &snapshot)
     {
         for (const QString &file : std::as_const(ownFiles)) {
-            if (named(file) || isNewerThan(file, snapshot))
+            if (named(file) || inherited.contains(file) || isNewerThan(file, snapshot))
                 continue;
             unreferenced.append(file);
-            if (!removed(file))
-                unaccounted.append(file);
         }
     }
 
-    /** Gives the folder (made when missing) the store's identity; false when it cannot be written. */
-    bool mark(int store)
+    /**
+     * Writes the record: the store's identity and the inherited files (the folder is made when
+     * missing). False when it cannot be written.
+     */
+    bool writeRecord(int store)
     {
         const QString file = path + QLatin1Char('/') + QLatin1String(FileUtility::storeIdentityFile);
         QString error;
-        if (!QDir().mkpath(path) || !writeWholeFile(file, QByteArray::number(store) + '\n', &error)) {
-            qCWarning(lcCleanup) << "Could not mark" << path << "with the store's identity" << error;
+        if (!QDir().mkpath(path) || !writeWholeFile(file, FolderRecord::text(store, inherited), &error)) {
+            qCWarning(lcCleanup) << "Could not write the store's record in" << path << error;
             return false;
         }
-        identity = {FolderIdentity::Kind::Marked, store};
         return true;
     }
 };
 
 /**
- * Decides which folders were written against this store, marking those that are free to take
- * its identity; the others' reasons go to `leftAlone`.
+ * Makes each folder this store's. A folder it took over before keeps its inherited files, less
+ * those its rows name by now: those are its own, whoever wrote them. A folder of another store,
+ * or of none, is taken over: the files it holds that no row of this store names stay where they
+ * are for good, and from then on the folder is cleaned against this store. A folder whose
+ * record cannot be written is left alone this time; its reason goes to `leftAlone`.
  */
-void identifyFolders(Folder *const (&folders)[3], const Folder &images, const RowSnapshot &snapshot, QStringList *leftAlone)
+void identifyFolders(Folder *const (&folders)[3], const RowSnapshot &snapshot, QStringList *leftAlone)
 {
-    using Kind = FolderIdentity::Kind;
+    using Kind = FolderRecord::Kind;
     if (snapshot.identity == 0) {
         leftAlone->append(QStringLiteral("the store has no identity to compare the folders with"));
         return;
     }
-    for (Folder *folder : folders)
-        folder->identity = FolderIdentity::of(folder->path);
-    // A store from before identities adopts its folders once, when every photograph in Documents
-    // is one its rows name (or named until this run): then the folders hold its own files.
-    const bool adopting = snapshot.identityGiven
-        && (images.identity.kind == Kind::NoFolder || images.identity.kind == Kind::Unmarked) && images.unaccounted.isEmpty();
     for (Folder *folder : folders) {
-        switch (folder->identity.kind) {
-        case Kind::Marked:
-            folder->cleaned = folder->identity.identity == snapshot.identity;
-            if (!folder->cleaned)
-                leftAlone->append(QStringLiteral("%1 holds the files of another store").arg(folder->path));
-            break;
-        case Kind::Unreadable:
-            leftAlone->append(QStringLiteral("%1 holds a store identity the app did not write").arg(folder->path));
-            break;
-        case Kind::NoFolder:
-        case Kind::Unmarked:
-            if (adopting || folder->unaccounted.isEmpty()) {
-                const bool adopted = folder->identity.kind == Kind::Unmarked;
-                folder->cleaned = folder->mark(snapshot.identity);
-                if (folder->cleaned && adopted)
-                    qCInfo(lcCleanup) << "Marked" << folder->path << "as holding this store's files";
-            } else {
-                leftAlone->append(QStringLiteral("%1 carries no store identity and holds files that no row of this store names: %2")
-                                      .arg(folder->path, folder->unaccounted.constFirst()));
-            }
-            break;
+        folder->record = FolderRecord::of(folder->path, folder->extension);
+        const auto stores = [folder](const QString &file) { return folder->claimed(file) || folder->removed(file); };
+        if (folder->record.kind == Kind::Marked && folder->record.identity == snapshot.identity) {
+            folder->inherited = folder->record.inherited;
+            folder->inherited.removeIf(stores);
+            // Written only when a row took a file over: the record only shrinks.
+            if (folder->inherited.size() != folder->record.inherited.size())
+                folder->writeRecord(snapshot.identity);
+            folder->cleaned = true;
+            continue;
+        }
+        for (const QString &file : std::as_const(folder->ownFiles)) {
+            if (!stores(file))
+                folder->inherited.insert(file);
+        }
+        folder->cleaned = folder->writeRecord(snapshot.identity);
+        if (!folder->cleaned) {
+            leftAlone->append(QStringLiteral("%1: the store's record could not be written").arg(folder->path));
+        } else if (!folder->inherited.isEmpty()) {
+            qCInfo(lcCleanup).noquote() << QStringLiteral("%1 now holds this store's files; the files there that no row of it names "
+                                                          "(%2) are left where they are")
+                                               .arg(folder->path)
+                                               .arg(folder->inherited.size());
+        } else if (folder->record.kind != Kind::NoFolder) {
+            qCInfo(lcCleanup).noquote() << QStringLiteral("%1 now holds this store's files").arg(folder->path);
         }
     }
+}
+
+/** Removes `names` from `folder`; how many went. */
+qsizetype removeLeftovers(const QString &folder, const QStringList &names)
+{
+    qsizetype removed = 0;
+    for (const QString &name : names) {
+        const QString path = folder + QLatin1Char('/') + name;
+        if (QFile::remove(path)) {
+            ++removed;
+            qCInfo(lcCleanup) << "Removed" << path << "left by a write that did not end";
+        } else {
+            qCWarning(lcCleanup) << "Could not remove" << path << "left by a write that did not end";
+        }
+    }
+    return removed;
+}
+
+/**
+ * Whether `suffix` spells a word as a person names a copy ("backup", "Before", "BACKUP"): the
+ * writer's six random letters and digits seldom do.
+ */
+bool isAWord(const QString &suffix)
+{
+    static const QRegularExpression word(QStringLiteral("^(?:[A-Z]?[a-z]{5}|[a-z]{6}|[A-Z]{6})$"));
+    return word.match(suffix).hasMatch();
+}
+
+/**
+ * The leftovers of interrupted writes of the files the app writes whole under fixed names (the
+ * settings, the kept changes, the logo and signature): removed from each real folder (never
+ * through a link). How many went.
+ */
+qsizetype removeFixedNameLeftovers(const QStringList &wholeFiles, const QDateTime &launchedAt)
+{
+    QHash<QString, QSet<QString>> targetsByFolder;
+    for (const QString &file : wholeFiles) {
+        const QFileInfo info(file);
+        targetsByFolder[info.absolutePath()].insert(info.fileName());
+    }
+    qsizetype removed = 0;
+    for (auto it = targetsByFolder.cbegin(); it != targetsByFolder.cend(); ++it) {
+        if (!QFileInfo(it.key()).isDir() || !isUsableFolder(it.key()))
+            continue;
+        QStringList leftovers;
+        const QFileInfoList files = QDir(it.key()).entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+        for (const QFileInfo &file : files) {
+            const QString target = wholeFileTarget(file.fileName());
+            if (!target.isEmpty() && it->contains(target) && !isAWord(file.fileName().mid(target.size() + 1))
+                && isLeftOverFromBefore(file, launchedAt)) {
+                leftovers.append(file.fileName());
+            }
+        }
+        removed += removeLeftovers(it.key(), leftovers);
+    }
+    return removed;
 }
 
 /**
@@ -254,10 +366,9 @@ void removeOrphanRows(StoreConnection &connection, RowSnapshot *removed)
     // An issue's photographs lose their owner with it (the store sets it to null).
     connection.execute("DELETE FROM IssueListItemDataModel WHERE project_id IS NULL");
     connection.execute("DELETE FROM IssueImageDataModel WHERE issue_id IS NULL");
-    if (removed && connection.applicationId() == 0) {
+    // A store made before identities is given one: its folders are taken over with it.
+    if (removed && connection.applicationId() == 0)
         connection.setApplicationId(PersistenceController::newStoreIdentity());
-        removed->identityGiven = true;
-    }
     transaction.commit();
 }
 
@@ -338,7 +449,7 @@ CleanupStatistics cleanFiles(const CleanupEnvironment &environment, const RowSna
     }
     if (unusable.isEmpty()) {
         for (Folder *folder : folders)
-            folder->list();
+            folder->list(environment.launchedAt);
     }
     statistics.imagesInFolder = images.entries.size();
     statistics.thumbsInFolder = thumbs.entries.size();
@@ -350,20 +461,32 @@ CleanupStatistics cleanFiles(const CleanupEnvironment &environment, const RowSna
         return statistics;
     }
 
+    // What a write that ended before its rename left is the app's whatever the store holds.
+    for (const Folder *folder : folders)
+        statistics.removedLeftovers += removeLeftovers(folder->path, folder->leftovers);
+    statistics.removedLeftovers += removeFixedNameLeftovers(environment.wholeFiles, environment.launchedAt);
+
     QSet<QString> removedDrawingBases;
     for (const QString &photograph : snapshot.removedPhotographs)
         removedDrawingBases.insert(FileUtility::baseName(photograph));
-    images.compare([&](const QString &name) { return snapshot.photographs.contains(name); },
-                   [&](const QString &name) { return snapshot.removedPhotographs.contains(name); }, snapshot.takenAt);
-    thumbs.compare([&](const QString &name) { return snapshot.thumbnails.contains(name); },
-                   [&](const QString &name) { return snapshot.removedThumbnails.contains(name); }, snapshot.takenAt);
-    drawings.compare([&](const QString &name) { return snapshot.drawingBases.contains(FileUtility::baseName(name)); },
-                     [&](const QString &name) { return removedDrawingBases.contains(FileUtility::baseName(name)); },
-                     snapshot.takenAt);
+    images.named = [&](const QString &file) { return snapshot.photographs.contains(file); };
+    images.claimed = images.named;
+    images.removed = [&](const QString &file) { return snapshot.removedPhotographs.contains(file); };
+    // A thumbnail carries its photograph's name.
+    thumbs.named = [&](const QString &file) { return snapshot.thumbnails.contains(file) || snapshot.keptThumbnails.contains(file); };
+    thumbs.claimed = [&](const QString &file) { return snapshot.thumbnails.contains(file) || snapshot.photographs.contains(file); };
+    thumbs.removed = [&](const QString &file) {
+        return snapshot.removedThumbnails.contains(file) || snapshot.removedPhotographs.contains(file);
+    };
+    drawings.named = [&](const QString &file) { return snapshot.drawingBases.contains(FileUtility::baseName(file)); };
+    drawings.claimed = drawings.named;
+    drawings.removed = [&](const QString &file) { return removedDrawingBases.contains(FileUtility::baseName(file)); };
 
-    identifyFolders(folders, images, snapshot, &statistics.foldersLeftAlone);
+    identifyFolders(folders, snapshot, &statistics.foldersLeftAlone);
     for (const QString &reason : std::as_const(statistics.foldersLeftAlone))
         qCWarning(lcCleanup).noquote() << QStringLiteral("Files left alone: %1").arg(reason);
+    for (Folder *folder : folders)
+        folder->compare(snapshot.takenAt);
 
     statistics.skipped = reasonToSkip(snapshot);
     if (!statistics.skipped.isEmpty()) {
@@ -422,6 +545,9 @@ CleanupEnvironment CleanupEnvironment::of(const FileUtility &files)
     environment.quarantine = files.temporaryDirectory() + QStringLiteral("/quarantine");
     environment.ownHome = AppPaths::isOwnHome();
     environment.keptChanges = KeptChanges::appFile();
+    environment.wholeFiles = {AppPaths::keyValueFile(), environment.keptChanges,
+                              files.documentPath(FileUtility::appImagesFolder, QLatin1String(FileUtility::companyLogoFile)),
+                              files.documentPath(FileUtility::appImagesFolder, QLatin1String(FileUtility::userSignatureFile))};
     return environment;
 }
 
@@ -466,7 +592,7 @@ QFuture<TaskResult<CleanupStatistics>> ResourceCleanupWorkerImpl::cleanupObsolet
             snapshot.takenAt = QDateTime::currentDateTime();
             // Before the rows: a kept row is let go only once it is stored, so it is in one or the other.
             if (!kept.isEmpty())
-                snapshot.thumbnails = KeptChanges::thumbnailNames(kept);
+                snapshot.keptThumbnails = KeptChanges::thumbnailNames(kept);
             // Read here, on the store thread, where the store is open already.
             snapshot.storeCreated = context->openedAtVersion() == 0;
             snapshot.identity = connection.applicationId();

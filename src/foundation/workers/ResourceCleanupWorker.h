@@ -2,6 +2,7 @@
 
 #include "foundation/repositories/SettingRepository.h"
 #include "foundation/ui/TaskResult.h"
+#include "platform/files/WholeFileLeftovers.h"
 #include "platform/store/ObjectStore.h"
 
 #include <QDateTime>
@@ -33,6 +34,8 @@ struct CleanupStatistics
     QString skipped;
     /** Why the pass left the files of a folder alone, one line a folder; empty when it cleaned all three. */
     QStringList foldersLeftAlone;
+    /** Temporary files of writes that ended before their rename, removed. */
+    qsizetype removedLeftovers = 0;
 
     friend bool operator==(const CleanupStatistics &, const CleanupStatistics &) = default;
 };
@@ -52,9 +55,23 @@ struct CleanupEnvironment
      * before the rows.
      */
     QString keptChanges;
+    /**
+     * The files the app writes whole under fixed names outside the three folders (the settings,
+     * the kept changes, the logo and signature): the temporary files their interrupted writes
+     * left beside them are removed.
+     */
+    QStringList wholeFiles;
+    /**
+     * When this run of the app started: a temporary file modified after it may be one a write of
+     * this run is still using (the first screens already work while the cleanup runs).
+     */
+    QDateTime launchedAt = processStartTime();
     std::function<QDateTime()> now = [] { return QDateTime::currentDateTimeUtc(); };
 
-    /** The folders of `files`: Documents and quarantine under its temporary folder; the app's kept changes. */
+    /**
+     * The folders of `files`: Documents and quarantine under its temporary folder; the app's kept
+     * changes, and the files it writes whole.
+     */
     static CleanupEnvironment of(const FileUtility &files);
 };
 
@@ -79,29 +96,37 @@ public:
  * writes them: it is left alone (and said), and keeps its files.
  *
  * "The store does not name this file" only means "orphan" when the store wrote the file. Each
- * store is given an identity when it is made, and each of the three folders carries the identity
- * of the store whose files it holds (FileUtility::storeIdentityFile): a folder is cleaned only
- * against that store. A folder without one is given the store's when nothing in it could be
- * another store's: it is missing or new, or every file in it is named by a row, or by a row this
- * run removed. A store made before identities is given one at its first run, and its folders are
- * adopted with it when its photographs folder passes that test. A folder of another store, or
- * one that cannot be adopted, is left alone (and said) for good: a store that was lost and made
- * again never takes the old one's files for orphans.
+ * store is given an identity when it is made (a store made before identities at its first run),
+ * and each of the three folders carries a record (FileUtility::storeIdentityFile): the identity
+ * of the store whose files it holds, and the files it held when that store took it over. A store
+ * takes over a folder that carries another identity or none the first time it meets it (a store
+ * made at this launch included): the files there that none of its rows names, or that a row its
+ * orphan pass removed named, are inherited, and stay where they are for good; everything else
+ * in the folder is the store's. So a store that was lost and made again never takes the old one's
+ * files for orphans, while the new one's own files are cleaned as ever, and a stray file in a
+ * folder of an earlier version stays without keeping the folder from being cleaned. Ownership
+ * follows the rows: an inherited file that a row comes to name is the store's from then on.
  *
- * The file pass is also skipped as a whole (and says why) when:
+ * No file is moved (and the log says why) when:
  *  - the state folder does not carry the app's marker (a folder the app did not make);
+ *  - Documents, images, thumb or annotations is a symbolic link or not a folder;
  *  - the store was created at this launch (a new, empty or missing file);
- *  - a row names a photograph or thumbnail by something other than a plain file name;
- *  - Documents, images, thumb or annotations is a symbolic link or not a folder.
- * Otherwise every unnamed file goes to the quarantine, all of them if need be: the photographs
+ *  - a row names a photograph or thumbnail by something other than a plain file name.
+ * In the first two cases the file pass writes and removes nothing at all. Otherwise every unnamed file goes to the quarantine, all of them if need be: the photographs
  * of a deleted project are orphans however many they are, and stay undoable for 30 days.
  *
  * Even then only a regular file directly inside one of the three folders, named as the app
  * names its files (a UUID with ".jpeg", or ".annot" for drawings), and older than the rows it
  * was compared with, is moved: never a folder, a link, a hidden file or anything else.
  *
- * Rows are read on the store thread; folders are listed and files moved on the pool. Keeps no
- * state between runs.
+ * Besides, unless the state folder is not the app's or a folder is a link, the temporary file a
+ * whole-file write leaves when the app ends between the write and the rename ("<name>.XXXXXX"
+ * beside a file the app writes: a photograph, thumbnail, drawing or folder record, the
+ * settings, the kept changes, the logo or signature) is deleted, once it is older than this run
+ * of the app; a suffix that spells a word ("backup") is a copy a person made, and stays.
+ *
+ * Rows are read on the store thread; folders are listed and files moved on the pool. The
+ * worker keeps no state between runs; the folders' records do.
  */
 class ResourceCleanupWorkerImpl : public ResourceCleanupWorker
 {

@@ -9,6 +9,8 @@
 #include <QSet>
 #include <QStandardPaths>
 
+#include <unistd.h>
+
 namespace plumbrook {
 
 namespace {
@@ -147,10 +149,27 @@ QString AppPaths::temporary()
 {
     static const QString path = [] {
         const QString resolved = root() + QStringLiteral("/tmp");
-        makePrivateDirectory(resolved);
+        makeOwnFolder(resolved);
         return resolved;
     }();
     return path;
+}
+
+bool AppPaths::makeOwnFolder(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isSymLink()) {
+        // Removing the link leaves what it points at as it is.
+        if (::unlink(QFile::encodeName(path).constData()) != 0) {
+            qCWarning(lcPaths) << "Cannot remove the link" << path << "in place of the app's own folder";
+            return false;
+        }
+        qCWarning(lcPaths) << "A link stood in place of the app's own folder" << path << "- replaced by a folder";
+    } else if (info.exists() && !info.isDir()) {
+        qCWarning(lcPaths) << "Something that is not a folder stands in place of" << path;
+        return false;
+    }
+    return makePrivateDirectory(path);
 }
 
 QString AppPaths::storeFile()

@@ -33,12 +33,24 @@ public:
     static bool isOwnHome();
     /** root/Documents: photographs, thumbnails, annotations, logo and signature. */
     static QString documents();
-    /** root/tmp, private to the app (mode 0700 when the app makes it): report files and backups. */
+    /**
+     * root/tmp, private to the app (mode 0700 when the app makes it, a link in its place replaced
+     * by makeOwnFolder()): report files and backups.
+     */
     static QString temporary();
     /** The object store's file. */
     static QString storeFile();
     /** The key-value store's JSON file. */
     static QString keyValueFile();
+
+    /**
+     * Makes `path` a folder of the app's own (the temporary folder and the folders in it): a
+     * missing one is made private to the user (mode 0700), an existing folder is kept as it is,
+     * and a symbolic link in its place is removed first, so that nothing is written where it
+     * points (that stays as it was). False when it is not a folder afterwards (a file in its
+     * place is left alone).
+     */
+    static bool makeOwnFolder(const QString &path);
 
     /** Creates the root, Documents and the temporary folder; false when one cannot be made. */
     static bool ensureCreated();

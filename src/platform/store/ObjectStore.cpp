@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QMutexLocker>
 #include <QStringList>
+#include <QUrl>
 
 #include <sqlite3.h>
 
@@ -76,15 +77,83 @@ void refuseLinks(const QString &filePath)
     }
 }
 
+/** The schema version `connection`'s file holds; throws StoreError for a file that is not a database. */
+int readVersion(StoreConnection &connection)
+{
+    // Reading the schema first: a file that is not a database fails here, before anything writes.
+    {
+        Statement probe = connection.prepare("PRAGMA schema_version");
+        probe.step();
+    }
+    return connection.userVersion();
+}
+
+/** Refuses a file of a newer schema, or one that the options find foreign; throws StoreError. */
+void refuseUnknown(StoreConnection &connection, const StoreOptions &options, int version)
+{
+    if (version > options.schemaVersion) {
+        throw StoreError(SQLITE_CANTOPEN,
+                         QStringLiteral("The store was written by a newer version of the app "
+                                        "(schema %1, this build knows %2)")
+                             .arg(version)
+                             .arg(options.schemaVersion));
+    }
+    if (options.refuseForeign)
+        options.refuseForeign(connection, version);
+}
+
+/**
+ * A read-only connection to `filePath` that creates and changes nothing beside it (no journal,
+ * no write-ahead log or its index), or null when the file is missing, empty or cannot be read
+ * that way; the open for writing then says why. It reads what the write-ahead log holds when the
+ * log's index is there to read it by, else the file alone.
+ */
+std::unique_ptr<StoreConnection> openUntouched(const QString &filePath)
+{
+    if (QFileInfo(filePath).size() <= 0)
+        return nullptr;
+    QStringList modes;
+    if (QFileInfo(filePath + QLatin1String("-wal")).size() > 0 && QFileInfo::exists(filePath + QLatin1String("-shm")))
+        modes.append(QStringLiteral("mode=ro&readonly_shm=1"));
+    modes.append(QStringLiteral("mode=ro&immutable=1"));
+    for (const QString &mode : std::as_const(modes)) {
+        QUrl url = QUrl::fromLocalFile(filePath);
+        url.setQuery(mode);
+        sqlite3 *handle = nullptr;
+        const int rc = sqlite3_open_v2(url.toEncoded().constData(), &handle,
+                                       SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
+        if (rc != SQLITE_OK) {
+            sqlite3_close(handle);
+            continue;
+        }
+        sqlite3_extended_result_codes(handle, 1);
+        sqlite3_busy_timeout(handle, busyTimeoutMs);
+        auto connection = std::make_unique<StoreConnection>(handle);
+        try {
+            readVersion(*connection);
+            return connection;
+        } catch (const StoreError &) {
+            // The log's index cannot be read without writing to it: the file alone, then.
+        }
+    }
+    return nullptr;
+}
+
 /**
  * Opens the connection and checks the file; throws StoreError. Leaves a file it cannot read, a
- * damaged one, a link or one of a newer schema as it was. `openedAt` receives the schema version found.
+ * damaged one, a link, a foreign one or one of a newer schema as it was. `openedAt` receives the
+ * schema version found.
  */
 std::unique_ptr<StoreConnection> openConnection(const StoreOptions &options, int *openedAt)
 {
     const bool inMemory = options.filePath.isEmpty();
-    if (!inMemory)
+    if (!inMemory) {
         refuseLinks(options.filePath);
+        // Looked at before it is opened for writing, which would make a write-ahead log and its
+        // index beside a file in that mode, and fold the log into the file on closing.
+        if (const auto untouched = openUntouched(options.filePath))
+            refuseUnknown(*untouched, options, untouched->userVersion());
+    }
     const QByteArray path = inMemory ? QByteArray(":memory:") : QFile::encodeName(options.filePath);
     sqlite3 *handle = nullptr;
     const int rc = sqlite3_open_v2(path.constData(), &handle,
@@ -100,19 +169,15 @@ std::unique_ptr<StoreConnection> openConnection(const StoreOptions &options, int
     auto connection = std::make_unique<StoreConnection>(handle);
 
     useOpeningCache(*connection);
-    // Reading the schema first: a file that is not a database fails here, before anything writes.
-    {
-        Statement probe = connection->prepare("PRAGMA schema_version");
-        probe.step();
-    }
-    const int version = connection->userVersion();
+    const int version = readVersion(*connection);
     *openedAt = version;
-    if (version > options.schemaVersion) {
-        throw StoreError(SQLITE_CANTOPEN,
-                         QStringLiteral("The store was written by a newer version of the app "
-                                        "(schema %1, this build knows %2)")
-                             .arg(version)
-                             .arg(options.schemaVersion));
+    try {
+        refuseUnknown(*connection, options, version);
+    } catch (const StoreError &) {
+        // Found only in the write-ahead log, which the look above could not read: the log is
+        // left as it is rather than folded into the file.
+        sqlite3_db_config(handle, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        throw;
     }
     checkIntegrity(*connection);
     return connection;

@@ -30,6 +30,13 @@ struct StoreOptions
      */
     std::function<void(StoreConnection &, int fromVersion)> migrate;
     /**
+     * Refuses a file that is not a store of this kind (throws StoreError), before anything writes
+     * to it: given a connection that reads the file and the schema version it holds (never above
+     * schemaVersion). Asked first over a view of the file that creates and changes nothing beside
+     * it, then again over the opened connection, which also reads what the write-ahead log holds.
+     */
+    std::function<void(StoreConnection &, int version)> refuseForeign;
+    /**
      * When set, open() returns at once, and opening and checking the file, the journal mode and
      * the migration run as the store's first work, while the caller goes on. Should any of that
      * fail, this is called with a description on the store thread, and the store refuses all

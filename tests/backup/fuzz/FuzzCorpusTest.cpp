@@ -1,10 +1,14 @@
 // The fuzz targets' starting inputs are what the app itself writes: its backups (of an empty
 // state, and of one with a project, an issue and a photograph), the settings a backup carries,
-// the preferences file and the store copy. With PLUMBROOK_FUZZ_CORPUS set to a folder, the test
-// writes them there (the README says how to refresh the kept corpus with it).
+// the preferences file and the store copy. The zip directory's inputs also hold that backup
+// zipped again by other tools (zip64, data descriptors, folder entries, the methods and the
+// password a restore refuses) and archives whose entries share, overlap or disagree with their
+// local headers. With PLUMBROOK_FUZZ_CORPUS set to a folder, the test writes them there (the
+// README says how to refresh the kept corpus with it).
 
 #include "BackupTestHome.h"
 #include "TestSupport.h"
+#include "TestZip.h"
 
 #include "backup/BackupSettings.h"
 #include "backup/StoreCopy.h"
@@ -37,28 +41,41 @@ void copyInto(const QString &from, const QString &folder, const QString &name)
     BackupTestHome::writeFile(folder + QLatin1Char('/') + name, readAll(from));
 }
 
-/** Why the reader of a corpus folder refuses `file`; empty when it takes it. */
-QString refusal(const QString &target, const QString &file)
+/** What the reader of a corpus folder makes of `file`: success when it takes something from it. */
+RestoreResult readerResult(const QString &target, const QString &file)
 {
-    RestoreResult result;
+    const RestoreResult nothing(RestoreError::Reason::Failed, QStringLiteral("nothing read"));
     if (target == QLatin1String("zip-directory")) {
         QList<ZipDirectoryEntry> entries;
-        result = ZipDirectory::read(file, &entries);
-        if (result && entries.isEmpty())
-            return QStringLiteral("no entries");
-    } else if (target == QLatin1String("store-check")) {
-        result = StoreCopy::validate(file);
-    } else if (file.endsWith(QLatin1String("/settings.json"))) {
-        QHash<QString, KeyValueStore::Value> values;
-        result = BackupSettings::decode(readAll(file), &values);
-        if (result && !values.contains(StorageKeys::appSettings))
-            return QStringLiteral("no settings record");
-    } else {
-        const auto values = KeyValueStore::fromJson(readAll(file));
-        if (!values || values->isEmpty())
-            return QStringLiteral("no preferences");
+        const RestoreResult result = ZipDirectory::read(file, &entries);
+        return result && entries.isEmpty() ? nothing : result;
     }
-    return result ? QString() : result.error().detail;
+    if (target == QLatin1String("store-check"))
+        return StoreCopy::validate(file);
+    if (file.endsWith(QLatin1String("/settings.json"))) {
+        QHash<QString, KeyValueStore::Value> values;
+        const RestoreResult result = BackupSettings::decode(readAll(file), &values);
+        return result && !values.contains(StorageKeys::appSettings) ? nothing : result;
+    }
+    const auto values = KeyValueStore::fromJson(readAll(file));
+    return !values || values->isEmpty() ? nothing : RestoreResult();
+}
+
+/** The archives the zip directory reader refuses for how their entries lie, made small by hand. */
+QList<std::pair<QString, QList<TestZipEntry>>> refusedLayouts()
+{
+    const QByteArray text = "Plumbrook keeps its state in this folder.\n";
+    TestZipEntry shared("Documents/images/again.jpeg", QByteArray());
+    shared.sharesDataOf = 0;
+    TestZipEntry inner("Documents/images/inner.jpeg", text);
+    inner.insidePrevious = true;
+    TestZipEntry lying("Documents/images/local.jpeg", text);
+    lying.localCrc = 0x12345678;
+    return {
+        {QStringLiteral("refused-shared-data.zip"), {{"Documents/images/first.jpeg", text}, shared}},
+        {QStringLiteral("refused-overlapping.zip"), {{"Documents/images/outer.jpeg", text, true}, inner}},
+        {QStringLiteral("refused-local-header.zip"), {lying}},
+    };
 }
 
 /** Writes the starting inputs into `corpus`/<target>/. */
@@ -90,6 +107,22 @@ void writeCorpus(const QString &corpus)
     ASSERT_TRUE(home.preferences().set(StorageKeys::strokeWidth, 8.0));
 
     copyInto(service->generateBackup().value(), corpus + QStringLiteral("/zip-directory"), QStringLiteral("one-project.zip"));
+    // That backup zipped again by other tools, as a restore's tests do. Stored entries would
+    // lengthen every input the fuzzer tries; stored is the plainest method there is.
+    const QString unpacked = home.path() + QStringLiteral("/unpacked");
+    ASSERT_EQ(runTool(QStringLiteral("unzip"), {QStringLiteral("-q"), corpus + QStringLiteral("/zip-directory/one-project.zip"),
+                                                 QStringLiteral("-d"), unpacked},
+                      home.path()),
+              QString());
+    for (const RezipTool &tool : rezipTools()) {
+        if (!QLatin1String(tool.what).contains(QLatin1String("stored"))) {
+            const QString archive = corpus + QStringLiteral("/zip-directory/rezip-") + QLatin1String(tool.what) + QStringLiteral(".zip");
+            QFile::remove(archive);
+            ASSERT_EQ(rezip(tool, unpacked, archive), QString()) << tool.what;
+        }
+    }
+    for (const auto &[name, entries] : refusedLayouts())
+        writeTestZip(corpus + QStringLiteral("/zip-directory/") + name, entries);
     QDir().mkpath(corpus + QStringLiteral("/settings"));
     BackupTestHome::writeFile(corpus + QStringLiteral("/settings/settings.json"), BackupSettings::encode(home.preferences()));
     copyInto(home.locations().preferencesFile, corpus + QStringLiteral("/settings"), QStringLiteral("preferences.json"));
@@ -99,35 +132,61 @@ void writeCorpus(const QString &corpus)
              QStringLiteral("one-project.sqlite"));
 }
 
-/** What writeCorpus() writes, as <target>/<name>. */
-const QStringList appWritten = {
-    QStringLiteral("zip-directory/empty-state.zip"), QStringLiteral("zip-directory/one-project.zip"),
-    QStringLiteral("settings/settings.json"),        QStringLiteral("settings/preferences.json"),
-    QStringLiteral("store-check/one-project.sqlite"),
-};
-
-void expectTaken(const QString &corpus)
+/** What writeCorpus() writes, as <target>/<name>, and why its reader refuses it, when it does. */
+std::vector<std::pair<QString, std::optional<RestoreError::Reason>>> seeds()
 {
-    for (const QString &name : appWritten) {
+    std::vector<std::pair<QString, std::optional<RestoreError::Reason>>> all = {
+        {QStringLiteral("zip-directory/empty-state.zip"), std::nullopt},  {QStringLiteral("zip-directory/one-project.zip"), std::nullopt},
+        {QStringLiteral("settings/settings.json"), std::nullopt},         {QStringLiteral("settings/preferences.json"), std::nullopt},
+        {QStringLiteral("store-check/one-project.sqlite"), std::nullopt},
+    };
+    // The directory reader takes them all: the methods and the password are refused later on.
+    for (const RezipTool &tool : rezipTools()) {
+        if (!QLatin1String(tool.what).contains(QLatin1String("stored")))
+            all.push_back({QStringLiteral("zip-directory/rezip-") + QLatin1String(tool.what) + QStringLiteral(".zip"), std::nullopt});
+    }
+    all.push_back({QStringLiteral("zip-directory/refused-shared-data.zip"), RestoreError::Reason::Oversized});
+    all.push_back({QStringLiteral("zip-directory/refused-overlapping.zip"), RestoreError::Reason::Oversized});
+    all.push_back({QStringLiteral("zip-directory/refused-local-header.zip"), RestoreError::Reason::Damaged});
+    return all;
+}
+
+// libFuzzer tries inputs up to the longest starting one (4096 bytes at least): small seeds keep every try short.
+constexpr qint64 seedSizeLimit = 4096;
+
+void expectReadAsMeant(const QString &corpus)
+{
+    for (const auto &[name, refused] : seeds()) {
+        SCOPED_TRACE(name.toStdString());
         const QString file = corpus + QLatin1Char('/') + name;
-        ASSERT_TRUE(QFileInfo(file).isFile()) << name.toStdString();
-        EXPECT_EQ(refusal(name.section(QLatin1Char('/'), 0, 0), file), QString()) << name.toStdString();
+        ASSERT_TRUE(QFileInfo(file).isFile());
+        const RestoreResult result = readerResult(name.section(QLatin1Char('/'), 0, 0), file);
+        if (refused) {
+            ASSERT_FALSE(result);
+            EXPECT_EQ(result.error().reason, *refused) << result.error().detail.toStdString();
+        } else {
+            EXPECT_TRUE(result) << result.error().detail.toStdString();
+        }
+        if (name.startsWith(QLatin1String("zip-directory/"))) {
+            EXPECT_LE(QFileInfo(file).size(), seedSizeLimit);
+        }
     }
 }
 
-TEST(BackupFuzzCorpus, theAppsOwnFilesAreTakenByTheReadersTheyStartFrom)
+TEST(BackupFuzzCorpus, theStartingInputsAreReadByTheirReadersAsMeant)
 {
     const QString out = qEnvironmentVariableIsEmpty("PLUMBROOK_FUZZ_CORPUS")
                             ? home() + QStringLiteral("/corpus")
                             : qEnvironmentVariable("PLUMBROOK_FUZZ_CORPUS");
     writeCorpus(out);
-    expectTaken(out);
+    expectReadAsMeant(out);
 }
 
-TEST(BackupFuzzCorpus, theKeptStartingInputsAreStillTakenByTheirReaders)
+TEST(BackupFuzzCorpus, theKeptStartingInputsAreStillReadAsMeant)
 {
-    // Inputs the readers now refuse would stop the fuzzers at the first check: write them again.
-    expectTaken(QStringLiteral(PLUMBROOK_FUZZ_CORPUS_DIR));
+    // Inputs the readers now refuse would stop the fuzzers at the first check, and refused ones
+    // now taken no longer reach the refusals: write them again.
+    expectReadAsMeant(QStringLiteral(PLUMBROOK_FUZZ_CORPUS_DIR));
 }
 
 } // namespace

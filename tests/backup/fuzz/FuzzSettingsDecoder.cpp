@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes to the settings decoders: as a backup's settings.json, the way the
 // restore reads it, and as preferences.json, the way the key-value store reads it from disk.
 // What is read is what the file says, and what the store writes back reads back the same:
-// a restore or a change of one setting never alters the others.
+// a restore or a change of one setting never alters the others, and a settings record is
+// restored whole or not at all.
 
 #include "FuzzScratch.h"
 
@@ -75,6 +76,9 @@ void checkBackupSettings(const QByteArray &bytes)
         fail("accepted settings, written again, read back otherwise");
     if (const auto it = values.constFind(StorageKeys::appSettings); it != values.constEnd()) {
         const std::optional<AppSettings> record = JsonCodec<AppSettings>::decode(std::get<QByteArray>(*it));
+        // Taken whole: no field of the record the restore puts in place falls to its default.
+        if (JsonCodec<AppSettings>::decodeWhole(std::get<QByteArray>(*it)) != record)
+            fail("an accepted settings record reads otherwise field by field");
         const std::optional<QByteArray> encoded = record ? JsonCodec<AppSettings>::encode(*record) : std::nullopt;
         if (!encoded || JsonCodec<AppSettings>::decode(*encoded) != record)
             fail("an accepted settings record, saved again, reads back otherwise");

@@ -57,6 +57,12 @@ protected:
     }
 
     QJsonObject document() const { return QJsonDocument::fromJson(view->drawingJson()).object(); }
+    /** Where the first shape was moved to, as its JSON writes it ("" when it was never moved). */
+    std::string firstTranslation() const
+    {
+        const QJsonValue translation = document()[QStringLiteral("shapes")][0][QStringLiteral("transform")][QStringLiteral("translation")];
+        return translation.isArray() ? QJsonDocument(translation.toArray()).toJson(QJsonDocument::Compact).toStdString() : std::string();
+    }
     QJsonArray shapes() const { return document()[QStringLiteral("shapes")].toArray(); }
     static QJsonArray point(double x, double y) { return {x, y}; }
 
@@ -324,6 +330,106 @@ TEST_F(ViewFixture, AFingerOnTheEditedTextMovesItAndATapKeepsTheKeyboard)
     EXPECT_TRUE(view->textEditor()->isActive());
     EXPECT_EQ(view->textEditor()->matrix().toTransform().map(QPointF(0, 0)).x(),
               260 + shapes()[0][QStringLiteral("boundingRect")][0][0].toDouble());
+}
+
+// A button or finger held on the edited text when the typing ends (Escape), the tool changes, the
+// window loses the focus or the system cancels the touch: the press is given up as a cancelled drag
+// (the text goes back where it was and is not opened again), and the canvas takes the next drag and
+// the next tap as ever.
+TEST_F(ViewFixture, APressHeldOnTheTextIsGivenUpWhenItIsCutShort)
+{
+    enum class Pointer { Mouse, Touch };
+    enum class Cut { Escape, ToolChange, FocusLoss, TouchCancel };
+    struct Case
+    {
+        const char *name;
+        Pointer pointer;
+        Cut cut;
+        bool drags; // or held still, as a tap would be
+        bool stillEditing;
+    };
+    const Case cases[] = {
+        {"mouse held still, Escape", Pointer::Mouse, Cut::Escape, false, false},
+        {"mouse dragging, Escape", Pointer::Mouse, Cut::Escape, true, false},
+        {"finger held still, Escape", Pointer::Touch, Cut::Escape, false, false},
+        {"mouse dragging, another tool", Pointer::Mouse, Cut::ToolChange, true, false},
+        {"finger dragging, another tool", Pointer::Touch, Cut::ToolChange, true, false},
+        {"mouse dragging, the window loses the focus", Pointer::Mouse, Cut::FocusLoss, true, true},
+        {"finger dragging, the touch is cancelled", Pointer::Touch, Cut::TouchCancel, true, true},
+    };
+    QWindow elsewhere;
+    elsewhere.resize(50, 50);
+    const QPointF text(200, 150);
+    const QPointF draggedTo(230, 160);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        view->newDrawing();
+        use(QStringLiteral("Text"));
+        click(text);
+        typeText(QStringLiteral("Gap"));
+        ASSERT_TRUE(view->textEditor()->isActive());
+        const std::string placed = firstTranslation();
+
+        const QPointF lastAt = c.drags ? draggedTo : text;
+        if (c.pointer == Pointer::Mouse) {
+            press(text);
+            if (c.drags)
+                move(draggedTo);
+        } else {
+            QTest::touchEvent(&window, touchscreen).press(0, text.toPoint());
+            if (c.drags)
+                QTest::touchEvent(&window, touchscreen).move(0, draggedTo.toPoint());
+        }
+        // Moving the text along (a finger's moves reach the items with the next frame).
+        if (c.drags) {
+            ASSERT_TRUE(plumbrook::test::waitUntil([&] {
+                window.update();
+                return firstTranslation() == "[230,160]";
+            }));
+        }
+
+        switch (c.cut) {
+        case Cut::Escape:
+            ASSERT_TRUE(view->endTextEditing());
+            break;
+        case Cut::ToolChange:
+            use(QStringLiteral("Ellipse"));
+            break;
+        case Cut::FocusLoss:
+            elsewhere.show();
+            elsewhere.requestActivate();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
+            break;
+        case Cut::TouchCancel: {
+            QTouchEvent cancel(QEvent::TouchCancel, touchscreen);
+            QCoreApplication::sendEvent(&window, &cancel);
+            break;
+        }
+        }
+        if (c.pointer == Pointer::Mouse)
+            release(lastAt);
+        else
+            QTest::touchEvent(&window, touchscreen).release(0, lastAt.toPoint());
+        if (c.cut == Cut::FocusLoss) {
+            elsewhere.hide();
+            window.requestActivate();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        }
+
+        EXPECT_EQ(firstTranslation(), placed);
+        EXPECT_EQ(view->textEditor()->isActive(), c.stillEditing);
+        EXPECT_EQ(shapes()[0][QStringLiteral("text")], QStringLiteral("Gap"));
+
+        // The canvas goes on: a rectangle drag draws one, a tap with the text tool makes a text.
+        use(QStringLiteral("Rectangle"));
+        mouseDrag({{40, 200}, {80, 230}, {120, 260}});
+        ASSERT_EQ(shapes().size(), 2);
+        EXPECT_EQ(shapes()[1][QStringLiteral("type")], QStringLiteral("Rectangle"));
+        use(QStringLiteral("Text"));
+        click({320, 60});
+        EXPECT_TRUE(view->textEditor()->isActive());
+        EXPECT_EQ(shapes().size(), 3);
+    }
 }
 
 TEST_F(ViewFixture, TheControlsResizeRotateWidenAndDeleteTheText)

@@ -58,6 +58,8 @@ public:
     void touchesMoved(const std::vector<Touch> &touches, double time);
     void touchesEnded(const std::vector<Touch> &touches, double time);
     void touchesCancelled(const std::vector<Touch> &touches);
+    /** Cancels the gesture under way, whatever touch it follows (nothing without one). */
+    void cancel();
 
     /** Back to Possible: forgets the tracked touch and the threshold; the samples stay until the next touch-down. */
     void reset();

@@ -105,8 +105,9 @@ public:
     const DrawingToolPtr &tool() const { return m_tool; }
     /**
      * Switches to a tool, optionally starting it on a shape, on the next turn
-     * of the event loop: the old tool is deactivated, the new one activated.
-     * Nothing happens when the tool is already the current one.
+     * of the event loop: a drag under way is cancelled for the old tool, which
+     * is then deactivated, and the new one activated (the rest of that touch
+     * reaches no tool). Nothing happens when the tool is already the current one.
      */
     void setTool(DrawingToolPtr tool, ShapePtr shape = nullptr);
 

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+namespace plumbrook {
+
+/**
+ * The target of the temporary file named `name`, when the name is the one writeWholeFile gives
+ * the temporary file of a write beside its target: "<target>." followed by six letters or
+ * digits. Empty for any other name. Such a file outlives its write only when the process ended
+ * between the write and the rename.
+ */
+QString wholeFileTarget(const QString &name);
+
+/**
+ * When this process started, as the system tells it; no later than the first call. A file last
+ * modified well before it was not being written by this process.
+ */
+QDateTime processStartTime();
+
+} // namespace plumbrook

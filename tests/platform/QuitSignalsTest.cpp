@@ -1,0 +1,87 @@
+#include "TestSupport.h"
+
+#include "platform/instance/QuitSignals.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <csignal>
+
+namespace plumbrook {
+namespace {
+
+using test::waitUntil;
+
+/** What `signal` does now: its handler, SIG_DFL or SIG_IGN. */
+void (*dispositionOf(int signal))(int)
+{
+    struct sigaction current {};
+    ::sigaction(signal, nullptr, &current);
+    return current.sa_handler;
+}
+
+/** Each handled signal doing what it does by default while it lives (a test may run as a background job, which ignores SIGINT). */
+class DefaultQuitSignals
+{
+public:
+    DefaultQuitSignals()
+    {
+        for (std::size_t i = 0; i < QuitSignals::handled.size(); ++i)
+            m_before[i] = ::signal(QuitSignals::handled[i], SIG_DFL);
+    }
+    ~DefaultQuitSignals()
+    {
+        for (std::size_t i = 0; i < QuitSignals::handled.size(); ++i)
+            ::signal(QuitSignals::handled[i], m_before[i]);
+    }
+    DefaultQuitSignals(const DefaultQuitSignals &) = delete;
+    DefaultQuitSignals &operator=(const DefaultQuitSignals &) = delete;
+
+private:
+    std::array<void (*)(int), QuitSignals::handled.size()> m_before{};
+};
+
+TEST(QuitSignals, EachSignalArrivesInTheEventLoopAndTheEarlierHandlingComesBack)
+{
+    const DefaultQuitSignals defaults;
+    QuitSignals quitSignals;
+    QSignalSpy received(&quitSignals, &QuitSignals::received);
+    ASSERT_TRUE(quitSignals.install());
+    for (const int signal : QuitSignals::handled) {
+        ASSERT_EQ(::raise(signal), 0);
+        ASSERT_TRUE(waitUntil([&] { return !received.isEmpty(); }));
+        EXPECT_EQ(received.takeFirst().at(0).toInt(), signal);
+    }
+    QuitSignals second;
+    EXPECT_FALSE(second.install()) << "the process's handlers are the first object's";
+
+    quitSignals.restore();
+    for (const int signal : QuitSignals::handled)
+        EXPECT_EQ(dispositionOf(signal), SIG_DFL);
+    EXPECT_TRUE(second.install()) << "free again once put back";
+}
+
+TEST(QuitSignals, ASignalIgnoredWhenTheAppStartedStaysIgnored)
+{
+    const DefaultQuitSignals defaults;
+    // As under nohup.
+    ::signal(SIGHUP, SIG_IGN);
+    {
+        QuitSignals quitSignals;
+        QSignalSpy received(&quitSignals, &QuitSignals::received);
+        ASSERT_TRUE(quitSignals.install());
+        EXPECT_EQ(dispositionOf(SIGHUP), SIG_IGN);
+        ASSERT_EQ(::raise(SIGHUP), 0);
+        ASSERT_EQ(::raise(SIGTERM), 0);
+        ASSERT_TRUE(waitUntil([&] { return !received.isEmpty(); }));
+        test::deliverQueuedEvents();
+        EXPECT_EQ(received.size(), 1);
+        EXPECT_EQ(received.takeFirst().at(0).toInt(), SIGTERM);
+    }
+    EXPECT_EQ(dispositionOf(SIGHUP), SIG_IGN);
+}
+
+} // namespace
+} // namespace plumbrook
