@@ -6,7 +6,8 @@ import Plumbrook.Ui
 // One control of the annotation editor's toolbar: a title in white, or a
 // colour swatch, with a thin white border; half transparent when disabled.
 // Tab reaches it (a click leaves the focus where it was, in the text being
-// typed), and Return, Enter or Space presses it.
+// typed); Return, Enter or Space presses it, and it shows the focus ring, as
+// every button of the app does.
 AbstractButton {
     id: root
 
@@ -18,21 +19,6 @@ AbstractButton {
     anchors.verticalCenter: parent ? parent.verticalCenter : undefined
     focusPolicy: Qt.TabFocus
     opacity: enabled ? 1.0 : 0.5
-
-    Keys.onReturnPressed: root.clicked()
-    Keys.onEnterPressed: root.clicked()
-
-    // The focus mark, around the control.
-    Rectangle {
-        objectName: "editor_tool_button_focus"
-        anchors.fill: parent
-        anchors.margins: -3
-        visible: root.visualFocus
-        color: "transparent"
-        radius: 3
-        border.width: 2
-        border.color: NamedColors.accentColor
-    }
 
     background: Rectangle {
         color: root.swatch
