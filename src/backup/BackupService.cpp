@@ -49,11 +49,6 @@ GeneralError noRoom(const QString &detail)
     return GeneralError::storeFull();
 }
 
-bool writeFileDurably(const QString &path, const QByteArray &bytes)
-{
-    return writeWholeFile(path, bytes);
-}
-
 // What a lock file takes, its folder's entry included; a disk with less free has no room for it.
 constexpr qint64 roomForALockFile = 64 * 1024;
 
@@ -125,7 +120,8 @@ TaskResult<QString> BackupService::generateBackup(const ZipArchiveWriter::Progre
         return Result::failure(copied->noRoom ? noRoom(copied->message) : GeneralError(copied->message));
     }
     qCDebug(lcBackup).noquote() << "db exported to" << QUrl::fromLocalFile(copyFolder).toString(QUrl::FullyEncoded);
-    if (!writeFileDurably(copyFolder + QLatin1Char('/') + QLatin1String(BackupSettings::fileName), BackupSettings::encode(m_preferences))) {
+    // Zipped, then deleted with the working folder: nothing to sync.
+    if (!writeScratchFile(copyFolder + QLatin1Char('/') + QLatin1String(BackupSettings::fileName), BackupSettings::encode(m_preferences))) {
         (void)FileUtility::removeItemIfExists(work);
         return Result::failure(QStringLiteral("Could not write the settings for the backup"));
     }

@@ -179,7 +179,7 @@ TaskResult<void> RestoreSwap::run(StoreConnection &connection, const BackupLocat
         return TaskResult<void>::failure(QStringLiteral("Could not keep a copy of the settings"));
     const QHash<QString, KeyValueStore::Value> previousPreferences = preferences.values(plan.preferenceKeys);
     touchStagedFiles(stagedDocuments);
-    if (!QDir().mkpath(previous) || !QDir().mkpath(locations.documents))
+    if (!makeFolders(previous) || !makeFolders(locations.documents))
         return TaskResult<void>::failure(QStringLiteral("Could not prepare the swap"));
     Journal journal{swappingPhase, plan.stagingName, plan.items, swapsPreferences, hadPreferences};
     if (!writeJournal(locations.journalFile, journal))
@@ -224,12 +224,17 @@ TaskResult<void> RestoreSwap::run(StoreConnection &connection, const BackupLocat
         step();
     }
 
+    // The restored files were unpacked unsynced: they and their moves into place reach the disk
+    // before the journal says the swap is done, after which the previous files go.
+    QString unsynced;
+    const bool onDisk = syncFileSystemOf(locations.documents, &unsynced);
     journal.phase = committedPhase;
-    if (!writeJournal(locations.journalFile, journal)) {
+    if (!onDisk || !writeJournal(locations.journalFile, journal)) {
         // Without the mark the next launch would undo the swap: undo it now, whole.
         if (swapsPreferences && !preferences.replace(plan.preferenceKeys, previousPreferences))
             qCCritical(lcBackup) << "Settings not put back; the next launch puts them back";
-        return rollBackStore(GeneralError(QStringLiteral("Could not write the restore journal")));
+        return rollBackStore(GeneralError(onDisk ? QStringLiteral("Could not write the restore journal")
+                                                 : QStringLiteral("Could not write the restored files to the disk: ") + unsynced));
     }
     step();
     return TaskResult<void>::success();

@@ -2,6 +2,7 @@
 
 #include "backup/BackupLogging.h"
 #include "backup/ZipEngine.h"
+#include "platform/files/WholeFile.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -42,7 +43,12 @@ TaskResult<void> ZipArchiveWriter::write(const QList<ZipSource> &sources, const 
     ZipEngine *engine = ZipEngine::load();
     if (!engine)
         return TaskResult<void>::failure(ZipEngine::unavailable());
-    return engine->write(sources, archivePath, progress, threads, hook);
+    if (const TaskResult<void> written = engine->write(sources, archivePath, progress, threads, hook); !written)
+        return written;
+    // libzip renames its file into place without syncing it: the archive is on the disk only now.
+    if (QString error; !syncWrittenFile(archivePath, &error))
+        return TaskResult<void>::failure(QStringLiteral("Could not write the archive to the disk: ") + error);
+    return TaskResult<void>::success();
 }
 
 bool ZipArchiveWriter::isLeftover(const QString &fileName, const QString &archiveName)

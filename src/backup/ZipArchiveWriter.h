@@ -25,7 +25,8 @@ struct ZipSource
  * while they stream.
  *
  * libzip writes the archive under a temporary name beside `archivePath` and renames it over the
- * path once complete, so a failed write leaves any earlier archive as it was. Blocks: call off
+ * path once complete, so a failed write leaves any earlier archive as it was; the archive and its
+ * folder are then synced, so that a written archive outlasts a power loss. Blocks: call off
  * the UI thread. libzip is in the zip engine plugin (ZipEngine), loaded by the first write; without
  * it, write() fails and writes nothing.
  */

@@ -90,7 +90,8 @@ std::optional<QUrl> saveReportImage(const QImage &image, const QString &name, qi
     const QString path = folders.temporary + QLatin1Char('/') + pictureFilePrefix + name + QLatin1Char('.')
         + pictureFileExtension;
     QString error;
-    if (!writeWholeFile(path, jpeg, &error)) {
+    // Deleted once the report screen is left: written safe from links, but not synced.
+    if (!writeScratchFile(path, jpeg, &error)) {
         qCWarning(lcReport).noquote() << QStringLiteral("Failed to generate annotated image: ") + error;
         return std::nullopt;
     }

@@ -1,5 +1,6 @@
 // The archive a backup writes, and the store copy and restore underneath it.
 #include "BackupTestHome.h"
+#include "FileCallLog.h"
 #include "TestSupport.h"
 #include "TestZip.h"
 
@@ -86,6 +87,24 @@ TEST(BackupArchive, holdsEveryFileOfDocumentsTheStoreCopyAndTheSettingsDeflatedW
     // Documents is only read; the store copy is gone.
     EXPECT_EQ(home.snapshot(), before);
     EXPECT_TRUE(home.temporaryLeftovers().isEmpty()) << home.temporaryLeftovers().join(u',').toStdString();
+}
+
+TEST(BackupArchive, theArchiveAndItsNewFolderOutlastAPowerLossAndTheWorkingFilesAreNotSynced)
+{
+    BackupTestHome home;
+    home.fill(QStringLiteral("A"));
+    FileCallLog log(home.locations().temporary);
+    ASSERT_TRUE(home.service()->generateBackup());
+    const QStringList calls = log.calls();
+    const qsizetype made = calls.indexOf(QStringLiteral("mkdir backup"));
+    ASSERT_GE(made, 0) << asLines(calls);
+    EXPECT_EQ(calls.value(made + 1), QStringLiteral("fsync ."));
+    EXPECT_EQ(asLines(calls.mid(calls.size() - 2)),
+              asLines({QStringLiteral("fsync backup/PlumbrookBackup.zip"), QStringLiteral("fsync backup")}));
+    // The settings zipped from the working folder: written as a new file, never synced.
+    const QStringList settings = calls.filter(QStringLiteral("/database/settings.json"));
+    ASSERT_EQ(settings.size(), 1) << asLines(calls);
+    EXPECT_TRUE(settings.first().startsWith(QLatin1String("rename backup-work-"))) << settings.first().toStdString();
 }
 
 TEST(BackupArchive, aSecondBackupReplacesTheFirstAndTheLeftoversOfKilledOnes)

@@ -1,6 +1,7 @@
 // Restoring archives: a round trip into a fresh home, and a corpus of bad archives that must
 // leave the live data byte for byte as it was.
 #include "BackupTestHome.h"
+#include "FileCallLog.h"
 #include "TestSupport.h"
 #include "TestZip.h"
 #include "../foundation/StoreConditions.h"
@@ -20,6 +21,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QUuid>
 #include <QtEndian>
 #include <QSignalSpy>
@@ -177,6 +179,28 @@ TEST_F(BackupRestore, aRoundTripIntoAFreshHomeBringsBackRowsAndEveryFile)
 
     ASSERT_TRUE(waitUntil([&] { return !announced.isEmpty(); }));
     EXPECT_EQ(announced.first().first().toString(), QString(Notifications::persistentStoreReplaced));
+}
+
+TEST_F(BackupRestore, theRestoredFilesAreOnTheDiskBeforeTheJournalSaysTheSwapIsDone)
+{
+    BackupTestHome home;
+    home.fill(QStringLiteral("B"));
+    FileCallLog log(home.path());
+    ASSERT_TRUE(home.service()->restoreBackup(good.path));
+    const QStringList calls = log.calls();
+    const QString journal = QDir(home.path()).relativeFilePath(home.locations().journalFile);
+    const QString journalWritten = QStringLiteral("rename %1.XXXXXX %1").arg(journal);
+    ASSERT_EQ(calls.count(journalWritten), 2) << asLines(calls); // swapping, then committed
+    const qsizetype committed = calls.lastIndexOf(journalWritten);
+    // The folders the archive brought, unpacked unsynced, then moved into Documents.
+    static const QRegularExpression movedIn(QStringLiteral("^rename \\S+ Documents/\\w+$"));
+    qsizetype lastMovedIn = -1;
+    for (qsizetype i = 0; i < calls.size(); ++i)
+        lastMovedIn = movedIn.match(calls[i]).hasMatch() ? i : lastMovedIn;
+    ASSERT_GE(lastMovedIn, 0) << asLines(calls);
+    const qsizetype synced = calls.lastIndexOf(QStringLiteral("syncfs Documents"));
+    EXPECT_LT(lastMovedIn, synced) << asLines(calls);
+    EXPECT_LT(synced, committed) << asLines(calls);
 }
 
 TEST_F(BackupRestore, theArchivesSettingsReplaceTheUsersAndAnArchiveWithoutThemKeepsThem)

@@ -1,3 +1,4 @@
+#include "FileCallLog.h"
 #include "StoreFixture.h"
 
 #include "foundation/files/FileUtility.h"
@@ -57,6 +58,19 @@ TEST_F(DataSourcePhotos, APhotographBecomesANewIssueScaledTo1440)
     const IssueImageDataModel small = await(dataSource->addIssueWithImage(projectId, photo(1000, 800))).value();
     EXPECT_EQ(storedSize(small), QSize(1000, 800));
     EXPECT_EQ(filesIn(FileUtility::imagesFolder).size(), 2);
+}
+
+TEST_F(DataSourcePhotos, APhotographAndTheFolderMadeForItAreOnTheDiskWhenItIsStored)
+{
+    const QString projectId = createProject();
+    const QString documents = FileUtility::shared().userDocumentDirectory();
+    ASSERT_TRUE(QDir(documents + QStringLiteral("/images")).removeRecursively());
+    test::FileCallLog log(documents);
+    const IssueImageDataModel image = await(dataSource->addIssueWithImage(projectId, photo(40, 30))).value();
+    const QString file = QStringLiteral("images/") + *image.location;
+    EXPECT_EQ(test::asLines(log.calls()),
+              test::asLines({QStringLiteral("mkdir images"), QStringLiteral("fsync ."), QStringLiteral("fsync %1.XXXXXX").arg(file),
+                             QStringLiteral("rename %1.XXXXXX %1").arg(file), QStringLiteral("fsync images")}));
 }
 
 TEST_F(DataSourcePhotos, EachPhotographOfABatchIsTheNextIssueInTurn)

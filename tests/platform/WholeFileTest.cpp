@@ -1,3 +1,4 @@
+#include "FileCallLog.h"
 #include "TestSupport.h"
 
 #include "platform/files/WholeFile.h"
@@ -8,6 +9,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 namespace plumbrook {
 namespace {
@@ -92,6 +95,78 @@ TEST(WholeFile, AWriteThatFailsLeavesWhatWasThereAndNothingBeside)
     EXPECT_FALSE(writeWholeFile(folder.filePath(QStringLiteral("missing/state.json")), "x"));
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList({QStringLiteral("a-folder"), QStringLiteral("state.json")}));
+}
+
+TEST(WholeFile, AKeptFileIsSyncedThenRenamedThenItsFolderSyncedAndAScratchFileIsOnlyRenamed)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<bool(const QString &path, QString *error)> write;
+        QStringList calls;
+        std::optional<QString> failing = std::nullopt; // a path whose sync fails
+    };
+    const QList<Case> cases = {
+        {"kept", [](const QString &path, QString *error) { return writeWholeFile(path, "new", error); },
+         {QStringLiteral("fsync state.json.XXXXXX"), QStringLiteral("rename state.json.XXXXXX state.json"), QStringLiteral("fsync .")}},
+        {"scratch", [](const QString &path, QString *error) { return writeScratchFile(path, "new", error); },
+         {QStringLiteral("rename state.json.XXXXXX state.json")}},
+        {"written by another writer, then synced",
+         [](const QString &path, QString *error) {
+             write(path, "new");
+             return syncWrittenFile(path, error);
+         },
+         {QStringLiteral("fsync state.json"), QStringLiteral("fsync .")}},
+        // In place, but not to be counted on: the caller must not say it kept it.
+        {"kept, its folder failing to sync", [](const QString &path, QString *error) { return writeWholeFile(path, "new", error); },
+         {QStringLiteral("fsync state.json.XXXXXX"), QStringLiteral("rename state.json.XXXXXX state.json"), QStringLiteral("fsync .")},
+         QStringLiteral(".")},
+        {"another writer's, failing to sync", [](const QString &path, QString *error) {
+             write(path, "new");
+             return syncWrittenFile(path, error);
+         },
+         {QStringLiteral("fsync state.json")}, QStringLiteral("state.json")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("state.json"));
+        write(path, "old");
+        QString error;
+        test::FileCallLog log(folder.path());
+        if (c.failing)
+            log.fail(QStringLiteral("fsync"), *c.failing, EIO);
+        EXPECT_EQ(c.write(path, &error), !c.failing);
+        EXPECT_EQ(test::asLines(log.calls()), test::asLines(c.calls));
+        EXPECT_EQ(error.isEmpty(), !c.failing) << error.toStdString();
+        EXPECT_EQ(readAll(path), QByteArray("new"));
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{QStringLiteral("state.json")});
+    }
+}
+
+TEST(WholeFile, NewFoldersAreMadeWithTheFolderAboveEachSyncedAndExistingOnesAreLeftAlone)
+{
+    QTemporaryDir folder;
+    {
+        test::FileCallLog log(folder.path());
+        ASSERT_TRUE(makeFolders(folder.filePath(QStringLiteral("Documents/images"))));
+        EXPECT_EQ(test::asLines(log.calls()), test::asLines({QStringLiteral("mkdir Documents"), QStringLiteral("fsync ."),
+                                                             QStringLiteral("mkdir Documents/images"), QStringLiteral("fsync Documents")}));
+    }
+    EXPECT_TRUE(QFileInfo(folder.filePath(QStringLiteral("Documents/images"))).isDir());
+    {
+        test::FileCallLog log(folder.path());
+        ASSERT_TRUE(makeFolders(folder.filePath(QStringLiteral("Documents/images"))));
+        ASSERT_TRUE(QFile::link(folder.filePath(QStringLiteral("Documents")), folder.filePath(QStringLiteral("linked"))));
+        ASSERT_TRUE(makeFolders(folder.filePath(QStringLiteral("linked/images"))));
+        EXPECT_EQ(test::asLines(log.calls()), "");
+    }
+
+    write(folder.filePath(QStringLiteral("a-file")), "x");
+    QString error;
+    EXPECT_FALSE(makeFolders(folder.filePath(QStringLiteral("a-file/images")), &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_TRUE(QFileInfo(folder.filePath(QStringLiteral("a-file"))).isFile());
 }
 
 } // namespace

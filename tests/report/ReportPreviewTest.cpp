@@ -1,3 +1,4 @@
+#include "FileCallLog.h"
 #include "ReportFixture.h"
 #include "TestSupport.h"
 #include "WebEngineSupport.h"
@@ -195,6 +196,30 @@ TEST_F(ReportPreview, TurnsAProjectIntoItsReportPdf)
     ASSERT_FALSE(labels.isEmpty());
     EXPECT_TRUE(labels.contains(QStringLiteral("Rendering preview")));
     EXPECT_EQ(labels.last(), QStringLiteral("Saving generated report"));
+}
+
+TEST_F(ReportPreview, OnlyTheReportIsSyncedNotThePicturesItIsMadeOf)
+{
+    const ReportDataModel data = project(3);
+    test::FileCallLog log(FileUtility::shared().temporaryDirectory());
+    ReportPreviewViewModel viewModel;
+    ASSERT_EQ(run(viewModel, data), Stage::Ready) << viewModel.failureText().toStdString();
+    const QStringList calls = log.calls();
+
+    // Each picture is a new file that takes its name, never synced.
+    QStringList pictures = calls.filter(QStringLiteral("webview_"));
+    pictures.sort();
+    QStringList expected;
+    for (const QString &name : {QStringLiteral("IMG-1"), QStringLiteral("IMG-2"), QStringLiteral("IMG-3"), QStringLiteral("companyLogo")})
+        expected.append(QStringLiteral("rename webview_%1.jpeg.XXXXXX webview_%1.jpeg").arg(name));
+    EXPECT_EQ(test::asLines(pictures), test::asLines(expected));
+
+    // The report the user shares: synced, renamed, then the folder that now names it.
+    static const QRegularExpression sync(QStringLiteral("^(fsync|fdatasync|syncfs) "));
+    EXPECT_EQ(test::asLines(calls.filter(sync)),
+              test::asLines({QStringLiteral("fsync Harbour View Report.pdf.XXXXXX"), QStringLiteral("fsync .")}));
+    EXPECT_GT(calls.indexOf(QStringLiteral("fsync .")),
+              calls.indexOf(QStringLiteral("rename Harbour View Report.pdf.XXXXXX Harbour View Report.pdf")));
 }
 
 TEST_F(ReportPreview, UserTextsPrintLiterallyAndNameTheFileSafely)

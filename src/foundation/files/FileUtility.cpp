@@ -1,6 +1,7 @@
 #include "foundation/files/FileUtility.h"
 
 #include "foundation/Logging.h"
+#include "platform/files/WholeFile.h"
 #include "platform/paths/AppPaths.h"
 
 #include <QDir>
@@ -48,7 +49,7 @@ bool FileUtility::createParentDirectoryIfNeeded(const QString &filePath)
     const QString parent = QFileInfo(filePath).absolutePath();
     if (QFileInfo::exists(parent))
         return true;
-    return QDir().mkpath(parent);
+    return makeFolders(parent);
 }
 
 bool FileUtility::copyFileReplacing(const QString &source, const QString &target)

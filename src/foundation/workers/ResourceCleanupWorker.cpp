@@ -219,7 +219,7 @@ struct Folder
     {
         const QString file = path + QLatin1Char('/') + QLatin1String(FileUtility::storeIdentityFile);
         QString error;
-        if (!QDir().mkpath(path) || !writeWholeFile(file, FolderRecord::text(store, inherited), &error)) {
+        if (!makeFolders(path) || !writeWholeFile(file, FolderRecord::text(store, inherited), &error)) {
             qCWarning(lcCleanup) << "Could not write the store's record in" << path << error;
             return false;
         }
@@ -379,7 +379,7 @@ QStringList moveToQuarantine(const Folder &folder, const QStringList &names, con
     const QString target = batch + QLatin1Char('/') + QLatin1String(folder.name);
     for (const QString &name : names) {
         const QString from = folder.path + QLatin1Char('/') + name;
-        if (!QDir().mkpath(target) || !QFile::rename(from, target + QLatin1Char('/') + name)) {
+        if (!makeFolders(target) || !QFile::rename(from, target + QLatin1Char('/') + name)) {
             qCWarning(lcCleanup) << "Could not move" << from << "to the quarantine";
             continue;
         }

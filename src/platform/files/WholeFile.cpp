@@ -2,6 +2,7 @@
 
 #include "platform/Logging.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -54,14 +55,55 @@ bool writeAll(int fd, const QByteArray &data)
     return true;
 }
 
-} // namespace
+/** The folder that holds `path`, as the rename that put a file there sees it. */
+QByteArray folderOf(const QByteArray &path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash < 0)
+        return QByteArrayLiteral(".");
+    return slash == 0 ? QByteArrayLiteral("/") : path.left(slash);
+}
 
-bool writeWholeFile(const QString &path, const QByteArray &data, QString *error)
+/** 0 when `fd` reached the disk, or when its file system gives no way to sync it; else errno. */
+int syncDescriptor(int fd, bool folder)
+{
+    if (::fsync(fd) == 0)
+        return 0;
+    // Some file systems cannot sync a folder at all; their folders are as durable as they get.
+    if (folder && (errno == EINVAL || errno == EOPNOTSUPP))
+        return 0;
+    return errno;
+}
+
+/** Syncs the folder itself: its entries, a renamed or new one among them. 0 or errno. */
+int syncFolder(const QByteArray &folder)
+{
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    const int code = syncDescriptor(fd, true);
+    ::close(fd);
+    return code;
+}
+
+QString describe(int code)
+{
+    return QString::fromLocal8Bit(::strerror(code));
+}
+
+QString folderNotSynced(const QByteArray &folder, int code)
+{
+    return QStringLiteral("The folder %1 could not be synced: %2").arg(QFile::decodeName(folder), describe(code));
+}
+
+enum class Durability { Synced, Scratch };
+
+bool writeWhole(const QString &path, const QByteArray &data, Durability durability, QString *error)
 {
     const QByteArray target = QFile::encodeName(path);
     const auto fail = [&](int code) {
         if (error)
-            *error = QString::fromLocal8Bit(::strerror(code));
+            *error = describe(code);
         return false;
     };
 
@@ -74,9 +116,11 @@ bool writeWholeFile(const QString &path, const QByteArray &data, QString *error)
     bool written = writeAll(fd, data);
     if (written && exists && S_ISREG(existing.st_mode))
         written = ::fchmod(fd, existing.st_mode & 07777) == 0;
-    if (written)
-        written = ::fsync(fd) == 0;
-    const int writeError = errno;
+    int writeError = errno;
+    if (written && durability == Durability::Synced) {
+        writeError = syncDescriptor(fd, false);
+        written = writeError == 0;
+    }
     const bool closed = ::close(fd) == 0;
     if (!written || !closed) {
         const int code = written ? errno : writeError;
@@ -91,6 +135,89 @@ bool writeWholeFile(const QString &path, const QByteArray &data, QString *error)
     }
     if (exists && S_ISLNK(existing.st_mode))
         qCWarning(lcPaths) << "Replaced the link" << path << "by the app's own file; what it pointed at is left as it was";
+    // Until its folder is synced, the rename may not outlast a power loss: the old file, or none, would be back.
+    if (durability == Durability::Synced) {
+        const QByteArray folder = folderOf(target);
+        if (const int code = syncFolder(folder)) {
+            qCWarning(lcPaths).noquote() << folderNotSynced(folder, code) << "after writing" << path;
+            if (error)
+                *error = folderNotSynced(folder, code);
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool writeWholeFile(const QString &path, const QByteArray &data, QString *error)
+{
+    return writeWhole(path, data, Durability::Synced, error);
+}
+
+bool writeScratchFile(const QString &path, const QByteArray &data, QString *error)
+{
+    return writeWhole(path, data, Durability::Scratch, error);
+}
+
+bool syncWrittenFile(const QString &path, QString *error)
+{
+    const QByteArray file = QFile::encodeName(path);
+    const int fd = ::open(file.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    int code = fd < 0 ? errno : syncDescriptor(fd, false);
+    if (fd >= 0)
+        ::close(fd);
+    if (code) {
+        if (error)
+            *error = describe(code);
+        return false;
+    }
+    const QByteArray folder = folderOf(file);
+    if ((code = syncFolder(folder))) {
+        if (error)
+            *error = folderNotSynced(folder, code);
+        return false;
+    }
+    return true;
+}
+
+bool syncFileSystemOf(const QString &path, QString *error)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    const int code = fd < 0 || ::syncfs(fd) != 0 ? errno : 0;
+    if (fd >= 0)
+        ::close(fd);
+    if (code && error)
+        *error = describe(code);
+    return code == 0;
+}
+
+bool makeFolders(const QString &path, QString *error)
+{
+    const auto isFolder = [](const QByteArray &name) {
+        struct stat info {};
+        return ::stat(name.constData(), &info) == 0 && S_ISDIR(info.st_mode);
+    };
+    // The missing folders, the deepest first.
+    QByteArrayList missing;
+    for (QByteArray folder = QFile::encodeName(QDir::cleanPath(QDir::current().absoluteFilePath(path)));
+         !isFolder(folder); folder = folderOf(folder)) {
+        missing.append(folder);
+        if (folder == "/")
+            break;
+    }
+    for (auto it = missing.crbegin(); it != missing.crend(); ++it) {
+        int code = ::mkdir(it->constData(), 0777) == 0 ? 0 : errno;
+        if (code == EEXIST && isFolder(*it))
+            code = 0; // made meanwhile by another thread or process
+        if (!code)
+            code = syncFolder(folderOf(*it));
+        if (code) {
+            if (error)
+                *error = QStringLiteral("%1: %2").arg(QFile::decodeName(*it), describe(code));
+            return false;
+        }
+    }
     return true;
 }
 

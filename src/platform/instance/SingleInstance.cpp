@@ -1,6 +1,7 @@
 #include "platform/instance/SingleInstance.h"
 
 #include "platform/Logging.h"
+#include "platform/files/WholeFile.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -75,7 +76,7 @@ QString SingleInstance::serverName(const QString &home)
 SingleInstance::Claim SingleInstance::claim()
 {
     if (!QFileInfo::exists(m_home)) {
-        if (!QDir().mkpath(m_home)) {
+        if (!makeFolders(m_home)) {
             qCWarning(lcPaths) << "Cannot create" << m_home;
             return Claim::Unavailable;
         }

@@ -133,7 +133,7 @@ bool KeyValueStore::save(const QHash<QString, Value> &values, const QJsonObject 
     QJsonObject root = unreadable;
     for (auto it = values.cbegin(); it != values.cend(); ++it)
         root.insert(it.key(), encodeEntry(it.value()));
-    QDir().mkpath(QFileInfo(m_filePath).absolutePath());
+    makeFolders(QFileInfo(m_filePath).absolutePath());
     QString error;
     if (!writeWholeFile(m_filePath, QJsonDocument(root).toJson(QJsonDocument::Indented), &error)) {
         qCWarning(lcKeyValue) << "Cannot write" << m_filePath << error;

@@ -1,6 +1,7 @@
 #include "platform/paths/AppPaths.h"
 
 #include "platform/Logging.h"
+#include "platform/files/WholeFile.h"
 #include "platform/instance/SingleInstance.h"
 
 #include <QDir>
@@ -31,7 +32,7 @@ bool makePrivateDirectory(const QString &path)
 {
     if (QFileInfo(path).isDir())
         return true;
-    if (!QDir().mkpath(path)) {
+    if (!makeFolders(path)) {
         qCWarning(lcPaths) << "Cannot create" << path;
         return false;
     }
@@ -185,7 +186,7 @@ QString AppPaths::keyValueFile()
 bool AppPaths::ensureCreated()
 {
     const bool rootOk = QDir(root()).exists();
-    const bool documentsOk = QDir().mkpath(documents());
+    const bool documentsOk = makeFolders(documents());
     const bool temporaryOk = QDir(temporary()).exists();
     return rootOk && documentsOk && temporaryOk;
 }
