@@ -2,14 +2,17 @@
 #include "TestSupport.h"
 
 #include "platform/files/WholeFile.h"
+#include "platform/files/WholeFileLeftovers.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace plumbrook {
@@ -71,6 +74,22 @@ TEST(WholeFile, TheFileIsReplacedWholeALinkByTheFileItselfAndAFileKeepsItsMode)
         EXPECT_EQ(readAll(outside), QByteArray("the user's"));
         EXPECT_EQ(QDir(elsewhere.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("user.json")});
         EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{QStringLiteral("state.json")});
+    }
+}
+
+// The launch cleanup takes a leftover whose letters read as a word for a user's own copy
+// ("preferences.json.backup") and leaves it: a write's own temporary name never reads as one.
+TEST(WholeFile, ATemporaryNameHasADigitAmongItsLettersAndLeadsBackToItsTarget)
+{
+    const QRegularExpression suffix(QStringLiteral("^[A-Za-z0-9]{6}$"));
+    for (const QByteArray &target : {QByteArrayLiteral("/state/preferences.json"), QByteArrayLiteral("company_logo.png")}) {
+        for (int i = 0; i < 2000; ++i) {
+            const QString name = QFile::decodeName(temporaryNameFor(target));
+            const QString letters = name.mid(target.size() + 1);
+            ASSERT_TRUE(suffix.match(letters).hasMatch()) << name.toStdString();
+            ASSERT_TRUE(std::any_of(letters.cbegin(), letters.cend(), [](QChar c) { return c.isDigit(); })) << name.toStdString();
+            ASSERT_EQ(wholeFileTarget(name), QFile::decodeName(target));
+        }
     }
 }
 

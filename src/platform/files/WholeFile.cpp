@@ -1,11 +1,11 @@
 #include "platform/files/WholeFile.h"
 
 #include "platform/Logging.h"
+#include "platform/files/WholeFileLeftovers.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -22,11 +22,8 @@ namespace {
 /** Opens a new file beside `target`; its name goes to `temporary`. -1 with errno set when it cannot. */
 int openTemporaryBeside(const QByteArray &target, QByteArray *temporary)
 {
-    static constexpr char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     for (int attempt = 0; attempt < 100; ++attempt) {
-        QByteArray name = target + '.';
-        for (int i = 0; i < 6; ++i)
-            name += letters[QRandomGenerator::global()->bounded(int(sizeof(letters) - 1))];
+        const QByteArray name = temporaryNameFor(target);
         // O_EXCL: never an existing file, nor a link planted under the name.
         const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (fd >= 0 || errno != EEXIST) {

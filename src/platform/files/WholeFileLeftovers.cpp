@@ -1,6 +1,7 @@
 #include "platform/files/WholeFileLeftovers.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 
 #include <ctime>
@@ -8,9 +9,24 @@
 
 namespace plumbrook {
 
+QByteArray temporaryNameFor(const QByteArray &target)
+{
+    static constexpr char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    static constexpr char digits[] = "0123456789";
+    constexpr int length = 6;
+    QRandomGenerator *random = QRandomGenerator::global();
+    const int digitAt = random->bounded(length);
+    QByteArray name = target + '.';
+    for (int i = 0; i < length; ++i)
+        name += i == digitAt ? digits[random->bounded(int(sizeof(digits) - 1))]
+                             : letters[random->bounded(int(sizeof(letters) - 1))];
+    return name;
+}
+
 QString wholeFileTarget(const QString &name)
 {
-    // As writeWholeFile names it: the target, a dot and six characters of [A-Za-z0-9].
+    // As writeWholeFile names it: the target, a dot and six characters of [A-Za-z0-9]. (Earlier
+    // versions did not always put a digit among them.)
     static const QRegularExpression temporary(QStringLiteral("^(.+)\\.[A-Za-z0-9]{6}$"));
     const QRegularExpressionMatch match = temporary.match(name);
     return match.hasMatch() ? match.captured(1) : QString();

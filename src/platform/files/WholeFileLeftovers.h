@@ -1,9 +1,17 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 
 namespace plumbrook {
+
+/**
+ * A name for the temporary file of a write of `target`: "<target>." and six random letters or
+ * digits, at least one of them a digit, so that it never looks like a word: the launch cleanup
+ * leaves "<name>.backup" and its kind beside the settings alone, as a user's own copy.
+ */
+QByteArray temporaryNameFor(const QByteArray &target);
 
 /**
  * The target of the temporary file named `name`, when the name is the one writeWholeFile gives
