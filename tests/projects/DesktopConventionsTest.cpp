@@ -173,7 +173,11 @@ TEST_F(DesktopConventions, AButtonTheKeyboardReachesShowsARingAndReturnOrEnterPr
 {
     QQuickItem *create = driver.waitForItem(QStringLiteral("empty_create_project_button"), list);
     ASSERT_NE(create, nullptr);
-    ASSERT_TRUE(tabTo(create));
+    // From the search field the next stop is the button: the empty list is none, with nothing to show.
+    QQuickItem *search = driver.find(QStringLiteral("search_text"), list);
+    ASSERT_NE(search, nullptr);
+    search->forceActiveFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(tabTo(create, 1));
     EXPECT_TRUE(waitUntil([&] { return ringOn(create) != nullptr; })) << "Create Project shows the keyboard is on it";
     shoot(QStringLiteral("keyboard-create-project-ring"));
     QTest::keyClick(driver.window, Qt::Key_Return);

@@ -37,8 +37,8 @@ ListView {
     onLeftMarginChanged: contentX = -leftMargin
 
     // The keyboard: Tab reaches the list, the arrows move between rows, Enter opens the row
-    // (selects it in edit mode), as a click does.
-    activeFocusOnTab: true
+    // (selects it in edit mode), as a click does. An empty list is no stop: nothing would show it.
+    activeFocusOnTab: count > 0
     keyNavigationEnabled: true
     currentIndex: -1
     highlightMoveDuration: 0
