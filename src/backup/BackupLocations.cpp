@@ -11,7 +11,7 @@ BackupLocations BackupLocations::app()
     locations.temporary = AppPaths::temporary();
     locations.storeFile = AppPaths::storeFile();
     locations.preferencesFile = AppPaths::keyValueFile();
-    locations.journalFile = AppPaths::root() + QStringLiteral("/restore.journal");
+    locations.journalFile = AppPaths::restoreJournal();
     return locations;
 }
 

@@ -754,6 +754,7 @@ TEST_F(CleanupWorker, OnlyLeftoversOfTheAppsOwnWritesFromBeforeTheLaunchAreRemov
     environment.launchedAt = QDateTime::currentDateTimeUtc().addSecs(-600);
     const QString documents = FileUtility::shared().userDocumentDirectory();
     const QString root = AppPaths::root();
+    const QString temporary = FileUtility::shared().temporaryDirectory();
     const QString photograph = uuidName();
     QTemporaryDir outside;
     writeFile(outside.filePath(QStringLiteral("theirs")), "theirs");
@@ -773,6 +774,9 @@ TEST_F(CleanupWorker, OnlyLeftoversOfTheAppsOwnWritesFromBeforeTheLaunchAreRemov
         {"the settings'", root + QStringLiteral("/preferences.json.Zz9Yy8"), true},
         {"the kept changes'", root + QStringLiteral("/kept-changes.json.k3K3k3"), true},
         {"the logo's", documents + QStringLiteral("/appImages/company_logo.png.P0o9I8"), true},
+        {"the restore journal's", root + QStringLiteral("/restore.journal.j0URNL"), true},
+        {"a report's", temporary + QStringLiteral("/Harbour View Report.pdf.R3port"), true},
+        {"in a folder of the temporary folder, its owner's", temporary + QStringLiteral("/restore-1/previous.sqlite.Ab3dE9"), false},
         {"one written after the launch: a write of this run may use it",
          documents + QStringLiteral("/thumb/") + uuidName() + QStringLiteral(".Tt55Rr"), false, Kind::FileWrittenNow},
         {"a copy a person named", documents + QStringLiteral("/appImages/user_signature.png.backup"), false},

@@ -289,12 +289,34 @@ qsizetype removeLeftovers(const QString &folder, const QStringList &names)
 
 /**
  * Whether `suffix` spells a word as a person names a copy ("backup", "Before", "BACKUP"): the
- * writer's six random letters and digits seldom do.
+ * writer's six random letters always hold a digit (earlier versions' seldom spelled a word).
  */
 bool isAWord(const QString &suffix)
 {
     static const QRegularExpression word(QStringLiteral("^(?:[A-Z]?[a-z]{5}|[a-z]{6}|[A-Z]{6})$"));
     return word.match(suffix).hasMatch();
+}
+
+/**
+ * The leftovers of interrupted writes in the app's own folders of passing files (a report's
+ * PDF): whatever their target, each from before the launch goes. Only the folder's own files;
+ * never through a link.
+ */
+qsizetype removeScratchLeftovers(const QStringList &folders, const QDateTime &launchedAt)
+{
+    qsizetype removed = 0;
+    for (const QString &folder : folders) {
+        if (!QFileInfo(folder).isDir() || !isUsableFolder(folder))
+            continue;
+        QStringList leftovers;
+        const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+        for (const QFileInfo &file : files) {
+            if (!wholeFileTarget(file.fileName()).isEmpty() && isLeftOverFromBefore(file, launchedAt))
+                leftovers.append(file.fileName());
+        }
+        removed += removeLeftovers(folder, leftovers);
+    }
+    return removed;
 }
 
 /**
@@ -465,6 +487,7 @@ CleanupStatistics cleanFiles(const CleanupEnvironment &environment, const RowSna
     for (const Folder *folder : folders)
         statistics.removedLeftovers += removeLeftovers(folder->path, folder->leftovers);
     statistics.removedLeftovers += removeFixedNameLeftovers(environment.wholeFiles, environment.launchedAt);
+    statistics.removedLeftovers += removeScratchLeftovers(environment.scratchFolders, environment.launchedAt);
 
     QSet<QString> removedDrawingBases;
     for (const QString &photograph : snapshot.removedPhotographs)
@@ -545,9 +568,10 @@ CleanupEnvironment CleanupEnvironment::of(const FileUtility &files)
     environment.quarantine = files.temporaryDirectory() + QStringLiteral("/quarantine");
     environment.ownHome = AppPaths::isOwnHome();
     environment.keptChanges = KeptChanges::appFile();
-    environment.wholeFiles = {AppPaths::keyValueFile(), environment.keptChanges,
+    environment.wholeFiles = {AppPaths::keyValueFile(), environment.keptChanges, AppPaths::restoreJournal(),
                               files.documentPath(FileUtility::appImagesFolder, QLatin1String(FileUtility::companyLogoFile)),
                               files.documentPath(FileUtility::appImagesFolder, QLatin1String(FileUtility::userSignatureFile))};
+    environment.scratchFolders = {files.temporaryDirectory()};
     return environment;
 }
 

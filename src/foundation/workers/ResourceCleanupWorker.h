@@ -57,10 +57,16 @@ struct CleanupEnvironment
     QString keptChanges;
     /**
      * The files the app writes whole under fixed names outside the three folders (the settings,
-     * the kept changes, the logo and signature): the temporary files their interrupted writes
-     * left beside them are removed.
+     * the kept changes, the restore journal, the logo and signature): the temporary files their
+     * interrupted writes left beside them are removed.
      */
     QStringList wholeFiles;
+    /**
+     * The app's own folders of files written whole under any name (its temporary folder, where
+     * reports are printed): the temporary file of any interrupted write there is removed; the
+     * folders inside them are left to their owners.
+     */
+    QStringList scratchFolders;
     /**
      * When this run of the app started: a temporary file modified after it may be one a write of
      * this run is still using (the first screens already work while the cleanup runs).

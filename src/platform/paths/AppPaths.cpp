@@ -183,6 +183,11 @@ QString AppPaths::keyValueFile()
     return root() + QStringLiteral("/preferences.json");
 }
 
+QString AppPaths::restoreJournal()
+{
+    return root() + QStringLiteral("/restore.journal");
+}
+
 bool AppPaths::ensureCreated()
 {
     const bool rootOk = QDir(root()).exists();

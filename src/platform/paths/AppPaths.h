@@ -42,6 +42,8 @@ public:
     static QString storeFile();
     /** The key-value store's JSON file. */
     static QString keyValueFile();
+    /** The journal a restore keeps while it swaps the state (its presence at launch means one was cut off). */
+    static QString restoreJournal();
 
     /**
      * Makes `path` a folder of the app's own (the temporary folder and the folders in it): a
