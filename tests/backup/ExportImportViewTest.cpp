@@ -279,20 +279,6 @@ protected:
         return nullptr;
     }
 
-    /** The widget file dialog on screen, once it is shown. */
-    static QFileDialog *shownFileDialog()
-    {
-        QFileDialog *found = nullptr;
-        waitUntil([&found] {
-            const auto widgets = QApplication::topLevelWidgets();
-            for (QWidget *widget : widgets) {
-                if (auto *dialog = qobject_cast<QFileDialog *>(widget); dialog && dialog->isVisible())
-                    found = dialog;
-            }
-            return found != nullptr;
-        });
-        return found;
-    }
 };
 
 TEST_F(ExportImportScreen, cardsStackOnAPhoneAndShareARowOnATablet)
@@ -438,7 +424,7 @@ TEST_F(ExportImportScreen, theArchivePickerFitsTheWindowStartsEmptyAndTakesItsCo
             QTest::keyClick(&scene.window, Qt::Key_Return);
             EXPECT_TRUE(waitUntil([&] { return importAlert->property("opened").toBool(); }));
             QTest::keyClick(&scene.window, Qt::Key_Return); // "Proceed"
-            return shownFileDialog();
+            return test::shownFileDialog();
         };
         const auto typeName = [](QFileDialog *dialog, const QString &text) {
             for (const QChar character : text) {

@@ -104,6 +104,17 @@ protected:
         return nullptr;
     }
 
+    /** The issue's editor opened with no colours chosen before: the pickers start at their defaults. */
+    limnery::quick::LimneryView *openEditorWithDefaultColours()
+    {
+        KeyValueStore::standard().remove(QStringLiteral("strokeColorKey"));
+        KeyValueStore::standard().remove(QStringLiteral("fillColorKey"));
+        QMetaObject::invokeMethod(scene.root.get(), "openIssue", Q_ARG(QVariant, issueId));
+        QQuickItem *issuePage = pageNamed("issueDetailsView");
+        EXPECT_NE(issuePage, nullptr);
+        return issuePage ? openEditor(issuePage) : nullptr;
+    }
+
     /** From the issue screen: "Draw" on its one photograph, until the editor can save. */
     limnery::quick::LimneryView *openEditor(QQuickItem *issuePage)
     {
@@ -202,12 +213,7 @@ TEST_F(AnnotationFlow, DrawSaveAndReopenARectangle)
 // and report one choice, which the next editor starts with.
 TEST_F(AnnotationFlow, TheToolbarShowsItsStateAndThePickersTheirChoices)
 {
-    KeyValueStore::standard().remove(QStringLiteral("strokeColorKey"));
-    KeyValueStore::standard().remove(QStringLiteral("fillColorKey"));
-    QMetaObject::invokeMethod(scene.root.get(), "openIssue", Q_ARG(QVariant, issueId));
-    QQuickItem *issuePage = pageNamed("issueDetailsView");
-    ASSERT_NE(issuePage, nullptr);
-    limnery::quick::LimneryView *canvas = openEditor(issuePage);
+    limnery::quick::LimneryView *canvas = openEditorWithDefaultColours();
     ASSERT_NE(canvas, nullptr);
     QQuickItem *editor = current();
     const auto button = [&](const char *name) { return part(editor, name); };
@@ -279,12 +285,7 @@ TEST_F(AnnotationFlow, TheToolbarShowsItsStateAndThePickersTheirChoices)
 // too), Up and Down move its mark from the choice in use, and Return or Enter picks the marked one.
 TEST_F(AnnotationFlow, ThePickersFollowTheKeyboard)
 {
-    KeyValueStore::standard().remove(QStringLiteral("strokeColorKey"));
-    KeyValueStore::standard().remove(QStringLiteral("fillColorKey"));
-    QMetaObject::invokeMethod(scene.root.get(), "openIssue", Q_ARG(QVariant, issueId));
-    QQuickItem *issuePage = pageNamed("issueDetailsView");
-    ASSERT_NE(issuePage, nullptr);
-    limnery::quick::LimneryView *canvas = openEditor(issuePage);
+    limnery::quick::LimneryView *canvas = openEditorWithDefaultColours();
     ASSERT_NE(canvas, nullptr);
     QQuickItem *editor = current();
     const auto key = [&](Qt::Key k) { QTest::keyClick(&scene.window, k); };

@@ -82,19 +82,6 @@ protected:
         ASSERT_NE(picker, nullptr);
     }
 
-    static QFileDialog *openDialog()
-    {
-        QFileDialog *found = nullptr;
-        waitUntil([&found] {
-            const auto widgets = QApplication::topLevelWidgets();
-            for (QWidget *widget : widgets) {
-                if (auto *dialog = qobject_cast<QFileDialog *>(widget); dialog && dialog->isVisible())
-                    found = dialog;
-            }
-            return found != nullptr;
-        });
-        return found;
-    }
 
     static QStringList namesShown(QAbstractItemView *view)
     {
@@ -156,7 +143,7 @@ protected:
         picker->setProperty("imageSource", QVariant::fromValue(ImageSource::photos(isMultiple)));
 
         // The dialog belongs to the platform's dialog helper, which may free it once it closes.
-        QPointer<QFileDialog> dialog = openDialog();
+        QPointer<QFileDialog> dialog = test::shownFileDialog();
         ASSERT_TRUE(dialog) << "the library opens a file dialog";
         EXPECT_EQ(dialog->fileMode(), isMultiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
         EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Choose Photos"));
@@ -222,7 +209,7 @@ TEST_F(PickerInWindow, EachPresentationStartsInTheLibraryWithNothingSelected)
 
     // "Import" next: no file of the batch is offered again, so "Open" cannot bring in three.
     picker->setProperty("imageSource", QVariant::fromValue(ImageSource::photos(false)));
-    QFileDialog *dialog = openDialog();
+    QFileDialog *dialog = test::shownFileDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
     EXPECT_TRUE(dialog->selectedFiles().isEmpty()) << qPrintable(dialog->selectedFiles().join(u' '));
@@ -240,7 +227,7 @@ TEST_F(PickerInWindow, TheLibraryFitsTheWindowAtEverySize)
         window->resize(size);
         ASSERT_TRUE(test::settle(window.get()));
         picker->setProperty("imageSource", QVariant::fromValue(ImageSource::photos(true)));
-        QPointer<QFileDialog> dialog = openDialog();
+        QPointer<QFileDialog> dialog = test::shownFileDialog();
         ASSERT_TRUE(dialog);
         const QRect area = window->geometry();
         EXPECT_TRUE(area.contains(dialog->frameGeometry()))

@@ -2,7 +2,9 @@
 
 #include "platform/desktop/AppStyle.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QElapsedTimer>
 #include <QMutexLocker>
 #include <QQuickItem>
@@ -126,6 +128,20 @@ bool waitUntil(const std::function<bool()> &condition, std::chrono::milliseconds
         QThread::msleep(1);
     }
     return true;
+}
+
+QFileDialog *shownFileDialog()
+{
+    QFileDialog *found = nullptr;
+    waitUntil([&found] {
+        const auto widgets = QApplication::topLevelWidgets();
+        for (QWidget *widget : widgets) {
+            if (auto *dialog = qobject_cast<QFileDialog *>(widget); dialog && dialog->isVisible())
+                found = dialog;
+        }
+        return found != nullptr;
+    });
+    return found;
 }
 
 void deliverQueuedEvents()

@@ -16,6 +16,7 @@
 #include <functional>
 #include <optional>
 
+class QFileDialog;
 class QProcess;
 class QQuickItem;
 class QQuickWindow;
@@ -75,6 +76,9 @@ void startRerunOnSameHome(QProcess &process);
 
 /** Runs the event loop until `condition` holds; false on timeout. */
 bool waitUntil(const std::function<bool()> &condition, std::chrono::milliseconds timeout = 10s);
+
+/** The widget file dialog on screen, once one is shown; null when none shows within waitUntil()'s time. */
+QFileDialog *shownFileDialog();
 
 /**
  * Runs the event loop until everything already queued for this thread has been delivered (a
