@@ -14,14 +14,12 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCompleter>
-#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QLockFile>
 #include <QPointer>
-#include <QPushButton>
 #include <QQmlExtensionPlugin>
 #include <QScopeGuard>
 #include <QSemaphore>
@@ -437,15 +435,7 @@ TEST_F(ExportImportScreen, theArchivePickerFitsTheWindowStartsEmptyAndTakesItsCo
 
         QPointer<QFileDialog> dialog = openPicker();
         ASSERT_TRUE(dialog);
-        const QRect area = scene.window.geometry();
-        EXPECT_TRUE(area.contains(dialog->frameGeometry()))
-            << "the window " << area.width() << "x" << area.height() << "+" << area.x() << "+" << area.y()
-            << ", the dialog " << dialog->frameGeometry().width() << "x" << dialog->frameGeometry().height() << "+"
-            << dialog->frameGeometry().x() << "+" << dialog->frameGeometry().y();
-        for (QPushButton *button : dialog->findChild<QDialogButtonBox *>()->findChildren<QPushButton *>()) {
-            EXPECT_TRUE(area.contains(QRect(button->mapToGlobal(QPoint()), button->size())))
-                << qPrintable(button->text()) << " is in view";
-        }
+        test::expectDialogWithin(dialog, scene.window.geometry());
         auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
         ASSERT_TRUE(name);
         EXPECT_EQ(name->text().toStdString(), "");

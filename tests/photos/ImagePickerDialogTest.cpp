@@ -229,15 +229,7 @@ TEST_F(PickerInWindow, TheLibraryFitsTheWindowAtEverySize)
         picker->setProperty("imageSource", QVariant::fromValue(ImageSource::photos(true)));
         QPointer<QFileDialog> dialog = test::shownFileDialog();
         ASSERT_TRUE(dialog);
-        const QRect area = window->geometry();
-        EXPECT_TRUE(area.contains(dialog->frameGeometry()))
-            << "the window " << area.width() << "x" << area.height() << "+" << area.x() << "+" << area.y()
-            << ", the dialog " << dialog->frameGeometry().width() << "x" << dialog->frameGeometry().height() << "+"
-            << dialog->frameGeometry().x() << "+" << dialog->frameGeometry().y();
-        for (QPushButton *button : dialog->findChild<QDialogButtonBox *>()->findChildren<QPushButton *>()) {
-            EXPECT_TRUE(area.contains(QRect(button->mapToGlobal(QPoint()), button->size())))
-                << qPrintable(button->text()) << " is in view";
-        }
+        test::expectDialogWithin(dialog, window->geometry());
         dialog->reject();
         ASSERT_TRUE(waitUntil([this] { return !picker->property("imageSource").isValid(); }));
     }

@@ -4,7 +4,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QPushButton>
 #include <QElapsedTimer>
 #include <QMutexLocker>
 #include <QQuickItem>
@@ -142,6 +144,18 @@ QFileDialog *shownFileDialog()
         return found != nullptr;
     });
     return found;
+}
+
+void expectDialogWithin(const QFileDialog *dialog, const QRect &area)
+{
+    const QRect frame = dialog->frameGeometry();
+    EXPECT_TRUE(area.contains(frame)) << "the window " << area.width() << "x" << area.height() << "+" << area.x() << "+"
+                                      << area.y() << ", the dialog " << frame.width() << "x" << frame.height() << "+"
+                                      << frame.x() << "+" << frame.y();
+    for (QPushButton *button : dialog->findChild<QDialogButtonBox *>()->findChildren<QPushButton *>()) {
+        EXPECT_TRUE(area.contains(QRect(button->mapToGlobal(QPoint()), button->size())))
+            << qPrintable(button->text()) << " is in view";
+    }
 }
 
 void deliverQueuedEvents()

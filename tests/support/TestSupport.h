@@ -17,6 +17,7 @@
 #include <optional>
 
 class QFileDialog;
+class QRect;
 class QProcess;
 class QQuickItem;
 class QQuickWindow;
@@ -79,6 +80,9 @@ bool waitUntil(const std::function<bool()> &condition, std::chrono::milliseconds
 
 /** The widget file dialog on screen, once one is shown; null when none shows within waitUntil()'s time. */
 QFileDialog *shownFileDialog();
+
+/** Expects `dialog`, its frame and each of its buttons, to lie within `area` (a window's geometry). */
+void expectDialogWithin(const QFileDialog *dialog, const QRect &area);
 
 /**
  * Runs the event loop until everything already queued for this thread has been delivered (a
