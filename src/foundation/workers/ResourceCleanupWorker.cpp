@@ -298,31 +298,39 @@ bool isAWord(const QString &suffix)
 }
 
 /**
+ * Removes from `folder`, a real one (never through a link), the leftovers of interrupted writes
+ * from before the launch whose target `wanted` takes. How many went.
+ */
+qsizetype removeLeftoversIn(const QString &folder, const QDateTime &launchedAt,
+                            const std::function<bool(const QString &target, const QString &suffix)> &wanted)
+{
+    if (!QFileInfo(folder).isDir() || !isUsableFolder(folder))
+        return 0;
+    QStringList leftovers;
+    const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    for (const QFileInfo &file : files) {
+        const QString target = wholeFileTarget(file.fileName());
+        if (!target.isEmpty() && wanted(target, file.fileName().mid(target.size() + 1)) && isLeftOverFromBefore(file, launchedAt))
+            leftovers.append(file.fileName());
+    }
+    return removeLeftovers(folder, leftovers);
+}
+
+/**
  * The leftovers of interrupted writes in the app's own folders of passing files (a report's
- * PDF): whatever their target, each from before the launch goes. Only the folder's own files;
- * never through a link.
+ * PDF): whatever their target, each from before the launch goes.
  */
 qsizetype removeScratchLeftovers(const QStringList &folders, const QDateTime &launchedAt)
 {
     qsizetype removed = 0;
-    for (const QString &folder : folders) {
-        if (!QFileInfo(folder).isDir() || !isUsableFolder(folder))
-            continue;
-        QStringList leftovers;
-        const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
-        for (const QFileInfo &file : files) {
-            if (!wholeFileTarget(file.fileName()).isEmpty() && isLeftOverFromBefore(file, launchedAt))
-                leftovers.append(file.fileName());
-        }
-        removed += removeLeftovers(folder, leftovers);
-    }
+    for (const QString &folder : folders)
+        removed += removeLeftoversIn(folder, launchedAt, [](const QString &, const QString &) { return true; });
     return removed;
 }
 
 /**
  * The leftovers of interrupted writes of the files the app writes whole under fixed names (the
- * settings, the kept changes, the logo and signature): removed from each real folder (never
- * through a link). How many went.
+ * settings, the kept changes, the restore journal, the logo and signature), beside them.
  */
 qsizetype removeFixedNameLeftovers(const QStringList &wholeFiles, const QDateTime &launchedAt)
 {
@@ -333,18 +341,10 @@ qsizetype removeFixedNameLeftovers(const QStringList &wholeFiles, const QDateTim
     }
     qsizetype removed = 0;
     for (auto it = targetsByFolder.cbegin(); it != targetsByFolder.cend(); ++it) {
-        if (!QFileInfo(it.key()).isDir() || !isUsableFolder(it.key()))
-            continue;
-        QStringList leftovers;
-        const QFileInfoList files = QDir(it.key()).entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
-        for (const QFileInfo &file : files) {
-            const QString target = wholeFileTarget(file.fileName());
-            if (!target.isEmpty() && it->contains(target) && !isAWord(file.fileName().mid(target.size() + 1))
-                && isLeftOverFromBefore(file, launchedAt)) {
-                leftovers.append(file.fileName());
-            }
-        }
-        removed += removeLeftovers(it.key(), leftovers);
+        const QSet<QString> &targets = *it;
+        removed += removeLeftoversIn(it.key(), launchedAt, [&targets](const QString &target, const QString &suffix) {
+            return targets.contains(target) && !isAWord(suffix);
+        });
     }
     return removed;
 }
