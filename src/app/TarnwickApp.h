@@ -66,9 +66,9 @@ public:
     /** Quits as Ctrl+Q does: the root window is closed, the root view making sure first that no change is lost. */
     void closeRootWindow();
     /**
-     * Quits on the `quitSignals` (installed by the caller) as on Ctrl+Q. Once the event loop has
-     * ended, the quit is under way: their earlier handling is put back, and a further signal ends
-     * the process at once.
+     * Quits on the `quitSignals` (installed by the caller) as on Ctrl+Q; a second signal ends the
+     * process at once, a dialog up or not. Once the event loop has ended, the quit is under way:
+     * their earlier handling is put back, and a further signal ends the process at once.
      */
     void quitOn(QuitSignals &quitSignals);
     QQmlApplicationEngine &engine() { return *m_engine; }

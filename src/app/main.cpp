@@ -43,12 +43,15 @@ int main(int argc, char *argv[])
 
     // A logout, a closed terminal or Ctrl+C quits as Ctrl+Q does, from the first moment the app
     // holds anything to release; a signal before the window is there waits in the pipe for it.
+    // A second one ends the app at once, whatever it shows.
     plumbrook::QuitSignals quitSignals;
     quitSignals.install();
 
     // Before anything reads or writes the state: a second copy on it leaves it alone.
     plumbrook::SingleInstance instance(plumbrook::AppPaths::rootLocation());
     if (instance.claim() == plumbrook::SingleInstance::Claim::HeldByAnother) {
+        // This copy holds nothing: Ctrl+C while it waits for the first one's answer ends it.
+        quitSignals.endAtOnce();
         const bool shown = instance.activateRunning();
         std::fprintf(stderr, "Plumbrook is already running on this state (%s)%s\n",
                      qPrintable(plumbrook::AppPaths::rootLocation()),

@@ -24,6 +24,7 @@
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QGuiApplication>
+#include <QLocalServer>
 #include <QProcess>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -39,6 +40,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 #include <utility>
 
@@ -128,15 +131,21 @@ TEST(AppLaunch, TheFirstFrameShowsTheLaunchViewAndTheScreensFollowIt)
     }));
 }
 
-/** The app binary on `home`, offscreen, or `program` with `arguments` in that environment; output merged. */
-void startApp(QProcess &app, const QString &home, const QString &program = QStringLiteral(PLUMBROOK_APP_BINARY),
-              const QStringList &arguments = {})
+/** The environment the app runs in on `home`: offscreen, its info messages shown. */
+QProcessEnvironment appEnvironment(const QString &home)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("PLUMBROOK_HOME"), home);
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("plumbrook.*.info=true"));
-    app.setProcessEnvironment(environment);
+    return environment;
+}
+
+/** The app binary on `home`, offscreen, or `program` with `arguments` in that environment; output merged. */
+void startApp(QProcess &app, const QString &home, const QString &program = QStringLiteral(PLUMBROOK_APP_BINARY),
+              const QStringList &arguments = {})
+{
+    app.setProcessEnvironment(appEnvironment(home));
     app.setProcessChannelMode(QProcess::MergedChannels);
     app.start(program, arguments);
 }
@@ -769,6 +778,201 @@ TEST(AppQuit, AnEditTypedAMomentBeforeASignalToEndTheAppIsStored)
         store->shutdown();
         EXPECT_FALSE(KeptChanges(KeptChanges::appFile()).load().issues.contains(issueId)) << "nothing left for a later launch";
     }
+}
+
+/** Waits until `process` has said `text` on its output (merged into `output`), or has ended. */
+bool waitForOutput(QProcess &process, QByteArray &output, const QByteArray &text, std::chrono::milliseconds timeout = 60s)
+{
+    return waitUntil([&] {
+        output += process.readAll();
+        return output.contains(text) || process.state() == QProcess::NotRunning;
+    }, timeout) && output.contains(text);
+}
+
+/** Expects `process` to end within moments of `signal`, ended by it, as a process that does not catch it. */
+void expectEndedAtOnceBy(QProcess &process, int signal, QByteArray &output)
+{
+    // Far more than a process takes to die, far less than a dialog stays up on its own.
+    ASSERT_TRUE(process.waitForFinished(10000)) << "still running: " << output.toStdString();
+    output += process.readAll();
+    EXPECT_EQ(process.exitStatus(), QProcess::CrashExit) << output.toStdString();
+    EXPECT_EQ(process.exitCode(), signal) << output.toStdString();
+}
+
+/**
+ * The app as its main runs it (the state claimed, quitting on the signals), with an issue's change
+ * that can be neither stored nor kept on the disk: another program holds the store and a folder
+ * stands in the kept file's place, or the disk is full (PLUMBROOK_TEST_DISK=full), where the user
+ * then chooses to wait. Says "ready <issue id>" once the change was refused, and "dialog up" once
+ * the quit's dialog shows.
+ */
+void runAppWithAChangeThatCannotBeKept()
+{
+    const bool fullDisk = qgetenv("PLUMBROOK_TEST_DISK") == "full";
+    QuitSignals quitSignals;
+    ASSERT_TRUE(quitSignals.install());
+    SingleInstance instance(AppPaths::rootLocation());
+    ASSERT_EQ(instance.claim(), SingleInstance::Claim::Acquired);
+    test::useAppStyle();
+    std::unique_ptr<test::StoreWriteLock> lock;
+    std::optional<test::FileSizeLimit> smallDisk;
+    TarnwickApp app;
+    app.quitOn(quitSignals);
+    ASSERT_TRUE(app.showRootWindow());
+    auto *window = qobject_cast<QQuickWindow *>(app.engine().rootObjects().constFirst());
+    ObjectStore &store = *AppContainer::shared().coreDataContext();
+    test::setBusyTimeout(store, 100ms);
+    const QString issueId = appIssue(QStringLiteral("Crack"));
+    if (fullDisk) {
+        test::setStoreFull(store, true);
+        // A few KiB free: too few for the kept file with the change in it.
+        smallDisk.emplace(4096);
+    } else {
+        ASSERT_TRUE(QDir().mkpath(KeptChanges::appFile()));
+        lock = std::make_unique<test::StoreWriteLock>(AppPaths::storeFile());
+    }
+    const IssueTexts typed{QStringLiteral("Crack in wall ") + QString(8000, QLatin1Char('.')), {}, {}};
+    ASSERT_FALSE(await(AppContainer::shared().pendingIssueSaves()->save(issueId, typed)));
+
+    auto *quit = window->findChild<QuitViewModel *>();
+    auto *dialog = window->findChild<QObject *>(QStringLiteral("unsavedChangesDialog"));
+    ASSERT_TRUE(quit && dialog);
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
+        if (!dialog->property("opened").toBool())
+            return;
+        if (fullDisk && !quit->waiting()) {
+            quit->wait();
+            return;
+        }
+        watch.stop();
+        std::printf("dialog up\n");
+        std::fflush(stdout);
+    });
+    watch.start(20ms);
+    std::printf("ready %s\n", qPrintable(issueId));
+    std::fflush(stdout);
+    QTimer::singleShot(60s, QCoreApplication::instance(), [] { QCoreApplication::exit(2); });
+    QGuiApplication::exec();
+    ADD_FAILURE() << "the app ended by itself";
+}
+
+TEST(AppQuit, ASecondSignalEndsTheAppAtOnceWhileTheQuitAsksAboutChangesNotSaved)
+{
+    if (test::isRerun()) {
+        runAppWithAChangeThatCannotBeKept();
+        return;
+    }
+    struct Case
+    {
+        const char *name;
+        const char *disk;
+        int first;
+        int second;
+    };
+    const Case cases[] = {
+        {"the store busy, the kept file blocked", "busy", SIGTERM, SIGTERM},
+        {"the disk full, the user waiting", "full", SIGHUP, SIGINT},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ScopedEnvironment disk("PLUMBROOK_TEST_DISK", c.disk);
+        QProcess app;
+        defaultQuitSignalsIn(app);
+        test::startRerunOnSameHome(app);
+        QByteArray output;
+        ASSERT_TRUE(waitForOutput(app, output, "ready ")) << output.toStdString();
+        const QString issueId = QString::fromLatin1(output.mid(output.indexOf("ready ") + 6, 36));
+
+        // The first asks, as Ctrl+Q does: the dialog names the change.
+        ::kill(pid_t(app.processId()), c.first);
+        ASSERT_TRUE(waitForOutput(app, output, "dialog up")) << output.toStdString();
+        ::kill(pid_t(app.processId()), c.second);
+        expectEndedAtOnceBy(app, c.second, output);
+
+        // The state folder is free for the next launch, and the store holds what it held.
+        SingleInstance next(AppPaths::rootLocation());
+        EXPECT_EQ(next.claim(), SingleInstance::Claim::Acquired);
+        auto store = PersistenceController::openStore(AppPaths::storeFile());
+        ASSERT_NE(store, nullptr);
+        const auto stored = await(ProjectListDataSourceImpl(store, FileUtility::shared()).getIssueDetails(issueId));
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(IssueListItemModel(stored.value(), FileUtility::shared()).titleText(), QStringLiteral("Crack"));
+        store->shutdown();
+        QDir(KeptChanges::appFile()).removeRecursively();
+    }
+}
+
+TEST(AppQuit, ASecondSignalEndsTheAppAtOnceWhileItsStartupFailureIsShown)
+{
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+    if (xvfb.isEmpty() || xdotool.isEmpty())
+        GTEST_SKIP() << "needs Xvfb and xdotool: the failure is shown in a box only on a screen";
+    // -displayfd: the server takes a display that is free, and tells its number once it is ready.
+    QProcess screen;
+    screen.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                        QStringLiteral("800x600x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    QByteArray number;
+    ASSERT_TRUE(waitUntil([&] {
+        number += screen.readAllStandardOutput();
+        return number.contains('\n') || screen.state() == QProcess::NotRunning;
+    }, 30s));
+    ASSERT_TRUE(number.contains('\n')) << screen.readAllStandardError().toStdString();
+    const QString display = QLatin1Char(':') + QString::fromLatin1(number.trimmed());
+
+    QTemporaryDir home;
+    const QString store = home.filePath(QStringLiteral("Tarnwick.sqlite"));
+    {
+        QFile corrupt(store);
+        ASSERT_TRUE(corrupt.open(QIODevice::WriteOnly));
+        corrupt.write(QByteArray(4096, 'x'));
+    }
+    const QByteArray before = fileHash(store);
+    QProcess app;
+    defaultQuitSignalsIn(app);
+    QProcessEnvironment environment = appEnvironment(home.path());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("DISPLAY"), display);
+    app.setProcessEnvironment(environment);
+    app.setProcessChannelMode(QProcess::MergedChannels);
+    app.start(QStringLiteral(PLUMBROOK_APP_BINARY));
+    QByteArray output;
+    ASSERT_TRUE(waitForOutput(app, output, "Unresolved error")) << output.toStdString();
+    QProcess find;
+    find.setProcessEnvironment(environment);
+    find.start(xdotool, {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                         QStringLiteral("--name"), QStringLiteral("Plumbrook cannot start")});
+    ASSERT_TRUE(find.waitForFinished(30000) && find.exitCode() == 0) << "the box did not show";
+
+    ::kill(pid_t(app.processId()), SIGTERM);
+    ::kill(pid_t(app.processId()), SIGHUP);
+    expectEndedAtOnceBy(app, SIGHUP, output);
+    EXPECT_EQ(fileHash(store), before);
+    screen.terminate();
+    screen.waitForFinished();
+}
+
+TEST(AppQuit, ASecondCopyContactingTheFirstEndsAtOnceOnCtrlC)
+{
+    // The first copy, hanging: it holds the state and its socket, and never answers.
+    QTemporaryDir home;
+    const int lockFd = ::open(QFile::encodeName(home.filePath(QLatin1String(SingleInstance::lockName))).constData(),
+                              O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(lockFd, 0);
+    ASSERT_EQ(::flock(lockFd, LOCK_EX | LOCK_NB), 0);
+    QLocalServer first;
+    ASSERT_TRUE(first.listen(SingleInstance::serverName(home.path()))) << first.errorString().toStdString();
+
+    QProcess second;
+    defaultQuitSignalsIn(second);
+    startApp(second, home.path());
+    ASSERT_TRUE(waitUntil([&] { return first.hasPendingConnections() || second.state() == QProcess::NotRunning; }, 30s));
+    ASSERT_EQ(second.state(), QProcess::Running) << second.readAll().toStdString();
+    ::kill(pid_t(second.processId()), SIGINT);
+    QByteArray output;
+    expectEndedAtOnceBy(second, SIGINT, output);
+    ::close(lockFd);
 }
 
 } // namespace

@@ -7,10 +7,14 @@
 #include "foundation/repositories/KeptChanges.h"
 #include "foundation/repositories/PendingIssueSaves.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPromise>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <stdexcept>
 
 namespace plumbrook {
@@ -162,7 +166,9 @@ TEST_F(KeptChangesFile, AnUnreadableFileIsMovedAsideAndAnEntryThatIsNotWholeIsSk
                             {"image_id": "P4", "thumb_location": null}]})",
          {QStringLiteral("I1")},
          {QStringLiteral("P1"), QStringLiteral("P4")},
-         false},
+         true},
+        {"a list that is not a list", R"({"issues": {"issue_id": "I1", "title": "T", "comment": "C", "assignee": "A"}})", {}, {},
+         true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -181,10 +187,73 @@ TEST_F(KeptChangesFile, AnUnreadableFileIsMovedAsideAndAnEntryThatIsNotWholeIsSk
         EXPECT_EQ(issues, c.issues);
         EXPECT_EQ(thumbnails, c.thumbnails);
         if (c.movedAside) {
-            EXPECT_FALSE(QFile::exists(file));
             EXPECT_EQ(fileContent(file + QStringLiteral(".unreadable")), "an earlier one");
             EXPECT_EQ(fileContent(file + QStringLiteral(".unreadable-2")), c.content);
+            // The whole entries go on being kept, in a file of their own.
+            EXPECT_EQ(QFile::exists(file), !found.isEmpty());
+            EXPECT_TRUE(kept.isOnDisk());
+            if (!found.isEmpty()) {
+                EXPECT_EQ(readAgain(file), found);
+            }
         }
+    }
+}
+
+TEST_F(KeptChangesFile, AFileTheAppWroteThenDamagedEntryByEntryIsSetAsideWithTheUsersTexts)
+{
+    const IssueTexts crack{QStringLiteral("Crack in the north wall"), QStringLiteral("Seen from the stairs"),
+                           QStringLiteral("Pat")};
+    const IssueTexts leak{QStringLiteral("Leak"), QStringLiteral("Under the sink"), QString()};
+    // As a hand edit or a sync conflict leaves them: a text gone, a text of another kind, a path.
+    const QList<std::function<void(QJsonObject &)>> damages = {
+        [](QJsonObject &entry) { entry.remove(QStringLiteral("comment")); },
+        [](QJsonObject &entry) { entry.insert(QStringLiteral("title"), 4); },
+        [](QJsonObject &entry) { entry.insert(QStringLiteral("thumb_location"), QStringLiteral("../thumb/A.jpeg")); },
+    };
+    for (const qsizetype damaged : {3, 1}) {
+        SCOPED_TRACE(damaged == 3 ? "every entry damaged" : "the first entry damaged");
+        QTemporaryDir here;
+        const QString file = here.filePath(QLatin1String(KeptChanges::fileName));
+        {
+            KeptChanges writer(file);
+            writer.load();
+            ASSERT_TRUE(writer.keepIssues({{QStringLiteral("I1"), crack}, {QStringLiteral("I2"), leak}}));
+            writer.keepThumbnail(QStringLiteral("P1"), QStringLiteral("A.jpeg"));
+        }
+        QJsonObject root = QJsonDocument::fromJson(fileContent(file)).object();
+        QJsonArray issues = root.value(QStringLiteral("issues")).toArray();
+        QJsonArray thumbnails = root.value(QStringLiteral("thumbnails")).toArray();
+        ASSERT_EQ(issues.size() + thumbnails.size(), 3);
+        for (qsizetype i = 0; i < damaged; ++i) {
+            QJsonArray &list = i < issues.size() ? issues : thumbnails;
+            const qsizetype at = i < issues.size() ? i : i - issues.size();
+            QJsonObject entry = list.at(at).toObject();
+            damages[i](entry);
+            list.replace(at, entry);
+        }
+        root.insert(QStringLiteral("issues"), issues);
+        root.insert(QStringLiteral("thumbnails"), thumbnails);
+        const QByteArray edited = QJsonDocument(root).toJson();
+        writeText(file, edited);
+
+        // The next launch.
+        KeptChanges kept(file);
+        const KeptChanges::Contents found = kept.load();
+        EXPECT_EQ(fileContent(file + QStringLiteral(".unreadable")), edited) << "set aside as it was, for a person to look at";
+        KeptChanges::Contents whole;
+        if (damaged == 1) {
+            whole.issues = {{QStringLiteral("I2"), leak}};
+            whole.thumbnails = {{QStringLiteral("P1"), QStringLiteral("A.jpeg")}};
+        }
+        EXPECT_EQ(found, whole);
+        EXPECT_EQ(QFile::exists(file), !whole.isEmpty());
+        if (!whole.isEmpty()) {
+            EXPECT_EQ(readAgain(file), whole);
+        }
+        // What this run keeps and lets go never touches what was set aside.
+        kept.keepIssue(QStringLiteral("I3"), {QStringLiteral("Stain"), {}, {}});
+        kept.forgetIssue(QStringLiteral("I3"));
+        EXPECT_EQ(fileContent(file + QStringLiteral(".unreadable")), edited);
     }
 }
 
@@ -362,11 +431,6 @@ TEST_F(KeptIssueChanges, AFileWithNothingLeftToStoreIsGoneAfterTheNextLaunch)
              unlock();
              EXPECT_TRUE(await(dataSource->deleteIssue(first)));
              EXPECT_TRUE(await(dataSource->deleteIssue(second)));
-         }},
-        {"every entry skipped as not whole",
-         [this] {
-             writeText(path, R"({"issues": [{"issue_id": "I1", "title": "T"}, {"title": "T", "comment": "", "assignee": ""}],
-                                 "thumbnails": [{"image_id": "P1", "thumb_location": "../x.jpeg"}, {"thumb_location": null}]})");
          }},
         {"no entries", [this] { writeText(path, R"({"issues": [], "thumbnails": []})"); }},
     };

@@ -4,11 +4,14 @@
 #include "StoreFixture.h"
 
 #include "foundation/files/FileUtility.h"
+#include "foundation/repositories/KeptChanges.h"
 #include "foundation/repositories/PendingIssueSaves.h"
 #include "issues/IssueDetailsViewModel.h"
 #include "platform/notifications/NotificationCenter.h"
 
+#include <QDir>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -440,6 +443,50 @@ TEST_F(IssueEditsOnAnUnavailableStore, AChangeTheStoreCannotTakeIsKeptToldAndSto
         clock->advance(10 * PendingIssueSaves::retryDelay);
         settle();
         EXPECT_EQ(stored(issueId).title, title);
+    }
+}
+
+TEST_F(IssueEditsOnAnUnavailableStore, AChangeThatCannotBeKeptOnTheDiskEitherSaysSo)
+{
+    for (const Condition condition : {Condition::Busy, Condition::Full}) {
+        SCOPED_TRACE(condition == Condition::Busy ? "another program holds the lock, a folder in the file's place"
+                                                  : "the disk is full, a few KiB free");
+        QTemporaryDir folder;
+        const QString file = folder.filePath(QLatin1String(KeptChanges::fileName));
+        auto kept = std::make_shared<KeptChanges>(file);
+        kept->load();
+        saves = std::make_shared<PendingIssueSaves>(repository, clock, kept);
+        const QString issueId = issueWith(QStringLiteral("Crack"), QString(), QString());
+        auto viewModel = openLoaded(issueId);
+        setUnavailable(condition, true);
+        std::optional<test::FileSizeLimit> fullDisk;
+        if (condition == Condition::Busy) {
+            ASSERT_TRUE(QDir().mkpath(file));
+        } else {
+            fullDisk.emplace(4096);
+        }
+
+        const QString title = QStringLiteral("Crack in wall ") + QString(8000, QLatin1Char('.'));
+        viewModel->setTitle(title);
+        clock->advance(IssueDetailsViewModel::autosaveDelay);
+        ASSERT_TRUE(waitUntil([&] { return viewModel->toastMessage().has_value(); }));
+        fullDisk.reset();
+        EXPECT_EQ(toastOf(*viewModel),
+                  condition == Condition::Busy
+                      ? QStringLiteral("The store is busy. Your changes could not be kept on the disk: don't quit until it is free.")
+                      : QStringLiteral("The disk is full. Your changes could not be kept on the disk: don't quit until there is space."));
+        EXPECT_FALSE(kept->isOnDisk()) << "so quitting asks first";
+
+        // Room again: the retry keeps it, then stores it.
+        if (condition == Condition::Busy) {
+            ASSERT_TRUE(QDir(file).removeRecursively());
+        }
+        setUnavailable(condition, false);
+        clock->advance(PendingIssueSaves::retryDelay);
+        ASSERT_TRUE(waitUntil([&] { return !saves->isPending(issueId); }));
+        EXPECT_EQ(stored(issueId).title, title);
+        viewModel.reset();
+        settle();
     }
 }
 

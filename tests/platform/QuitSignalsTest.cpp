@@ -8,6 +8,8 @@
 
 #include <array>
 #include <csignal>
+#include <cstdlib>
+#include <utility>
 
 namespace plumbrook {
 namespace {
@@ -48,12 +50,14 @@ TEST(QuitSignals, EachSignalArrivesInTheEventLoopAndTheEarlierHandlingComesBack)
     const DefaultQuitSignals defaults;
     QuitSignals quitSignals;
     QSignalSpy received(&quitSignals, &QuitSignals::received);
-    ASSERT_TRUE(quitSignals.install());
     for (const int signal : QuitSignals::handled) {
+        ASSERT_TRUE(quitSignals.install());
         ASSERT_EQ(::raise(signal), 0);
         ASSERT_TRUE(waitUntil([&] { return !received.isEmpty(); }));
         EXPECT_EQ(received.takeFirst().at(0).toInt(), signal);
+        quitSignals.restore();
     }
+    ASSERT_TRUE(quitSignals.install());
     QuitSignals second;
     EXPECT_FALSE(second.install()) << "the process's handlers are the first object's";
 
@@ -61,6 +65,58 @@ TEST(QuitSignals, EachSignalArrivesInTheEventLoopAndTheEarlierHandlingComesBack)
     for (const int signal : QuitSignals::handled)
         EXPECT_EQ(dispositionOf(signal), SIG_DFL);
     EXPECT_TRUE(second.install()) << "free again once put back";
+}
+
+/** The handlers installed, as the app's main installs them, with the signals doing by default what they do. */
+void installAsTheApp(QuitSignals &quitSignals)
+{
+    for (const int signal : QuitSignals::handled)
+        ::signal(signal, SIG_DFL);
+    if (!quitSignals.install())
+        std::_Exit(3);
+}
+
+TEST(QuitSignals, ASecondSignalEndsTheProcessAtOnceAsThatSignalWould)
+{
+    // A process of its own for each case, started afresh rather than forked from this threaded one.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::array<std::pair<int, int>, 3> cases = {{{SIGTERM, SIGTERM}, {SIGINT, SIGHUP}, {SIGHUP, SIGINT}}};
+    for (const auto &[first, second] : cases) {
+        SCOPED_TRACE(testing::Message() << first << " then " << second);
+        // Nothing reads the pipe here, as when a dialog's own loop does not get to it.
+        EXPECT_EXIT(
+            {
+                QuitSignals quitSignals;
+                installAsTheApp(quitSignals);
+                ::raise(first);
+                ::raise(second);
+                std::_Exit(0);
+            },
+            testing::KilledBySignal(second), "");
+    }
+}
+
+TEST(QuitSignals, AProcessThatHoldsNothingEndsOnItsFirstSignalOrOnOneThatCameBefore)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            QuitSignals quitSignals;
+            installAsTheApp(quitSignals);
+            quitSignals.endAtOnce();
+            ::raise(SIGINT);
+            std::_Exit(0);
+        },
+        testing::KilledBySignal(SIGINT), "");
+    EXPECT_EXIT(
+        {
+            QuitSignals quitSignals;
+            installAsTheApp(quitSignals);
+            ::raise(SIGTERM);
+            quitSignals.endAtOnce();
+            std::_Exit(0);
+        },
+        testing::KilledBySignal(SIGTERM), "");
 }
 
 TEST(QuitSignals, ASignalIgnoredWhenTheAppStartedStaysIgnored)

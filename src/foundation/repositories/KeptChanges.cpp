@@ -50,7 +50,8 @@ QByteArray serialise(const KeptChanges::Contents &contents)
     return QJsonDocument(QJsonObject{{issuesKey, issues}, {thumbnailsKey, thumbnails}}).toJson(QJsonDocument::Indented);
 }
 
-enum class Read { Missing, NotAFile, Unreadable, Read };
+/** How a read went: Damaged when it parsed but something in it was not whole, and was skipped. */
+enum class Read { Missing, NotAFile, Unreadable, Damaged, Read };
 
 /** Reads `filePath` into `contents`; entries that are not whole are skipped, and logged. */
 Read readFile(const QString &filePath, KeptChanges::Contents &contents)
@@ -76,6 +77,13 @@ Read readFile(const QString &filePath, KeptChanges::Contents &contents)
         return Read::Unreadable;
     }
     const QJsonObject root = document.object();
+    bool damaged = false;
+    for (const QString &key : {issuesKey, thumbnailsKey}) {
+        if (root.contains(key) && !root.value(key).isArray()) {
+            qCWarning(lcRepository) << "Kept changes:" << key << "is not a list, and was skipped";
+            damaged = true;
+        }
+    }
     const auto text = [](const QJsonObject &entry, const QString &key) {
         const QJsonValue value = entry.value(key);
         return value.isString() ? std::optional<QString>(value.toString()) : std::nullopt;
@@ -89,6 +97,7 @@ Read readFile(const QString &filePath, KeptChanges::Contents &contents)
         // A missing text would clear the stored one: such an entry is not written at all.
         if (!id || id->isEmpty() || !title || !comment || !assignee) {
             qCWarning(lcRepository) << "A kept issue change is not whole and was skipped";
+            damaged = true;
             continue;
         }
         contents.issues.insert(*id, IssueTexts{*title, *comment, *assignee});
@@ -100,11 +109,12 @@ Read readFile(const QString &filePath, KeptChanges::Contents &contents)
         const bool plainName = location.isString() && FileUtility::isPlainFileName(location.toString());
         if (!id || id->isEmpty() || !(location.isNull() || plainName)) {
             qCWarning(lcRepository) << "A kept thumbnail row is not whole and was skipped";
+            damaged = true;
             continue;
         }
         contents.thumbnails.insert(*id, location.isNull() ? std::nullopt : std::optional<QString>(location.toString()));
     }
-    return Read::Read;
+    return damaged ? Read::Damaged : Read::Read;
 }
 
 } // namespace
@@ -124,28 +134,35 @@ KeptChanges::Contents KeptChanges::load()
 {
     Contents found;
     const Read read = readFile(m_filePath, found);
-    if (read == Read::Unreadable) {
-        // Kept for a person to look at; the next write would replace it.
+    bool setAside = false;
+    if (read == Read::Unreadable || read == Read::Damaged) {
+        // Kept for a person to look at: what could not be read may hold the user's texts, and the
+        // next write would replace it.
         const QString aside = unusedAsideName(m_filePath);
-        if (QFile::rename(m_filePath, aside))
-            qCWarning(lcRepository) << "Unreadable kept changes moved to" << aside;
+        setAside = QFile::rename(m_filePath, aside);
+        if (setAside)
+            qCWarning(lcRepository) << "Kept changes that could not be read whole moved to" << aside;
         else
-            qCWarning(lcRepository) << "Unreadable kept changes could not be moved to" << aside;
+            qCWarning(lcRepository) << "Kept changes that could not be read whole could not be moved to" << aside;
     }
     if (!found.isEmpty()) {
         qCInfo(lcRepository) << "Kept from the last run:" << found.issues.size() << "issue changes and"
                              << found.thumbnails.size() << "thumbnail rows";
     } else if (read == Read::Read) {
-        // Every entry was skipped: nothing in it can ever be stored, and no write of this run
-        // may come to replace it.
+        // Nothing in it at all, and no write of this run may come to replace it.
         if (QFile::remove(m_filePath))
-            qCInfo(lcRepository) << "Kept changes with nothing that can be stored removed:" << m_filePath;
+            qCInfo(lcRepository) << "Kept changes with nothing in them removed:" << m_filePath;
         else
-            qCWarning(lcRepository) << "Kept changes with nothing that can be stored could not be removed:" << m_filePath;
+            qCWarning(lcRepository) << "Kept changes with nothing in them could not be removed:" << m_filePath;
     }
     QMutexLocker locker(&m_mutex);
     m_contents = found;
-    m_onDisk = read == Read::Read || found.isEmpty();
+    if (setAside && !found.isEmpty()) {
+        // The whole entries go on being kept in a file of their own.
+        writeLocked();
+    } else {
+        m_onDisk = read == Read::Read || (read == Read::Damaged && !setAside) || found.isEmpty();
+    }
     return found;
 }
 

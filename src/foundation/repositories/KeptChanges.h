@@ -51,9 +51,10 @@ public:
 
     /**
      * Reads what an earlier run kept and takes it as its own, to be stored and let go as this
-     * run goes on. A file that cannot be read is moved aside (<file>.unreadable, -2, …), never
-     * overwritten; one that holds no whole entry is removed; a link or a folder is left alone and
-     * not read. Call once, before anything is kept.
+     * run goes on. A file that cannot be read, or holds an entry that is not whole, is moved aside
+     * (<file>.unreadable, -2, …), never overwritten, and its whole entries are kept in a new file;
+     * one with no entries at all is removed; a link or a folder is left alone and not read. Call
+     * once, before anything is kept.
      */
     Contents load();
 

@@ -24,15 +24,19 @@ PendingIssueSaves::~PendingIssueSaves()
         qCWarning(lcRepository) << "Changes of" << m_entries.size() << "issues were not stored:" << m_entries.keys();
 }
 
-GeneralError PendingIssueSaves::keptForLater(const GeneralError &error)
+GeneralError PendingIssueSaves::keptForLater(const GeneralError &error, bool onDisk)
 {
+    // Not on the disk, the change lives only as long as the app: the quit asks before it goes.
     switch (error.cause) {
     case GeneralError::Cause::StoreBusy:
-        return GeneralError(QStringLiteral("The store is busy. Your changes are kept and will be saved as soon as it is free."),
-                            error.cause);
+        return GeneralError(
+            onDisk ? QStringLiteral("The store is busy. Your changes are kept and will be saved as soon as it is free.")
+                   : QStringLiteral("The store is busy. Your changes could not be kept on the disk: don't quit until it is free."),
+            error.cause);
     case GeneralError::Cause::StoreFull:
         return GeneralError(
-            QStringLiteral("The disk is full. Your changes are kept and will be saved as soon as there is space."),
+            onDisk ? QStringLiteral("The disk is full. Your changes are kept and will be saved as soon as there is space.")
+                   : QStringLiteral("The disk is full. Your changes could not be kept on the disk: don't quit until there is space."),
             error.cause);
     case GeneralError::Cause::Other:
         break;
@@ -188,7 +192,9 @@ void PendingIssueSaves::write(const QString &issueId, Entry &entry)
     const QFuture<Outcome> stored =
         m_repository->updateIssue(issueId, entry.texts.title, entry.texts.comment, entry.texts.assignee);
     whenFinished(stored, this, [this, issueId, version = entry.version, waiters = entry.waiters](const Outcome &result) {
-        const Outcome told = result || !result.error().isTransient() ? result : Outcome::failure(keptForLater(result.error()));
+        const bool transient = !result && result.error().isTransient();
+        // Kept before the answer goes out: it says whether the disk holds the change.
+        const Outcome told = transient ? Outcome::failure(keptForLater(result.error(), keepForRetry(issueId))) : result;
         for (const auto &waiter : *waiters) {
             waiter->addResult(told);
             waiter->finish();
@@ -208,8 +214,6 @@ void PendingIssueSaves::written(const QString &issueId, quint64 version, const O
         qCWarning(lcRepository) << "Issue" << issueId << "not stored, to be tried again:" << result.error().messageOr(QString());
         entry.retry = true;
         entry.kept = true;
-        if (m_kept)
-            m_kept->keepIssue(issueId, entry.texts);
         if (!m_retry->isActive())
             m_retry->start(retryDelay);
         return;
@@ -223,6 +227,15 @@ void PendingIssueSaves::written(const QString &issueId, quint64 version, const O
     done(issueId);
     if (result && kept)
         Q_EMIT keptChangeStored(issueId);
+}
+
+bool PendingIssueSaves::keepForRetry(const QString &issueId)
+{
+    const auto it = m_entries.constFind(issueId);
+    // Discarded (the issue is gone), or kept in memory only by design.
+    if (it == m_entries.cend() || !m_kept)
+        return true;
+    return m_kept->keepIssue(issueId, it->texts);
 }
 
 void PendingIssueSaves::retryNow()

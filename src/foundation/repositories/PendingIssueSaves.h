@@ -88,8 +88,8 @@ public:
     /** Every issue whose latest texts the store may not hold yet, with those texts. */
     QHash<QString, IssueTexts> pendingChanges() const;
 
-    /** What a failed save says when its change is kept for later. */
-    static GeneralError keptForLater(const GeneralError &error);
+    /** What a failed save says when its change is kept for later: on the disk, or in memory only. */
+    static GeneralError keptForLater(const GeneralError &error, bool onDisk);
 
 Q_SIGNALS:
     /** A change that the store could not take at first is stored now: screens may show it. */
@@ -116,6 +116,8 @@ private:
     static QFuture<Outcome> waitFor(Waiters &waiters);
     void write(const QString &issueId, Entry &entry);
     void written(const QString &issueId, quint64 version, const Outcome &result);
+    /** Keeps the issue's latest texts for the retry; false when the kept changes' file could not hold them. */
+    bool keepForRetry(const QString &issueId);
     void retryNow();
     /** Removes the issue's entry and its kept texts. */
     void done(const QString &issueId);

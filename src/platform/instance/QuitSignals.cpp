@@ -5,6 +5,7 @@
 #include <QSocketNotifier>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -18,17 +19,46 @@ namespace {
 // Read by the handler, which may only touch lock-free atomics.
 std::atomic<int> signalPipeWriteEnd{-1};
 static_assert(std::atomic<int>::is_always_lock_free);
+// The handled signals that arrived since install(), the latest of them, and the count from which
+// each one ends the process.
+std::atomic<int> signalsArrived{0};
+std::atomic<int> latestSignal{0};
+std::atomic<int> endingCount{2};
 
 // The one object whose handlers are installed.
 QuitSignals *installedBy = nullptr;
 
-void writeSignalToPipe(int number)
+/**
+ * Ends the process as the signal would have without the app's handler (the shell and the session
+ * see it ended by that signal). Async-signal-safe: the lock and the socket go with the process,
+ * a store write under way is a transaction the next open rolls back, and files are written whole
+ * under a temporary name, so nothing is left half-written.
+ */
+[[noreturn]] void endBy(int number)
+{
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    ::sigaction(number, &fallback, nullptr);
+    // Blocked while its own handler runs: unblocked, it is delivered before raise() returns.
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, number);
+    ::pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+    ::raise(number);
+    ::_exit(128 + number);
+}
+
+void onSignal(int number)
 {
     const int savedErrno = errno;
+    latestSignal.store(number);
+    if (signalsArrived.fetch_add(1) + 1 >= endingCount.load())
+        endBy(number);
     const int fd = signalPipeWriteEnd.load(std::memory_order_relaxed);
     if (fd >= 0) {
         const unsigned char byte = static_cast<unsigned char>(number);
-        // A full pipe already holds a quit to read: losing this one loses nothing.
+        // Only the first signal comes here: the pipe has room for it.
         [[maybe_unused]] const ssize_t written = ::write(fd, &byte, 1);
     }
     errno = savedErrno;
@@ -71,6 +101,8 @@ bool QuitSignals::install()
         connect(m_notifier, &QSocketNotifier::activated, this, &QuitSignals::readPipe);
     }
     signalPipeWriteEnd.store(m_pipe[1]);
+    signalsArrived.store(0);
+    endingCount.store(2);
     installedBy = this;
     m_installed = true;
     for (std::size_t i = 0; i < handled.size(); ++i) {
@@ -81,7 +113,7 @@ bool QuitSignals::install()
         if (m_previous[i].sa_handler == SIG_IGN)
             continue;
         struct sigaction action {};
-        action.sa_handler = writeSignalToPipe;
+        action.sa_handler = onSignal;
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_RESTART;
         m_replaced[i] = ::sigaction(handled[i], &action, nullptr) == 0;
@@ -101,6 +133,16 @@ void QuitSignals::restore()
     signalPipeWriteEnd.store(-1);
     installedBy = nullptr;
     m_installed = false;
+}
+
+void QuitSignals::endAtOnce()
+{
+    if (!m_installed)
+        return; // the signals do as they did before: they end it already
+    endingCount.store(1);
+    // One that came before the line above found the count at 2, and waits in the pipe.
+    if (signalsArrived.load() > 0)
+        endBy(latestSignal.load());
 }
 
 void QuitSignals::readPipe()

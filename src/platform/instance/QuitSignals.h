@@ -14,10 +14,12 @@ namespace plumbrook {
  * terminal closes, SIGINT for Ctrl+C) into received() on the thread that made this object, so
  * that the app quits as the user's own quit does rather than being cut off.
  *
- * The handler does nothing but write the signal's number to a pipe (an async-signal-safe call);
- * a socket notifier reads it in the event loop. A signal that was ignored when the app started
- * (nohup's SIGHUP, a background job's SIGINT) stays ignored. One object at a time installs the
- * handlers for the process.
+ * The handler writes the first signal's number to a pipe (an async-signal-safe call); a socket
+ * notifier reads it in the event loop. A second signal ends the process at once, whatever the app
+ * is doing (a dialog, a wait): whoever sends it (a logout, a person pressing Ctrl+C again) must
+ * not have to kill it. A signal that was ignored when the app started (nohup's SIGHUP, a
+ * background job's SIGINT) stays ignored. One object at a time installs the handlers for the
+ * process.
  */
 class QuitSignals : public QObject
 {
@@ -36,6 +38,11 @@ public:
     bool install();
     /** Puts back what the signals did before this was installed: a further one ends the process. */
     void restore();
+    /**
+     * For a process that holds nothing a quit must put away: from now on each signal ends it at
+     * once, and one that came since install() ends it now.
+     */
+    void endAtOnce();
 
 Q_SIGNALS:
     /** One of the handled signals arrived. */
