@@ -4,6 +4,7 @@
 #include "foundation/repositories/KeptChanges.h"
 #include "foundation/workers/ResourceCleanupWorker.h"
 #include "platform/files/WholeFile.h"
+#include "platform/files/WholeFileLeftovers.h"
 #include "platform/paths/AppPaths.h"
 
 #include <QDirIterator>
@@ -621,7 +622,7 @@ TEST_F(CleanupWorker, AFolderThatIsALinkOrAHomeThatIsNotTheAppsIsLeftAlone)
     ASSERT_TRUE(QFile::link(outside.path(), thumbs));
     const QString orphan = uuidName();
     writeOldFile(FileUtility::imagesFolder, orphan);
-    const QString leftover = documentPath(FileUtility::imagesFolder, orphan + QStringLiteral(".Ab3dE9"));
+    const QString leftover = QFile::decodeName(temporaryNameFor(QFile::encodeName(documentPath(FileUtility::imagesFolder, orphan))));
     writeFile(leftover);
     age(leftover, 3600);
     {
@@ -712,13 +713,14 @@ TEST_F(CleanupWorker, WhatAWriteCutOffBeforeItsRenameLeftIsRemovedAtTheNextLaunc
         ADD_FAILURE() << "the process went on past the rename";
         return;
     }
-    // A photograph a row names, the settings and the logo.
+    // A photograph a row names, the settings, the logo and a report.
     const QString photograph = uuidName();
     addPhotographRow(createProject(), photograph);
     const QStringList targets = {
         documentPath(FileUtility::imagesFolder, photograph),
         AppPaths::keyValueFile(),
         documentPath(FileUtility::appImagesFolder, QLatin1String(FileUtility::companyLogoFile)),
+        FileUtility::shared().temporaryDirectory() + QStringLiteral("/Harbour View Report.pdf"),
     };
     for (const QString &target : targets) {
         SCOPED_TRACE(target.toStdString());
@@ -733,7 +735,7 @@ TEST_F(CleanupWorker, WhatAWriteCutOffBeforeItsRenameLeftIsRemovedAtTheNextLaunc
         for (const QString &name : before)
             left.removeOne(name);
         ASSERT_EQ(left.size(), 1) << "the temporary file stays behind";
-        EXPECT_TRUE(left.constFirst().startsWith(QFileInfo(target).fileName() + QLatin1Char('.')));
+        EXPECT_TRUE(isTemporaryName(left.constFirst())) << left.constFirst().toStdString();
 
         // The next launch starts after the crash.
         environment.launchedAt = QDateTime::currentDateTimeUtc().addSecs(60);
@@ -748,53 +750,76 @@ TEST_F(CleanupWorker, WhatAWriteCutOffBeforeItsRenameLeftIsRemovedAtTheNextLaunc
     }
 }
 
-TEST_F(CleanupWorker, OnlyLeftoversOfTheAppsOwnWritesFromBeforeTheLaunchAreRemoved)
+TEST_F(CleanupWorker, OnlyWhatTheAppsWritesLeftIsDeletedAndNoCopyOfAPersonsEverIs)
 {
-    // The app started ten minutes ago; the leftovers are an hour old, unless said otherwise.
+    // The app started ten minutes ago; the files are two hours old, unless said otherwise.
     environment.launchedAt = QDateTime::currentDateTimeUtc().addSecs(-600);
     const QString documents = FileUtility::shared().userDocumentDirectory();
-    const QString root = AppPaths::root();
-    const QString temporary = FileUtility::shared().temporaryDirectory();
+    const QString images = documents + QStringLiteral("/images/"), thumbs = documents + QStringLiteral("/thumb/"),
+                  annotations = documents + QStringLiteral("/annotations/"), appImages = documents + QStringLiteral("/appImages/");
+    const QString root = AppPaths::root() + QLatin1Char('/');
+    const QString temporary = FileUtility::shared().temporaryDirectory() + QLatin1Char('/');
+    // A photograph with its thumbnail and drawing, which a row names.
     const QString photograph = uuidName();
+    const QString drawing = FileUtility::baseName(photograph) + QStringLiteral(".annot");
+    addPhotographRow(createProject(), photograph, photograph);
+    for (const QString &path : {images + photograph, thumbs + photograph, annotations + drawing}) {
+        writeFile(path);
+        age(path, 7200);
+    }
+    const auto leftoverOf = [](const QString &target) { return QFile::decodeName(temporaryNameFor(QFile::encodeName(target))); };
     QTemporaryDir outside;
     writeFile(outside.filePath(QStringLiteral("theirs")), "theirs");
     enum class Kind { File, FileWrittenNow, Link, Folder };
+    enum class Outcome { Deleted, Stays, Quarantined };
     struct Case
     {
         const char *name;
         QString path;
-        bool removed;
+        Outcome outcome;
         Kind kind = Kind::File;
     };
     const QList<Case> cases = {
-        {"a photograph's", documents + QStringLiteral("/images/") + photograph + QStringLiteral(".Ab3dE9"), true},
-        {"a thumbnail's", documents + QStringLiteral("/thumb/") + photograph + QStringLiteral(".x7Y2q1"), true},
-        {"a drawing's", documents + QStringLiteral("/annotations/") + newUuidString() + QStringLiteral(".annot.Q9w8E7"), true},
-        {"a folder record's", documents + QStringLiteral("/images/.plumbrook-store.AAbb12"), true},
-        {"the settings'", root + QStringLiteral("/preferences.json.Zz9Yy8"), true},
-        {"the kept changes'", root + QStringLiteral("/kept-changes.json.k3K3k3"), true},
-        {"the logo's", documents + QStringLiteral("/appImages/company_logo.png.P0o9I8"), true},
-        {"the restore journal's", root + QStringLiteral("/restore.journal.j0URNL"), true},
-        {"a report's", temporary + QStringLiteral("/Harbour View Report.pdf.R3port"), true},
-        {"in a folder of the temporary folder, its owner's", temporary + QStringLiteral("/restore-1/previous.sqlite.Ab3dE9"), false},
-        {"one written after the launch: a write of this run may use it",
-         documents + QStringLiteral("/thumb/") + uuidName() + QStringLiteral(".Tt55Rr"), false, Kind::FileWrittenNow},
-        {"a copy a person named", documents + QStringLiteral("/appImages/user_signature.png.backup"), false},
-        {"a copy a person named, capitalised", root + QStringLiteral("/preferences.json.Before"), false},
-        {"beside a file the app does not write", documents + QStringLiteral("/images/holiday.jpg.Ab3dE9"), false},
-        {"beside a file the app writes elsewhere", documents + QLatin1Char('/') + photograph + QStringLiteral(".Ab3dE9"), false},
-        {"beside a file of the state folder the app does not write", root + QStringLiteral("/notes.json.Ab3dE9"), false},
-        {"five characters", documents + QStringLiteral("/images/") + photograph + QStringLiteral(".Ab3dE"), false},
-        {"seven characters", documents + QStringLiteral("/images/") + photograph + QStringLiteral(".Ab3dE9x"), false},
-        {"not letters or digits", documents + QStringLiteral("/images/") + photograph + QStringLiteral(".Ab3-E9"), false},
-        {"a link", documents + QStringLiteral("/images/") + photograph + QStringLiteral(".L1nk00"), false, Kind::Link},
-        {"a folder", documents + QStringLiteral("/images/") + photograph + QStringLiteral(".F0ld3r"), false, Kind::Folder},
+        // What the app's writer left of a write that ended before its rename, wherever it writes.
+        {"a photograph's write", leftoverOf(images + photograph), Outcome::Deleted},
+        {"a thumbnail's write", leftoverOf(thumbs + photograph), Outcome::Deleted},
+        {"a drawing's write", leftoverOf(annotations + drawing), Outcome::Deleted},
+        {"a folder record's write", leftoverOf(images + QLatin1String(FileUtility::storeIdentityFile)), Outcome::Deleted},
+        {"the settings' write", leftoverOf(AppPaths::keyValueFile()), Outcome::Deleted},
+        {"the kept changes' write", leftoverOf(KeptChanges::appFile()), Outcome::Deleted},
+        {"the restore journal's write", leftoverOf(AppPaths::restoreJournal()), Outcome::Deleted},
+        {"the logo's write", leftoverOf(appImages + QLatin1String(FileUtility::companyLogoFile)), Outcome::Deleted},
+        {"a report's write", leftoverOf(temporary + QStringLiteral("Harbour View Report.pdf")), Outcome::Deleted},
+        {"a write of this run", leftoverOf(thumbs + uuidName()), Outcome::Stays, Kind::FileWrittenNow},
+        {"a write in a folder of the temporary folder, its owner's", leftoverOf(temporary + QStringLiteral("restore-1/previous.sqlite")),
+         Outcome::Stays},
+        {"a link with a write's name", leftoverOf(images + photograph), Outcome::Stays, Kind::Link},
+        {"a folder with a write's name", leftoverOf(images + photograph), Outcome::Stays, Kind::Folder},
+        // A person's copies, and an earlier version's temporary files, which looked the same.
+        {"the settings' copy", root + QStringLiteral("preferences.json.myCopy"), Outcome::Stays},
+        {"the settings' copy, capitalised", root + QStringLiteral("preferences.json.BackUp"), Outcome::Stays},
+        {"an earlier version's write of the settings", root + QStringLiteral("preferences.json.Zz9Yy8"), Outcome::Stays},
+        {"the logo's copy", appImages + QStringLiteral("company_logo.png.myCopy"), Outcome::Stays},
+        {"the signature's copy", appImages + QStringLiteral("user_signature.png.backup"), Outcome::Stays},
+        {"a report's copy", temporary + QStringLiteral("Site Report.pdf.backup"), Outcome::Stays},
+        {"a copy of a photograph by another name", images + photograph + QStringLiteral(".myCopy2"), Outcome::Stays},
+        {"a copy of a file the app does not write", images + QStringLiteral("holiday.jpg.backup"), Outcome::Stays},
+        // Beside the photographs, thumbnails and drawings no row names them: aside, as any such file.
+        {"a photograph's copy", images + photograph + QStringLiteral(".backup"), Outcome::Quarantined},
+        {"a photograph's copy, capitalised", images + photograph + QStringLiteral(".Before"), Outcome::Quarantined},
+        {"a photograph's copy, mixed case", images + photograph + QStringLiteral(".myCopy"), Outcome::Quarantined},
+        {"a photograph's copy, numbered", images + photograph + QStringLiteral(".copy01"), Outcome::Quarantined},
+        {"a thumbnail's copy", thumbs + photograph + QStringLiteral(".myCopy"), Outcome::Quarantined},
+        {"a drawing's copy", annotations + drawing + QStringLiteral(".Before"), Outcome::Quarantined},
+        {"an earlier version's write of a photograph", images + photograph + QStringLiteral(".Ab3dE9"), Outcome::Quarantined},
+        {"an earlier version's write of a folder record", thumbs + QLatin1String(FileUtility::storeIdentityFile) + QStringLiteral(".AAbb12"),
+         Outcome::Quarantined},
     };
     for (const Case &c : cases) {
         switch (c.kind) {
         case Kind::File:
             writeFile(c.path);
-            age(c.path, 3600);
+            age(c.path, 7200);
             break;
         case Kind::FileWrittenNow:
             writeFile(c.path);
@@ -809,15 +834,53 @@ TEST_F(CleanupWorker, OnlyLeftoversOfTheAppsOwnWritesFromBeforeTheLaunchAreRemov
     }
 
     const CleanupStatistics statistics = run().value();
-    qsizetype removed = 0;
+    const QString batch = environment.quarantine + QStringLiteral("/20260301-120000/");
+    qsizetype deleted = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(!QFileInfo(c.path).exists() && !QFileInfo(c.path).isSymLink(), c.removed);
-        removed += c.removed ? 1 : 0;
+        const QFileInfo info(c.path);
+        const bool inQuarantine = QFileInfo::exists(batch + info.dir().dirName() + QLatin1Char('/') + info.fileName());
+        EXPECT_EQ(info.exists() || info.isSymLink(), c.outcome == Outcome::Stays);
+        EXPECT_EQ(inQuarantine, c.outcome == Outcome::Quarantined);
+        deleted += c.outcome == Outcome::Deleted ? 1 : 0;
     }
-    EXPECT_EQ(statistics.removedLeftovers, removed);
+    EXPECT_EQ(statistics.removedLeftovers, deleted);
+    for (const QString &path : {images + photograph, thumbs + photograph, annotations + drawing})
+        EXPECT_TRUE(QFile::exists(path)) << path.toStdString();
     EXPECT_TRUE(QFile::exists(outside.filePath(QStringLiteral("theirs"))));
-    EXPECT_TRUE(filesUnder(environment.quarantine).isEmpty());
+}
+
+TEST_F(CleanupWorker, AFileThatARowNamesStaysWhateverItsName)
+{
+    // Names a restore takes from an archive: the shape of an earlier version's temporary files,
+    // and of the writer's own.
+    const QString projectId = createProject();
+    const QStringList names = {
+        uuidName() + QStringLiteral(".Ab12Cd"),
+        QFileInfo(QFile::decodeName(temporaryNameFor(QFile::encodeName(documentPath(FileUtility::imagesFolder, uuidName()))))).fileName(),
+    };
+    QStringList paths;
+    for (const QString &name : names) {
+        addPhotographRow(projectId, name, name);
+        paths += {documentPath(FileUtility::imagesFolder, name), documentPath(FileUtility::thumbFolder, name),
+                  documentPath(FileUtility::annotationsFolder, FileUtility::baseName(name) + QStringLiteral(".annot"))};
+    }
+    for (const QString &path : std::as_const(paths)) {
+        writeFile(path);
+        age(path, 7200);
+    }
+    environment.launchedAt = QDateTime::currentDateTimeUtc();
+
+    for (int launch = 1; launch <= 2; ++launch) {
+        SCOPED_TRACE(launch);
+        now = now.addDays(1);
+        const CleanupStatistics statistics = run().value();
+        EXPECT_TRUE(statistics.skipped.isEmpty()) << statistics.skipped.toStdString();
+        for (const QString &path : std::as_const(paths))
+            EXPECT_TRUE(QFile::exists(path)) << path.toStdString();
+        EXPECT_EQ(rows("images"), 2);
+        EXPECT_TRUE(filesUnder(environment.quarantine).isEmpty());
+    }
 }
 
 TEST_F(CleanupWorker, MissingFoldersCountAsEmpty)
