@@ -883,6 +883,109 @@ TEST_F(CleanupWorker, AFileThatARowNamesStaysWhateverItsName)
     }
 }
 
+TEST_F(CleanupWorker, ARecordThatIsNotWholeKeepsEveryFileItWasWrittenToKeepAndCleaningGoesOn)
+{
+    enum class Damage { CutAtALine, CutInAName, ShrinkingRewriteCutOff, ShrinkingRewriteFailed };
+    struct Case
+    {
+        const char *name;
+        Damage damage;
+    };
+    const QList<Case> cases = {
+        {"cut short by a copy, after a name", Damage::CutAtALine},
+        {"cut short by a copy, in a name", Damage::CutInAName},
+        {"its shrinking rewrite cut off, as a file system without atomic renames leaves it", Damage::ShrinkingRewriteCutOff},
+        {"its shrinking rewrite failed on a full disk", Damage::ShrinkingRewriteFailed},
+    };
+    const QString record = folderPath(FileUtility::imagesFolder) + QLatin1Char('/') + QLatin1String(FileUtility::storeIdentityFile);
+    // Keeps the record's first `lines` lines and `bytes` of the next.
+    const auto cut = [&record](int lines, int bytes) {
+        QFile file(record);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        const QByteArray text = file.readAll();
+        qsizetype end = 0;
+        for (int i = 0; i < lines; ++i)
+            end = text.indexOf('\n', end) + 1;
+        ASSERT_GT(end, 0);
+        ASSERT_TRUE(file.resize(end + bytes));
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        // A lost store's photographs, left for good when this store took the folder over.
+        QStringList lost;
+        for (int i = 0; i < 6; ++i) {
+            lost.append(uuidName());
+            writeOldFile(FileUtility::imagesFolder, lost.last());
+        }
+        lost.sort();
+        unmarkFolders();
+        ASSERT_EQ(run().value().deletedImages, 0);
+
+        // A row comes to name the first of them (a tool wrote it): the store's from then on.
+        const QString claimingProject = createProject();
+        const bool shrinks = c.damage == Damage::ShrinkingRewriteCutOff || c.damage == Damage::ShrinkingRewriteFailed;
+        if (shrinks) {
+            addPhotographRow(claimingProject, lost.first());
+            now = now.addDays(1);
+            std::optional<test::FileSizeLimit> fullDisk;
+            if (c.damage == Damage::ShrinkingRewriteFailed)
+                fullDisk.emplace(1);
+            ASSERT_EQ(run().value().deletedImages, 0);
+        }
+        switch (c.damage) {
+        case Damage::CutAtALine:
+            cut(3, 0); // the identity and two names
+            break;
+        case Damage::CutInAName:
+            cut(2, 10);
+            break;
+        case Damage::ShrinkingRewriteCutOff:
+            cut(2, 0);
+            break;
+        case Damage::ShrinkingRewriteFailed:
+            break;
+        }
+        const auto lostFilesStay = [&](const QStringList &except) {
+            for (const QString &name : std::as_const(lost)) {
+                if (!except.contains(name)) {
+                    EXPECT_TRUE(QFile::exists(documentPath(FileUtility::imagesFolder, name))) << name.toStdString();
+                }
+            }
+        };
+
+        now = now.addDays(1);
+        EXPECT_EQ(run().value().deletedImages, 0);
+        lostFilesStay({});
+        EXPECT_TRUE(filesUnder(environment.quarantine).isEmpty());
+
+        // The user goes on: a project with a photograph, deleted, and the project whose row
+        // named the lost photograph, deleted too.
+        const QString gone = uuidName();
+        const QString goneProject = createProject();
+        addPhotographRow(goneProject, gone);
+        writeOldFile(FileUtility::imagesFolder, gone);
+        ASSERT_TRUE(await(dataSource->deleteProjects({goneProject, claimingProject})));
+        for (int launch = 1; launch <= 2; ++launch) {
+            SCOPED_TRACE(launch);
+            now = now.addDays(1);
+            const CleanupStatistics statistics = run().value();
+            EXPECT_TRUE(statistics.foldersLeftAlone.isEmpty()) << statistics.foldersLeftAlone.join(QLatin1Char('\n')).toStdString();
+            QStringList moved = {gone};
+            if (shrinks)
+                moved.append(lost.first());
+            EXPECT_EQ(statistics.deletedImages, launch == 1 ? moved.size() : 0);
+            QStringList quarantined = filesUnder(environment.quarantine);
+            for (QString &path : quarantined)
+                path = QFileInfo(path).fileName();
+            quarantined.sort();
+            moved.sort();
+            EXPECT_EQ(quarantined.join(QLatin1Char(' ')).toStdString(), moved.join(QLatin1Char(' ')).toStdString());
+            lostFilesStay(moved);
+        }
+    }
+}
+
 TEST_F(CleanupWorker, MissingFoldersCountAsEmpty)
 {
     for (const char *folder : {FileUtility::imagesFolder, FileUtility::thumbFolder, FileUtility::annotationsFolder})

@@ -102,6 +102,12 @@ struct FolderRecord
         Marked,
         /** Something in its place that the app did not write (a link, a folder, other text). */
         Unreadable,
+        /**
+         * A record that does not end as the app ends it: cut short (by a copy, or a rewrite on a
+         * file system whose rename is not atomic), or written by an earlier version, which gave it
+         * no end. The files it names may be only some of those it was written to keep.
+         */
+        Damaged,
     };
     Kind kind = Kind::NoFolder;
     int identity = 0;
@@ -118,11 +124,19 @@ struct FolderRecord
         QFile file(info.filePath());
         if (info.isSymLink() || !info.isFile() || info.size() > largestRecord || !file.open(QIODevice::ReadOnly))
             return {Kind::Unreadable, 0, {}};
-        const QList<QByteArray> lines = file.readAll().split('\n');
+        const QByteArray text = file.readAll();
+        QList<QByteArray> lines = text.split('\n');
         bool number = false;
         const int identity = lines.constFirst().trimmed().toInt(&number);
         if (!number || identity == 0)
             return {Kind::Unreadable, 0, {}};
+        // Whole only when its last line counts the names before it.
+        lines.removeLast(); // what follows the last line break: nothing, in a whole record
+        const QByteArray end = text.endsWith('\n') && lines.size() >= 2 ? lines.takeLast() : QByteArray();
+        bool counted = false;
+        const qsizetype names = end.startsWith(endMark) ? end.mid(sizeof(endMark) - 1).toLongLong(&counted) : -1;
+        if (!counted || names != lines.size() - 1)
+            return {Kind::Damaged, 0, {}};
         FolderRecord record{Kind::Marked, identity, {}};
         for (qsizetype i = 1; i < lines.size(); ++i) {
             const QString name = QString::fromUtf8(lines.at(i).trimmed());
@@ -139,8 +153,11 @@ struct FolderRecord
         QByteArray text = QByteArray::number(identity) + '\n';
         for (const QString &name : std::as_const(names))
             text += name.toUtf8() + '\n';
-        return text;
+        return text + endMark + QByteArray::number(names.size()) + '\n';
     }
+
+    /** The record's last line, followed by the number of names it holds. */
+    static constexpr char endMark[] = "end ";
 };
 
 /** Whether `info` is a temporary file that no write of this run can be using: a file older than the launch. */
@@ -259,6 +276,10 @@ void identifyFolders(Folder *const (&folders)[3], const RowSnapshot &snapshot, Q
                 folder->writeRecord(snapshot.identity);
             folder->cleaned = true;
             continue;
+        }
+        if (folder->record.kind == Kind::Damaged) {
+            qCWarning(lcCleanup).noquote() << QStringLiteral("%1: the record of the store's files there is not whole "
+                                                             "(cut short, or an earlier version's); taken over anew").arg(folder->path);
         }
         for (const QString &file : std::as_const(folder->ownFiles)) {
             if (!stores(file))

@@ -106,6 +106,10 @@ public:
  * files for orphans, while the new one's own files are cleaned as ever, and a stray file in a
  * folder of an earlier version stays without keeping the folder from being cleaned. Ownership
  * follows the rows: an inherited file that a row comes to name is the store's from then on.
+ * A record ends with the number of names it holds; one that does not (cut short by a copy or by
+ * a rewrite on a file system whose rename is not atomic, or an earlier version's) may list only
+ * some of the files it keeps, so its folder is taken over anew: every file there that no row
+ * names stays, and the record then written is cleaned against from the next launch on.
  *
  * No file is moved (and the log says why) when:
  *  - the state folder does not carry the app's marker (a folder the app did not make);
