@@ -8,6 +8,7 @@
 #include "platform/paths/AppPaths.h"
 
 #include <QDirIterator>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimeZone>
 
@@ -984,6 +985,28 @@ TEST_F(CleanupWorker, ARecordThatIsNotWholeKeepsEveryFileItWasWrittenToKeepAndCl
             lostFilesStay(moved);
         }
     }
+}
+
+TEST_F(CleanupWorker, ALinkInPlaceOfTheQuarantineIsReplacedByAFolderOfTheAppsOwn)
+{
+    QTemporaryDir outside;
+    writeFile(outside.filePath(QStringLiteral("theirs")), "theirs");
+    addPhotographRow(createProject(), uuidName());
+    const QString orphan = uuidName();
+    writeOldFile(FileUtility::imagesFolder, orphan);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(environment.quarantine).absolutePath()));
+    ASSERT_TRUE(QFile::link(outside.path(), environment.quarantine));
+    // Never left for the next case, whose set-up would empty the folder it points at.
+    const auto unlink = qScopeGuard([this] {
+        if (QFileInfo(environment.quarantine).isSymLink())
+            QFile::remove(environment.quarantine);
+    });
+
+    const CleanupStatistics statistics = run().value();
+    EXPECT_TRUE(statistics.skipped.isEmpty()) << statistics.skipped.toStdString();
+    EXPECT_FALSE(QFileInfo(environment.quarantine).isSymLink());
+    EXPECT_EQ(filesUnder(environment.quarantine), QStringList({QStringLiteral("20260301-120000/images/") + orphan}));
+    EXPECT_EQ(QDir(outside.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList({QStringLiteral("theirs")}));
 }
 
 TEST_F(CleanupWorker, MissingFoldersCountAsEmpty)

@@ -424,6 +424,12 @@ QString reasonToSkip(const RowSnapshot &snapshot)
 CleanupStatistics cleanFiles(const CleanupEnvironment &environment, const RowSnapshot &snapshot)
 {
     const QDateTime now = environment.now();
+    // The quarantine is a folder of the app's own: a link in its place is replaced (what it points at
+    // stays as it is), as the temporary folder's are, rather than stopping every later pass.
+    const QString quarantineParent = QFileInfo(environment.quarantine).absolutePath();
+    if (environment.ownHome && QFileInfo(environment.quarantine).isSymLink() && QFileInfo(quarantineParent).isDir()
+        && isUsableFolder(quarantineParent))
+        AppPaths::makeOwnFolder(environment.quarantine);
     purgeQuarantine(environment.quarantine, now);
 
     Folder images(FileUtility::imagesFolder, QLatin1String(".jpeg"), environment.documents);
@@ -436,7 +442,7 @@ CleanupStatistics cleanFiles(const CleanupEnvironment &environment, const RowSna
 
     // Never through a link: a linked or misplaced folder stops the whole pass.
     QString unusable;
-    for (const QString &path : {environment.documents, QFileInfo(environment.quarantine).absolutePath(), environment.quarantine}) {
+    for (const QString &path : {environment.documents, quarantineParent, environment.quarantine}) {
         if (!isUsableFolder(path))
             unusable = path;
     }

@@ -113,7 +113,8 @@ public:
  *
  * No file is moved (and the log says why) when:
  *  - the state folder does not carry the app's marker (a folder the app did not make);
- *  - Documents, images, thumb or annotations is a symbolic link or not a folder;
+ *  - Documents, images, thumb or annotations is a symbolic link or not a folder (a link in place
+ *    of the quarantine is replaced by a folder of the app's own);
  *  - the store was created at this launch (a new, empty or missing file);
  *  - a row names a photograph or thumbnail by something other than a plain file name.
  * In the first two cases the file pass writes and removes nothing at all. Otherwise every unnamed file goes to the quarantine, all of them if need be: the photographs
