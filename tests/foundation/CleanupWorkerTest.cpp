@@ -929,10 +929,13 @@ TEST_F(CleanupWorker, ARecordThatIsNotWholeKeepsEveryFileItWasWrittenToKeepAndCl
         if (shrinks) {
             addPhotographRow(claimingProject, lost.first());
             now = now.addDays(1);
+            test::LogCapture log;
             std::optional<test::FileSizeLimit> fullDisk;
             if (c.damage == Damage::ShrinkingRewriteFailed)
                 fullDisk.emplace(1);
             ASSERT_EQ(run().value().deletedImages, 0);
+            fullDisk.reset();
+            EXPECT_EQ(log.contains(QStringLiteral("Could not write the store's record")), c.damage == Damage::ShrinkingRewriteFailed);
         }
         switch (c.damage) {
         case Damage::CutAtALine:
