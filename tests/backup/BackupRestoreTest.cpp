@@ -189,7 +189,7 @@ TEST_F(BackupRestore, theRestoredFilesAreOnTheDiskBeforeTheJournalSaysTheSwapIsD
     ASSERT_TRUE(home.service()->restoreBackup(good.path));
     const QStringList calls = log.calls();
     const QString journal = QDir(home.path()).relativeFilePath(home.locations().journalFile);
-    const QString journalWritten = QStringLiteral("rename %1.XXXXXX %1").arg(journal);
+    const QString journalWritten = QStringLiteral("rename .plumbrook-write.%1.XXXXXX %1").arg(journal);
     ASSERT_EQ(calls.count(journalWritten), 2) << asLines(calls); // swapping, then committed
     const qsizetype committed = calls.lastIndexOf(journalWritten);
     // The folders the archive brought, unpacked unsynced, then moved into Documents.

@@ -4,9 +4,11 @@
 #include "foundation/repositories/KeptChanges.h"
 #include "foundation/workers/ResourceCleanupWorker.h"
 #include "platform/files/WholeFile.h"
+#include "platform/files/WholeFileLeftovers.h"
 #include "platform/paths/AppPaths.h"
 
 #include <QDirIterator>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimeZone>
 
@@ -621,7 +623,7 @@ TEST_F(CleanupWorker, AFolderThatIsALinkOrAHomeThatIsNotTheAppsIsLeftAlone)
     ASSERT_TRUE(QFile::link(outside.path(), thumbs));
     const QString orphan = uuidName();
     writeOldFile(FileUtility::imagesFolder, orphan);
-    const QString leftover = documentPath(FileUtility::imagesFolder, orphan + QStringLiteral(".Ab3dE9"));
+    const QString leftover = QFile::decodeName(temporaryNameFor(QFile::encodeName(documentPath(FileUtility::imagesFolder, orphan))));
     writeFile(leftover);
     age(leftover, 3600);
     {
@@ -712,13 +714,14 @@ TEST_F(CleanupWorker, WhatAWriteCutOffBeforeItsRenameLeftIsRemovedAtTheNextLaunc
         ADD_FAILURE() << "the process went on past the rename";
         return;
     }
-    // A photograph a row names, the settings and the logo.
+    // A photograph a row names, the settings, the logo and a report.
     const QString photograph = uuidName();
     addPhotographRow(createProject(), photograph);
     const QStringList targets = {
         documentPath(FileUtility::imagesFolder, photograph),
         AppPaths::keyValueFile(),
         documentPath(FileUtility::appImagesFolder, QLatin1String(FileUtility::companyLogoFile)),
+        FileUtility::shared().temporaryDirectory() + QStringLiteral("/Harbour View Report.pdf"),
     };
     for (const QString &target : targets) {
         SCOPED_TRACE(target.toStdString());
@@ -733,7 +736,7 @@ TEST_F(CleanupWorker, WhatAWriteCutOffBeforeItsRenameLeftIsRemovedAtTheNextLaunc
         for (const QString &name : before)
             left.removeOne(name);
         ASSERT_EQ(left.size(), 1) << "the temporary file stays behind";
-        EXPECT_TRUE(left.constFirst().startsWith(QFileInfo(target).fileName() + QLatin1Char('.')));
+        EXPECT_TRUE(isTemporaryName(left.constFirst())) << left.constFirst().toStdString();
 
         // The next launch starts after the crash.
         environment.launchedAt = QDateTime::currentDateTimeUtc().addSecs(60);
@@ -748,53 +751,76 @@ TEST_F(CleanupWorker, WhatAWriteCutOffBeforeItsRenameLeftIsRemovedAtTheNextLaunc
     }
 }
 
-TEST_F(CleanupWorker, OnlyLeftoversOfTheAppsOwnWritesFromBeforeTheLaunchAreRemoved)
+TEST_F(CleanupWorker, OnlyWhatTheAppsWritesLeftIsDeletedAndNoCopyOfAPersonsEverIs)
 {
-    // The app started ten minutes ago; the leftovers are an hour old, unless said otherwise.
+    // The app started ten minutes ago; the files are two hours old, unless said otherwise.
     environment.launchedAt = QDateTime::currentDateTimeUtc().addSecs(-600);
     const QString documents = FileUtility::shared().userDocumentDirectory();
-    const QString root = AppPaths::root();
-    const QString temporary = FileUtility::shared().temporaryDirectory();
+    const QString images = documents + QStringLiteral("/images/"), thumbs = documents + QStringLiteral("/thumb/"),
+                  annotations = documents + QStringLiteral("/annotations/"), appImages = documents + QStringLiteral("/appImages/");
+    const QString root = AppPaths::root() + QLatin1Char('/');
+    const QString temporary = FileUtility::shared().temporaryDirectory() + QLatin1Char('/');
+    // A photograph with its thumbnail and drawing, which a row names.
     const QString photograph = uuidName();
+    const QString drawing = FileUtility::baseName(photograph) + QStringLiteral(".annot");
+    addPhotographRow(createProject(), photograph, photograph);
+    for (const QString &path : {images + photograph, thumbs + photograph, annotations + drawing}) {
+        writeFile(path);
+        age(path, 7200);
+    }
+    const auto leftoverOf = [](const QString &target) { return QFile::decodeName(temporaryNameFor(QFile::encodeName(target))); };
     QTemporaryDir outside;
     writeFile(outside.filePath(QStringLiteral("theirs")), "theirs");
     enum class Kind { File, FileWrittenNow, Link, Folder };
+    enum class Outcome { Deleted, Stays, Quarantined };
     struct Case
     {
         const char *name;
         QString path;
-        bool removed;
+        Outcome outcome;
         Kind kind = Kind::File;
     };
     const QList<Case> cases = {
-        {"a photograph's", documents + QStringLiteral("/images/") + photograph + QStringLiteral(".Ab3dE9"), true},
-        {"a thumbnail's", documents + QStringLiteral("/thumb/") + photograph + QStringLiteral(".x7Y2q1"), true},
-        {"a drawing's", documents + QStringLiteral("/annotations/") + newUuidString() + QStringLiteral(".annot.Q9w8E7"), true},
-        {"a folder record's", documents + QStringLiteral("/images/.plumbrook-store.AAbb12"), true},
-        {"the settings'", root + QStringLiteral("/preferences.json.Zz9Yy8"), true},
-        {"the kept changes'", root + QStringLiteral("/kept-changes.json.k3K3k3"), true},
-        {"the logo's", documents + QStringLiteral("/appImages/company_logo.png.P0o9I8"), true},
-        {"the restore journal's", root + QStringLiteral("/restore.journal.j0URNL"), true},
-        {"a report's", temporary + QStringLiteral("/Harbour View Report.pdf.R3port"), true},
-        {"in a folder of the temporary folder, its owner's", temporary + QStringLiteral("/restore-1/previous.sqlite.Ab3dE9"), false},
-        {"one written after the launch: a write of this run may use it",
-         documents + QStringLiteral("/thumb/") + uuidName() + QStringLiteral(".Tt55Rr"), false, Kind::FileWrittenNow},
-        {"a copy a person named", documents + QStringLiteral("/appImages/user_signature.png.backup"), false},
-        {"a copy a person named, capitalised", root + QStringLiteral("/preferences.json.Before"), false},
-        {"beside a file the app does not write", documents + QStringLiteral("/images/holiday.jpg.Ab3dE9"), false},
-        {"beside a file the app writes elsewhere", documents + QLatin1Char('/') + photograph + QStringLiteral(".Ab3dE9"), false},
-        {"beside a file of the state folder the app does not write", root + QStringLiteral("/notes.json.Ab3dE9"), false},
-        {"five characters", documents + QStringLiteral("/images/") + photograph + QStringLiteral(".Ab3dE"), false},
-        {"seven characters", documents + QStringLiteral("/images/") + photograph + QStringLiteral(".Ab3dE9x"), false},
-        {"not letters or digits", documents + QStringLiteral("/images/") + photograph + QStringLiteral(".Ab3-E9"), false},
-        {"a link", documents + QStringLiteral("/images/") + photograph + QStringLiteral(".L1nk00"), false, Kind::Link},
-        {"a folder", documents + QStringLiteral("/images/") + photograph + QStringLiteral(".F0ld3r"), false, Kind::Folder},
+        // What the app's writer left of a write that ended before its rename, wherever it writes.
+        {"a photograph's write", leftoverOf(images + photograph), Outcome::Deleted},
+        {"a thumbnail's write", leftoverOf(thumbs + photograph), Outcome::Deleted},
+        {"a drawing's write", leftoverOf(annotations + drawing), Outcome::Deleted},
+        {"a folder record's write", leftoverOf(images + QLatin1String(FileUtility::storeIdentityFile)), Outcome::Deleted},
+        {"the settings' write", leftoverOf(AppPaths::keyValueFile()), Outcome::Deleted},
+        {"the kept changes' write", leftoverOf(KeptChanges::appFile()), Outcome::Deleted},
+        {"the restore journal's write", leftoverOf(AppPaths::restoreJournal()), Outcome::Deleted},
+        {"the logo's write", leftoverOf(appImages + QLatin1String(FileUtility::companyLogoFile)), Outcome::Deleted},
+        {"a report's write", leftoverOf(temporary + QStringLiteral("Harbour View Report.pdf")), Outcome::Deleted},
+        {"a write of this run", leftoverOf(thumbs + uuidName()), Outcome::Stays, Kind::FileWrittenNow},
+        {"a write in a folder of the temporary folder, its owner's", leftoverOf(temporary + QStringLiteral("restore-1/previous.sqlite")),
+         Outcome::Stays},
+        {"a link with a write's name", leftoverOf(images + photograph), Outcome::Stays, Kind::Link},
+        {"a folder with a write's name", leftoverOf(images + photograph), Outcome::Stays, Kind::Folder},
+        // A person's copies, and an earlier version's temporary files, which looked the same.
+        {"the settings' copy", root + QStringLiteral("preferences.json.myCopy"), Outcome::Stays},
+        {"the settings' copy, capitalised", root + QStringLiteral("preferences.json.BackUp"), Outcome::Stays},
+        {"an earlier version's write of the settings", root + QStringLiteral("preferences.json.Zz9Yy8"), Outcome::Stays},
+        {"the logo's copy", appImages + QStringLiteral("company_logo.png.myCopy"), Outcome::Stays},
+        {"the signature's copy", appImages + QStringLiteral("user_signature.png.backup"), Outcome::Stays},
+        {"a report's copy", temporary + QStringLiteral("Site Report.pdf.backup"), Outcome::Stays},
+        {"a copy of a photograph by another name", images + photograph + QStringLiteral(".myCopy2"), Outcome::Stays},
+        {"a copy of a file the app does not write", images + QStringLiteral("holiday.jpg.backup"), Outcome::Stays},
+        // Beside the photographs, thumbnails and drawings no row names them: aside, as any such file.
+        {"a photograph's copy", images + photograph + QStringLiteral(".backup"), Outcome::Quarantined},
+        {"a photograph's copy, capitalised", images + photograph + QStringLiteral(".Before"), Outcome::Quarantined},
+        {"a photograph's copy, mixed case", images + photograph + QStringLiteral(".myCopy"), Outcome::Quarantined},
+        {"a photograph's copy, numbered", images + photograph + QStringLiteral(".copy01"), Outcome::Quarantined},
+        {"a thumbnail's copy", thumbs + photograph + QStringLiteral(".myCopy"), Outcome::Quarantined},
+        {"a drawing's copy", annotations + drawing + QStringLiteral(".Before"), Outcome::Quarantined},
+        {"an earlier version's write of a photograph", images + photograph + QStringLiteral(".Ab3dE9"), Outcome::Quarantined},
+        {"an earlier version's write of a folder record", thumbs + QLatin1String(FileUtility::storeIdentityFile) + QStringLiteral(".AAbb12"),
+         Outcome::Quarantined},
     };
     for (const Case &c : cases) {
         switch (c.kind) {
         case Kind::File:
             writeFile(c.path);
-            age(c.path, 3600);
+            age(c.path, 7200);
             break;
         case Kind::FileWrittenNow:
             writeFile(c.path);
@@ -809,15 +835,181 @@ TEST_F(CleanupWorker, OnlyLeftoversOfTheAppsOwnWritesFromBeforeTheLaunchAreRemov
     }
 
     const CleanupStatistics statistics = run().value();
-    qsizetype removed = 0;
+    const QString batch = environment.quarantine + QStringLiteral("/20260301-120000/");
+    qsizetype deleted = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(!QFileInfo(c.path).exists() && !QFileInfo(c.path).isSymLink(), c.removed);
-        removed += c.removed ? 1 : 0;
+        const QFileInfo info(c.path);
+        const bool inQuarantine = QFileInfo::exists(batch + info.dir().dirName() + QLatin1Char('/') + info.fileName());
+        EXPECT_EQ(info.exists() || info.isSymLink(), c.outcome == Outcome::Stays);
+        EXPECT_EQ(inQuarantine, c.outcome == Outcome::Quarantined);
+        deleted += c.outcome == Outcome::Deleted ? 1 : 0;
     }
-    EXPECT_EQ(statistics.removedLeftovers, removed);
+    EXPECT_EQ(statistics.removedLeftovers, deleted);
+    for (const QString &path : {images + photograph, thumbs + photograph, annotations + drawing})
+        EXPECT_TRUE(QFile::exists(path)) << path.toStdString();
     EXPECT_TRUE(QFile::exists(outside.filePath(QStringLiteral("theirs"))));
-    EXPECT_TRUE(filesUnder(environment.quarantine).isEmpty());
+}
+
+TEST_F(CleanupWorker, AFileThatARowNamesStaysWhateverItsName)
+{
+    // Names a restore takes from an archive: the shape of an earlier version's temporary files,
+    // and of the writer's own.
+    const QString projectId = createProject();
+    const QStringList names = {
+        uuidName() + QStringLiteral(".Ab12Cd"),
+        QFileInfo(QFile::decodeName(temporaryNameFor(QFile::encodeName(documentPath(FileUtility::imagesFolder, uuidName()))))).fileName(),
+    };
+    QStringList paths;
+    for (const QString &name : names) {
+        addPhotographRow(projectId, name, name);
+        paths += {documentPath(FileUtility::imagesFolder, name), documentPath(FileUtility::thumbFolder, name),
+                  documentPath(FileUtility::annotationsFolder, FileUtility::baseName(name) + QStringLiteral(".annot"))};
+    }
+    for (const QString &path : std::as_const(paths)) {
+        writeFile(path);
+        age(path, 7200);
+    }
+    environment.launchedAt = QDateTime::currentDateTimeUtc();
+
+    for (int launch = 1; launch <= 2; ++launch) {
+        SCOPED_TRACE(launch);
+        now = now.addDays(1);
+        const CleanupStatistics statistics = run().value();
+        EXPECT_TRUE(statistics.skipped.isEmpty()) << statistics.skipped.toStdString();
+        for (const QString &path : std::as_const(paths))
+            EXPECT_TRUE(QFile::exists(path)) << path.toStdString();
+        EXPECT_EQ(rows("images"), 2);
+        EXPECT_TRUE(filesUnder(environment.quarantine).isEmpty());
+    }
+}
+
+TEST_F(CleanupWorker, ARecordThatIsNotWholeKeepsEveryFileItWasWrittenToKeepAndCleaningGoesOn)
+{
+    enum class Damage { CutAtALine, CutInAName, ShrinkingRewriteCutOff, ShrinkingRewriteFailed };
+    struct Case
+    {
+        const char *name;
+        Damage damage;
+    };
+    const QList<Case> cases = {
+        {"cut short by a copy, after a name", Damage::CutAtALine},
+        {"cut short by a copy, in a name", Damage::CutInAName},
+        {"its shrinking rewrite cut off, as a file system without atomic renames leaves it", Damage::ShrinkingRewriteCutOff},
+        {"its shrinking rewrite failed on a full disk", Damage::ShrinkingRewriteFailed},
+    };
+    const QString record = folderPath(FileUtility::imagesFolder) + QLatin1Char('/') + QLatin1String(FileUtility::storeIdentityFile);
+    // Keeps the record's first `lines` lines and `bytes` of the next.
+    const auto cut = [&record](int lines, int bytes) {
+        QFile file(record);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        const QByteArray text = file.readAll();
+        qsizetype end = 0;
+        for (int i = 0; i < lines; ++i)
+            end = text.indexOf('\n', end) + 1;
+        ASSERT_GT(end, 0);
+        ASSERT_TRUE(file.resize(end + bytes));
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        // A lost store's photographs, left for good when this store took the folder over.
+        QStringList lost;
+        for (int i = 0; i < 6; ++i) {
+            lost.append(uuidName());
+            writeOldFile(FileUtility::imagesFolder, lost.last());
+        }
+        lost.sort();
+        unmarkFolders();
+        ASSERT_EQ(run().value().deletedImages, 0);
+
+        // A row comes to name the first of them (a tool wrote it): the store's from then on.
+        const QString claimingProject = createProject();
+        const bool shrinks = c.damage == Damage::ShrinkingRewriteCutOff || c.damage == Damage::ShrinkingRewriteFailed;
+        if (shrinks) {
+            addPhotographRow(claimingProject, lost.first());
+            now = now.addDays(1);
+            test::LogCapture log;
+            std::optional<test::FileSizeLimit> fullDisk;
+            if (c.damage == Damage::ShrinkingRewriteFailed)
+                fullDisk.emplace(1);
+            ASSERT_EQ(run().value().deletedImages, 0);
+            fullDisk.reset();
+            EXPECT_EQ(log.contains(QStringLiteral("Could not write the store's record")), c.damage == Damage::ShrinkingRewriteFailed);
+        }
+        switch (c.damage) {
+        case Damage::CutAtALine:
+            cut(3, 0); // the identity and two names
+            break;
+        case Damage::CutInAName:
+            cut(2, 10);
+            break;
+        case Damage::ShrinkingRewriteCutOff:
+            cut(2, 0);
+            break;
+        case Damage::ShrinkingRewriteFailed:
+            break;
+        }
+        const auto lostFilesStay = [&](const QStringList &except) {
+            for (const QString &name : std::as_const(lost)) {
+                if (!except.contains(name)) {
+                    EXPECT_TRUE(QFile::exists(documentPath(FileUtility::imagesFolder, name))) << name.toStdString();
+                }
+            }
+        };
+
+        now = now.addDays(1);
+        EXPECT_EQ(run().value().deletedImages, 0);
+        lostFilesStay({});
+        EXPECT_TRUE(filesUnder(environment.quarantine).isEmpty());
+
+        // The user goes on: a project with a photograph, deleted, and the project whose row
+        // named the lost photograph, deleted too.
+        const QString gone = uuidName();
+        const QString goneProject = createProject();
+        addPhotographRow(goneProject, gone);
+        writeOldFile(FileUtility::imagesFolder, gone);
+        ASSERT_TRUE(await(dataSource->deleteProjects({goneProject, claimingProject})));
+        for (int launch = 1; launch <= 2; ++launch) {
+            SCOPED_TRACE(launch);
+            now = now.addDays(1);
+            const CleanupStatistics statistics = run().value();
+            EXPECT_TRUE(statistics.foldersLeftAlone.isEmpty()) << statistics.foldersLeftAlone.join(QLatin1Char('\n')).toStdString();
+            QStringList moved = {gone};
+            if (shrinks)
+                moved.append(lost.first());
+            EXPECT_EQ(statistics.deletedImages, launch == 1 ? moved.size() : 0);
+            QStringList quarantined = filesUnder(environment.quarantine);
+            for (QString &path : quarantined)
+                path = QFileInfo(path).fileName();
+            quarantined.sort();
+            moved.sort();
+            EXPECT_EQ(quarantined.join(QLatin1Char(' ')).toStdString(), moved.join(QLatin1Char(' ')).toStdString());
+            lostFilesStay(moved);
+        }
+    }
+}
+
+TEST_F(CleanupWorker, ALinkInPlaceOfTheQuarantineIsReplacedByAFolderOfTheAppsOwn)
+{
+    QTemporaryDir outside;
+    writeFile(outside.filePath(QStringLiteral("theirs")), "theirs");
+    addPhotographRow(createProject(), uuidName());
+    const QString orphan = uuidName();
+    writeOldFile(FileUtility::imagesFolder, orphan);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(environment.quarantine).absolutePath()));
+    ASSERT_TRUE(QFile::link(outside.path(), environment.quarantine));
+    // Never left for the next case, whose set-up would empty the folder it points at.
+    const auto unlink = qScopeGuard([this] {
+        if (QFileInfo(environment.quarantine).isSymLink())
+            QFile::remove(environment.quarantine);
+    });
+
+    const CleanupStatistics statistics = run().value();
+    EXPECT_TRUE(statistics.skipped.isEmpty()) << statistics.skipped.toStdString();
+    EXPECT_FALSE(QFileInfo(environment.quarantine).isSymLink());
+    EXPECT_EQ(filesUnder(environment.quarantine), QStringList({QStringLiteral("20260301-120000/images/") + orphan}));
+    EXPECT_EQ(QDir(outside.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList({QStringLiteral("theirs")}));
 }
 
 TEST_F(CleanupWorker, MissingFoldersCountAsEmpty)

@@ -68,9 +68,10 @@ TEST_F(DataSourcePhotos, APhotographAndTheFolderMadeForItAreOnTheDiskWhenItIsSto
     test::FileCallLog log(documents);
     const IssueImageDataModel image = await(dataSource->addIssueWithImage(projectId, photo(40, 30))).value();
     const QString file = QStringLiteral("images/") + *image.location;
+    const QString temporary = QStringLiteral("images/.plumbrook-write.%1.XXXXXX").arg(*image.location);
     EXPECT_EQ(test::asLines(log.calls()),
-              test::asLines({QStringLiteral("mkdir images"), QStringLiteral("fsync ."), QStringLiteral("fsync %1.XXXXXX").arg(file),
-                             QStringLiteral("rename %1.XXXXXX %1").arg(file), QStringLiteral("fsync images")}));
+              test::asLines({QStringLiteral("mkdir images"), QStringLiteral("fsync ."), QStringLiteral("fsync ") + temporary,
+                             QStringLiteral("rename %1 %2").arg(temporary, file), QStringLiteral("fsync images")}));
 }
 
 TEST_F(DataSourcePhotos, EachPhotographOfABatchIsTheNextIssueInTurn)

@@ -7,12 +7,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cerrno>
 
 namespace plumbrook {
@@ -77,20 +75,24 @@ TEST(WholeFile, TheFileIsReplacedWholeALinkByTheFileItselfAndAFileKeepsItsMode)
     }
 }
 
-// The launch cleanup takes a leftover whose letters read as a word for a user's own copy
-// ("preferences.json.backup") and leaves it: a write's own temporary name never reads as one.
-TEST(WholeFile, ATemporaryNameHasADigitAmongItsLettersAndLeadsBackToItsTarget)
+// The launch cleanup deletes what a cut-off write left by its name alone: a name no one else gives a file.
+TEST(WholeFile, ATemporaryFileIsHiddenBesideItsTargetUnderANameThatNoCopyOfAPersonsHas)
 {
-    const QRegularExpression suffix(QStringLiteral("^[A-Za-z0-9]{6}$"));
-    for (const QByteArray &target : {QByteArrayLiteral("/state/preferences.json"), QByteArrayLiteral("company_logo.png")}) {
-        for (int i = 0; i < 2000; ++i) {
-            const QString name = QFile::decodeName(temporaryNameFor(target));
-            const QString letters = name.mid(target.size() + 1);
-            ASSERT_TRUE(suffix.match(letters).hasMatch()) << name.toStdString();
-            ASSERT_TRUE(std::any_of(letters.cbegin(), letters.cend(), [](QChar c) { return c.isDigit(); })) << name.toStdString();
-            ASSERT_EQ(wholeFileTarget(name), QFile::decodeName(target));
+    for (const QByteArray &target : {QByteArrayLiteral("/state/preferences.json"), QByteArrayLiteral("company_logo.png"),
+                                     QByteArrayLiteral("/state/tmp/Site Report.pdf")}) {
+        SCOPED_TRACE(target.toStdString());
+        const QFileInfo info(QFile::decodeName(target));
+        for (int i = 0; i < 200; ++i) {
+            const QFileInfo temporary(QFile::decodeName(temporaryNameFor(target)));
+            ASSERT_EQ(temporary.path(), info.path());
+            ASSERT_TRUE(temporary.fileName().startsWith(QLatin1Char('.'))) << temporary.fileName().toStdString();
+            ASSERT_TRUE(isTemporaryName(temporary.fileName())) << temporary.fileName().toStdString();
         }
     }
+    for (const char *name : {"preferences.json.backup", "preferences.json.Ab12Cd", "photo.jpeg.myCopy", "Site Report.pdf.copy01",
+                             ".plumbrook-store", ".plumbrook-home", ".plumbrook-write.", ".plumbrook-write.photo.jpeg",
+                             ".plumbrook-write.photo.jpeg.Ab12C", "plumbrook-write.photo.jpeg.Ab12Cd"})
+        EXPECT_FALSE(isTemporaryName(QLatin1String(name))) << name;
 }
 
 TEST(WholeFile, AWriteThatFailsLeavesWhatWasThereAndNothingBeside)
@@ -127,9 +129,9 @@ TEST(WholeFile, AKeptFileIsSyncedThenRenamedThenItsFolderSyncedAndAScratchFileIs
     };
     const QList<Case> cases = {
         {"kept", [](const QString &path, QString *error) { return writeWholeFile(path, "new", error); },
-         {QStringLiteral("fsync state.json.XXXXXX"), QStringLiteral("rename state.json.XXXXXX state.json"), QStringLiteral("fsync .")}},
+         {QStringLiteral("fsync .plumbrook-write.state.json.XXXXXX"), QStringLiteral("rename .plumbrook-write.state.json.XXXXXX state.json"), QStringLiteral("fsync .")}},
         {"scratch", [](const QString &path, QString *error) { return writeScratchFile(path, "new", error); },
-         {QStringLiteral("rename state.json.XXXXXX state.json")}},
+         {QStringLiteral("rename .plumbrook-write.state.json.XXXXXX state.json")}},
         {"written by another writer, then synced",
          [](const QString &path, QString *error) {
              write(path, "new");
@@ -138,7 +140,7 @@ TEST(WholeFile, AKeptFileIsSyncedThenRenamedThenItsFolderSyncedAndAScratchFileIs
          {QStringLiteral("fsync state.json"), QStringLiteral("fsync .")}},
         // In place, but not to be counted on: the caller must not say it kept it.
         {"kept, its folder failing to sync", [](const QString &path, QString *error) { return writeWholeFile(path, "new", error); },
-         {QStringLiteral("fsync state.json.XXXXXX"), QStringLiteral("rename state.json.XXXXXX state.json"), QStringLiteral("fsync .")},
+         {QStringLiteral("fsync .plumbrook-write.state.json.XXXXXX"), QStringLiteral("rename .plumbrook-write.state.json.XXXXXX state.json"), QStringLiteral("fsync .")},
          QStringLiteral(".")},
         {"another writer's, failing to sync", [](const QString &path, QString *error) {
              write(path, "new");

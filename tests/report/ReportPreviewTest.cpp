@@ -211,15 +211,15 @@ TEST_F(ReportPreview, OnlyTheReportIsSyncedNotThePicturesItIsMadeOf)
     pictures.sort();
     QStringList expected;
     for (const QString &name : {QStringLiteral("IMG-1"), QStringLiteral("IMG-2"), QStringLiteral("IMG-3"), QStringLiteral("companyLogo")})
-        expected.append(QStringLiteral("rename webview_%1.jpeg.XXXXXX webview_%1.jpeg").arg(name));
+        expected.append(QStringLiteral("rename .plumbrook-write.webview_%1.jpeg.XXXXXX webview_%1.jpeg").arg(name));
     EXPECT_EQ(test::asLines(pictures), test::asLines(expected));
 
     // The report the user shares: synced, renamed, then the folder that now names it.
     static const QRegularExpression sync(QStringLiteral("^(fsync|fdatasync|syncfs) "));
     EXPECT_EQ(test::asLines(calls.filter(sync)),
-              test::asLines({QStringLiteral("fsync Harbour View Report.pdf.XXXXXX"), QStringLiteral("fsync .")}));
+              test::asLines({QStringLiteral("fsync .plumbrook-write.Harbour View Report.pdf.XXXXXX"), QStringLiteral("fsync .")}));
     EXPECT_GT(calls.indexOf(QStringLiteral("fsync .")),
-              calls.indexOf(QStringLiteral("rename Harbour View Report.pdf.XXXXXX Harbour View Report.pdf")));
+              calls.indexOf(QStringLiteral("rename .plumbrook-write.Harbour View Report.pdf.XXXXXX Harbour View Report.pdf")));
 }
 
 TEST_F(ReportPreview, UserTextsPrintLiterallyAndNameTheFileSafely)

@@ -122,10 +122,15 @@ QStringList FileCallLog::calls() const
     Recording *recording = active.load();
     std::lock_guard lock(recording->mutex);
     static const QRegularExpression randomLetters(QStringLiteral("^\\.[A-Za-z0-9]{6}$"));
+    // The whole-file writer's temporary of <folder>/<name>: <folder>/.plumbrook-write.<name>.XXXXXX
+    const auto temporaryOf = [](const QString &target) {
+        const qsizetype name = target.lastIndexOf(QLatin1Char('/')) + 1;
+        return target.left(name) + QStringLiteral(".plumbrook-write.") + target.mid(name);
+    };
     QSet<QString> temporaries;
     for (const QStringList &call : std::as_const(recording->calls)) {
-        if (call.size() == 3 && call[0] == QLatin1String("rename") && call[1].startsWith(call[2])
-            && randomLetters.match(call[1].mid(call[2].size())).hasMatch())
+        if (call.size() == 3 && call[0] == QLatin1String("rename") && call[1].startsWith(temporaryOf(call[2]))
+            && randomLetters.match(call[1].mid(temporaryOf(call[2]).size())).hasMatch())
             temporaries.insert(call[1]);
     }
     QStringList lines;

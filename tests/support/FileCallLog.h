@@ -25,7 +25,8 @@ public:
     /**
      * One line a call: "fsync <path>", "rename <from> <to>", "mkdir <path>"…, each path relative
      * to the folder ("." for the folder itself). A temporary file that was renamed to its target
-     * ("<target>.XXXXXX") is shown under that name, its random letters as "XXXXXX".
+     * (".plumbrook-write.<target>.XXXXXX" beside it) is shown under that name, its random letters
+     * as "XXXXXX".
      */
     QStringList calls() const;
 

@@ -64,6 +64,20 @@ bool isOwnFileName(const QString &name, QLatin1String extension)
     return name.endsWith(extension) && uuid.match(name.left(name.size() - extension.size())).hasMatch();
 }
 
+/**
+ * A file of one of the three folders that the quarantine may take when no row names it: one named
+ * as the app names its files, or what an earlier version's write of one, or of the folder's record,
+ * left ("<name>." and six letters or digits). A person's copy may carry such a name too
+ * ("<photograph>.jpeg.backup"), which is why it is moved, never deleted.
+ */
+bool isMovableFileName(const QString &name, QLatin1String extension)
+{
+    if (isOwnFileName(name, extension))
+        return true;
+    const QString target = earlierTemporaryTarget(name);
+    return !target.isEmpty() && (isOwnFileName(target, extension) || target == QLatin1String(FileUtility::storeIdentityFile));
+}
+
 /** A real folder, or nothing there; never a link, never a file. */
 bool isUsableFolder(const QString &path)
 {
@@ -88,6 +102,12 @@ struct FolderRecord
         Marked,
         /** Something in its place that the app did not write (a link, a folder, other text). */
         Unreadable,
+        /**
+         * A record that does not end as the app ends it: cut short (by a copy, or a rewrite on a
+         * file system whose rename is not atomic), or written by an earlier version, which gave it
+         * no end. The files it names may be only some of those it was written to keep.
+         */
+        Damaged,
     };
     Kind kind = Kind::NoFolder;
     int identity = 0;
@@ -104,15 +124,23 @@ struct FolderRecord
         QFile file(info.filePath());
         if (info.isSymLink() || !info.isFile() || info.size() > largestRecord || !file.open(QIODevice::ReadOnly))
             return {Kind::Unreadable, 0, {}};
-        const QList<QByteArray> lines = file.readAll().split('\n');
+        const QByteArray text = file.readAll();
+        QList<QByteArray> lines = text.split('\n');
         bool number = false;
         const int identity = lines.constFirst().trimmed().toInt(&number);
         if (!number || identity == 0)
             return {Kind::Unreadable, 0, {}};
+        // Whole only when its last line counts the names before it.
+        lines.removeLast(); // what follows the last line break: nothing, in a whole record
+        const QByteArray end = text.endsWith('\n') && lines.size() >= 2 ? lines.takeLast() : QByteArray();
+        bool counted = false;
+        const qsizetype names = end.startsWith(endMark) ? end.mid(sizeof(endMark) - 1).toLongLong(&counted) : -1;
+        if (!counted || names != lines.size() - 1)
+            return {Kind::Damaged, 0, {}};
         FolderRecord record{Kind::Marked, identity, {}};
         for (qsizetype i = 1; i < lines.size(); ++i) {
             const QString name = QString::fromUtf8(lines.at(i).trimmed());
-            if (isOwnFileName(name, extension))
+            if (isMovableFileName(name, extension))
                 record.inherited.insert(name);
         }
         return record;
@@ -125,8 +153,11 @@ struct FolderRecord
         QByteArray text = QByteArray::number(identity) + '\n';
         for (const QString &name : std::as_const(names))
             text += name.toUtf8() + '\n';
-        return text;
+        return text + endMark + QByteArray::number(names.size()) + '\n';
     }
+
+    /** The record's last line, followed by the number of names it holds. */
+    static constexpr char endMark[] = "end ";
 };
 
 /** Whether `info` is a temporary file that no write of this run can be using: a file older than the launch. */
@@ -161,10 +192,8 @@ struct Folder
     Names removed;
     /** Direct entries, hidden ones skipped (the statistics count these). */
     QStringList entries;
-    /** Regular files among them named as the app names its files. */
+    /** Regular files among them that the quarantine may take (isMovableFileName()). */
     QStringList ownFiles;
-    /** Temporary files of writes that ended between the write and the rename, before this launch. */
-    QStringList leftovers;
     /** Own files that no row names, not inherited and older than the rows: the ones to move. */
     QStringList unreferenced;
     FolderRecord record;
@@ -173,7 +202,7 @@ struct Folder
     /** Whether the folder is this store's, so its unreferenced files may move. */
     bool cleaned = false;
 
-    void list(const QDateTime &launchedAt)
+    void list()
     {
         QDirIterator it(path, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden);
         while (it.hasNext()) {
@@ -181,16 +210,11 @@ struct Folder
             const QString file = it.fileName();
             if (!file.startsWith(QLatin1Char('.')))
                 entries.append(file);
-            if (isOwnFileName(file, extension)) {
+            if (isMovableFileName(file, extension)) {
                 const QFileInfo info = it.fileInfo();
                 if (!info.isSymLink() && info.isFile())
                     ownFiles.append(file);
-                continue;
             }
-            const QString target = wholeFileTarget(file);
-            const bool ownTarget = isOwnFileName(target, extension) || target == QLatin1String(FileUtility::storeIdentityFile);
-            if (!target.isEmpty() && ownTarget && isLeftOverFromBefore(it.fileInfo(), launchedAt))
-                leftovers.append(file);
         }
     }
 
@@ -253,6 +277,10 @@ void identifyFolders(Folder *const (&folders)[3], const RowSnapshot &snapshot, Q
             folder->cleaned = true;
             continue;
         }
+        if (folder->record.kind == Kind::Damaged) {
+            qCWarning(lcCleanup).noquote() << QStringLiteral("%1: the record of the store's files there is not whole "
+                                                             "(cut short, or an earlier version's); taken over anew").arg(folder->path);
+        }
         for (const QString &file : std::as_const(folder->ownFiles)) {
             if (!stores(file))
                 folder->inherited.insert(file);
@@ -271,80 +299,27 @@ void identifyFolders(Folder *const (&folders)[3], const RowSnapshot &snapshot, Q
     }
 }
 
-/** Removes `names` from `folder`; how many went. */
-qsizetype removeLeftovers(const QString &folder, const QStringList &names)
-{
-    qsizetype removed = 0;
-    for (const QString &name : names) {
-        const QString path = folder + QLatin1Char('/') + name;
-        if (QFile::remove(path)) {
-            ++removed;
-            qCInfo(lcCleanup) << "Removed" << path << "left by a write that did not end";
-        } else {
-            qCWarning(lcCleanup) << "Could not remove" << path << "left by a write that did not end";
-        }
-    }
-    return removed;
-}
-
 /**
- * Whether `suffix` spells a word as a person names a copy ("backup", "Before", "BACKUP"): the
- * writer's six random letters always hold a digit (earlier versions' seldom spelled a word).
+ * Deletes from `folder` what writes of the app that ended before their rename left there: regular
+ * files with the writer's temporary name (isTemporaryName()), older than this launch, that no row
+ * names (`named`). Nothing else is ever deleted outright. Never through a link. How many went.
  */
-bool isAWord(const QString &suffix)
-{
-    static const QRegularExpression word(QStringLiteral("^(?:[A-Z]?[a-z]{5}|[a-z]{6}|[A-Z]{6})$"));
-    return word.match(suffix).hasMatch();
-}
-
-/**
- * Removes from `folder`, a real one (never through a link), the leftovers of interrupted writes
- * from before the launch whose target `wanted` takes. How many went.
- */
-qsizetype removeLeftoversIn(const QString &folder, const QDateTime &launchedAt,
-                            const std::function<bool(const QString &target, const QString &suffix)> &wanted)
+qsizetype removeWriteLeftovers(const QString &folder, const QDateTime &launchedAt,
+                               const std::function<bool(const QString &)> &named = {})
 {
     if (!QFileInfo(folder).isDir() || !isUsableFolder(folder))
         return 0;
-    QStringList leftovers;
+    qsizetype removed = 0;
     const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
     for (const QFileInfo &file : files) {
-        const QString target = wholeFileTarget(file.fileName());
-        if (!target.isEmpty() && wanted(target, file.fileName().mid(target.size() + 1)) && isLeftOverFromBefore(file, launchedAt))
-            leftovers.append(file.fileName());
-    }
-    return removeLeftovers(folder, leftovers);
-}
-
-/**
- * The leftovers of interrupted writes in the app's own folders of passing files (a report's
- * PDF): whatever their target, each from before the launch goes.
- */
-qsizetype removeScratchLeftovers(const QStringList &folders, const QDateTime &launchedAt)
-{
-    qsizetype removed = 0;
-    for (const QString &folder : folders)
-        removed += removeLeftoversIn(folder, launchedAt, [](const QString &, const QString &) { return true; });
-    return removed;
-}
-
-/**
- * The leftovers of interrupted writes of the files the app writes whole under fixed names (the
- * settings, the kept changes, the restore journal, the logo and signature), beside them.
- */
-qsizetype removeFixedNameLeftovers(const QStringList &wholeFiles, const QDateTime &launchedAt)
-{
-    QHash<QString, QSet<QString>> targetsByFolder;
-    for (const QString &file : wholeFiles) {
-        const QFileInfo info(file);
-        targetsByFolder[info.absolutePath()].insert(info.fileName());
-    }
-    qsizetype removed = 0;
-    for (auto it = targetsByFolder.cbegin(); it != targetsByFolder.cend(); ++it) {
-        const QSet<QString> &targets = *it;
-        removed += removeLeftoversIn(it.key(), launchedAt, [&targets](const QString &target, const QString &suffix) {
-            return targets.contains(target) && !isAWord(suffix);
-        });
+        if (!isTemporaryName(file.fileName()) || !isLeftOverFromBefore(file, launchedAt) || (named && named(file.fileName())))
+            continue;
+        if (QFile::remove(file.filePath())) {
+            ++removed;
+            qCInfo(lcCleanup) << "Removed" << file.filePath() << "left by a write that did not end";
+        } else {
+            qCWarning(lcCleanup) << "Could not remove" << file.filePath() << "left by a write that did not end";
+        }
     }
     return removed;
 }
@@ -449,6 +424,12 @@ QString reasonToSkip(const RowSnapshot &snapshot)
 CleanupStatistics cleanFiles(const CleanupEnvironment &environment, const RowSnapshot &snapshot)
 {
     const QDateTime now = environment.now();
+    // The quarantine is a folder of the app's own: a link in its place is replaced (what it points at
+    // stays as it is), as the temporary folder's are, rather than stopping every later pass.
+    const QString quarantineParent = QFileInfo(environment.quarantine).absolutePath();
+    if (environment.ownHome && QFileInfo(environment.quarantine).isSymLink() && QFileInfo(quarantineParent).isDir()
+        && isUsableFolder(quarantineParent))
+        AppPaths::makeOwnFolder(environment.quarantine);
     purgeQuarantine(environment.quarantine, now);
 
     Folder images(FileUtility::imagesFolder, QLatin1String(".jpeg"), environment.documents);
@@ -461,7 +442,7 @@ CleanupStatistics cleanFiles(const CleanupEnvironment &environment, const RowSna
 
     // Never through a link: a linked or misplaced folder stops the whole pass.
     QString unusable;
-    for (const QString &path : {environment.documents, QFileInfo(environment.quarantine).absolutePath(), environment.quarantine}) {
+    for (const QString &path : {environment.documents, quarantineParent, environment.quarantine}) {
         if (!isUsableFolder(path))
             unusable = path;
     }
@@ -471,7 +452,7 @@ CleanupStatistics cleanFiles(const CleanupEnvironment &environment, const RowSna
     }
     if (unusable.isEmpty()) {
         for (Folder *folder : folders)
-            folder->list(environment.launchedAt);
+            folder->list();
     }
     statistics.imagesInFolder = images.entries.size();
     statistics.thumbsInFolder = thumbs.entries.size();
@@ -482,12 +463,6 @@ CleanupStatistics cleanFiles(const CleanupEnvironment &environment, const RowSna
         qCWarning(lcCleanup).noquote() << QStringLiteral("Files left alone: %1").arg(statistics.skipped);
         return statistics;
     }
-
-    // What a write that ended before its rename left is the app's whatever the store holds.
-    for (const Folder *folder : folders)
-        statistics.removedLeftovers += removeLeftovers(folder->path, folder->leftovers);
-    statistics.removedLeftovers += removeFixedNameLeftovers(environment.wholeFiles, environment.launchedAt);
-    statistics.removedLeftovers += removeScratchLeftovers(environment.scratchFolders, environment.launchedAt);
 
     QSet<QString> removedDrawingBases;
     for (const QString &photograph : snapshot.removedPhotographs)
@@ -504,6 +479,12 @@ CleanupStatistics cleanFiles(const CleanupEnvironment &environment, const RowSna
     drawings.named = [&](const QString &file) { return snapshot.drawingBases.contains(FileUtility::baseName(file)); };
     drawings.claimed = drawings.named;
     drawings.removed = [&](const QString &file) { return removedDrawingBases.contains(FileUtility::baseName(file)); };
+
+    // What a write that ended before its rename left is the app's whatever the store holds.
+    for (const Folder *folder : folders)
+        statistics.removedLeftovers += removeWriteLeftovers(folder->path, environment.launchedAt, folder->named);
+    for (const QString &folder : environment.writtenFolders)
+        statistics.removedLeftovers += removeWriteLeftovers(folder, environment.launchedAt);
 
     identifyFolders(folders, snapshot, &statistics.foldersLeftAlone);
     for (const QString &reason : std::as_const(statistics.foldersLeftAlone))
@@ -525,20 +506,25 @@ CleanupStatistics cleanFiles(const CleanupEnvironment &environment, const RowSna
     const QString batch = environment.quarantine + QLatin1Char('/') + now.toUTC().toString(batchFormat);
     if (images.cleaned)
         statistics.deletedImages = moveToQuarantine(images, images.unreferenced, batch).size();
+    // A drawing goes with its thumbnail, unless a row still names its photograph; what an earlier
+    // version's write of a drawing left goes on its own.
+    QStringList movedDrawings;
+    for (const QString &drawing : std::as_const(drawings.unreferenced)) {
+        if (!isOwnFileName(drawing, drawings.extension))
+            movedDrawings.append(drawing);
+    }
     if (thumbs.cleaned) {
         const QStringList movedThumbnails = moveToQuarantine(thumbs, thumbs.unreferenced, batch);
         statistics.deletedThumbs = movedThumbnails.size();
-        // A drawing goes with its thumbnail, unless a row still names its photograph.
         const QSet<QString> unreferencedDrawings(drawings.unreferenced.cbegin(), drawings.unreferenced.cend());
-        QStringList withThumbnails;
         for (const QString &thumbnail : movedThumbnails) {
             const QString drawing = FileUtility::baseName(thumbnail) + QLatin1String(FileUtility::annotationExtension);
             if (unreferencedDrawings.contains(drawing))
-                withThumbnails.append(drawing);
+                movedDrawings.append(drawing);
         }
-        if (drawings.cleaned)
-            statistics.deletedDrawings = moveToQuarantine(drawings, withThumbnails, batch).size();
     }
+    if (drawings.cleaned)
+        statistics.deletedDrawings = moveToQuarantine(drawings, movedDrawings, batch).size();
     const qsizetype moved = statistics.deletedImages + statistics.deletedThumbs + statistics.deletedDrawings;
     if (moved > 0) {
         qCInfo(lcCleanup).noquote() << QStringLiteral("Moved %1 unreferenced files to %2; they are deleted after %3 days")
@@ -568,10 +554,10 @@ CleanupEnvironment CleanupEnvironment::of(const FileUtility &files)
     environment.quarantine = files.temporaryDirectory() + QStringLiteral("/quarantine");
     environment.ownHome = AppPaths::isOwnHome();
     environment.keptChanges = KeptChanges::appFile();
-    environment.wholeFiles = {AppPaths::keyValueFile(), environment.keptChanges, AppPaths::restoreJournal(),
-                              files.documentPath(FileUtility::appImagesFolder, QLatin1String(FileUtility::companyLogoFile)),
-                              files.documentPath(FileUtility::appImagesFolder, QLatin1String(FileUtility::userSignatureFile))};
-    environment.scratchFolders = {files.temporaryDirectory()};
+    // The settings, the kept changes and the restore journal; the logo and signature; reports.
+    environment.writtenFolders = {AppPaths::root(),
+                                  files.userDocumentDirectory() + QLatin1Char('/') + QLatin1String(FileUtility::appImagesFolder),
+                                  files.temporaryDirectory()};
     return environment;
 }
 

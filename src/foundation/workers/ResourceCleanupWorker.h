@@ -56,17 +56,11 @@ struct CleanupEnvironment
      */
     QString keptChanges;
     /**
-     * The files the app writes whole under fixed names outside the three folders (the settings,
-     * the kept changes, the restore journal, the logo and signature): the temporary files their
-     * interrupted writes left beside them are removed.
-     */
-    QStringList wholeFiles;
-    /**
-     * The app's own folders of files written whole under any name (its temporary folder, where
-     * reports are printed): the temporary file of any interrupted write there is removed; the
+     * The folders besides the three where the app writes files whole (the state folder, appImages,
+     * the temporary folder): what interrupted writes left there is removed, as in the three. The
      * folders inside them are left to their owners.
      */
-    QStringList scratchFolders;
+    QStringList writtenFolders;
     /**
      * When this run of the app started: a temporary file modified after it may be one a write of
      * this run is still using (the first screens already work while the cleanup runs).
@@ -76,7 +70,7 @@ struct CleanupEnvironment
 
     /**
      * The folders of `files`: Documents and quarantine under its temporary folder; the app's kept
-     * changes, and the files it writes whole.
+     * changes, and the folders it writes files in.
      */
     static CleanupEnvironment of(const FileUtility &files);
 };
@@ -112,24 +106,29 @@ public:
  * files for orphans, while the new one's own files are cleaned as ever, and a stray file in a
  * folder of an earlier version stays without keeping the folder from being cleaned. Ownership
  * follows the rows: an inherited file that a row comes to name is the store's from then on.
+ * A record ends with the number of names it holds; one that does not (cut short by a copy or by
+ * a rewrite on a file system whose rename is not atomic, or an earlier version's) may list only
+ * some of the files it keeps, so its folder is taken over anew: every file there that no row
+ * names stays, and the record then written is cleaned against from the next launch on.
  *
  * No file is moved (and the log says why) when:
  *  - the state folder does not carry the app's marker (a folder the app did not make);
- *  - Documents, images, thumb or annotations is a symbolic link or not a folder;
+ *  - Documents, images, thumb or annotations is a symbolic link or not a folder (a link in place
+ *    of the quarantine is replaced by a folder of the app's own);
  *  - the store was created at this launch (a new, empty or missing file);
  *  - a row names a photograph or thumbnail by something other than a plain file name.
  * In the first two cases the file pass writes and removes nothing at all. Otherwise every unnamed file goes to the quarantine, all of them if need be: the photographs
  * of a deleted project are orphans however many they are, and stay undoable for 30 days.
  *
  * Even then only a regular file directly inside one of the three folders, named as the app
- * names its files (a UUID with ".jpeg", or ".annot" for drawings), and older than the rows it
- * was compared with, is moved: never a folder, a link, a hidden file or anything else.
+ * names its files (a UUID with ".jpeg", or ".annot" for drawings) or as an earlier version's
+ * interrupted write of one left it ("<name>." and six letters or digits), and older than the rows
+ * it was compared with, is moved: never a folder, a link or anything else.
  *
- * Besides, unless the state folder is not the app's or a folder is a link, the temporary file a
- * whole-file write leaves when the app ends between the write and the rename ("<name>.XXXXXX"
- * beside a file the app writes: a photograph, thumbnail, drawing or folder record, the
- * settings, the kept changes, the logo or signature) is deleted, once it is older than this run
- * of the app; a suffix that spells a word ("backup") is a copy a person made, and stays.
+ * The one file deleted outright, unless the state folder is not the app's or a folder is a link:
+ * in the three folders and the writtenFolders, a regular file with the name of the app's writer's
+ * temporary files (isTemporaryName(), which no one else gives a file) that a write ending before
+ * its rename left, once it is older than this run of the app and unless a row names it.
  *
  * Rows are read on the store thread; folders are listed and files moved on the pool. The
  * worker keeps no state between runs; the folders' records do.

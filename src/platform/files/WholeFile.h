@@ -7,7 +7,7 @@ namespace plumbrook {
 
 /**
  * Writes `data` as the whole of `path`, atomically and durably: a temporary file beside it
- * ("<name>.XXXXXX", as QSaveFile names its own), synced, renamed over it, then the folder synced,
+ * (named by temporaryNameFor()), synced, renamed over it, then the folder synced,
  * so that the new file is what a power loss leaves at `path`. True only when all of it reached
  * the disk; a failure before the rename leaves `path` as it was and no temporary file behind.
  * When only the folder's sync fails, the new file is in place but may not outlast a power loss:

@@ -9,26 +9,34 @@
 
 namespace plumbrook {
 
+namespace {
+
+constexpr char temporaryPrefix[] = ".plumbrook-write.";
+
+} // namespace
+
 QByteArray temporaryNameFor(const QByteArray &target)
 {
     static constexpr char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    static constexpr char digits[] = "0123456789";
-    constexpr int length = 6;
+    const qsizetype nameStart = target.lastIndexOf('/') + 1;
+    QByteArray name = target.left(nameStart) + temporaryPrefix + target.mid(nameStart) + '.';
     QRandomGenerator *random = QRandomGenerator::global();
-    const int digitAt = random->bounded(length);
-    QByteArray name = target + '.';
-    for (int i = 0; i < length; ++i)
-        name += i == digitAt ? digits[random->bounded(int(sizeof(digits) - 1))]
-                             : letters[random->bounded(int(sizeof(letters) - 1))];
+    for (int i = 0; i < 6; ++i)
+        name += letters[random->bounded(int(sizeof(letters) - 1))];
     return name;
 }
 
-QString wholeFileTarget(const QString &name)
+bool isTemporaryName(const QString &fileName)
 {
-    // As writeWholeFile names it: the target, a dot and six characters of [A-Za-z0-9]. (Earlier
-    // versions did not always put a digit among them.)
+    static const QRegularExpression temporary(
+        QStringLiteral("^") + QRegularExpression::escape(QLatin1String(temporaryPrefix)) + QStringLiteral(".+\\.[A-Za-z0-9]{6}$"));
+    return temporary.match(fileName).hasMatch();
+}
+
+QString earlierTemporaryTarget(const QString &fileName)
+{
     static const QRegularExpression temporary(QStringLiteral("^(.+)\\.[A-Za-z0-9]{6}$"));
-    const QRegularExpressionMatch match = temporary.match(name);
+    const QRegularExpressionMatch match = temporary.match(fileName);
     return match.hasMatch() ? match.captured(1) : QString();
 }
 
