@@ -11,7 +11,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstring>
+#include <thread>
 
 namespace plumbrook {
 namespace {
@@ -118,6 +125,34 @@ TEST(WholeFile, AWriteThatFailsLeavesWhatWasThereAndNothingBeside)
               QStringList({QStringLiteral("a-folder"), QStringLiteral("state.json")}));
 }
 
+// The disk takes the new file's bytes but cannot make them durable: the write is no write.
+TEST(WholeFile, ANewFileThatCannotBeSyncedLeavesWhatWasThereAndNothingBeside)
+{
+    for (const bool existing : {true, false}) {
+        SCOPED_TRACE(existing ? "over a file" : "no file yet");
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("state.json"));
+        if (existing)
+            write(path, "kept");
+        const QStringList before = QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        QString error;
+        {
+            test::FileCallLog log(folder.path());
+            log.fail(QStringLiteral("fsync"), QStringLiteral("*"), EIO);
+            EXPECT_FALSE(writeWholeFile(path, "new", &error));
+            // The sync that failed is the new file's, whatever its name: nothing was moved after it.
+            const QStringList calls = log.calls();
+            ASSERT_EQ(calls.size(), 1) << test::asLines(calls);
+            EXPECT_TRUE(calls[0].startsWith(QStringLiteral("fsync "))) << test::asLines(calls);
+            EXPECT_NE(calls[0], QStringLiteral("fsync state.json"));
+            EXPECT_NE(calls[0], QStringLiteral("fsync ."));
+        }
+        EXPECT_EQ(error, QString::fromLocal8Bit(std::strerror(EIO)));
+        EXPECT_EQ(readAll(path), existing ? QByteArray("kept") : QByteArray("<missing>"));
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+    }
+}
+
 TEST(WholeFile, AKeptFileIsSyncedThenRenamedThenItsFolderSyncedAndAScratchFileIsOnlyRenamed)
 {
     struct Case
@@ -188,6 +223,52 @@ TEST(WholeFile, NewFoldersAreMadeWithTheFolderAboveEachSyncedAndExistingOnesAreL
     EXPECT_FALSE(makeFolders(folder.filePath(QStringLiteral("a-file/images")), &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_TRUE(QFileInfo(folder.filePath(QStringLiteral("a-file"))).isFile());
+}
+
+// The order tests rest on it: QFile::rename() and QDir::rename() move with renameat2.
+TEST(FileCallLog, SeesEveryKindOfMove)
+{
+    QTemporaryDir folder;
+    write(folder.filePath(QStringLiteral("a")), "x");
+    test::FileCallLog log(folder.path());
+    ASSERT_TRUE(QFile::rename(folder.filePath(QStringLiteral("a")), folder.filePath(QStringLiteral("b"))));
+    ASSERT_TRUE(QDir(folder.path()).rename(QStringLiteral("b"), QStringLiteral("c")));
+    const int descriptor = ::open(QFile::encodeName(folder.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(descriptor, 0);
+    EXPECT_EQ(::renameat(descriptor, "c", AT_FDCWD, QFile::encodeName(folder.filePath(QStringLiteral("d"))).constData()), 0);
+    ::close(descriptor);
+    EXPECT_EQ(std::rename(QFile::encodeName(folder.filePath(QStringLiteral("d"))).constData(),
+                          QFile::encodeName(folder.filePath(QStringLiteral("e"))).constData()),
+              0);
+    EXPECT_EQ(test::asLines(log.calls()), test::asLines({QStringLiteral("rename a b"), QStringLiteral("rename b c"),
+                                                         QStringLiteral("rename c d"), QStringLiteral("rename d e")}));
+}
+
+// A thread that syncs while a log ends, as the store's thread may, finds the recording still there.
+TEST(FileCallLog, EndsWhileAnotherThreadSyncs)
+{
+    QTemporaryDir folder;
+    // A sync on a pipe fails at once: many calls, each one looked up in the log.
+    int pipe[2];
+    ASSERT_EQ(::pipe(pipe), 0);
+    std::atomic<bool> done{false};
+    std::atomic<int> syncs{0};
+    std::thread syncing([&] {
+        while (!done.load()) {
+            ::fsync(pipe[0]);
+            syncs.fetch_add(1);
+        }
+    });
+    for (int i = 0; i < 1000; ++i) {
+        test::FileCallLog log(folder.path());
+        // Let the other thread into the log before it ends.
+        for (const int seen = syncs.load(); syncs.load() == seen;)
+            std::this_thread::yield();
+    }
+    done.store(true);
+    syncing.join();
+    ::close(pipe[0]);
+    ::close(pipe[1]);
 }
 
 } // namespace

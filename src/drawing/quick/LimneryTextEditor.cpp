@@ -1,6 +1,7 @@
 #include "LimneryTextEditor.h"
 
 #include "limnery/FontResolver.h"
+#include "limnery/TextLayout.h"
 #include "limnery/TextShapeEditingView.h"
 #include "limnery/TextView.h"
 
@@ -98,6 +99,11 @@ QFont LimneryTextEditor::font() const
 QColor LimneryTextEditor::textColor() const
 {
     return m_view ? m_view->textView().textColor().toQColor() : QColor(Qt::black);
+}
+
+double LimneryTextEditor::tabStopDistance()
+{
+    return TextLayout::tabStopDistance;
 }
 
 bool LimneryTextEditor::hasKeyboard() const

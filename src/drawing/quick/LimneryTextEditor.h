@@ -34,6 +34,8 @@ class LimneryTextEditor : public QObject
     Q_PROPERTY(QString text READ text NOTIFY textChanged)
     Q_PROPERTY(QFont font READ font NOTIFY styleChanged)
     Q_PROPERTY(QColor textColor READ textColor NOTIFY styleChanged)
+    // The drawn text's tab stops, in the box's units: so the editor wraps and places the caret as drawn.
+    Q_PROPERTY(double tabStopDistance READ tabStopDistance CONSTANT)
     Q_PROPERTY(bool hasKeyboard READ hasKeyboard NOTIFY keyboardChanged)
     Q_PROPERTY(QSizeF boxSize READ boxSize NOTIFY geometryChanged)
     Q_PROPERTY(QMatrix4x4 matrix READ matrix NOTIFY geometryChanged)
@@ -49,6 +51,7 @@ public:
     QString text() const;
     QFont font() const;
     QColor textColor() const;
+    static double tabStopDistance();
     bool hasKeyboard() const;
     QSizeF boxSize() const;
     QMatrix4x4 matrix() const;

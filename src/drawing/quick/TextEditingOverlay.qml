@@ -28,6 +28,7 @@ Item {
             textFormat: TextEdit.PlainText
             renderType: Text.QtRendering
             font: root.editor.font
+            tabStopDistance: root.editor.tabStopDistance
             color: root.editor.textColor
             selectByMouse: false
             inputMethodHints: Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase

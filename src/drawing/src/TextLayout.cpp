@@ -53,6 +53,27 @@ protected:
     }
 };
 
+/**
+ * The tab stop distance to give a layout of `font` on `device` for stops
+ * `distance` units apart. The layout scales the distance it is given by the
+ * font's resolution over the screen's, which would make the drawn stops
+ * differ from screen to screen and from the editor's: that scale is measured
+ * on one tab and taken back out.
+ */
+double tabStopSetting(const QFont &font, const QPaintDevice *device, QTextOption option, double distance)
+{
+    constexpr double probe = 1000;
+    option.setTabStopDistance(probe);
+    QTextLayout tab(QString(QLatin1Char('\t')), font, device);
+    tab.setTextOption(option);
+    tab.beginLayout();
+    QTextLine line = tab.createLine();
+    line.setLineWidth(maxLayoutExtent);
+    tab.endLayout();
+    const double stop = line.cursorToX(1);
+    return stop > 0 ? distance * probe / stop : distance;
+}
+
 QString withLineSeparators(QString text)
 {
     text.replace(QStringLiteral("\r\n"), QString(QChar::LineSeparator));
@@ -75,11 +96,14 @@ TextLayout::TextLayout(const QString &text, const QString &fontName, double font
     if (!FontResolver::isAvailable() || !(fontSize > 0) || !std::isfinite(fontSize))
         return;
     const ReferenceDevice device;
-    d->layout.emplace(withLineSeparators(text), FontResolver::font(fontName, fontSize), &device);
+    const QFont font = FontResolver::font(fontName, fontSize);
+    d->layout.emplace(withLineSeparators(text), font, &device);
     QTextLayout &layout = *d->layout;
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     option.setUseDesignMetrics(true);
+    if (text.contains(QLatin1Char('\t')))
+        option.setTabStopDistance(tabStopSetting(font, &device, option, tabStopDistance));
     layout.setTextOption(option);
 
     const double lineWidth = std::isfinite(width) ? std::clamp(width, 0.0, maxLayoutExtent) : maxLayoutExtent;
@@ -107,6 +131,22 @@ QSizeF TextLayout::size() const
 int TextLayout::lineCount() const
 {
     return d->layout ? d->layout->lineCount() : 0;
+}
+
+QStringList TextLayout::lines() const
+{
+    QStringList lines;
+    if (!d->layout)
+        return lines;
+    const QString &text = d->layout->text();
+    for (int i = 0; i < d->layout->lineCount(); ++i) {
+        const QTextLine line = d->layout->lineAt(i);
+        QString shown = text.mid(line.textStart(), line.textLength());
+        if (shown.endsWith(QChar::LineSeparator))
+            shown.chop(1);
+        lines.append(shown);
+    }
+    return lines;
 }
 
 void TextLayout::draw(QPainter &painter, QPointF topLeft, double maxHeight, const Color &color) const

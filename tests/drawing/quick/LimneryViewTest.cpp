@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 Q_IMPORT_QML_PLUGIN(LimneryPlugin)
 
@@ -266,6 +267,8 @@ TEST_F(ViewFixture, TheEditorLiesWhereTheShapeDrawsItsText)
     use(QStringLiteral("Text"));
     click({200, 150});
     typeText(QStringLiteral("Mould"));
+    QTest::keyClick(&window, Qt::Key_Tab);
+    typeText(QStringLiteral("wet"));
     LimneryTextEditor *editor = view->textEditor();
     // The box, mapped onto the item, is the shape's box around its translation.
     const QJsonObject text = shapes()[0].toObject();
@@ -304,6 +307,50 @@ TEST_F(ViewFixture, TheEditorLiesWhereTheShapeDrawsItsText)
     }
     EXPECT_GT(ink, 40);
     EXPECT_LT(differing, ink / 4) << "ink " << ink;
+}
+
+// A Tab stops where the drawn text has its stop, so the editor breaks the lines where the shape
+// draws them and its caret follows the drawn letters.
+TEST_F(ViewFixture, TheEditorWrapsTextWithTabsAsTheShapeDrawsIt)
+{
+    use(QStringLiteral("Text"));
+    click({200, 150});
+    QQuickItem *field = textField();
+    ASSERT_TRUE(field);
+    ASSERT_TRUE(plumbrook::test::waitUntil([&] { return field->hasActiveFocus(); }));
+    for (const QString &word : {QStringLiteral("Damp"), QStringLiteral("N"), QStringLiteral("wall"), QStringLiteral("sill"),
+                                QStringLiteral("3"), QStringLiteral("mm"), QStringLiteral("crack"), QStringLiteral("at"),
+                                QStringLiteral("door")}) {
+        typeText(word);
+        QTest::keyClick(&window, Qt::Key_Tab);
+    }
+    typeText(QStringLiteral("frame"));
+    const QJsonObject shape = shapes()[0].toObject();
+    const QString text = shape[QStringLiteral("text")].toString();
+    ASSERT_EQ(text.count(QLatin1Char('\t')), 9) << text.toStdString();
+    const TextLayout drawn(text, shape[QStringLiteral("fontName")].toString(), shape[QStringLiteral("fontSize")].toDouble(),
+                           shape[QStringLiteral("boundingRect")][1][0].toDouble());
+    ASSERT_GT(drawn.lineCount(), 1) << "the text wraps";
+
+    // The editor's lines, told apart by where its caret stands.
+    const auto caret = [&](int position) {
+        QRectF r;
+        QMetaObject::invokeMethod(field, "positionToRectangle", Q_RETURN_ARG(QRectF, r), Q_ARG(int, position));
+        return r;
+    };
+    QStringList lines;
+    int start = 0;
+    for (int i = 1; i <= text.size(); ++i) {
+        if (caret(i).y() > caret(start).y() + 1) {
+            lines.append(text.mid(start, i - start));
+            start = i;
+        }
+    }
+    lines.append(text.mid(start));
+    EXPECT_EQ(lines.join(QLatin1Char('|')).toStdString(), drawn.lines().join(QLatin1Char('|')).toStdString());
+    // After each Tab the caret stands on one of the drawn text's stops.
+    for (qsizetype tab = text.indexOf(QLatin1Char('\t')); tab >= 0; tab = text.indexOf(QLatin1Char('\t'), tab + 1))
+        EXPECT_NEAR(std::remainder(caret(int(tab) + 1).x(), TextLayout::tabStopDistance), 0, 0.5) << "after Tab " << tab;
 }
 
 TEST_F(ViewFixture, AFingerOnTheEditedTextMovesItAndATapKeepsTheKeyboard)
