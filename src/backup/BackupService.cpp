@@ -20,6 +20,10 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <sys/stat.h>
+
+#include <cerrno>
+
 namespace plumbrook {
 
 namespace {
@@ -66,6 +70,60 @@ RestoreResult lockNotTaken(const QLockFile &lock, const QString &lockFile, qint6
     return RestoreResult(Reason::Failed, QStringLiteral("Could not write the lock file ") + lockFile);
 }
 
+/** A failed backup: a full disk is told under the title, as is `reason`; the rest only in the log. */
+BackupResult backupFailed(GeneralError error, QString reason = {})
+{
+    if (reason.isEmpty() && error.cause == GeneralError::Cause::StoreFull)
+        reason = error.messageOr(QString());
+    return BackupResult(TaskResult<QString>::failure(std::move(error)), std::move(reason));
+}
+
+/** A file the backup could not read: named to the user, with `detail` for the log. */
+BackupResult unreadableFile(const QString &path, const QString &detail)
+{
+    return backupFailed(GeneralError(detail), QStringLiteral("Could not read %1.").arg(FileUtility::displayPath(path)));
+}
+
+/**
+ * The photographs, thumbnails and drawings the store's rows name, relative to Documents. A name
+ * that is not a plain file name names nothing the app would read.
+ */
+TaskResult<QStringList> filesNamedByRows(ObjectStore &store)
+{
+    return store.perform([](StoreConnection &connection) -> TaskResult<QStringList> {
+        try {
+            QStringList named;
+            const auto add = [&named](const char *folder, const std::optional<QString> &name) {
+                if (name && FileUtility::isPlainFileName(*name))
+                    named.append(QLatin1String(folder) + QLatin1Char('/') + *name);
+            };
+            Statement rows = connection.prepare("SELECT location, thumb_location FROM IssueImageDataModel");
+            while (rows.step()) {
+                const std::optional<QString> location = rows.text(0);
+                add(FileUtility::imagesFolder, location);
+                add(FileUtility::thumbFolder, rows.text(1));
+                if (location)
+                    add(FileUtility::annotationsFolder, FileUtility::baseName(*location) + QLatin1String(FileUtility::annotationExtension));
+            }
+            return TaskResult<QStringList>::success(named);
+        } catch (const StoreError &error) {
+            return TaskResult<QStringList>::failure(QStringLiteral("Could not read the photographs' rows: ") + error.message());
+        }
+    }).result();
+}
+
+/**
+ * Whether something may be at `path` that a row names: a regular file, or anything the system
+ * will not say is missing (a folder that may not be entered hides what it holds).
+ */
+bool mayHoldAFile(const QString &path)
+{
+    struct stat status;
+    if (::stat(QFile::encodeName(path).constData(), &status) == 0)
+        return S_ISREG(status.st_mode);
+    return errno != ENOENT && errno != ENOTDIR && errno != ELOOP;
+}
+
 } // namespace
 
 BackupService::BackupService(std::shared_ptr<ObjectStore> store, BackupLocations locations, KeyValueStore &preferences,
@@ -79,28 +137,42 @@ BackupService::BackupService(std::shared_ptr<ObjectStore> store, BackupLocations
     Q_ASSERT(QFileInfo(m_preferences.filePath()).absoluteFilePath() == QFileInfo(m_locations.preferencesFile).absoluteFilePath());
 }
 
-TaskResult<QString> BackupService::generateBackup(const ZipArchiveWriter::Progress &progress)
+BackupResult BackupService::generateBackup(const ZipArchiveWriter::Progress &progress)
 {
     using Result = TaskResult<QString>;
     const QFileInfo documents(m_locations.documents);
     if (!documents.isDir()) {
         qCWarning(lcBackup).noquote() << "Could not find document directory.";
-        return Result::failure(QStringLiteral("Couldn't find document folder"));
+        return backupFailed(GeneralError(QStringLiteral("Couldn't find document folder")));
     }
     QLockFile lock(m_locations.lockFile());
     lock.setStaleLockTime(0); // stale only when its process is gone: a long restore keeps it
     if (!lock.tryLock(0)) {
         const RestoreError why = lockNotTaken(lock, m_locations.lockFile(), lockFolderFreeSpace()).error();
-        return Result::failure(why.reason == RestoreError::Reason::DiskFull ? noRoom(why.detail) : GeneralError(why.detail));
+        if (why.reason == RestoreError::Reason::DiskFull)
+            return backupFailed(noRoom(why.detail));
+        return backupFailed(GeneralError(why.detail), why.reason == RestoreError::Reason::Busy ? why.reasonText() : QString());
     }
     // The app's own folders: a link in place of one is replaced, never written through.
     if (!AppPaths::makeOwnFolder(m_locations.temporary) || !AppPaths::makeOwnFolder(m_locations.archiveFolder()))
-        return Result::failure(QStringLiteral("Could not make the folder ") + m_locations.archiveFolder());
+        return backupFailed(GeneralError(QStringLiteral("Could not make the folder ") + m_locations.archiveFolder()));
     ZipArchiveWriter::removeLeftovers(m_locations.archivePath());
     const QString rootName = documents.fileName();
     const QString databaseFolder = QLatin1String(FileUtility::databaseFolder);
+    // Read before the files are listed: the app writes a photograph's file before its row.
+    const TaskResult<QStringList> named = filesNamedByRows(*m_store);
+    if (!named)
+        return backupFailed(named.error());
     // A "database" left in Documents by an earlier version is not ours to archive twice.
     QList<ZipSource> sources = ZipArchiveWriter::filesBelow(m_locations.documents, rootName, {databaseFolder});
+    QSet<QString> listed;
+    for (const ZipSource &source : std::as_const(sources))
+        listed.insert(source.entryName);
+    for (const QString &relative : named.value()) {
+        const QString path = m_locations.documents + QLatin1Char('/') + relative;
+        if (!listed.contains(rootName + QLatin1Char('/') + relative) && mayHoldAFile(path))
+            return unreadableFile(path, QStringLiteral("Could not reach %1, which a row names").arg(path));
+    }
 
     // Room for the store's copy and the archive, which takes about what its files take (photographs
     // do not compress), or nothing is written.
@@ -108,35 +180,38 @@ TaskResult<QString> BackupService::generateBackup(const ZipArchiveWriter::Progre
     for (const ZipSource &source : std::as_const(sources))
         needed += QFileInfo(source.path).size();
     if (const qint64 free = m_freeSpace ? m_freeSpace(m_locations.temporary) : -1; free >= 0 && free < needed)
-        return Result::failure(noRoom(QStringLiteral("The backup needs about %1 bytes, %2 are free").arg(needed).arg(free)));
+        return backupFailed(noRoom(QStringLiteral("The backup needs about %1 bytes, %2 are free").arg(needed).arg(free)));
 
     // The store copy and the settings go to a private folder, so the backup never writes into Documents.
     const QString work = m_locations.temporary + QLatin1Char('/') + newName("backup-work-");
     const QString copyFolder = work + QLatin1Char('/') + databaseFolder;
     if (!AppPaths::makeOwnFolder(work))
-        return Result::failure(QStringLiteral("Could not create ") + work);
+        return backupFailed(GeneralError(QStringLiteral("Could not create ") + work));
     if (const StoreCopyResult copied = StoreCopy::copyPersistentStores(*m_store, copyFolder, true)) {
         (void)FileUtility::removeItemIfExists(work);
-        return Result::failure(copied->noRoom ? noRoom(copied->message) : GeneralError(copied->message));
+        return backupFailed(copied->noRoom ? noRoom(copied->message) : GeneralError(copied->message));
     }
     qCDebug(lcBackup).noquote() << "db exported to" << QUrl::fromLocalFile(copyFolder).toString(QUrl::FullyEncoded);
     // Zipped, then deleted with the working folder: nothing to sync.
     if (!writeScratchFile(copyFolder + QLatin1Char('/') + QLatin1String(BackupSettings::fileName), BackupSettings::encode(m_preferences))) {
         (void)FileUtility::removeItemIfExists(work);
-        return Result::failure(QStringLiteral("Could not write the settings for the backup"));
+        return backupFailed(GeneralError(QStringLiteral("Could not write the settings for the backup")));
     }
 
     sources.append(ZipArchiveWriter::filesBelow(copyFolder, rootName + QLatin1Char('/') + databaseFolder));
     std::sort(sources.begin(), sources.end(), [](const ZipSource &a, const ZipSource &b) { return a.entryName < b.entryName; });
 
-    const TaskResult<void> zipped = ZipArchiveWriter::write(sources, m_locations.archivePath(), progress, m_threads, m_workerHook);
+    QString unreadable;
+    const TaskResult<void> zipped = ZipArchiveWriter::write(sources, m_locations.archivePath(), progress, m_threads, m_workerHook, &unreadable);
     const TaskResult<void> removed = FileUtility::removeItemIfExists(work);
     if (!zipped && zipped.error().cause == GeneralError::Cause::StoreFull)
-        return Result::failure(noRoom(zipped.error().messageOr(QString())));
+        return backupFailed(noRoom(zipped.error().messageOr(QString())));
+    if (!zipped && !unreadable.isEmpty())
+        return unreadableFile(unreadable, zipped.error().messageOr(QString()));
     if (!zipped)
-        return Result::failure(zipped.error());
+        return backupFailed(zipped.error());
     if (!removed)
-        return Result::failure(removed.error());
+        return backupFailed(removed.error());
     return Result::success(m_locations.archivePath());
 }
 

@@ -15,11 +15,29 @@ namespace plumbrook {
 class KeyValueStore;
 class NotificationCenter;
 
+/** A backup's outcome: the archive's path, or why not, with the line the user is told under the title. */
+class [[nodiscard]] BackupResult : public TaskResult<QString>
+{
+public:
+    BackupResult() = default;
+    BackupResult(TaskResult<QString> result, QString reason = {})
+        : TaskResult<QString>(std::move(result))
+        , m_reason(std::move(reason))
+    {
+    }
+
+    /** A sentence for the user; empty when only the log says more (error() holds the detail). */
+    const QString &reason() const { return m_reason; }
+
+private:
+    QString m_reason;
+};
+
 /**
  * The backup and the restore of all data. A backup copies the store and the user's settings
- * (BackupSettings) into a private folder, zips Documents with them under Documents/database/
- * into temporary/backup/PlumbrookBackup.zip, and removes the copy; Documents itself is only
- * read. A restore checks the whole archive, the store and the settings inside it before it
+ * (BackupSettings) into a private folder, zips Documents (through the user's links) with them
+ * under Documents/database/ into temporary/backup/PlumbrookBackup.zip, and removes the copy;
+ * Documents itself is only read. A restore checks the whole archive, the store and the settings inside it before it
  * changes anything, stages the documents beside the live ones, then swaps them, the store and
  * the settings in (RestoreSwap). A refused or failed restore leaves the live data as it was and
  * says why.
@@ -36,8 +54,11 @@ public:
     BackupService(std::shared_ptr<ObjectStore> store, BackupLocations locations, KeyValueStore &preferences,
                   NotificationCenter &center);
 
-    /** The archive's path. */
-    TaskResult<QString> generateBackup(const ZipArchiveWriter::Progress &progress = {});
+    /**
+     * The archive's path. Fails, naming the file, unless every photograph, thumbnail and
+     * drawing that a row names and that exists is in the archive.
+     */
+    BackupResult generateBackup(const ZipArchiveWriter::Progress &progress = {});
 
     /**
      * Copies a picked archive to a folder of its own in the temporary folder (so the same name

@@ -31,7 +31,7 @@ struct ImportResult
     QString detail;
 };
 
-/** The line under a failed backup's or copy's title: only a full disk says more than the title. */
+/** The line under a failed copy's title: only a full disk says more than the title. */
 QString reasonOf(const GeneralError &error)
 {
     return error.cause == GeneralError::Cause::StoreFull ? error.messageOr(QString()) : QString();
@@ -77,7 +77,7 @@ void ExportImportViewModel::generateBackup()
     auto future = QtConcurrent::run([service] {
         return service->generateBackup([](double share) { qCDebug(lcBackup) << "Progress:" << share; });
     });
-    whenFinished(future, this, [this](const TaskResult<QString> &result) {
+    whenFinished(future, this, [this](const BackupResult &result) {
         if (result) {
             setToastMessage(AlertToastData::complete(QStringLiteral("Backup Generated")));
             // A new value each time, so the share sheet opens again for the same path.
@@ -85,12 +85,12 @@ void ExportImportViewModel::generateBackup()
             setBackupFileUrl(QUrl::fromLocalFile(result.value()));
         } else {
             AlertToastData toast = AlertToastData::error(QStringLiteral("Unable to backup"));
-            toast.subTitle = reasonOf(result.error());
+            toast.subTitle = result.reason();
             setToastMessage(toast);
             qCWarning(lcBackup).noquote() << "Export failed:" << result.error().messageOr(QString());
         }
         setProcessing(false);
-    });
+    }, BackupResult(TaskResult<QString>::failure()));
 }
 
 void ExportImportViewModel::importPickedFile(const QUrl &url)

@@ -5,7 +5,6 @@
 #include "platform/files/WholeFile.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -15,35 +14,67 @@
 
 namespace plumbrook {
 
+namespace {
+
+/** Whether the folder `real` is `folder` or holds it; both are real paths. */
+bool holds(const QString &real, const QString &folder)
+{
+    return folder == real || folder.startsWith(real.endsWith(QLatin1Char('/')) ? real : real + QLatin1Char('/'));
+}
+
+/**
+ * Adds the files of the folder at `path` under `entryPrefix`, through the user's links.
+ * `realAncestors` holds the real paths of the folders on the way down: a link to one of them,
+ * or to a folder that holds one, would loop (or archive the disk), and is not followed.
+ */
+void collectFiles(const QString &path, const QString &entryPrefix, QStringList &realAncestors,
+                  const QStringList &skipped, QList<ZipSource> &sources)
+{
+    const QFileInfoList entries = QDir(path).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                                          QDir::NoSort);
+    if (entries.isEmpty() && !QFileInfo(path).isReadable())
+        qCWarning(lcBackup) << "Not archived (the folder cannot be read):" << path;
+    for (const QFileInfo &info : entries) {
+        if (skipped.contains(info.fileName()))
+            continue;
+        const QString entryName = entryPrefix + QLatin1Char('/') + info.fileName();
+        // isDir() and isFile() look through links: what a link holds is archived as if it were here.
+        if (info.isDir()) {
+            const QString real = info.canonicalFilePath();
+            if (std::any_of(realAncestors.cbegin(), realAncestors.cend(), [&real](const QString &folder) { return holds(real, folder); })) {
+                qCWarning(lcBackup) << "Not archived (a link to a folder that holds it):" << info.filePath();
+                continue;
+            }
+            realAncestors.append(real);
+            collectFiles(info.filePath(), entryName, realAncestors, {}, sources);
+            realAncestors.removeLast();
+        } else if (info.isFile()) {
+            sources.append({info.filePath(), entryName});
+        } else if (info.isSymLink()) {
+            qCWarning(lcBackup) << "Not archived (a link to nothing):" << info.filePath();
+        }
+        // Pipes, sockets and devices hold no data of the app's.
+    }
+}
+
+} // namespace
+
 QList<ZipSource> ZipArchiveWriter::filesBelow(const QString &folder, const QString &rootName, const QStringList &skippedTopLevel)
 {
     QList<ZipSource> sources;
-    const QDir base(folder);
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        const QFileInfo info = it.fileInfo();
-        if (info.isSymLink() || !info.isFile()) {
-            if (info.isSymLink())
-                qCWarning(lcBackup) << "Not archived (a link):" << info.filePath();
-            continue;
-        }
-        const QString relative = base.relativeFilePath(info.filePath());
-        if (skippedTopLevel.contains(relative.section(QLatin1Char('/'), 0, 0)))
-            continue;
-        sources.append({info.filePath(), rootName + QLatin1Char('/') + relative});
-    }
+    QStringList realAncestors{QFileInfo(folder).canonicalFilePath()};
+    collectFiles(folder, rootName, realAncestors, skippedTopLevel, sources);
     std::sort(sources.begin(), sources.end(), [](const ZipSource &a, const ZipSource &b) { return a.entryName < b.entryName; });
     return sources;
 }
 
 TaskResult<void> ZipArchiveWriter::write(const QList<ZipSource> &sources, const QString &archivePath,
-                                         const Progress &progress, int threads, const WorkerHook &hook)
+                                         const Progress &progress, int threads, const WorkerHook &hook, QString *unreadable)
 {
     ZipEngine *engine = ZipEngine::load();
     if (!engine)
         return TaskResult<void>::failure(ZipEngine::unavailable());
-    if (const TaskResult<void> written = engine->write(sources, archivePath, progress, threads, hook); !written)
+    if (const TaskResult<void> written = engine->write(sources, archivePath, progress, threads, hook, unreadable); !written)
         return written;
     // libzip renames its file into place without syncing it: the archive is on the disk only now.
     if (QString error; !syncWrittenFile(archivePath, &error))

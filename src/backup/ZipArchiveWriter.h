@@ -38,12 +38,21 @@ public:
     /** For tests: called on a worker with each file's path before it reads and deflates the file. */
     using WorkerHook = std::function<void(const QString &path)>;
 
-    /** Every file below `folder` (hidden ones included, links skipped), named `rootName`/<relative path>. */
+    /**
+     * Every file below `folder` (hidden ones included), named `rootName`/<relative path>. Links
+     * are followed, as the app follows them everywhere: what a link holds is listed under the
+     * link's own path. A link to a folder on the way down or to one that holds it (which would
+     * loop, or take in the whole disk) and a link to nothing are left out and logged.
+     */
     static QList<ZipSource> filesBelow(const QString &folder, const QString &rootName, const QStringList &skippedTopLevel = {});
 
-    /** A worker that throws fails the write, as a file that cannot be read does. */
+    /**
+     * A worker that throws fails the write, as a file that cannot be read does; a file that
+     * cannot be read also sets `unreadable` (when given) to its path.
+     */
     static TaskResult<void> write(const QList<ZipSource> &sources, const QString &archivePath,
-                                  const Progress &progress = {}, int threads = 0, const WorkerHook &hook = {});
+                                  const Progress &progress = {}, int threads = 0, const WorkerHook &hook = {},
+                                  QString *unreadable = nullptr);
 
     /**
      * Whether `fileName`, found beside the archive `archiveName`, is what a write killed midway

@@ -26,7 +26,7 @@ public:
     /** Writes the archive as ZipArchiveWriter::write() says. */
     virtual TaskResult<void> write(const QList<ZipSource> &sources, const QString &archivePath,
                                    const ZipArchiveWriter::Progress &progress, int threads,
-                                   const ZipArchiveWriter::WorkerHook &hook) = 0;
+                                   const ZipArchiveWriter::WorkerHook &hook, QString *unreadable) = 0;
 
     /** Whether libzip reads the archive's entries as `directory` places them, entry by entry. */
     virtual RestoreResult checkDirectory(const QString &archivePath, const QList<ZipDirectoryEntry> &directory) = 0;
@@ -47,5 +47,5 @@ public:
 
 } // namespace plumbrook
 
-#define PLUMBROOK_ZIP_ENGINE_IID "org.plumbrook.ZipEngine/2"
+#define PLUMBROOK_ZIP_ENGINE_IID "org.plumbrook.ZipEngine/3"
 Q_DECLARE_INTERFACE(plumbrook::ZipEngine, PLUMBROOK_ZIP_ENGINE_IID)

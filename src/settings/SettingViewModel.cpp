@@ -96,7 +96,7 @@ SettingViewModel::SettingViewModel(std::shared_ptr<SettingRepository> repository
     m_companyLogoUrl = displayUrl(m_files, m_settings.companyInfo.logoImagePath, false);
     m_signatureImagePath = displayUrl(m_files, m_settings.companyInfo.signatureImagePath, true);
     setCompanyDetails(makeCompanyDetailsSummary(m_settings));
-    m_outputImageSize = int(m_settings.report.imageSize);
+    m_outputImageSize = m_settings.report.imageSize;
     setupReportTemplates(templates ? templates() : QStringList());
     // A restored backup replaces the stored settings under a screen that is still open.
     preferences.observeReplaced(this, [this] { reloadStored(); });
@@ -111,8 +111,8 @@ void SettingViewModel::reloadStored()
     setImageUrl(AppImage::signature, displayUrl(m_files, m_settings.companyInfo.signatureImagePath, true));
     setCompanyDetails(makeCompanyDetailsSummary(m_settings));
     setIdentifierExample(identifierExampleOf(m_settings.identifiers));
-    if (m_outputImageSize != int(m_settings.report.imageSize)) {
-        m_outputImageSize = int(m_settings.report.imageSize);
+    if (m_outputImageSize != m_settings.report.imageSize) {
+        m_outputImageSize = m_settings.report.imageSize;
         Q_EMIT outputImageSizeChanged();
     }
     setupReportTemplates(m_templateBaseNames);
@@ -169,7 +169,7 @@ void SettingViewModel::setIdentifierExample(std::optional<QString> example)
     Q_EMIT identifierExampleChanged();
 }
 
-void SettingViewModel::setOutputImageSize(int size)
+void SettingViewModel::setOutputImageSize(qint64 size)
 {
     AppSettings changed = m_settings;
     changed.report.imageSize = size;

@@ -45,7 +45,7 @@ class SettingViewModel : public plumbrook::BaseViewModel
     Q_PROPERTY(QString identifierExample READ identifierExampleText NOTIFY identifierExampleChanged)
     Q_PROPERTY(QUrl companyLogoUrl READ companyLogoUrlValue NOTIFY companyLogoUrlChanged)
     Q_PROPERTY(QUrl signatureImagePath READ signatureImagePathValue NOTIFY signatureImagePathChanged)
-    Q_PROPERTY(int outputImageSize READ outputImageSize WRITE setOutputImageSize NOTIFY outputImageSizeChanged)
+    Q_PROPERTY(qint64 outputImageSize READ outputImageSize WRITE setOutputImageSize NOTIFY outputImageSizeChanged)
     Q_PROPERTY(QString selectedReportTemplate READ selectedReportTemplate NOTIFY selectedReportTemplateChanged)
     Q_PROPERTY(int selectedReportTemplateIndex READ selectedReportTemplateIndex WRITE setSelectedReportTemplateIndex
                    NOTIFY selectedReportTemplateChanged)
@@ -98,8 +98,8 @@ public:
     const std::optional<QUrl> &signatureImagePath() const { return m_signatureImagePath; }
     QUrl signatureImagePathValue() const { return m_signatureImagePath.value_or(QUrl()); }
 
-    int outputImageSize() const { return m_outputImageSize; }
-    void setOutputImageSize(int size);
+    qint64 outputImageSize() const { return m_outputImageSize; }
+    void setOutputImageSize(qint64 size);
 
     /** The display name of the chosen template; "" when none. */
     QString selectedReportTemplate() const { return m_selectedReportTemplate; }
@@ -184,7 +184,7 @@ private:
     std::optional<QString> m_identifierExample;
     std::optional<QUrl> m_companyLogoUrl;
     std::optional<QUrl> m_signatureImagePath;
-    int m_outputImageSize = 200;
+    qint64 m_outputImageSize = 200;
     QString m_selectedReportTemplate;
     int m_selectedTemplateIndex = -1;
     QStringList m_reportTemplates;

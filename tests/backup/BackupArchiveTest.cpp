@@ -8,6 +8,7 @@
 #include "backup/StoreCopy.h"
 #include "backup/ZipArchiveReader.h"
 #include "backup/ZipArchiveWriter.h"
+#include "foundation/files/FileUtility.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -21,10 +22,17 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <new>
 
 namespace plumbrook::test {
 namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 TEST(BackupArchive, holdsEveryFileOfDocumentsTheStoreCopyAndTheSettingsDeflatedWithoutFolderEntries)
 {
@@ -152,6 +160,51 @@ TEST(BackupArchive, aWorkerThatThrowsFailsTheBackupAndLeavesTheEarlierArchiveAsI
         ASSERT_TRUE(archive.open(QIODevice::ReadOnly));
         EXPECT_EQ(archive.readAll(), earlierBytes);
         archive.close();
+        EXPECT_EQ(QDir(home.locations().archiveFolder()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("PlumbrookBackup.zip")});
+        EXPECT_EQ(home.snapshot(), before);
+        EXPECT_TRUE(home.temporaryLeftovers().isEmpty()) << home.temporaryLeftovers().join(u',').toStdString();
+    }
+}
+
+TEST(BackupArchive, aPhotographItCannotReadFailsTheBackupNamingItAndLeavesTheEarlierArchiveAsItWas)
+{
+    struct Case
+    {
+        const char *what;
+        /** Puts the row's photograph where the backup cannot read it; `documents` is the home's Documents. */
+        std::function<void(const QString &documents)> hide;
+    };
+    const QString photo = photoName(QStringLiteral("A"));
+    const std::vector<Case> cases = {
+        // A file no one may read, not even root: a write-only one of the system's.
+        {"a photograph file that cannot be read", [&](const QString &documents) {
+             ASSERT_TRUE(QFile::remove(documents + QStringLiteral("/images/") + photo));
+             ASSERT_TRUE(QFile::link(QStringLiteral("/proc/sys/vm/drop_caches"), documents + QStringLiteral("/images/") + photo));
+         }},
+        // The photographs' folder a link to Documents itself: followed, it would loop.
+        {"a photograph behind a link that would loop", [&](const QString &documents) {
+             ASSERT_TRUE(QFile::rename(documents + QStringLiteral("/images/") + photo, documents + QLatin1Char('/') + photo));
+             ASSERT_TRUE(QDir(documents + QStringLiteral("/images")).removeRecursively());
+             ASSERT_TRUE(QFile::link(documents, documents + QStringLiteral("/images")));
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        BackupTestHome home;
+        home.fill(QStringLiteral("A"));
+        auto service = home.service();
+        const TaskResult<QString> earlier = service->generateBackup();
+        ASSERT_TRUE(earlier);
+        const QByteArray earlierBytes = readAll(earlier.value());
+        c.hide(home.locations().documents);
+        ASSERT_FALSE(HasFatalFailure());
+        const auto before = home.snapshot();
+
+        const BackupResult made = service->generateBackup();
+        ASSERT_FALSE(made);
+        EXPECT_EQ(made.reason(), QStringLiteral("Could not read %1.")
+                                     .arg(FileUtility::displayPath(home.locations().documents + QStringLiteral("/images/") + photo)));
+        EXPECT_EQ(readAll(earlier.value()), earlierBytes);
         EXPECT_EQ(QDir(home.locations().archiveFolder()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("PlumbrookBackup.zip")});
         EXPECT_EQ(home.snapshot(), before);
         EXPECT_TRUE(home.temporaryLeftovers().isEmpty()) << home.temporaryLeftovers().join(u',').toStdString();

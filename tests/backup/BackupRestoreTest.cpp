@@ -11,6 +11,7 @@
 #include "foundation/files/FileUtility.h"
 #include "foundation/repositories/SettingRepository.h"
 #include "foundation/store/PersistenceController.h"
+#include "foundation/store/ProjectListDataSourceImpl.h"
 #include "foundation/settings/Preference.h"
 #include "foundation/workers/ResourceCleanupWorker.h"
 #include "platform/notifications/NotificationCenter.h"
@@ -659,6 +660,84 @@ TEST_F(BackupRestore, aLinkInPlaceOfTheTemporaryFolderOrItsFoldersIsReplacedAndW
         EXPECT_TRUE(made.isDir());
         EXPECT_EQ(made.permissions() & othersAndGroup, QFile::Permissions());
     }
+}
+
+TEST_F(BackupRestore, photographsKeptThroughTheUsersLinksAreArchivedAsFilesAndComeBackWithTheirRows)
+{
+    BackupTestHome home;
+    const QString documents = home.locations().documents;
+    // The photographs on another disk: Documents/images a link to a folder there, before the first import.
+    QTemporaryDir otherDisk;
+    const QString photos = otherDisk.filePath(QStringLiteral("photos"));
+    ASSERT_TRUE(QDir().mkpath(photos));
+    ASSERT_TRUE(QFile::link(photos, documents + QStringLiteral("/images")));
+
+    FileUtility files(documents, home.locations().temporary);
+    ProjectListDataSourceImpl dataSource(home.store(), files);
+    CreateProjectInfo project;
+    project.title = QStringLiteral("Linked");
+    const QString projectId = await(dataSource.createProject(project)).value();
+    QStringList names;
+    for (const Qt::GlobalColor color : {Qt::red, Qt::blue}) {
+        QImage image(60, 40, QImage::Format_RGB32);
+        image.fill(color);
+        const TaskResult<IssueImageDataModel> added = await(dataSource.addIssueWithImage(projectId, image));
+        ASSERT_TRUE(added) << added.error().messageOr(QString()).toStdString();
+        const QString name = *added.value().location;
+        names.append(name);
+        BackupTestHome::writeFile(documents + QStringLiteral("/thumb/") + name, "thumbnail of " + name.toUtf8());
+        ASSERT_TRUE(await(dataSource.updateThumbLocation(added.value().imageId, name)));
+        ASSERT_TRUE(saveAnnotationFile(files, FileUtility::baseName(name), QByteArray("{\"shapes\":[]}")));
+    }
+    names.sort();
+    // A single photograph file moved on and linked back.
+    const QString moved = otherDisk.filePath(QStringLiteral("moved.jpeg"));
+    ASSERT_TRUE(QFile::rename(photos + QLatin1Char('/') + names[1], moved));
+    ASSERT_TRUE(QFile::link(moved, photos + QLatin1Char('/') + names[1]));
+    // Links that, followed, would loop or take in the whole state folder.
+    ASSERT_TRUE(QFile::link(documents, photos + QStringLiteral("/all-documents")));
+    ASSERT_TRUE(QFile::link(home.path(), documents + QStringLiteral("/annotations/state")));
+
+    QMap<QString, QByteArray> named; // what the rows name, read as the app reads it
+    for (const QString &name : std::as_const(names)) {
+        for (const QString &file : {QStringLiteral("images/") + name, QStringLiteral("thumb/") + name,
+                                    QStringLiteral("annotations/") + FileUtility::baseName(name) + QStringLiteral(".annot")}) {
+            named.insert(file, readAll(documents + QLatin1Char('/') + file));
+            ASSERT_FALSE(named.value(file).isEmpty()) << file.toStdString();
+        }
+    }
+    const auto otherDiskBefore = treeOf(otherDisk.path());
+
+    const TaskResult<QString> made = home.service()->generateBackup();
+    ASSERT_TRUE(made) << made.error().messageOr(QString()).toStdString();
+    const QString archive = work.path() + QStringLiteral("/linked.zip");
+    ASSERT_TRUE(QFile::copy(made.value(), archive));
+    QMap<QString, QByteArray> archived;
+    for (const TestZipInfo &entry : readTestZip(archive)) {
+        EXPECT_EQ(entry.externalAttributes, 0u) << entry.name.toStdString(); // a file, never a link
+        archived.insert(entry.name, entry.data);
+    }
+    for (auto it = named.cbegin(); it != named.cend(); ++it)
+        EXPECT_EQ(archived.value(QStringLiteral("Documents/") + it.key()), it.value()) << it.key().toStdString();
+    for (const QString &name : archived.keys()) {
+        EXPECT_FALSE(name.contains(QLatin1String("/all-documents/")) || name.contains(QLatin1String("/state/"))) << name.toStdString();
+    }
+
+    // Restored elsewhere, and over the home itself: each row with its file, written as a file.
+    BackupTestHome fresh;
+    for (BackupTestHome *target : {&fresh, &home}) {
+        SCOPED_TRACE(target == &home ? "the same home" : "a fresh home");
+        const RestoreResult restored = target->service()->restoreBackup(archive);
+        ASSERT_TRUE(restored) << restored.error().detail.toStdString();
+        EXPECT_EQ(target->photographRows(), names);
+        for (auto it = named.cbegin(); it != named.cend(); ++it) {
+            const QString path = target->locations().documents + QLatin1Char('/') + it.key();
+            EXPECT_FALSE(QFileInfo(path).isSymLink()) << it.key().toStdString();
+            EXPECT_EQ(readAll(path), it.value()) << it.key().toStdString();
+        }
+    }
+    // What the links point at is never written through.
+    EXPECT_EQ(treeOf(otherDisk.path()), otherDiskBefore);
 }
 
 TEST_F(BackupRestore, aWorkerThatThrowsFailsTheRestoreAndChangesNothing)

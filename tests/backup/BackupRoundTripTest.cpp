@@ -206,6 +206,35 @@ TEST(BackupRoundTrip, theOpenSettingsScreenShowsTheRestoredSettings)
     EXPECT_EQ(stored->identifiers.issue, QStringLiteral("Snag"));
 }
 
+TEST(BackupRoundTrip, aPictureSizeBeyondAnIntIsShownAsTheReportUsesIt)
+{
+    AppPaths::ensureCreated();
+    SettingViewModel open; // the settings page under the export/import page
+    BackupTestHome source;
+    source.fill(QStringLiteral("A"));
+    const qint64 huge = 1'000'000'000'000;
+    {
+        SettingRepositoryImpl repository(std::make_shared<LocalStorageImpl>(source.preferences()));
+        AppSettings settings = repository.getAppSettings().value_or(AppSettings());
+        settings.report.imageSize = huge;
+        ASSERT_TRUE(repository.saveAppSettings(settings));
+    }
+    const auto toast = importThroughTheScreen(exportThroughTheScreen(source));
+    ASSERT_TRUE(toast && toast->message == QStringLiteral("Restore Successful"));
+
+    const auto projects = await(AppContainer::shared().projectListDataSource()->fetchProjectRecords());
+    ASSERT_TRUE(projects);
+    ASSERT_FALSE(projects.value().isEmpty());
+    const std::optional<AppSettings> settings = AppContainer::shared().settingsRepository()->getAppSettings();
+    ASSERT_TRUE(settings);
+    const ReportDataModel report = assembleReportData(projects.value().constFirst(), *settings, FileUtility::shared());
+    EXPECT_EQ(report.imageSize, huge);
+    // The page that was open, and one opened now.
+    EXPECT_TRUE(waitUntil([&] { return open.outputImageSize() == report.imageSize; })) << open.outputImageSize();
+    SettingViewModel opened;
+    EXPECT_EQ(opened.outputImageSize(), report.imageSize);
+}
+
 TEST(BackupRoundTrip, theBackupCarriesEveryKeyTheUserSets)
 {
     for (const char *key : {ImageEditorViewModel::strokeColorKey, ImageEditorViewModel::fillColorKey, ImageEditorViewModel::strokeWidthKey}) {

@@ -180,7 +180,8 @@ TEST(ExportImportViewModel, aLockHeldByAnotherBackupAndALockFileTheFullDiskCanno
         QString restoreReason;
     };
     const std::vector<Row> rows = {
-        {"another backup holds the lock", false, QString(), QStringLiteral("Another backup or restore is running.")},
+        {"another backup holds the lock", false, QStringLiteral("Another backup or restore is running."),
+         QStringLiteral("Another backup or restore is running.")},
         {"no room for the lock's file", true, full, full},
     };
     for (const Row &row : rows) {

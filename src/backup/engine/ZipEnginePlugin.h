@@ -16,7 +16,7 @@ class ZipEnginePlugin : public QObject, public ZipEngine
 public:
     TaskResult<void> write(const QList<ZipSource> &sources, const QString &archivePath,
                            const ZipArchiveWriter::Progress &progress, int threads,
-                           const ZipArchiveWriter::WorkerHook &hook) override;
+                           const ZipArchiveWriter::WorkerHook &hook, QString *unreadable) override;
     RestoreResult checkDirectory(const QString &archivePath, const QList<ZipDirectoryEntry> &directory) override;
     RestoreResult extract(const QString &archivePath, const QList<ZipEntry> &entries,
                           const QStringList &targets, int threads, const ZipArchiveReader::WorkerHook &hook) override;

@@ -28,6 +28,8 @@ constexpr int defaultMemLevel = 8;
 struct Deflated
 {
     QString error;
+    /** The file itself could not be read (rather than deflated). */
+    bool unreadable = false;
     QByteArray data;
     uLong crc = 0;
     qint64 size = 0;
@@ -62,11 +64,13 @@ Deflated deflateFile(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         result.error = QStringLiteral("Could not read ") + path + QStringLiteral(": ") + file.errorString();
+        result.unreadable = true;
         return result;
     }
     const QByteArray raw = file.readAll();
     if (file.error() != QFileDevice::NoError) {
         result.error = QStringLiteral("Could not read ") + path + QStringLiteral(": ") + file.errorString();
+        result.unreadable = true;
         return result;
     }
     result.size = raw.size();
@@ -176,13 +180,16 @@ public:
             m_progress(share);
     }
 
-    /** The first failure a source met, in words; libzip's own says less. */
-    void failed(const QString &error)
+    /** The first failure a source met, in words (libzip's own says less), and the file when it could not be read. */
+    void failed(const QString &error, const QString &unreadable = {})
     {
-        if (m_error.isEmpty())
-            m_error = error;
+        if (!m_error.isEmpty())
+            return;
+        m_error = error;
+        m_unreadable = unreadable;
     }
     const QString &error() const { return m_error; }
+    const QString &unreadable() const { return m_unreadable; }
 
 private:
     std::vector<Item> m_items;
@@ -195,6 +202,7 @@ private:
     qint64 m_totalBytes = 0;
     qint64 m_doneBytes = 0;
     QString m_error;
+    QString m_unreadable;
 };
 
 /**
@@ -245,9 +253,9 @@ private:
         return -1;
     }
 
-    zip_int64_t fail(const QString &why, int code = ZIP_ER_READ)
+    zip_int64_t fail(const QString &why, int code = ZIP_ER_READ, bool unreadable = false)
     {
-        m_pipeline.failed(why);
+        m_pipeline.failed(why, unreadable ? m_pipeline.item(m_index).path : QString());
         zip_error_set(&m_error, code, 0);
         return -1;
     }
@@ -272,7 +280,7 @@ private:
             if (!m_deflated) {
                 m_deflated = std::make_unique<Deflated>(m_pipeline.take(m_index));
                 if (!m_deflated->error.isEmpty())
-                    return fail(m_deflated->error);
+                    return fail(m_deflated->error, ZIP_ER_READ, m_deflated->unreadable);
             }
             stat->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC;
             stat->size = zip_uint64_t(m_deflated->size);
@@ -286,7 +294,7 @@ private:
             if (item.streamed) {
                 m_file = std::make_unique<QFile>(item.path);
                 if (!m_file->open(QIODevice::ReadOnly))
-                    return fail(QStringLiteral("Could not read ") + item.path + QStringLiteral(": ") + m_file->errorString(), ZIP_ER_OPEN);
+                    return fail(QStringLiteral("Could not read ") + item.path + QStringLiteral(": ") + m_file->errorString(), ZIP_ER_OPEN, true);
             } else if (!m_deflated) {
                 return fail(QStringLiteral("Could not deflate ") + item.path);
             }
@@ -297,7 +305,7 @@ private:
                 const qint64 wanted = std::min<qint64>(qint64(length), item.size - m_position);
                 const qint64 read = wanted > 0 ? m_file->read(static_cast<char *>(data), wanted) : 0;
                 if (read < 0)
-                    return fail(QStringLiteral("Could not read ") + item.path + QStringLiteral(": ") + m_file->errorString());
+                    return fail(QStringLiteral("Could not read ") + item.path + QStringLiteral(": ") + m_file->errorString(), ZIP_ER_READ, true);
                 m_position += read;
                 return read;
             }
@@ -346,7 +354,7 @@ QString libzipError(zip_t *archive)
 
 TaskResult<void> ZipEnginePlugin::write(const QList<ZipSource> &sources, const QString &archivePath,
                                         const ZipArchiveWriter::Progress &progress, int threads,
-                                        const ZipArchiveWriter::WorkerHook &hook)
+                                        const ZipArchiveWriter::WorkerHook &hook, QString *unreadable)
 {
     if (sources.isEmpty())
         return TaskResult<void>::failure(QStringLiteral("Nothing to archive"));
@@ -354,8 +362,11 @@ TaskResult<void> ZipEnginePlugin::write(const QList<ZipSource> &sources, const Q
     items.reserve(size_t(sources.size()));
     for (const ZipSource &source : sources) {
         const QFileInfo info(source.path);
-        if (!info.isFile())
+        if (!info.isFile()) {
+            if (unreadable)
+                *unreadable = source.path;
             return TaskResult<void>::failure(QStringLiteral("Could not read ") + source.path);
+        }
         items.push_back({source.path, source.entryName.toUtf8(), info.size(), info.lastModified(), info.size() > wholeFileLimit});
     }
 
@@ -396,6 +407,8 @@ TaskResult<void> ZipEnginePlugin::write(const QList<ZipSource> &sources, const Q
     zip_error_t *written = zip_get_error(archive);
     const int system = zip_error_system_type(written) == ZIP_ET_SYS ? zip_error_code_system(written) : 0;
     const bool noRoom = system == ENOSPC || system == EDQUOT || system == EFBIG;
+    if (unreadable)
+        *unreadable = pipeline.unreadable();
     zip_discard(archive);
     return TaskResult<void>::failure(GeneralError(error, noRoom ? GeneralError::Cause::StoreFull : GeneralError::Cause::Other));
 }
