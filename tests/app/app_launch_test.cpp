@@ -228,6 +228,14 @@ TEST(AppLaunch, AStoreThatCannotBeOpenedStopsTheAppAndIsLeftAsItWas)
              damagePage(store);
          },
          "Unresolved error The store is damaged"},
+        {"one damaged page, the log of a killed run and its index beside",
+         [&](const QString &store) {
+             writeStore(store);
+             runOnDatabase(store, "INSERT INTO ProjectListItemDataModel (project_id, title) VALUES ('ZZ', 'in the log')", true);
+             ASSERT_GT(QFileInfo(store + QStringLiteral("-wal")).size(), 0);
+             damagePage(store);
+         },
+         "Unresolved error The store is damaged"},
         {"the app's store without one of its tables",
          [](const QString &store) {
              writeStore(store);
