@@ -828,5 +828,106 @@ TEST(AppQuit, AnEditTypedAMomentBeforeASignalToEndTheAppIsStored)
     }
 }
 
+/** The state a run of the app on `home` leaves: killed once it has started, its log left beside the store, or quit. */
+void endARunOn(const QString &home, bool killed)
+{
+    QProcess app;
+    defaultQuitSignalsIn(app);
+    startApp(app, home);
+    QByteArray output;
+    ASSERT_TRUE(waitUntil([&] {
+        output += app.readAll();
+        return output.contains("Cleanup Complete") || app.state() == QProcess::NotRunning;
+    }, 30s));
+    ASSERT_EQ(app.state(), QProcess::Running) << output.toStdString();
+    ::kill(pid_t(app.processId()), killed ? SIGKILL : SIGTERM);
+    ASSERT_TRUE(app.waitForFinished(30000));
+    ASSERT_EQ(QFileInfo(home + QStringLiteral("/Tarnwick.sqlite-wal")).size() > 0, killed);
+}
+
+TEST(AppLaunch, AStateTheAppMayNotWriteStopsTheAppSayingSoAndIsLeftAsItWas)
+{
+    // Root writes whatever the permissions say; the app runs without that power, as a user does.
+    const bool root = ::geteuid() == 0;
+    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+    if (root && setpriv.isEmpty())
+        GTEST_SKIP() << "needs setpriv(1) to run the app as root without the power to override permissions";
+    const bool canMount = root && !QStandardPaths::findExecutable(QStringLiteral("unshare")).isEmpty();
+    const QStringList withoutOverride = {QStringLiteral("--bounding-set=-dac_override"), QStringLiteral(PLUMBROOK_APP_BINARY)};
+    // A disk mounted read-only, where only the app's run sees it.
+    const QStringList onAReadOnlyMount = {QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private"),
+                                          QStringLiteral("sh"), QStringLiteral("-c"),
+                                          QStringLiteral(R"sh(mount --bind "$1" "$1" && mount -o remount,bind,ro "$1" && exec "$2")sh"),
+                                          QStringLiteral("sh")};
+
+    enum class Made { FilesReadOnly, FolderAndFilesReadOnly, MountedReadOnly };
+    struct Case
+    {
+        const char *name;
+        bool killed;
+        Made made;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"the store's files, after a crash", true, Made::FilesReadOnly, "Unresolved error The store is read-only"},
+        {"the store's files, after a quit", false, Made::FilesReadOnly, "Unresolved error The store is read-only"},
+        {"the state folder and its files, after a crash", true, Made::FolderAndFilesReadOnly, "Plumbrook.lock cannot be made"},
+        {"a disk mounted read-only, after a crash", true, Made::MountedReadOnly, "Plumbrook.lock cannot be made"},
+    };
+    const QFile::Permissions readOnlyFile = QFile::ReadOwner | QFile::ReadUser | QFile::ReadGroup | QFile::ReadOther;
+    const QFile::Permissions readOnlyFolder = readOnlyFile | QFile::ExeOwner | QFile::ExeUser | QFile::ExeGroup | QFile::ExeOther;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.made == Made::MountedReadOnly && !canMount) {
+            std::printf("Skipped \"%s\": needs root and unshare(1) to mount a disk\n", c.name);
+            continue;
+        }
+        QTemporaryDir home;
+        endARunOn(home.path(), c.killed);
+        const QFile::Permissions folderMode = QFileInfo(home.path()).permissions();
+        QMap<QString, QFile::Permissions> fileModes;
+        for (const QString &name : QDir(home.path()).entryList(QDir::Files | QDir::Hidden | QDir::System))
+            fileModes.insert(name, QFileInfo(home.filePath(name)).permissions());
+        if (c.made != Made::MountedReadOnly) {
+            for (auto it = fileModes.cbegin(); it != fileModes.cend(); ++it) {
+                if (c.made == Made::FolderAndFilesReadOnly || it.key().startsWith(QLatin1String("Tarnwick.sqlite"))) {
+                    ASSERT_TRUE(QFile::setPermissions(home.filePath(it.key()), readOnlyFile)) << it.key().toStdString();
+                }
+            }
+            if (c.made == Made::FolderAndFilesReadOnly) {
+                ASSERT_TRUE(QFile::setPermissions(home.path(), readOnlyFolder));
+            }
+        }
+        // What a run that takes the lock leaves in it, and the socket it listens on, are the lock's.
+        const auto state = [&home] {
+            QMap<QString, QByteArray> files = contents(home.path());
+            files.remove(QLatin1String(SingleInstance::lockName));
+            files.remove(QLatin1String(SingleInstance::socketName));
+            return files;
+        };
+        const QMap<QString, QByteArray> before = state();
+
+        bool ended = false;
+        QString output;
+        if (c.made == Made::MountedReadOnly)
+            output = launchUntilEndedOrOpened(home.path(), &ended, QStringLiteral("unshare"),
+                                              onAReadOnlyMount + QStringList{home.path(), QStringLiteral(PLUMBROOK_APP_BINARY)});
+        else if (root)
+            output = launchUntilEndedOrOpened(home.path(), &ended, setpriv, withoutOverride);
+        else
+            output = launchUntilEndedOrOpened(home.path(), &ended);
+
+        QFile::setPermissions(home.path(), folderMode);
+        for (auto it = fileModes.cbegin(); it != fileModes.cend(); ++it)
+            QFile::setPermissions(home.filePath(it.key()), it.value());
+        EXPECT_TRUE(ended) << "the app ran on a state it may not write: " << output.toStdString();
+        EXPECT_TRUE(output.contains(QLatin1String(c.message))) << output.toStdString();
+        EXPECT_TRUE(output.contains(QStringLiteral("Plumbrook's data is read-only"))) << output.toStdString();
+        EXPECT_TRUE(output.contains(QStringLiteral("it was left as it was"))) << output.toStdString();
+        EXPECT_FALSE(output.contains(QStringLiteral("NEW_LAUNCH"))) << "nothing ran over the state";
+        EXPECT_EQ(state(), before);
+    }
+}
+
 } // namespace
 } // namespace plumbrook

@@ -105,6 +105,8 @@ public:
 
     /** Waits for the store's first work; "Unresolved error …" when the store cannot be used. */
     std::optional<QString> waitUntilReady() const;
+    /** Waits as waitUntilReady(): whether the store was refused because the app may not write to it. */
+    bool refusedAsReadOnly() const { return m_context->refusedAsReadOnly(); }
 
     /** The one store context all store work goes through. */
     const std::shared_ptr<ObjectStore> &customManagedContext() const { return m_context; }

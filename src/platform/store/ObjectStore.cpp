@@ -164,7 +164,7 @@ Untouched openUntouched(const QString &filePath)
 
 /**
  * Opens the connection and checks the file; throws StoreError. Leaves a file it cannot read, a
- * damaged one, a link, a foreign one or one of a newer schema as it was.
+ * damaged one, a link, a foreign one, one of a newer schema or one it may not write as it was.
  * `openedAt` receives the schema version found. The connection leaves its write-ahead log as it
  * is on closing until keepLogOnClose() says otherwise: the set-up may still refuse the file.
  */
@@ -201,6 +201,10 @@ std::unique_ptr<StoreConnection> openConnection(const StoreOptions &options, int
     auto connection = std::make_unique<StoreConnection>(handle);
     // Whatever refuses the file from here on, the log stays as it is rather than folded into it.
     keepLogOnClose(*connection, true);
+    // SQLite opens a file it may not write for reading alone, and would fail each change later.
+    // Asked before anything is read, which would take over the log's index.
+    if (sqlite3_db_readonly(handle, "main") == 1)
+        throw StoreError(SQLITE_READONLY, QStringLiteral("The store is read-only: the app cannot keep any change in it"));
 
     useOpeningCache(*connection);
     const int version = readVersion(*connection);
@@ -307,7 +311,7 @@ std::shared_ptr<ObjectStore> ObjectStore::open(const StoreOptions &options, QStr
     auto openedAtVersion = std::make_shared<std::promise<int>>();
     store->m_openedAtVersion = openedAtVersion->get_future().share();
     // Told once the first work has ended: empty, or why the store refuses work.
-    auto setUp = std::make_shared<std::promise<QString>>();
+    auto setUp = std::make_shared<std::promise<SetUp>>();
     store->m_setUp = setUp->get_future().share();
 
     // On the store thread; throws StoreError.
@@ -331,10 +335,10 @@ std::shared_ptr<ObjectStore> ObjectStore::open(const StoreOptions &options, QStr
                 options.setupFailedInBackground(messageOf(e));
                 if (!opened)
                     openedAtVersion->set_value(0);
-                setUp->set_value(messageOf(e));
+                setUp->set_value(SetUp{messageOf(e), (e.code() & 0xff) == SQLITE_READONLY});
                 return;
             }
-            setUp->set_value(QString());
+            setUp->set_value(SetUp());
         });
         return store;
     }
@@ -345,12 +349,12 @@ std::shared_ptr<ObjectStore> ObjectStore::open(const StoreOptions &options, QStr
         } catch (const StoreError &e) {
             if (!core->connection)
                 openedAtVersion->set_value(0);
-            setUp->set_value(messageOf(e));
+            setUp->set_value(SetUp{messageOf(e), (e.code() & 0xff) == SQLITE_READONLY});
             return;
         }
-        setUp->set_value(QString());
+        setUp->set_value(SetUp());
     });
-    const QString failure = store->m_setUp.get();
+    const QString failure = store->m_setUp.get().failure;
     if (!failure.isEmpty()) {
         if (error)
             *error = failure;
@@ -371,7 +375,12 @@ void ObjectStore::waitUntilOpened() const
 
 QString ObjectStore::waitUntilSetUp() const
 {
-    return m_setUp.get();
+    return m_setUp.get().failure;
+}
+
+bool ObjectStore::refusedAsReadOnly() const
+{
+    return m_setUp.get().readOnly;
 }
 
 ObjectStore::~ObjectStore()
