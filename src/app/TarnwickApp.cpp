@@ -54,7 +54,8 @@ bool TarnwickApp::openStore()
     m_cleanupWorker = AppContainer::shared().resourceCleanupWorker();
     // A store that cannot be used stops the launch here, before anything runs over it.
     if (const std::optional<QString> unresolved = m_persistenceController->waitUntilReady()) {
-        m_startupFailure = startupFailureText(*unresolved, QStorageInfo(AppPaths::rootLocation()).bytesAvailable());
+        m_startupFailure = startupFailureText(*unresolved, QStorageInfo(AppPaths::rootLocation()).bytesAvailable(),
+                                              m_persistenceController->refusedAsReadOnly());
         return false;
     }
     qCInfo(lcApp).noquote() << "State in" << AppPaths::root();
@@ -78,12 +79,16 @@ void TarnwickApp::adoptKeptChanges()
         ImageThumbGeneratorWorker::shared().adoptKeptRows(kept.thumbnails);
 }
 
-QString TarnwickApp::startupFailureText(const QString &unresolved, qint64 bytesFree)
+QString TarnwickApp::startupFailureText(const QString &unresolved, qint64 bytesFree, bool readOnly)
 {
     // Below this the store cannot even make its shared-memory file.
     constexpr qint64 nearlyFull = 1024 * 1024;
     QString advice;
-    if (bytesFree >= 0 && bytesFree < nearlyFull) {
+    if (readOnly) {
+        advice = QStringLiteral("Plumbrook's data is read-only, so Plumbrook could not keep any change in it; it was left as "
+                                "it was. Make the folder and its files writable, or copy them to a disk that is, then start "
+                                "Plumbrook again.");
+    } else if (bytesFree >= 0 && bytesFree < nearlyFull) {
         advice = QStringLiteral("The disk that holds Plumbrook's data is full (%1 KB free). Free some space, then "
                                 "start Plumbrook again. Your data was left as it was.")
                      .arg(bytesFree / 1024);

@@ -19,7 +19,7 @@ class QuitSignals;
  * The application object. Made once in main() after the QApplication, it starts the app in
  * order: the state folders, the store, the cleanup worker, the launch handler, then the window
  * with the root view; with Content::AfterFirstFrame, the window's launch view comes before the
- * store. A store that cannot be opened (damaged, too new, or on a full disk) stops the launch
+ * store. A store that cannot be opened (damaged, too new, read-only, or on a full disk) stops the launch
  * before the launch handler and before any screen: startupFailure() (and the failure handler,
  * after the first frame) then says why, and main() ends the app with it, the store left as it was.
  *
@@ -53,8 +53,11 @@ public:
      */
     void setStartupFailureHandler(std::function<void(const QString &)> handler) { m_startupFailureHandler = std::move(handler); }
 
-    /** The failure text for the store's `unresolved` error, with `bytesFree` on the state's disk. */
-    static QString startupFailureText(const QString &unresolved, qint64 bytesFree);
+    /**
+     * The failure text for the `unresolved` error of the store (or of the state folder's lock),
+     * with `bytesFree` on the state's disk, and whether the app may not write to its data.
+     */
+    static QString startupFailureText(const QString &unresolved, qint64 bytesFree, bool readOnly = false);
 
     /** Loads the root window; false when QML failed to load. */
     bool showRootWindow();

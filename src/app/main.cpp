@@ -8,6 +8,7 @@
 #include <QIcon>
 #include <QMessageBox>
 #include <QQuickWindow>
+#include <QStorageInfo>
 
 #include <cstdio>
 
@@ -49,7 +50,17 @@ int main(int argc, char *argv[])
 
     // Before anything reads or writes the state: a second copy on it leaves it alone.
     plumbrook::SingleInstance instance(plumbrook::AppPaths::rootLocation());
-    if (instance.claim() == plumbrook::SingleInstance::Claim::HeldByAnother) {
+    const plumbrook::SingleInstance::Claim claim = instance.claim();
+    if (claim == plumbrook::SingleInstance::Claim::Unavailable) {
+        // Without the lock another copy could work on the same store at once.
+        const QString unresolved = QStringLiteral("Unresolved error %1: Plumbrook does not run on its data without it, "
+                                                  "so that two copies never work on it at once, {path: %2}")
+                                       .arg(instance.failure(), plumbrook::AppPaths::rootLocation());
+        reportStartupFailure(plumbrook::TarnwickApp::startupFailureText(
+            unresolved, QStorageInfo(plumbrook::AppPaths::rootLocation()).bytesAvailable(), instance.failedReadOnly()));
+        return 1;
+    }
+    if (claim == plumbrook::SingleInstance::Claim::HeldByAnother) {
         // This copy holds nothing: Ctrl+C while it waits for the first one's answer ends it.
         quitSignals.endAtOnce();
         const bool shown = instance.activateRunning();

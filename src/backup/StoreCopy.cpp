@@ -222,23 +222,22 @@ RestoreResult StoreCopy::validate(const QString &file)
         return done(RestoreResult(Reason::NewerVersion,
                                   QStringLiteral("The backup was made by a newer version of the app (schema %1)").arg(schema)));
 
-    // Exactly what the version that wrote it created: anything more (a trigger, a view, another
-    // table or index) would run or answer in place of the app's own. Checked before the integrity
-    // check, which is costly on a planted file.
+    // By the launch's own rule: the app's tables, and nothing that would run or answer in place of
+    // them (a trigger, a view, another table). Checked before the integrity check, which is costly
+    // on a planted file.
     const QList<SchemaObject> objects = PersistenceController::schemaOf(handle, &error);
     if (!error.isEmpty())
         return done(unreadable());
-    const QList<SchemaObject> expected = PersistenceController::schemaOfVersion(schema);
-    if (expected.isEmpty())
+    if (PersistenceController::schemaOfVersion(schema).isEmpty())
         return done(RestoreResult(Reason::Failed, QStringLiteral("The schema of version %1 cannot be made").arg(schema)));
-    if (const std::optional<SchemaObject> foreign = PersistenceController::firstForeignObject(objects, schema))
-        return done(RestoreResult(Reason::ForeignStore, QStringLiteral("The backup's store holds something the app does not make: %1 %2")
-                                                            .arg(foreign->type, foreign->name)));
-    for (const SchemaObject &object : expected) {
-        if (!objects.contains(object))
-            return done(RestoreResult(Reason::UnknownStore, QStringLiteral("The backup's store lacks the %1 %2 of schema %3")
-                                                                .arg(object.type, object.name)
-                                                                .arg(schema)));
+    const QStringList applicationId = singleColumn(handle, "PRAGMA application_id", 0, &error);
+    if (!error.isEmpty())
+        return done(unreadable());
+    using Fault = PersistenceController::SchemaFault;
+    if (const std::optional<Fault> fault = PersistenceController::schemaFault(objects, schema, applicationId.value(0).toInt())) {
+        if (fault->kind == Fault::Kind::Lacking)
+            return done(RestoreResult(Reason::UnknownStore, QStringLiteral("The backup's store lacks the %1 of schema %2").arg(fault->what).arg(schema)));
+        return done(RestoreResult(Reason::ForeignStore, QStringLiteral("The backup's store holds something the app does not make: ") + fault->what));
     }
 
     const QStringList integrity = singleColumn(handle, "PRAGMA integrity_check", 0, &error);

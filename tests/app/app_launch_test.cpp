@@ -164,52 +164,6 @@ void writeStore(const QString &path)
     }
 }
 
-TEST(AppLaunch, AStoreThatCannotBeOpenedStopsTheAppAndIsLeftAsItWas)
-{
-    struct Case
-    {
-        const char *name;
-        std::function<void(const QString &)> prepare;
-    };
-    const QList<Case> cases = {
-        {"not a database",
-         [](const QString &store) {
-             QFile corrupt(store);
-             ASSERT_TRUE(corrupt.open(QIODevice::WriteOnly));
-             corrupt.write(QByteArray(4096, 'x'));
-         }},
-        {"one damaged page",
-         [](const QString &store) {
-             writeStore(store);
-             QFile file(store);
-             ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-             ASSERT_GT(file.size(), 40 * 4096);
-             file.seek(20 * 4096);
-             file.write(QByteArray(4096, '\x5a'));
-         }},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        QTemporaryDir home;
-        const QString store = home.path() + QStringLiteral("/Tarnwick.sqlite");
-        c.prepare(store);
-        const QByteArray before = fileHash(store);
-
-        QProcess app;
-        startApp(app, home.path());
-        ASSERT_TRUE(app.waitForFinished(30000));
-        const QString output = QString::fromLocal8Bit(app.readAll());
-
-        EXPECT_EQ(app.exitStatus(), QProcess::NormalExit) << output.toStdString();
-        EXPECT_EQ(app.exitCode(), 1);
-        EXPECT_TRUE(output.contains(QStringLiteral("Unresolved error "))) << output.toStdString();
-        EXPECT_TRUE(output.contains(QStringLiteral("Plumbrook's data could not be opened, and was left as it was.")));
-        EXPECT_FALSE(output.contains(QStringLiteral("NEW_LAUNCH"))) << "nothing ran over the damaged store";
-        EXPECT_EQ(fileHash(store), before);
-        EXPECT_FALSE(QFile::exists(store + QStringLiteral("-wal")));
-    }
-}
-
 /** Every file in `folder` whose name starts with "Tarnwick.sqlite", with its content's hash. */
 QMap<QString, QByteArray> storeFiles(const QString &folder)
 {
@@ -230,6 +184,94 @@ void runOnDatabase(const QString &path, const char *sql, bool killed = false)
     if (killed)
         sqlite3_db_config(handle, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     ASSERT_EQ(sqlite3_close(handle), SQLITE_OK);
+}
+
+/**
+ * Starts the app (or `program` with `arguments`) on `home` and waits until it has ended by itself,
+ * or has taken the store (then it is killed); its output. `ended` tells which.
+ */
+QString launchUntilEndedOrOpened(const QString &home, bool *ended, const QString &program = QStringLiteral(PLUMBROOK_APP_BINARY),
+                                 const QStringList &arguments = {})
+{
+    QProcess app;
+    startApp(app, home, program, arguments);
+    QByteArray log;
+    const bool done = waitUntil([&] {
+        log += app.readAll();
+        return app.state() == QProcess::NotRunning || log.contains("State in");
+    }, 30s);
+    *ended = done && app.state() == QProcess::NotRunning;
+    app.kill();
+    app.waitForFinished();
+    EXPECT_TRUE(!*ended || (app.exitStatus() == QProcess::NormalExit && app.exitCode() == 1))
+        << "ended with " << app.exitCode();
+    return QString::fromLocal8Bit(log + app.readAll());
+}
+
+TEST(AppLaunch, AStoreThatCannotBeOpenedStopsTheAppAndIsLeftAsItWas)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(const QString &)> prepare;
+        const char *message;
+    };
+    const auto damagePage = [](const QString &store) {
+        QFile file(store);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_GT(file.size(), 40 * 4096);
+        file.seek(20 * 4096);
+        file.write(QByteArray(4096, '\x5a'));
+    };
+    const QList<Case> cases = {
+        {"not a database",
+         [](const QString &store) {
+             QFile corrupt(store);
+             ASSERT_TRUE(corrupt.open(QIODevice::WriteOnly));
+             corrupt.write(QByteArray(4096, 'x'));
+         },
+         "Unresolved error "},
+        {"one damaged page",
+         [&](const QString &store) {
+             writeStore(store);
+             damagePage(store);
+         },
+         "Unresolved error The store is damaged"},
+        {"one damaged page, the log of a killed run and its index beside",
+         [&](const QString &store) {
+             writeStore(store);
+             runOnDatabase(store, "INSERT INTO ProjectListItemDataModel (project_id, title) VALUES ('ZZ', 'in the log')", true);
+             ASSERT_GT(QFileInfo(store + QStringLiteral("-wal")).size(), 0);
+             damagePage(store);
+         },
+         "Unresolved error The store is damaged"},
+        {"the app's store without one of its tables",
+         [](const QString &store) {
+             writeStore(store);
+             runOnDatabase(store, "DROP TABLE IssueImageDataModel");
+         },
+         "Unresolved error The store is damaged: it lacks the table IssueImageDataModel"},
+        {"the app's store, a table without a column",
+         [](const QString &store) {
+             writeStore(store);
+             runOnDatabase(store, "ALTER TABLE ProjectListItemDataModel DROP COLUMN client");
+         },
+         "Unresolved error The store is damaged: it lacks the column client of the table ProjectListItemDataModel"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir home;
+        c.prepare(home.filePath(QStringLiteral("Tarnwick.sqlite")));
+        const QMap<QString, QByteArray> before = storeFiles(home.path());
+
+        bool ended = false;
+        const QString output = launchUntilEndedOrOpened(home.path(), &ended);
+        EXPECT_TRUE(ended) << "the app took the store: " << output.toStdString();
+        EXPECT_TRUE(output.contains(QLatin1String(c.message))) << output.toStdString();
+        EXPECT_TRUE(output.contains(QStringLiteral("Plumbrook's data could not be opened, and was left as it was.")));
+        EXPECT_FALSE(output.contains(QStringLiteral("NEW_LAUNCH"))) << "nothing ran over the damaged store";
+        EXPECT_EQ(storeFiles(home.path()), before) << "the store, its log and index as they were, and nothing new beside them";
+    }
 }
 
 TEST(AppLaunch, AnotherProgramsDatabaseInTheStoresPlaceStopsTheAppAndIsLeftAsItWas)
@@ -265,29 +307,29 @@ TEST(AppLaunch, AnotherProgramsDatabaseInTheStoresPlaceStopsTheAppAndIsLeftAsItW
         c.prepare(home.filePath(QStringLiteral("Tarnwick.sqlite")));
         const QMap<QString, QByteArray> before = storeFiles(home.path());
 
-        QProcess app;
-        startApp(app, home.path());
-        QByteArray log;
-        // Ended by itself, or taken the database as its store.
-        ASSERT_TRUE(waitUntil([&] {
-            log += app.readAll();
-            return app.state() == QProcess::NotRunning || log.contains("State in");
-        }, 30s));
-        const bool ended = app.state() == QProcess::NotRunning;
-        app.kill();
-        app.waitForFinished();
-        const QString output = QString::fromLocal8Bit(log + app.readAll());
-
+        bool ended = false;
+        const QString output = launchUntilEndedOrOpened(home.path(), &ended);
         EXPECT_TRUE(ended) << "the app took the database as its store: " << output.toStdString();
-        EXPECT_EQ(app.exitStatus(), QProcess::NormalExit) << output.toStdString();
-        EXPECT_EQ(app.exitCode(), 1) << output.toStdString();
         EXPECT_TRUE(output.contains(QStringLiteral("Unresolved error The store is another program's database"))) << output.toStdString();
         EXPECT_FALSE(output.contains(QStringLiteral("NEW_LAUNCH"))) << "nothing ran over the database";
         EXPECT_EQ(storeFiles(home.path()), before) << "the database, its log and index as they were, and nothing new beside them";
     }
 }
 
-TEST(AppLaunch, AnEmptyFileAndAStoreOfEveryEarlierVersionOpen)
+/** A store made by the app's own writers at `path` with one project, closed, then `sql` run on it with SQLite's own API. */
+void appStoreAfter(const QString &path, const char *sql)
+{
+    {
+        auto store = PersistenceController::openStore(path);
+        ASSERT_NE(store, nullptr);
+        CreateProjectInfo info;
+        info.title = QStringLiteral("Kept");
+        ASSERT_TRUE(await(ProjectListDataSourceImpl(store, FileUtility::shared()).createProject(info)));
+    }
+    runOnDatabase(path, sql);
+}
+
+TEST(AppLaunch, AnEmptyFileAStoreOfEveryEarlierVersionAndOneAfterSqlitesUpkeepOpen)
 {
     struct Case
     {
@@ -319,6 +361,19 @@ TEST(AppLaunch, AnEmptyFileAndAStoreOfEveryEarlierVersionOpen)
                       },
                       1});
     }
+    // What SQLite makes itself, and an index of the user's, beside the app's schema.
+    const std::pair<const char *, const char *> upkeep[] = {
+        {"ANALYZE", "ANALYZE"},
+        {"a query by an index, then PRAGMA optimize, VACUUM and REINDEX",
+         "SELECT count(*) FROM IssueListItemDataModel WHERE project_id = 'x'; PRAGMA optimize; VACUUM; REINDEX"},
+        {"an index of the user's", "CREATE INDEX by_title ON ProjectListItemDataModel(title)"},
+        {"a sequence left by a table of the user's that came and went",
+         "CREATE TABLE scratch (id INTEGER PRIMARY KEY AUTOINCREMENT); INSERT INTO scratch DEFAULT VALUES; DROP TABLE scratch"},
+    };
+    for (const auto &[name, sql] : upkeep) {
+        cases.append({QStringLiteral("the app's store after ") + QLatin1String(name),
+                      [sql = sql](const QString &store) { appStoreAfter(store, sql); }, 1});
+    }
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name.toStdString());
         QTemporaryDir home;
@@ -334,7 +389,9 @@ TEST(AppLaunch, AnEmptyFileAndAStoreOfEveryEarlierVersionOpen)
         }, 30s);
         app.kill();
         app.waitForFinished();
-        ASSERT_TRUE(opened && output.contains("Cleanup Complete")) << output.toStdString();
+        EXPECT_TRUE(opened && output.contains("Cleanup Complete")) << output.toStdString();
+        if (!output.contains("Cleanup Complete"))
+            continue;
 
         auto reopened = PersistenceController::openStore(store);
         ASSERT_NE(reopened, nullptr);
@@ -973,6 +1030,107 @@ TEST(AppQuit, ASecondCopyContactingTheFirstEndsAtOnceOnCtrlC)
     QByteArray output;
     expectEndedAtOnceBy(second, SIGINT, output);
     ::close(lockFd);
+}
+
+/** The state a run of the app on `home` leaves: killed once it has started, its log left beside the store, or quit. */
+void endARunOn(const QString &home, bool killed)
+{
+    QProcess app;
+    defaultQuitSignalsIn(app);
+    startApp(app, home);
+    QByteArray output;
+    ASSERT_TRUE(waitUntil([&] {
+        output += app.readAll();
+        return output.contains("Cleanup Complete") || app.state() == QProcess::NotRunning;
+    }, 30s));
+    ASSERT_EQ(app.state(), QProcess::Running) << output.toStdString();
+    ::kill(pid_t(app.processId()), killed ? SIGKILL : SIGTERM);
+    ASSERT_TRUE(app.waitForFinished(30000));
+    ASSERT_EQ(QFileInfo(home + QStringLiteral("/Tarnwick.sqlite-wal")).size() > 0, killed);
+}
+
+TEST(AppLaunch, AStateTheAppMayNotWriteStopsTheAppSayingSoAndIsLeftAsItWas)
+{
+    // Root writes whatever the permissions say; the app runs without that power, as a user does.
+    const bool root = ::geteuid() == 0;
+    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+    if (root && setpriv.isEmpty())
+        GTEST_SKIP() << "needs setpriv(1) to run the app as root without the power to override permissions";
+    const bool canMount = root && !QStandardPaths::findExecutable(QStringLiteral("unshare")).isEmpty();
+    const QStringList withoutOverride = {QStringLiteral("--bounding-set=-dac_override"), QStringLiteral(PLUMBROOK_APP_BINARY)};
+    // A disk mounted read-only, where only the app's run sees it.
+    const QStringList onAReadOnlyMount = {QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private"),
+                                          QStringLiteral("sh"), QStringLiteral("-c"),
+                                          QStringLiteral(R"sh(mount --bind "$1" "$1" && mount -o remount,bind,ro "$1" && exec "$2")sh"),
+                                          QStringLiteral("sh")};
+
+    enum class Made { FilesReadOnly, FolderAndFilesReadOnly, MountedReadOnly };
+    struct Case
+    {
+        const char *name;
+        bool killed;
+        Made made;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"the store's files, after a crash", true, Made::FilesReadOnly, "Unresolved error The store is read-only"},
+        {"the store's files, after a quit", false, Made::FilesReadOnly, "Unresolved error The store is read-only"},
+        {"the state folder and its files, after a crash", true, Made::FolderAndFilesReadOnly, "Plumbrook.lock cannot be made"},
+        {"a disk mounted read-only, after a crash", true, Made::MountedReadOnly, "Plumbrook.lock cannot be made"},
+    };
+    const QFile::Permissions readOnlyFile = QFile::ReadOwner | QFile::ReadUser | QFile::ReadGroup | QFile::ReadOther;
+    const QFile::Permissions readOnlyFolder = readOnlyFile | QFile::ExeOwner | QFile::ExeUser | QFile::ExeGroup | QFile::ExeOther;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.made == Made::MountedReadOnly && !canMount) {
+            std::printf("Skipped \"%s\": needs root and unshare(1) to mount a disk\n", c.name);
+            continue;
+        }
+        QTemporaryDir home;
+        endARunOn(home.path(), c.killed);
+        const QFile::Permissions folderMode = QFileInfo(home.path()).permissions();
+        QMap<QString, QFile::Permissions> fileModes;
+        for (const QString &name : QDir(home.path()).entryList(QDir::Files | QDir::Hidden | QDir::System))
+            fileModes.insert(name, QFileInfo(home.filePath(name)).permissions());
+        if (c.made != Made::MountedReadOnly) {
+            for (auto it = fileModes.cbegin(); it != fileModes.cend(); ++it) {
+                if (c.made == Made::FolderAndFilesReadOnly || it.key().startsWith(QLatin1String("Tarnwick.sqlite"))) {
+                    ASSERT_TRUE(QFile::setPermissions(home.filePath(it.key()), readOnlyFile)) << it.key().toStdString();
+                }
+            }
+            if (c.made == Made::FolderAndFilesReadOnly) {
+                ASSERT_TRUE(QFile::setPermissions(home.path(), readOnlyFolder));
+            }
+        }
+        // What a run that takes the lock leaves in it, and the socket it listens on, are the lock's.
+        const auto state = [&home] {
+            QMap<QString, QByteArray> files = contents(home.path());
+            files.remove(QLatin1String(SingleInstance::lockName));
+            files.remove(QLatin1String(SingleInstance::socketName));
+            return files;
+        };
+        const QMap<QString, QByteArray> before = state();
+
+        bool ended = false;
+        QString output;
+        if (c.made == Made::MountedReadOnly)
+            output = launchUntilEndedOrOpened(home.path(), &ended, QStringLiteral("unshare"),
+                                              onAReadOnlyMount + QStringList{home.path(), QStringLiteral(PLUMBROOK_APP_BINARY)});
+        else if (root)
+            output = launchUntilEndedOrOpened(home.path(), &ended, setpriv, withoutOverride);
+        else
+            output = launchUntilEndedOrOpened(home.path(), &ended);
+
+        QFile::setPermissions(home.path(), folderMode);
+        for (auto it = fileModes.cbegin(); it != fileModes.cend(); ++it)
+            QFile::setPermissions(home.filePath(it.key()), it.value());
+        EXPECT_TRUE(ended) << "the app ran on a state it may not write: " << output.toStdString();
+        EXPECT_TRUE(output.contains(QLatin1String(c.message))) << output.toStdString();
+        EXPECT_TRUE(output.contains(QStringLiteral("Plumbrook's data is read-only"))) << output.toStdString();
+        EXPECT_TRUE(output.contains(QStringLiteral("it was left as it was"))) << output.toStdString();
+        EXPECT_FALSE(output.contains(QStringLiteral("NEW_LAUNCH"))) << "nothing ran over the state";
+        EXPECT_EQ(state(), before);
+    }
 }
 
 } // namespace

@@ -434,12 +434,9 @@ TEST_F(BackupRestore, refusesEveryBadArchiveWithItsReasonAndLeavesTheLiveDataByt
          write(QStringLiteral("view.zip"), withStore(storeAfter(good.store, "DROP TABLE IssueImageDataModel; CREATE VIEW IssueImageDataModel AS "
                                                                            "SELECT issue_id AS image_id, issue_id, title AS location, NULL AS thumb_location, "
                                                                            "0 AS thumb_revision, created_at FROM IssueListItemDataModel;")))},
-        {"another index", Reason::UnknownStore, "index IssueImageDataModel_issue",
-         write(QStringLiteral("index.zip"), withStore(storeAfter(good.store, "DROP INDEX IssueImageDataModel_issue; "
-                                                                            "CREATE INDEX IssueImageDataModel_issue ON IssueImageDataModel(location);")))},
-        {"a store lacking a table", Reason::UnknownStore, "lacks the index IssueImageDataModel_issue",
+        {"a store lacking a table", Reason::UnknownStore, "lacks the table IssueImageDataModel",
          write(QStringLiteral("lacking.zip"), withStore(storeAfter(good.store, "DROP TABLE IssueImageDataModel;")))},
-        {"a table of no version's making", Reason::UnknownStore, "lacks the table ProjectListItemDataModel",
+        {"a table lacking a column", Reason::UnknownStore, "lacks the column client of the table ProjectListItemDataModel",
          write(QStringLiteral("other-table.zip"), withStore(storeAfter(good.store, "ALTER TABLE ProjectListItemDataModel DROP COLUMN client;")))},
         {"blob ids", Reason::DamagedStore, "project_id values that are not texts",
          write(QStringLiteral("blobs.zip"), withStore(storeAfter(good.store, "UPDATE ProjectListItemDataModel SET project_id = CAST(project_id AS BLOB); "
@@ -782,6 +779,41 @@ TEST_F(BackupRestore, aStoreOfEverySchemaTheAppHasShippedRestoresAtThisBuildsSch
         // The app works on it: a new row goes in beside the restored one.
         home.fill(QStringLiteral("C"));
         EXPECT_EQ(home.projectTitles(), (QStringList{title, QStringLiteral("Project C")}));
+    }
+}
+
+TEST_F(BackupRestore, theBackupOfAStoreAfterSqlitesUpkeepOrWithAnIndexOfTheUsersRestores)
+{
+    struct Case
+    {
+        const char *name;
+        const char *sql;
+    };
+    const Case cases[] = {
+        {"ANALYZE", "ANALYZE"},
+        {"an index of the user's", "CREATE INDEX mine ON IssueImageDataModel(location)"},
+        {"the app's index made again on other columns",
+         "DROP INDEX IssueImageDataModel_issue; CREATE INDEX IssueImageDataModel_issue ON IssueImageDataModel(location)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // The user's own store, then SQLite's tool on it, then the app's backup of it.
+        BackupTestHome source;
+        source.fill(QStringLiteral("S"));
+        source.closeStore();
+        ASSERT_NO_THROW(BackupTestHome::writeFile(source.locations().storeFile,
+                                                  storeAfter(readAll(source.locations().storeFile), c.sql)));
+        const auto archive = source.service()->generateBackup();
+        ASSERT_TRUE(archive) << archive.error().messageOr(QString()).toStdString();
+
+        BackupTestHome home;
+        home.fill(QStringLiteral("B"));
+        const RestoreResult restored = home.service()->restoreBackup(archive.value());
+        ASSERT_TRUE(restored) << restored.error().detail.toStdString();
+        EXPECT_EQ(home.projectTitles(), QStringList{QStringLiteral("Project S")});
+        EXPECT_EQ(home.photographRows(), QStringList{photoName(QStringLiteral("S"))});
+        home.fill(QStringLiteral("C"));
+        EXPECT_EQ(home.projectTitles(), (QStringList{QStringLiteral("Project C"), QStringLiteral("Project S")}));
     }
 }
 

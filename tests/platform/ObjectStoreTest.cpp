@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <future>
 
 namespace plumbrook {
@@ -301,7 +302,7 @@ QMap<QString, QByteArray> filesBeside(const QString &folder, const QString &pref
     return files;
 }
 
-TEST(ObjectStore, AFileItsOptionsFindForeignIsRefusedAndLeftAsItWasWithItsLog)
+TEST(ObjectStore, AFileThatIsRefusedIsLeftAsItWasWithItsLog)
 {
     // Another program's database: its table "other" is what the options refuse.
     const auto refusingOther = [](const QString &path) {
@@ -314,47 +315,68 @@ TEST(ObjectStore, AFileItsOptionsFindForeignIsRefusedAndLeftAsItWasWithItsLog)
         };
         return options;
     };
+    struct Refusal
+    {
+        const char *name;
+        bool damaged;
+        std::function<StoreOptions(const QString &)> options;
+        const char *message;
+    };
+    const Refusal refusals[] = {
+        {"foreign", false, refusingOther, "another program's table"},
+        {"damaged", true, [](const QString &path) { return notesSchema(path); }, "The store is damaged"},
+    };
     enum class Log { None, Closed, FramesAndIndex, FramesOnly };
     struct Case
     {
         const char *name;
         Log log;
     };
-    for (const Case &c : {Case{"rollback journal", Log::None}, Case{"write-ahead log, closed", Log::Closed},
-                          Case{"write-ahead log with its index", Log::FramesAndIndex},
-                          Case{"write-ahead log without its index", Log::FramesOnly}}) {
-        SCOPED_TRACE(c.name);
-        QTemporaryDir folder;
-        const QString path = folder.filePath(QStringLiteral("other.db"));
-        sqlite3 *handle = nullptr;
-        ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &handle), SQLITE_OK);
-        if (c.log != Log::None)
-            runSql(handle, "PRAGMA journal_mode = WAL");
-        runSql(handle, "CREATE TABLE kept (x)");
-        const bool framesLeft = c.log == Log::FramesAndIndex || c.log == Log::FramesOnly;
-        if (framesLeft)
-            runSql(handle, "PRAGMA wal_checkpoint(TRUNCATE)");
-        runSql(handle, "CREATE TABLE other (id INTEGER PRIMARY KEY, body TEXT); INSERT INTO other (body) VALUES ('theirs')");
-        // Closed as a program that was killed: the table is in the log alone, which stays as it is.
-        if (framesLeft)
-            sqlite3_db_config(handle, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-        ASSERT_EQ(sqlite3_close(handle), SQLITE_OK);
-        if (c.log == Log::FramesOnly) {
-            ASSERT_TRUE(QFile::remove(path + QStringLiteral("-shm")));
+    for (const Refusal &refusal : refusals) {
+        for (const Case &c : {Case{"rollback journal", Log::None}, Case{"write-ahead log, closed", Log::Closed},
+                              Case{"write-ahead log with its index", Log::FramesAndIndex},
+                              Case{"write-ahead log without its index", Log::FramesOnly}}) {
+            SCOPED_TRACE(std::string(refusal.name) + ", " + c.name);
+            QTemporaryDir folder;
+            const QString path = folder.filePath(QStringLiteral("other.db"));
+            sqlite3 *handle = nullptr;
+            ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &handle), SQLITE_OK);
+            if (c.log != Log::None)
+                runSql(handle, "PRAGMA journal_mode = WAL");
+            runSql(handle, "CREATE TABLE kept (x); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400) "
+                           "INSERT INTO kept SELECT printf('%0400d', i) FROM n");
+            const bool framesLeft = c.log == Log::FramesAndIndex || c.log == Log::FramesOnly;
+            if (framesLeft)
+                runSql(handle, "PRAGMA wal_checkpoint(TRUNCATE)");
+            runSql(handle, "CREATE TABLE other (id INTEGER PRIMARY KEY, body TEXT); INSERT INTO other (body) VALUES ('theirs')");
+            // Closed as a program that was killed: the table is in the log alone, which stays as it is.
+            if (framesLeft)
+                sqlite3_db_config(handle, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+            ASSERT_EQ(sqlite3_close(handle), SQLITE_OK);
+            if (c.log == Log::FramesOnly) {
+                ASSERT_TRUE(QFile::remove(path + QStringLiteral("-shm")));
+            }
+            if (refusal.damaged) {
+                // A page of the file that the log does not hold again.
+                QFile file(path);
+                ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+                ASSERT_TRUE(file.seek(10 * 4096));
+                file.write(QByteArray(4096, '\x5a'));
+            }
+            const QMap<QString, QByteArray> before = filesBeside(folder.path(), QStringLiteral("other.db"));
+            ASSERT_EQ(before.contains(QStringLiteral("other.db-wal")), framesLeft);
+
+            QString error;
+            EXPECT_EQ(ObjectStore::open(refusal.options(path), &error), nullptr);
+            EXPECT_TRUE(error.contains(QLatin1String(refusal.message))) << error.toStdString();
+            expectBackgroundSetupFails(refusal.options(path), refusal.message);
+
+            QMap<QString, QByteArray> after = filesBeside(folder.path(), QStringLiteral("other.db"));
+            // Only the log's index, which reading a log takes and which holds nothing of the data, may be new.
+            if (c.log == Log::FramesOnly)
+                after.remove(QStringLiteral("other.db-shm"));
+            EXPECT_EQ(after, before);
         }
-        const QMap<QString, QByteArray> before = filesBeside(folder.path(), QStringLiteral("other.db"));
-        ASSERT_EQ(before.contains(QStringLiteral("other.db-wal")), framesLeft);
-
-        QString error;
-        EXPECT_EQ(ObjectStore::open(refusingOther(path), &error), nullptr);
-        EXPECT_EQ(error, QStringLiteral("another program's table"));
-        expectBackgroundSetupFails(refusingOther(path), "another program's table");
-
-        QMap<QString, QByteArray> after = filesBeside(folder.path(), QStringLiteral("other.db"));
-        // Only the log's index, which reading a log takes and which holds nothing of the data, may be new.
-        if (c.log == Log::FramesOnly)
-            after.remove(QStringLiteral("other.db-shm"));
-        EXPECT_EQ(after, before);
     }
 }
 

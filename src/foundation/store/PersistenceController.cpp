@@ -59,6 +59,47 @@ void PersistenceController::migrate(StoreConnection &connection, int fromVersion
     }
 }
 
+namespace {
+
+/** One text column of `sql`'s rows, with `argument` bound to its one parameter when given; the reason in `error` when it fails. */
+QStringList textColumn(sqlite3 *handle, const char *sql, const QString &argument, QString *error)
+{
+    QStringList values;
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(handle, sql, -1, &statement, nullptr) != SQLITE_OK) {
+        *error = QString::fromUtf8(sqlite3_errmsg(handle));
+        return values;
+    }
+    const QByteArray bound = argument.toUtf8();
+    if (!argument.isNull())
+        sqlite3_bind_text(statement, 1, bound.constData(), int(bound.size()), SQLITE_STATIC);
+    int rc;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW)
+        values.append(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0))));
+    if (rc != SQLITE_DONE)
+        *error = QString::fromUtf8(sqlite3_errmsg(handle));
+    sqlite3_finalize(statement);
+    return values;
+}
+
+/**
+ * SQLite's own tables and indexes: its statistics and sequences, and the indexes it makes for keys.
+ * SQLite keeps their names to itself; a view or trigger of such a name is planted.
+ */
+bool madeBySqlite(const PersistenceController::SchemaObject &object)
+{
+    return (object.type == QLatin1String("table") || object.type == QLatin1String("index"))
+        && object.name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive);
+}
+
+/** A table whose columns SQLite reads from its own definition: not a virtual one, whose module may not be here. */
+bool isPlainTable(const PersistenceController::SchemaObject &object)
+{
+    return object.type == QLatin1String("table") && !object.sql.startsWith(QLatin1String("CREATE VIRTUAL"), Qt::CaseInsensitive);
+}
+
+} // namespace
+
 QList<PersistenceController::SchemaObject> PersistenceController::schemaOf(sqlite3 *handle, QString *error)
 {
     QList<SchemaObject> objects;
@@ -73,10 +114,16 @@ QList<PersistenceController::SchemaObject> PersistenceController::schemaOf(sqlit
     };
     int rc;
     while ((rc = sqlite3_step(statement)) == SQLITE_ROW)
-        objects.append({text(0), text(1), text(2), text(3).simplified()});
+        objects.append({text(0), text(1), text(2), text(3).simplified(), {}});
     if (rc != SQLITE_DONE)
         *error = QString::fromUtf8(sqlite3_errmsg(handle));
     sqlite3_finalize(statement);
+    for (SchemaObject &object : objects) {
+        if (!error->isEmpty())
+            break;
+        if (isPlainTable(object))
+            object.columns = textColumn(handle, "SELECT name FROM pragma_table_info(?1)", object.name, error);
+    }
     return objects;
 }
 
@@ -110,39 +157,65 @@ QList<PersistenceController::SchemaObject> PersistenceController::schemaOfVersio
     return objects;
 }
 
-std::optional<PersistenceController::SchemaObject> PersistenceController::firstForeignObject(const QList<SchemaObject> &objects,
-                                                                                            int version)
+std::optional<PersistenceController::SchemaFault> PersistenceController::schemaFault(const QList<SchemaObject> &objects, int version,
+                                                                                    int applicationId)
 {
+    using Kind = SchemaFault::Kind;
     const QList<SchemaObject> expected = version > 0 ? schemaOfVersion(version) : QList<SchemaObject>();
+    const auto madeByTheApp = [&expected](const QString &type, const QString &name) {
+        return std::any_of(expected.cbegin(), expected.cend(),
+                           [&](const SchemaObject &made) { return made.type == type && made.name == name; });
+    };
     for (const SchemaObject &object : objects) {
-        const bool made = std::any_of(expected.cbegin(), expected.cend(), [&object](const SchemaObject &other) {
-            return other.type == object.type && other.name == object.name;
+        if (madeBySqlite(object))
+            continue;
+        // An index answers nothing of its own: a person's, or the app's made again, on the app's tables.
+        if (object.type == QLatin1String("index") && madeByTheApp(QStringLiteral("table"), object.table))
+            continue;
+        if (object.type != QLatin1String("table") || !madeByTheApp(object.type, object.name))
+            return SchemaFault{Kind::ForeignObject, object.type + QLatin1Char(' ') + object.name};
+    }
+    // A new store is empty: the app makes its tables, its schema version and its identity at once.
+    if (version == 0 && applicationId != 0)
+        return SchemaFault{Kind::ForeignApplicationId, QString::number(applicationId)};
+    for (const SchemaObject &made : expected) {
+        if (made.type != QLatin1String("table"))
+            continue;
+        const auto found = std::find_if(objects.cbegin(), objects.cend(), [&made](const SchemaObject &object) {
+            return object.type == made.type && object.name == made.name;
         });
-        if (!made)
-            return object;
+        if (found == objects.cend())
+            return SchemaFault{Kind::Lacking, QStringLiteral("table ") + made.name};
+        for (const QString &column : made.columns) {
+            if (!found->columns.contains(column))
+                return SchemaFault{Kind::Lacking, QStringLiteral("column %1 of the table %2").arg(column, made.name)};
+        }
     }
     return std::nullopt;
 }
 
 void PersistenceController::refuseForeignStore(StoreConnection &connection, int version)
 {
-    const auto refuse = [](const QString &why) {
-        throw StoreError(SQLITE_CANTOPEN, QStringLiteral("The store is another program's database: ") + why);
-    };
     if (version > 0 && schemaOfVersion(version).isEmpty())
         throw StoreError(SQLITE_INTERNAL, QStringLiteral("The schema of version %1 cannot be made").arg(version));
     QString error;
     const QList<SchemaObject> objects = schemaOf(connection.handle(), &error);
     if (!error.isEmpty())
         throw StoreError(SQLITE_ERROR, error);
-    if (const std::optional<SchemaObject> foreign = firstForeignObject(objects, version)) {
-        refuse(version == 0 ? QStringLiteral("it holds the %1 %2 and no schema version of the app").arg(foreign->type, foreign->name)
-                            : QStringLiteral("it holds the %1 %2, which the app never makes").arg(foreign->type, foreign->name));
-    }
-    // A new store is empty: the app makes its tables, its schema version and its identity at once.
-    if (version == 0) {
-        if (const int id = connection.applicationId(); id != 0)
-            refuse(QStringLiteral("it carries the application id %1, and the app's tables are not in it").arg(id));
+    const std::optional<SchemaFault> fault = schemaFault(objects, version, connection.applicationId());
+    if (!fault)
+        return;
+    const QString foreign = QStringLiteral("The store is another program's database: ");
+    switch (fault->kind) {
+    case SchemaFault::Kind::ForeignObject:
+        throw StoreError(SQLITE_CANTOPEN, foreign + (version == 0 ? QStringLiteral("it holds the %1 and no schema version of the app")
+                                                                  : QStringLiteral("it holds the %1, which the app never makes"))
+                                                        .arg(fault->what));
+    case SchemaFault::Kind::ForeignApplicationId:
+        throw StoreError(SQLITE_CANTOPEN,
+                         foreign + QStringLiteral("it carries the application id %1, and the app's tables are not in it").arg(fault->what));
+    case SchemaFault::Kind::Lacking:
+        throw StoreError(SQLITE_CORRUPT, QStringLiteral("The store is damaged: it lacks the %1 of schema %2").arg(fault->what).arg(version));
     }
 }
 

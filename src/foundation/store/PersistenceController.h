@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -38,30 +39,58 @@ public:
      */
     static int newStoreIdentity();
 
-    /** One object of a store's schema (a row of sqlite_master), its SQL with runs of white space made one space. */
+    /**
+     * One object of a store's schema (a row of sqlite_master), its SQL with runs of white space made
+     * one space; a table's columns too.
+     */
     struct SchemaObject
     {
         QString type;
         QString name;
         QString table;
         QString sql;
+        QStringList columns;
 
         friend bool operator==(const SchemaObject &, const SchemaObject &) = default;
+    };
+
+    /** Why the app cannot work on a store's schema. */
+    struct SchemaFault
+    {
+        enum class Kind {
+            /** An object the app never makes: `what` is its kind and name ("table notes"). */
+            ForeignObject,
+            /** Another application's id in a store of no schema version: `what` is the id. */
+            ForeignApplicationId,
+            /** The app's store without one of its tables or columns: `what` names it ("table IssueImageDataModel"). */
+            Lacking,
+        };
+        Kind kind;
+        QString what;
     };
 
     /** The schema of the store open on `handle`; what it read so far and the reason in `error` when it fails. */
     static QList<SchemaObject> schemaOf(sqlite3 *handle, QString *error);
     /** The schema that the app's version `version` made, by its own migration in memory; empty when it cannot be made. */
     static QList<SchemaObject> schemaOfVersion(int version);
-    /** The first object of `objects` that the app's schema of `version` does not have (by kind and name). */
-    static std::optional<SchemaObject> firstForeignObject(const QList<SchemaObject> &objects, int version);
 
     /**
-     * Refuses a store that is not the app's (throws StoreError), given a connection that reads it
-     * and the schema version it holds: one of a shipped version that holds a table (or index,
-     * view, trigger) that version never made, or one of no version that is not empty or carries
-     * another application's id. An empty file, a new store and an earlier version's store (id 0)
-     * pass.
+     * The one rule by which the launch takes a store and the restore an archive's store, given its
+     * schema `objects`, the schema version and the application id it holds. A store of a version
+     * (1 up to the one given) holds that version's tables with their columns; besides them, only
+     * what SQLite makes itself (its statistics, sequences and the indexes of keys) and indexes on
+     * those tables, anyone's: those change no answer and run nothing. A table, view or trigger the
+     * app never makes is another program's. A store of no version holds nothing but what SQLite
+     * makes itself, and no application id. The schema of `version` must be one schemaOfVersion()
+     * can make.
+     */
+    static std::optional<SchemaFault> schemaFault(const QList<SchemaObject> &objects, int version, int applicationId);
+
+    /**
+     * Refuses a store the app cannot work on (throws StoreError), given a connection that reads it
+     * and the schema version it holds, by schemaFault(): another program's database, or the app's
+     * own store without one of its tables or columns, as a damaged store. An empty file, a new
+     * store and an earlier version's store (id 0) pass.
      */
     static void refuseForeignStore(StoreConnection &connection, int version);
 
@@ -76,6 +105,8 @@ public:
 
     /** Waits for the store's first work; "Unresolved error …" when the store cannot be used. */
     std::optional<QString> waitUntilReady() const;
+    /** Waits as waitUntilReady(): whether the store was refused because the app may not write to it. */
+    bool refusedAsReadOnly() const { return m_context->refusedAsReadOnly(); }
 
     /** The one store context all store work goes through. */
     const std::shared_ptr<ObjectStore> &customManagedContext() const { return m_context; }

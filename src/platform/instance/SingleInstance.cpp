@@ -77,8 +77,9 @@ SingleInstance::Claim SingleInstance::claim()
 {
     if (!QFileInfo::exists(m_home)) {
         if (!makeFolders(m_home)) {
+            const int error = errno; // the failed call's, the last one makeFolders made
             qCWarning(lcPaths) << "Cannot create" << m_home;
-            return Claim::Unavailable;
+            return unavailable(QStringLiteral("The state folder %1 cannot be made").arg(m_home), error);
         }
         QFile::setPermissions(m_home, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
@@ -96,8 +97,9 @@ SingleInstance::Claim SingleInstance::claim()
             }
         }
         if (fd < 0) {
-            qCWarning(lcPaths) << "Cannot make the lock file" << m_lockPath << ::strerror(errno);
-            return Claim::Unavailable;
+            const int error = errno;
+            qCWarning(lcPaths) << "Cannot make the lock file" << m_lockPath << ::strerror(error);
+            return unavailable(QStringLiteral("The lock file %1 cannot be made").arg(m_lockPath), error);
         }
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             const int error = errno;
@@ -105,16 +107,17 @@ SingleInstance::Claim SingleInstance::claim()
             if (error == EWOULDBLOCK)
                 return Claim::HeldByAnother;
             qCWarning(lcPaths) << "Cannot lock the state folder" << m_home << ::strerror(error);
-            return Claim::Unavailable;
+            return unavailable(QStringLiteral("The lock file %1 cannot be locked").arg(m_lockPath), error);
         }
         // A copy that was leaving may have removed the name after it was opened here: then the
         // lock is on a file nobody else can find, and the name is tried again.
         struct stat held {};
         struct stat named {};
         if (::fstat(fd, &held) != 0 || (::stat(path.constData(), &named) != 0 && errno != ENOENT)) {
-            qCWarning(lcPaths) << "Cannot check the lock file" << m_lockPath << ::strerror(errno);
+            const int error = errno;
+            qCWarning(lcPaths) << "Cannot check the lock file" << m_lockPath << ::strerror(error);
             ::close(fd);
-            return Claim::Unavailable;
+            return unavailable(QStringLiteral("The lock file %1 cannot be checked").arg(m_lockPath), error);
         }
         if (held.st_nlink == 0 || held.st_dev != named.st_dev || held.st_ino != named.st_ino) {
             ::close(fd);
@@ -127,6 +130,13 @@ SingleInstance::Claim SingleInstance::claim()
         listen();
         return Claim::Acquired;
     }
+}
+
+SingleInstance::Claim SingleInstance::unavailable(const QString &what, int error)
+{
+    m_failure = QStringLiteral("%1 (%2)").arg(what, QString::fromLocal8Bit(::strerror(error)));
+    m_failedReadOnly = error == EROFS || error == EACCES || error == EPERM;
+    return Claim::Unavailable;
 }
 
 void SingleInstance::listen()

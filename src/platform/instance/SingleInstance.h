@@ -31,7 +31,10 @@ public:
         Acquired,
         /** Another running copy holds it. */
         HeldByAnother,
-        /** The lock file could not be made (a read-only folder, say); nothing else stops this copy. */
+        /**
+         * The lock file could not be made (a read-only folder, say): this copy must not run on
+         * the state, as it cannot know that no other copy does. failure() says why.
+         */
         Unavailable,
     };
 
@@ -47,6 +50,11 @@ public:
      */
     Claim claim();
 
+    /** Why the claim was unavailable: what could not be made, and the system's reason. */
+    const QString &failure() const { return m_failure; }
+    /** Whether the claim was unavailable because the state folder may not be written to. */
+    bool failedReadOnly() const { return m_failedReadOnly; }
+
     /** For a copy that did not get the lock: asks the running one to show its window; true when it did. */
     bool activateRunning(std::chrono::milliseconds timeout = std::chrono::milliseconds(3000));
 
@@ -60,10 +68,13 @@ Q_SIGNALS:
 private:
     void listen();
     void release();
+    Claim unavailable(const QString &what, int error);
 
     QString m_home;
     QString m_lockPath;
     int m_lockFd = -1;
+    QString m_failure;
+    bool m_failedReadOnly = false;
     QLocalServer *m_server = nullptr;
 };
 

@@ -88,6 +88,15 @@ int readVersion(StoreConnection &connection)
     return connection.userVersion();
 }
 
+/**
+ * Whether closing `connection` leaves its write-ahead log and the log's index as they are, rather
+ * than folding the log into the file and removing both.
+ */
+void keepLogOnClose(StoreConnection &connection, bool keep)
+{
+    sqlite3_db_config(connection.handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, keep ? 1 : 0, nullptr);
+}
+
 /** Refuses a file of a newer schema, or one that the options find foreign; throws StoreError. */
 void refuseUnknown(StoreConnection &connection, const StoreOptions &options, int version)
 {
@@ -102,23 +111,37 @@ void refuseUnknown(StoreConnection &connection, const StoreOptions &options, int
         options.refuseForeign(connection, version);
 }
 
+/** A look at a store file that changes nothing, and whether it saw all the store holds. */
+struct Untouched
+{
+    std::unique_ptr<StoreConnection> connection;
+    /** False when a write-ahead log beside the file holds what this look could not read. */
+    bool whole = false;
+};
+
 /**
  * A read-only connection to `filePath` that creates and changes nothing beside it (no journal,
- * no write-ahead log or its index), or null when the file is missing, empty or cannot be read
+ * no write-ahead log or its index), or none when the file is missing, empty or cannot be read
  * that way; the open for writing then says why. It reads what the write-ahead log holds when the
  * log's index is there to read it by, else the file alone.
  */
-std::unique_ptr<StoreConnection> openUntouched(const QString &filePath)
+Untouched openUntouched(const QString &filePath)
 {
     if (QFileInfo(filePath).size() <= 0)
-        return nullptr;
-    QStringList modes;
-    if (QFileInfo(filePath + QLatin1String("-wal")).size() > 0 && QFileInfo::exists(filePath + QLatin1String("-shm")))
-        modes.append(QStringLiteral("mode=ro&readonly_shm=1"));
-    modes.append(QStringLiteral("mode=ro&immutable=1"));
-    for (const QString &mode : std::as_const(modes)) {
+        return {};
+    const bool logged = QFileInfo(filePath + QLatin1String("-wal")).size() > 0;
+    struct Mode
+    {
+        const char *query;
+        bool readsTheLog;
+    };
+    QList<Mode> modes;
+    if (logged && QFileInfo::exists(filePath + QLatin1String("-shm")))
+        modes.append({"mode=ro&readonly_shm=1", true});
+    modes.append({"mode=ro&immutable=1", false});
+    for (const Mode &mode : std::as_const(modes)) {
         QUrl url = QUrl::fromLocalFile(filePath);
-        url.setQuery(mode);
+        url.setQuery(QLatin1String(mode.query));
         sqlite3 *handle = nullptr;
         const int rc = sqlite3_open_v2(url.toEncoded().constData(), &handle,
                                        SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -131,28 +154,37 @@ std::unique_ptr<StoreConnection> openUntouched(const QString &filePath)
         auto connection = std::make_unique<StoreConnection>(handle);
         try {
             readVersion(*connection);
-            return connection;
+            return {std::move(connection), mode.readsTheLog || !logged};
         } catch (const StoreError &) {
             // The log's index cannot be read without writing to it: the file alone, then.
         }
     }
-    return nullptr;
+    return {};
 }
 
 /**
  * Opens the connection and checks the file; throws StoreError. Leaves a file it cannot read, a
- * damaged one, a link, a foreign one or one of a newer schema as it was. `openedAt` receives the
- * schema version found.
+ * damaged one, a link, a foreign one, one of a newer schema or one it may not write as it was.
+ * `openedAt` receives the schema version found. The connection leaves its write-ahead log as it
+ * is on closing until keepLogOnClose() says otherwise: the set-up may still refuse the file.
  */
 std::unique_ptr<StoreConnection> openConnection(const StoreOptions &options, int *openedAt)
 {
     const bool inMemory = options.filePath.isEmpty();
+    bool checked = false;
     if (!inMemory) {
         refuseLinks(options.filePath);
         // Looked at before it is opened for writing, which would make a write-ahead log and its
-        // index beside a file in that mode, and fold the log into the file on closing.
-        if (const auto untouched = openUntouched(options.filePath))
-            refuseUnknown(*untouched, options, untouched->userVersion());
+        // index beside a file in that mode, rebuild an index left by a crash, and fold the log
+        // into the file on closing.
+        if (const Untouched untouched = openUntouched(options.filePath); untouched.connection) {
+            refuseUnknown(*untouched.connection, options, untouched.connection->userVersion());
+            if (untouched.whole) {
+                useOpeningCache(*untouched.connection);
+                checkIntegrity(*untouched.connection);
+                checked = true;
+            }
+        }
     }
     const QByteArray path = inMemory ? QByteArray(":memory:") : QFile::encodeName(options.filePath);
     sqlite3 *handle = nullptr;
@@ -167,19 +199,20 @@ std::unique_ptr<StoreConnection> openConnection(const StoreOptions &options, int
     sqlite3_extended_result_codes(handle, 1);
     sqlite3_busy_timeout(handle, busyTimeoutMs);
     auto connection = std::make_unique<StoreConnection>(handle);
+    // Whatever refuses the file from here on, the log stays as it is rather than folded into it.
+    keepLogOnClose(*connection, true);
+    // SQLite opens a file it may not write for reading alone, and would fail each change later.
+    // Asked before anything is read, which would take over the log's index.
+    if (sqlite3_db_readonly(handle, "main") == 1)
+        throw StoreError(SQLITE_READONLY, QStringLiteral("The store is read-only: the app cannot keep any change in it"));
 
     useOpeningCache(*connection);
     const int version = readVersion(*connection);
     *openedAt = version;
-    try {
-        refuseUnknown(*connection, options, version);
-    } catch (const StoreError &) {
-        // Found only in the write-ahead log, which the look above could not read: the log is
-        // left as it is rather than folded into the file.
-        sqlite3_db_config(handle, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-        throw;
-    }
-    checkIntegrity(*connection);
+    // Asked again over the log the look above could not read, if any.
+    refuseUnknown(*connection, options, version);
+    if (!checked)
+        checkIntegrity(*connection);
     return connection;
 }
 
@@ -278,7 +311,7 @@ std::shared_ptr<ObjectStore> ObjectStore::open(const StoreOptions &options, QStr
     auto openedAtVersion = std::make_shared<std::promise<int>>();
     store->m_openedAtVersion = openedAtVersion->get_future().share();
     // Told once the first work has ended: empty, or why the store refuses work.
-    auto setUp = std::make_shared<std::promise<QString>>();
+    auto setUp = std::make_shared<std::promise<SetUp>>();
     store->m_setUp = setUp->get_future().share();
 
     // On the store thread; throws StoreError.
@@ -287,6 +320,8 @@ std::shared_ptr<ObjectStore> ObjectStore::open(const StoreOptions &options, QStr
         core->connection = openConnection(options, &version);
         openedAtVersion->set_value(version);
         setUpConnection(*core->connection, options, version);
+        // Taken: from now on the app's own store, whose log is folded in on closing.
+        keepLogOnClose(*core->connection, false);
         core->firstWorkNext = true;
     };
 
@@ -300,10 +335,10 @@ std::shared_ptr<ObjectStore> ObjectStore::open(const StoreOptions &options, QStr
                 options.setupFailedInBackground(messageOf(e));
                 if (!opened)
                     openedAtVersion->set_value(0);
-                setUp->set_value(messageOf(e));
+                setUp->set_value(SetUp{messageOf(e), (e.code() & 0xff) == SQLITE_READONLY});
                 return;
             }
-            setUp->set_value(QString());
+            setUp->set_value(SetUp());
         });
         return store;
     }
@@ -314,12 +349,12 @@ std::shared_ptr<ObjectStore> ObjectStore::open(const StoreOptions &options, QStr
         } catch (const StoreError &e) {
             if (!core->connection)
                 openedAtVersion->set_value(0);
-            setUp->set_value(messageOf(e));
+            setUp->set_value(SetUp{messageOf(e), (e.code() & 0xff) == SQLITE_READONLY});
             return;
         }
-        setUp->set_value(QString());
+        setUp->set_value(SetUp());
     });
-    const QString failure = store->m_setUp.get();
+    const QString failure = store->m_setUp.get().failure;
     if (!failure.isEmpty()) {
         if (error)
             *error = failure;
@@ -340,7 +375,12 @@ void ObjectStore::waitUntilOpened() const
 
 QString ObjectStore::waitUntilSetUp() const
 {
-    return m_setUp.get();
+    return m_setUp.get().failure;
+}
+
+bool ObjectStore::refusedAsReadOnly() const
+{
+    return m_setUp.get().readOnly;
 }
 
 ObjectStore::~ObjectStore()

@@ -101,6 +101,8 @@ public:
      * empty when the store is ready, else why it is not (the store then refuses all work).
      */
     QString waitUntilSetUp() const;
+    /** Waits as waitUntilSetUp(): whether the store was refused because the app may not write to it. */
+    bool refusedAsReadOnly() const;
 
     void shutdown();
 
@@ -123,11 +125,18 @@ private:
         void refuseWork();
     };
 
+    /** How the store's first work ended: empty, or why the store refuses work. */
+    struct SetUp
+    {
+        QString failure;
+        bool readOnly = false;
+    };
+
     explicit ObjectStore(QString filePath);
 
     QString m_filePath;
     std::shared_future<int> m_openedAtVersion;
-    std::shared_future<QString> m_setUp;
+    std::shared_future<SetUp> m_setUp;
     std::shared_ptr<Core> m_core;
     std::thread m_thread;
 };
