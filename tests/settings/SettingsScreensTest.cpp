@@ -2,6 +2,7 @@
 // shows on the project list on return, and a tour through every page, dialog, alert and
 // signature tab (PLUMBROOK_SCREENSHOT_DIR keeps what it saw).
 #include "AppDriver.h"
+#include "Popups.h"
 
 #include "foundation/app/Utility.h"
 #include "foundation/repositories/SettingRepository.h"
@@ -121,6 +122,36 @@ protected:
         scroller->setProperty("contentY", std::clamp(current + top - scroller->height() / 3, 0.0, maxY));
         EXPECT_TRUE(test::settle(driver.window));
         return item;
+    }
+
+    /**
+     * Taps `row` and expects its sheet to come up on screen and laid out: at the window's bottom,
+     * within it, with its title, Cancel, field and Save inside it and the field taking the typing;
+     * then cancels it.
+     */
+    void expectSheetOnScreen(QQuickItem *row, const QString &dialog)
+    {
+        driver.tap(row);
+        QQuickItem *sheet = test::waitForOpenPopup(driver.window, dialog);
+        ASSERT_NE(sheet, nullptr) << dialog.toStdString();
+        const QRectF window(0, 0, driver.window->width(), driver.window->height());
+        // Their boxes: a text field's boundingRect() is its text's.
+        const auto box = [](QQuickItem *item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); };
+        const QRectF sheetArea = box(sheet);
+        EXPECT_TRUE(window.contains(sheetArea)) << dialog.toStdString() << " at y " << sheetArea.y();
+        EXPECT_EQ(sheetArea.bottom(), window.bottom());
+        EXPECT_EQ(sheetArea.height(), 200);
+        for (const char *part : {"text_input_title", "text_input_cancel", "text_input_field", "text_input_save"}) {
+            QQuickItem *item = driver.find(QString::fromLatin1(part), sheet);
+            ASSERT_NE(item, nullptr) << part;
+            const QRectF area = box(item);
+            EXPECT_FALSE(area.isEmpty()) << part;
+            EXPECT_TRUE(sheetArea.contains(area)) << part;
+        }
+        EXPECT_TRUE(waitUntil([&] { return driver.find(QStringLiteral("text_input_field"), sheet)->hasActiveFocus(); }));
+        shoot(dialog);
+        driver.tap(driver.find(QStringLiteral("text_input_cancel"), sheet));
+        ASSERT_TRUE(waitUntil([&] { return popupGone(dialog); }));
     }
 
     QString value(QQuickItem *row)
@@ -345,6 +376,46 @@ TEST_F(SettingsScreens, EveryPageDialogAndSignatureTab)
     shoot(QStringLiteral("export-import"));
     goBack(exportImport, QStringLiteral("settingsPage"));
     EXPECT_TRUE(log.warnings().isEmpty()) << log.warnings().join(u'\n').toStdString();
+}
+
+// Each text sheet, opened a second time after it closed, comes up on screen as the first time.
+TEST_F(SettingsScreens, EachTextSheetShowsOnScreenEachTimeItOpens)
+{
+    QQuickItem *settings = openSettings();
+    ASSERT_NE(settings, nullptr);
+    struct Case
+    {
+        const char *page; // pushed from the settings screen through this row; none for the screen itself
+        const char *pageName;
+        const char *row;
+        const char *dialog;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, "prepared_for_row", "prepared_for_dialog"},
+        {nullptr, nullptr, "assigned_to_row", "assigned_to_dialog"},
+        {"company_details_row", "companyDetailsPage", "company_name_row", "company_name_dialog"},
+        {"company_details_row", "companyDetailsPage", "auditor_name_row", "auditor_name_dialog"},
+        {"issue_identifiers_row", "identifierSettingsPage", "issue_word_row", "issue_word_dialog"},
+        {"issue_identifiers_row", "identifierSettingsPage", "issues_word_row", "issues_word_dialog"},
+        {"issue_identifiers_row", "identifierSettingsPage", "identified_word_row", "identified_word_dialog"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.dialog);
+        QQuickItem *page = settings;
+        if (c.page) {
+            driver.tap(reveal(settings, driver.find(QString::fromLatin1(c.page), settings)));
+            page = driver.waitForPage(QString::fromLatin1(c.pageName));
+            ASSERT_NE(page, nullptr);
+        }
+        QQuickItem *row = driver.find(QString::fromLatin1(c.row), page);
+        ASSERT_NE(row, nullptr);
+        for (int opening = 1; opening <= 2; ++opening) {
+            SCOPED_TRACE(opening);
+            ASSERT_NO_FATAL_FAILURE(expectSheetOnScreen(row, QString::fromLatin1(c.dialog)));
+        }
+        if (c.page)
+            goBack(page, QStringLiteral("settingsPage"));
+    }
 }
 
 TEST_F(SettingsScreens, AnEmptyNameFieldRemovesTheNameAndCancelKeepsIt)
