@@ -154,6 +154,52 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return popupGone(dialog); }));
     }
 
+    /** Whether the keyboard is on `item` as Tab puts it there (a control shows it has it). */
+    bool reached(const QQuickItem *item) const
+    {
+        const QVariant visualFocus = item->property("visualFocus");
+        return driver.window->activeFocusItem() == item && (!visualFocus.isValid() || visualFocus.toBool());
+    }
+
+    /** Presses Tab until the keyboard is on `item`; false after `most` presses. */
+    bool tabTo(const QQuickItem *item, int most = 40)
+    {
+        for (int presses = 0; presses < most && !reached(item); ++presses)
+            QTest::keyClick(driver.window, Qt::Key_Tab);
+        return reached(item);
+    }
+
+    /**
+     * Expects the keyboard's ring on `button` once the screen has caught up: shown round what the
+     * button draws, and whole, cut neither by the window's edge nor by a clipping item above it.
+     */
+    void expectRingInView(QQuickItem *button, const QString &shot)
+    {
+        QQuickItem *ring = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            ring = nullptr;
+            for (QQuickItem *child : button->childItems()) {
+                if (child->objectName() == QLatin1String("focus_ring") && child->isVisible())
+                    ring = child;
+            }
+            return ring != nullptr;
+        })) << "no ring on " << button->objectName().toStdString();
+        ASSERT_TRUE(test::settle(driver.window));
+        const auto box = [](const QQuickItem *item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); };
+        const QRectF drawn = box(ring);
+        auto *background = button->property("background").value<QQuickItem *>();
+        EXPECT_TRUE(drawn.contains(box(background ? background : button))) << "round the button";
+        EXPECT_TRUE(QRectF(0, 0, driver.window->width(), driver.window->height()).contains(drawn))
+            << "within the window: " << drawn.x() << "," << drawn.y() << " " << drawn.width() << "x" << drawn.height();
+        for (const QQuickItem *above = button->parentItem(); above; above = above->parentItem()) {
+            if (above->clip()) {
+                EXPECT_TRUE(box(above).contains(drawn)) << "cut by " << above->objectName().toStdString() << " ("
+                                                        << above->metaObject()->className() << ")";
+            }
+        }
+        shoot(shot);
+    }
+
     QString value(QQuickItem *row)
     {
         QQuickItem *label = driver.find(QStringLiteral("setting_row_value"), row);
@@ -418,6 +464,67 @@ TEST_F(SettingsScreens, EachTextSheetShowsOnScreenEachTimeItOpens)
     }
 }
 
+// From the project list into the settings with the keyboard alone: each button Tab reaches
+// shows its ring whole and in view (the top bar's Settings, the picture sizes, the empty
+// signature box, the logo's button); Return and Enter choose a picture size, Return opens the
+// signature sheet.
+TEST_F(SettingsScreens, TheKeyboardReachesThePictureSizesAndTheSignatureWithTheirRingsWhole)
+{
+    QQuickItem *link = driver.waitForItem(QStringLiteral("settings_link"), header(list));
+    ASSERT_NE(link, nullptr);
+    ASSERT_TRUE(tabTo(link));
+    ASSERT_NO_FATAL_FAILURE(expectRingInView(link, QStringLiteral("keyboard-settings-link")));
+    QTest::keyClick(driver.window, Qt::Key_Return);
+    QQuickItem *settings = driver.waitForPage(QStringLiteral("settingsPage"));
+    ASSERT_NE(settings, nullptr);
+    auto *viewModel = settings->property("viewModel").value<SettingViewModel *>();
+
+    struct Case
+    {
+        const char *segment;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int size;
+    };
+    const Case cases[] = {
+        {"report_size_Small", Qt::Key_Return, Qt::NoModifier, 100},
+        {"report_size_Large", Qt::Key_Enter, Qt::KeypadModifier, 300},
+        // The chosen one, pressed again, stays chosen.
+        {"report_size_Large", Qt::Key_Return, Qt::NoModifier, 300},
+        {"report_size_Medium", Qt::Key_Return, Qt::NoModifier, 200},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.segment);
+        QQuickItem *segment = driver.find(QString::fromLatin1(c.segment), settings);
+        ASSERT_NE(segment, nullptr);
+        ASSERT_TRUE(tabTo(segment));
+        ASSERT_NO_FATAL_FAILURE(expectRingInView(segment, QStringLiteral("keyboard-") + QString::fromLatin1(c.segment)));
+        QTest::keyClick(driver.window, c.key, c.modifiers);
+        EXPECT_TRUE(waitUntil([&] { return viewModel->outputImageSize() == c.size; }));
+        EXPECT_TRUE(waitUntil([&] { return segment->property("chosen").toBool(); }));
+    }
+    EXPECT_EQ(AppContainer::shared().settingsRepository()->getAppSettings()->report.imageSize, 200);
+
+    QQuickItem *signature = driver.find(QStringLiteral("signature_placeholder"), settings);
+    ASSERT_NE(signature, nullptr);
+    ASSERT_TRUE(tabTo(signature)) << "the empty signature box takes the keyboard";
+    ASSERT_NO_FATAL_FAILURE(expectRingInView(signature, QStringLiteral("keyboard-signature-box")));
+    QTest::keyClick(driver.window, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return popupOpened(QStringLiteral("signature_capture_sheet")); }));
+    driver.tap(driver.waitForItem(QStringLiteral("signature_cancel")));
+    ASSERT_TRUE(waitUntil([&] { return popupGone(QStringLiteral("signature_capture_sheet")); }));
+
+    QQuickItem *company = driver.find(QStringLiteral("company_details_row"), settings);
+    ASSERT_TRUE(tabTo(company));
+    QTest::keyClick(driver.window, Qt::Key_Return);
+    QQuickItem *companyPage = driver.waitForPage(QStringLiteral("companyDetailsPage"));
+    ASSERT_NE(companyPage, nullptr);
+    QQuickItem *pickLogo = driver.find(QStringLiteral("pick_logo_button"), companyPage);
+    ASSERT_NE(pickLogo, nullptr);
+    ASSERT_TRUE(tabTo(pickLogo));
+    ASSERT_NO_FATAL_FAILURE(expectRingInView(pickLogo, QStringLiteral("keyboard-logo-button")));
+}
+
 TEST_F(SettingsScreens, AnEmptyNameFieldRemovesTheNameAndCancelKeepsIt)
 {
     QQuickItem *settings = openSettings();
@@ -483,8 +590,8 @@ TEST_F(SettingsScreens, WhatCannotBeDoneIsSaidAndTheScreensShowWhatIsStored)
     shoot(QStringLiteral("settings-unable-to-save"));
     driver.tap(reveal(settings, driver.find(QStringLiteral("report_size_Large"), settings)));
     EXPECT_TRUE(waitUntil([&] {
-        return driver.find(QStringLiteral("report_size_Medium"), settings)->property("checked").toBool()
-               && !driver.find(QStringLiteral("report_size_Large"), settings)->property("checked").toBool();
+        return driver.find(QStringLiteral("report_size_Medium"), settings)->property("chosen").toBool()
+               && !driver.find(QStringLiteral("report_size_Large"), settings)->property("chosen").toBool();
     }));
     ASSERT_TRUE(QDir().rmdir(preferences));
     ASSERT_TRUE(QFile::rename(aside, preferences));
