@@ -511,8 +511,9 @@ TEST_F(SettingsScreens, TheKeyboardReachesThePictureSizesAndTheSignatureWithThei
     ASSERT_NO_FATAL_FAILURE(expectRingInView(signature, QStringLiteral("keyboard-signature-box")));
     QTest::keyClick(driver.window, Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return popupOpened(QStringLiteral("signature_capture_sheet")); }));
-    driver.tap(driver.waitForItem(QStringLiteral("signature_cancel")));
-    ASSERT_TRUE(waitUntil([&] { return popupGone(QStringLiteral("signature_capture_sheet")); }));
+    QTest::keyClick(driver.window, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return popupGone(QStringLiteral("signature_capture_sheet")); })) << "Escape closes it";
+    EXPECT_TRUE(waitUntil([&] { return reached(signature); })) << "the keyboard is back on the box";
 
     QQuickItem *company = driver.find(QStringLiteral("company_details_row"), settings);
     ASSERT_TRUE(tabTo(company));
