@@ -330,6 +330,8 @@ int main(int argc, char **argv)
         TarnwickApp tarnwick;
         if (!tarnwick.showRootWindow())
             return 1;
+        // A phone's window, whatever the screen it is fitted to (offscreen: 800 by 600).
+        qobject_cast<QQuickWindow *>(tarnwick.engine().rootObjects().constFirst())->resize(390, 844);
         const QString projectId = fillLargeProject(issues);
         measureStoreLoad(projectId);
         measureOpening(tarnwick.engine(), projectId, "first open");

@@ -1,6 +1,7 @@
 #include "TarnwickApp.h"
 
 #include "AppAssembly.h"
+#include "WindowPlacement.h"
 
 #include "backup/RestoreSwap.h"
 #include "foundation/Logging.h"
@@ -10,6 +11,7 @@
 #include "foundation/wiring/AppContainer.h"
 #include "photos/ImageThumbGeneratorWorker.h"
 #include "platform/instance/QuitSignals.h"
+#include "platform/keyvalue/KeyValueStore.h"
 #include "platform/paths/AppPaths.h"
 
 #include <QCoreApplication>
@@ -100,6 +102,10 @@ QString TarnwickApp::startupFailureText(const QString &unresolved, qint64 bytesF
 
 TarnwickApp::~TarnwickApp()
 {
+    // As the user left the window, closed or not; a launch that could not start leaves the state alone.
+    if (m_placement && !m_startupFailure)
+        m_placement->keep();
+    m_placement.reset();
     m_engine.reset();
     if (m_persistenceController && !m_startupFailure) {
         try {
@@ -125,11 +131,18 @@ TarnwickApp::~TarnwickApp()
 bool TarnwickApp::showRootWindow()
 {
     const bool afterFirstFrame = m_content == Content::AfterFirstFrame;
-    m_engine->setInitialProperties({{QStringLiteral("contentAfterFirstFrame"), afterFirstFrame}});
+    // The window opens as it was left at the last launch.
+    KeyValueStore &preferences = KeyValueStore::standard();
+    const std::optional<WindowPlacement::Kept> kept = WindowPlacement::load(preferences);
+    QVariantMap properties = WindowPlacement::initialProperties(kept);
+    properties.insert(QStringLiteral("contentAfterFirstFrame"), afterFirstFrame);
+    m_engine->setInitialProperties(properties);
     m_engine->load(QUrl(QLatin1String(rootWindowUrl)));
     const auto roots = m_engine->rootObjects();
     if (roots.isEmpty())
         return false;
+    if (auto *window = qobject_cast<QQuickWindow *>(roots.constFirst()))
+        m_placement = std::make_unique<WindowPlacement>(window, preferences, kept);
     if (auto *window = qobject_cast<QQuickWindow *>(roots.constFirst()); window && afterFirstFrame) {
         // The frame may be swapped on the render thread; the store is opened and the screens are
         // made on this one.

@@ -14,6 +14,7 @@ namespace plumbrook {
 
 class PersistenceController;
 class QuitSignals;
+class WindowPlacement;
 
 /**
  * The application object. Made once in main() after the QApplication, it starts the app in
@@ -23,8 +24,9 @@ class QuitSignals;
  * before the launch handler and before any screen: startupFailure() (and the failure handler,
  * after the first frame) then says why, and main() ends the app with it, the store left as it was.
  *
- * On destruction (after the event loop ends) the window goes first, then pending work drains
- * (changes the store cannot take stay kept on disk for the next launch) and the store closes.
+ * On destruction (after the event loop ends) the window's size and state are kept for the next
+ * launch (WindowPlacement) and the window goes, then pending work drains (changes the store
+ * cannot take stay kept on disk for the next launch) and the store closes.
  */
 class TarnwickApp
 {
@@ -90,6 +92,8 @@ private:
     LocalUsageAnalytics m_analytics;
     AppDelegate m_delegate;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
+    /** The root window's size and state, kept when the app ends. */
+    std::unique_ptr<WindowPlacement> m_placement;
     std::optional<QString> m_startupFailure;
     std::function<void(const QString &)> m_startupFailureHandler;
 };

@@ -47,6 +47,10 @@ Page {
         boundsBehavior: Flickable.StopAtBounds
         clip: true
 
+        FocusInView {
+            flickable: scroller
+        }
+
         ColumnLayout {
             id: content
             y: 8

@@ -54,17 +54,23 @@ Page {
         Layout.leftMargin: 12
     }
 
-    // One choice of the report size control: white and raised when it is the chosen one.
+    // One choice of the report size control: white and raised when it is the chosen one. A
+    // push button rather than a checkable one, so that the keyboard presses it as any button
+    // (ring, Return, Enter) and a click on the chosen one leaves it chosen.
     component SizeSegment: AbstractButton {
         id: segment
+
+        property bool chosen: false
+
         width: 76
         height: 30
-        checkable: true
+        Accessible.role: Accessible.RadioButton
+        Accessible.checked: chosen
 
         background: Rectangle {
             radius: 7
-            color: segment.checked ? SystemColors.systemBackground : "transparent"
-            border.width: segment.checked ? 0.5 : 0
+            color: segment.chosen ? SystemColors.systemBackground : "transparent"
+            border.width: segment.chosen ? 0.5 : 0
             border.color: SystemColors.segmentBorder
         }
         contentItem: Label {
@@ -72,7 +78,7 @@ Page {
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
             font.pixelSize: 13
-            font.weight: segment.checked ? Font.DemiBold : Font.Normal
+            font.weight: segment.chosen ? Font.DemiBold : Font.Normal
         }
     }
 
@@ -84,6 +90,10 @@ Page {
         contentHeight: content.implicitHeight + 32
         boundsBehavior: Flickable.StopAtBounds
         clip: true
+
+        FocusInView {
+            flickable: scroller
+        }
 
         ColumnLayout {
             id: content
@@ -235,19 +245,19 @@ Page {
                             SizeSegment {
                                 objectName: "report_size_Small"
                                 text: "Small"
-                                checked: viewModel.outputImageSize === 100
+                                chosen: viewModel.outputImageSize === 100
                                 onClicked: viewModel.outputImageSize = 100
                             }
                             SizeSegment {
                                 objectName: "report_size_Medium"
                                 text: "Medium"
-                                checked: viewModel.outputImageSize === 200
+                                chosen: viewModel.outputImageSize === 200
                                 onClicked: viewModel.outputImageSize = 200
                             }
                             SizeSegment {
                                 objectName: "report_size_Large"
                                 text: "Large"
-                                checked: viewModel.outputImageSize === 300
+                                chosen: viewModel.outputImageSize === 300
                                 onClicked: viewModel.outputImageSize = 300
                             }
                         }
@@ -274,20 +284,23 @@ Page {
                         Layout.preferredWidth: 150
                         Layout.preferredHeight: 150
                         radius: 4
-                        clip: true
                         color: NamedColors.signatureBoxFill
 
-                        MouseArea {
+                        // The whole empty box is the button, for the mouse and the keyboard.
+                        AbstractButton {
                             objectName: "signature_placeholder"
                             anchors.fill: parent
                             visible: !root.hasSignature
+                            Accessible.name: "Signature"
                             onClicked: root.showSignatureEditView = true
 
-                            SystemImage {
-                                anchors.centerIn: parent
-                                name: "pencil.line"
-                                size: 50
-                                color: NamedColors.accentColor
+                            contentItem: Item {
+                                SystemImage {
+                                    anchors.centerIn: parent
+                                    name: "pencil.line"
+                                    size: 50
+                                    color: NamedColors.accentColor
+                                }
                             }
                         }
 

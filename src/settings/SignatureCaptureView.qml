@@ -27,6 +27,8 @@ Popup {
     width: parent ? parent.width : 0
     height: parent ? parent.height : 0
     modal: true
+    // Takes the keyboard when it opens (from the keyboard too), so that Escape reaches it.
+    focus: true
     padding: 0
     closePolicy: Popup.CloseOnEscape
     font.capitalization: Font.MixedCase

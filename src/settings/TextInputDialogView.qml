@@ -16,13 +16,16 @@ Popup {
     property bool isPresented: false
     property string title
     property string text
+    // How far the sheet has risen into view, 0 to 1. The transitions move this rather than `y`,
+    // so that each opening starts and ends at the same place and `y` follows the window.
+    property real shown: 1
 
     signal saved(string text)
 
     objectName: "text_input_dialog"
     parent: Overlay.overlay
     x: 0
-    y: parent ? parent.height - height : 0
+    y: parent ? parent.height - height * shown : 0
     width: parent ? parent.width : 0
     height: 200
     modal: true
@@ -36,10 +39,10 @@ Popup {
     onClosed: isPresented = false
 
     enter: Transition {
-        NumberAnimation { property: "y"; from: root.parent ? root.parent.height : 0; duration: 200; easing.type: Easing.OutCubic }
+        NumberAnimation { property: "shown"; from: 0; to: 1; duration: 200; easing.type: Easing.OutCubic }
     }
     exit: Transition {
-        NumberAnimation { property: "y"; to: root.parent ? root.parent.height : 0; duration: 150 }
+        NumberAnimation { property: "shown"; from: 1; to: 0; duration: 150 }
     }
 
     background: Rectangle {
@@ -53,7 +56,7 @@ Popup {
 
         Item {
             Layout.fillWidth: true
-            Layout.preferredHeight: 44
+            Layout.preferredHeight: 48
 
             ToolButton {
                 id: cancel

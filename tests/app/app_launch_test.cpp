@@ -4,6 +4,7 @@
 #include "TestSupport.h"
 
 #include "TarnwickApp.h"
+#include "WindowPlacement.h"
 #include "foundation/app/QuitViewModel.h"
 #include "foundation/app/RootContentViewModel.h"
 #include "foundation/repositories/IssueDetailsRepository.h"
@@ -15,6 +16,7 @@
 #include "issues/IssueDetailsViewModel.h"
 #include "platform/instance/QuitSignals.h"
 #include "platform/instance/SingleInstance.h"
+#include "platform/keyvalue/KeyValueStore.h"
 #include "platform/paths/AppPaths.h"
 
 #include <QCryptographicHash>
@@ -24,10 +26,14 @@
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLocalServer>
 #include <QProcess>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -724,6 +730,129 @@ TEST(AppKeptChanges, QuittingAsksWhenAChangeCanBeNeitherStoredNorKeptAndQuitsOnc
     EXPECT_FALSE(window->isVisible());
     const auto stored = await(AppContainer::shared().issueDetailsRepository()->getIssueDetails(issueId));
     EXPECT_EQ(stored.value().titleText(), QStringLiteral("Crack in wall"));
+}
+
+/**
+ * For the processes this test starts while it lives: an offscreen platform of one screen of
+ * `size`, all of it available. Its windows have a frame, 2 pixels all round.
+ */
+class OneScreen
+{
+public:
+    explicit OneScreen(QSize size)
+    {
+        const QJsonObject screen{{QStringLiteral("name"), QStringLiteral("Screen")},
+                                 {QStringLiteral("x"), 0},
+                                 {QStringLiteral("y"), 0},
+                                 {QStringLiteral("width"), size.width()},
+                                 {QStringLiteral("height"), size.height()},
+                                 {QStringLiteral("logicalDpi"), 96},
+                                 {QStringLiteral("dpr"), 1}};
+        const QString path = m_folder.filePath(QStringLiteral("screens.json"));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QJsonDocument(QJsonObject{{QStringLiteral("screens"), QJsonArray{screen}}}).toJson());
+        file.close();
+        m_platform.emplace("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(path));
+    }
+
+private:
+    QTemporaryDir m_folder;
+    std::optional<test::ScopedEnvironment> m_platform;
+};
+
+constexpr const char *windowStepVariable = "PLUMBROOK_TEST_WINDOW_STEP";
+
+/** As on a first launch: no window kept by an earlier test of this process. */
+void forgetTheWindow()
+{
+    ASSERT_TRUE(KeyValueStore(AppPaths::keyValueFile()).remove(QLatin1String(WindowPlacement::key)));
+}
+
+/** Launches the app again on this state, on `screen`, to take `step` of windowLaunch(). */
+void launchAgain(QSize screen, const char *step)
+{
+    SCOPED_TRACE(step);
+    const OneScreen platform(screen);
+    const test::ScopedEnvironment stepVariable(windowStepVariable, step);
+    EXPECT_EQ(test::rerunOnSameHome(), 0);
+}
+
+/**
+ * One launch of the app in this process, shown as it opens, that checks and does what the step
+ * says; then the window is closed, as a user leaves the app.
+ */
+void windowLaunch(const QByteArray &step)
+{
+    test::useAppStyle();
+    TarnwickApp app;
+    ASSERT_TRUE(app.showRootWindow());
+    auto *window = qobject_cast<QQuickWindow *>(app.engine().rootObjects().constFirst());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    const QRect area = window->screen()->availableGeometry();
+    const auto whole = [&] { return area.contains(window->frameGeometry()); };
+    const auto states = [&](Qt::WindowStates wanted) { return waitUntil([&] { return window->windowStates() == wanted; }); };
+
+    if (step == "whole") {
+        EXPECT_TRUE(waitUntil(whole)) << "frame " << window->frameGeometry().width() << "x" << window->frameGeometry().height();
+        EXPECT_TRUE(states(Qt::WindowNoState));
+    } else if (step == "leave at 900x700") {
+        window->resize(900, 700);
+    } else if (step == "find 900x700, leave maximized") {
+        EXPECT_EQ(window->size(), QSize(900, 700)) << window->width() << "x" << window->height();
+        EXPECT_EQ(window->windowStates(), Qt::WindowNoState);
+        window->setWindowStates(Qt::WindowMaximized);
+        EXPECT_TRUE(states(Qt::WindowMaximized));
+    } else if (step == "find maximized") {
+        EXPECT_TRUE(states(Qt::WindowMaximized));
+        EXPECT_TRUE(waitUntil(whole));
+    } else if (step == "leave at 1300x860") {
+        window->resize(1300, 860);
+        EXPECT_TRUE(waitUntil([&] { return window->size() == QSize(1300, 860); }));
+    } else if (step == "leave maximized") {
+        window->setWindowStates(Qt::WindowMaximized);
+        EXPECT_TRUE(states(Qt::WindowMaximized));
+    } else {
+        FAIL() << "no such step: " << step.toStdString();
+    }
+    QTimer::singleShot(0, window, &QQuickWindow::close);
+    QGuiApplication::exec();
+}
+
+TEST(AppWindow, TheNextLaunchOpensTheWindowAtTheSizeAndStateItWasLeftIn)
+{
+    if (test::isRerun()) {
+        windowLaunch(qgetenv(windowStepVariable));
+        return;
+    }
+    ASSERT_NO_FATAL_FAILURE(forgetTheWindow());
+    const QSize laptop(1366, 900);
+    launchAgain(laptop, "leave at 900x700");
+    launchAgain(laptop, "find 900x700, leave maximized");
+    launchAgain(laptop, "find maximized");
+    // Left maximized again, it keeps the size it goes back to.
+    const std::optional<WindowPlacement::Kept> kept = WindowPlacement::load(KeyValueStore(AppPaths::keyValueFile()));
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(kept->size, QSize(900, 700));
+    EXPECT_TRUE(kept->maximized);
+}
+
+// The first window on a phone-sized screen, and a window left on a larger screen since unplugged,
+// maximized or not: each opens whole within the screen's available area, its frame included.
+TEST(AppWindow, TheWindowOpensWholeWithinTheScreensAvailableArea)
+{
+    if (test::isRerun()) {
+        windowLaunch(qgetenv(windowStepVariable));
+        return;
+    }
+    ASSERT_NO_FATAL_FAILURE(forgetTheWindow());
+    const QSize phone(390, 844);
+    const QSize laptop(1366, 900);
+    launchAgain(phone, "whole");
+    launchAgain(laptop, "leave at 1300x860");
+    launchAgain(phone, "whole");
+    launchAgain(laptop, "leave maximized");
+    launchAgain(phone, "find maximized");
 }
 
 /** A signal's name, for the traces. */

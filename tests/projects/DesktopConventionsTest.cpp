@@ -332,6 +332,41 @@ TEST_F(DesktopConventions, EscapeEmptiesTheSearchFirst)
     EXPECT_EQ(driver.findAll(QStringLiteral("project_list_item_title"), list).size(), 2);
 }
 
+// A top bar's button shows its whole ring, round its whole label, though it stands at the
+// window's edge: Settings and Edit on the list, Save on the form.
+TEST_F(DesktopConventions, ATopBarButtonsRingGoesRoundItsLabelWithinTheWindow)
+{
+    const auto expectWhole = [&](QQuickItem *button) {
+        ASSERT_TRUE(tabTo(button));
+        QQuickItem *ring = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (ring = ringOn(button)) != nullptr; }));
+        ASSERT_TRUE(test::settle(driver.window));
+        const auto box = [](const QQuickItem *item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); };
+        const QRectF drawn = box(ring);
+        EXPECT_TRUE(QRectF(0, 0, driver.window->width(), driver.window->height()).contains(drawn))
+            << button->objectName().toStdString() << " " << drawn.x() << "," << drawn.y() << " " << drawn.width() << "x"
+            << drawn.height();
+        auto *label = button->property("contentItem").value<QQuickItem *>();
+        ASSERT_NE(label, nullptr);
+        EXPECT_TRUE(drawn.contains(box(label))) << button->objectName().toStdString() << " the ring crosses its label";
+    };
+    QQuickItem *bar = list->property("header").value<QQuickItem *>();
+    for (const char *name : {"settings_link", "edit_button"}) {
+        SCOPED_TRACE(name);
+        ASSERT_NO_FATAL_FAILURE(expectWhole(driver.waitForItem(QString::fromLatin1(name), bar)));
+    }
+
+    driver.tap(driver.waitForItem(QStringLiteral("empty_create_project_button"), list));
+    QQuickItem *form = driver.waitForPage(QStringLiteral("createOrEditProjectPage"));
+    ASSERT_NE(form, nullptr);
+    typeKeys(QStringLiteral("Mill"));
+    QQuickItem *save = driver.find(QStringLiteral("project_save_btn"), form->property("header").value<QQuickItem *>());
+    ASSERT_NE(save, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return save->isEnabled(); }));
+    ASSERT_NO_FATAL_FAILURE(expectWhole(save));
+    shoot(QStringLiteral("keyboard-save-ring"));
+}
+
 // Two of four photographs cannot be read: the project screen says so and names them.
 TEST_F(DesktopConventions, ABatchImportNamesThePhotographsItCouldNotImport)
 {

@@ -2,6 +2,7 @@
 // shows on the project list on return, and a tour through every page, dialog, alert and
 // signature tab (PLUMBROOK_SCREENSHOT_DIR keeps what it saw).
 #include "AppDriver.h"
+#include "Popups.h"
 
 #include "foundation/app/Utility.h"
 #include "foundation/repositories/SettingRepository.h"
@@ -121,6 +122,82 @@ protected:
         scroller->setProperty("contentY", std::clamp(current + top - scroller->height() / 3, 0.0, maxY));
         EXPECT_TRUE(test::settle(driver.window));
         return item;
+    }
+
+    /**
+     * Taps `row` and expects its sheet to come up on screen and laid out: at the window's bottom,
+     * within it, with its title, Cancel, field and Save inside it and the field taking the typing;
+     * then cancels it.
+     */
+    void expectSheetOnScreen(QQuickItem *row, const QString &dialog)
+    {
+        driver.tap(row);
+        QQuickItem *sheet = test::waitForOpenPopup(driver.window, dialog);
+        ASSERT_NE(sheet, nullptr) << dialog.toStdString();
+        const QRectF window(0, 0, driver.window->width(), driver.window->height());
+        // Their boxes: a text field's boundingRect() is its text's.
+        const auto box = [](QQuickItem *item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); };
+        const QRectF sheetArea = box(sheet);
+        EXPECT_TRUE(window.contains(sheetArea)) << dialog.toStdString() << " at y " << sheetArea.y();
+        EXPECT_EQ(sheetArea.bottom(), window.bottom());
+        EXPECT_EQ(sheetArea.height(), 200);
+        for (const char *part : {"text_input_title", "text_input_cancel", "text_input_field", "text_input_save"}) {
+            QQuickItem *item = driver.find(QString::fromLatin1(part), sheet);
+            ASSERT_NE(item, nullptr) << part;
+            const QRectF area = box(item);
+            EXPECT_FALSE(area.isEmpty()) << part;
+            EXPECT_TRUE(sheetArea.contains(area)) << part;
+        }
+        EXPECT_TRUE(waitUntil([&] { return driver.find(QStringLiteral("text_input_field"), sheet)->hasActiveFocus(); }));
+        shoot(dialog);
+        driver.tap(driver.find(QStringLiteral("text_input_cancel"), sheet));
+        ASSERT_TRUE(waitUntil([&] { return popupGone(dialog); }));
+    }
+
+    /** Whether the keyboard is on `item` as Tab puts it there (a control shows it has it). */
+    bool reached(const QQuickItem *item) const
+    {
+        const QVariant visualFocus = item->property("visualFocus");
+        return driver.window->activeFocusItem() == item && (!visualFocus.isValid() || visualFocus.toBool());
+    }
+
+    /** Presses Tab until the keyboard is on `item`; false after `most` presses. */
+    bool tabTo(const QQuickItem *item, int most = 40)
+    {
+        for (int presses = 0; presses < most && !reached(item); ++presses)
+            QTest::keyClick(driver.window, Qt::Key_Tab);
+        return reached(item);
+    }
+
+    /**
+     * Expects the keyboard's ring on `button` once the screen has caught up: shown round what the
+     * button draws, and whole, cut neither by the window's edge nor by a clipping item above it.
+     */
+    void expectRingInView(QQuickItem *button, const QString &shot)
+    {
+        QQuickItem *ring = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            ring = nullptr;
+            for (QQuickItem *child : button->childItems()) {
+                if (child->objectName() == QLatin1String("focus_ring") && child->isVisible())
+                    ring = child;
+            }
+            return ring != nullptr;
+        })) << "no ring on " << button->objectName().toStdString();
+        ASSERT_TRUE(test::settle(driver.window));
+        const auto box = [](const QQuickItem *item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); };
+        const QRectF drawn = box(ring);
+        auto *background = button->property("background").value<QQuickItem *>();
+        EXPECT_TRUE(drawn.contains(box(background ? background : button))) << "round the button";
+        EXPECT_TRUE(QRectF(0, 0, driver.window->width(), driver.window->height()).contains(drawn))
+            << "within the window: " << drawn.x() << "," << drawn.y() << " " << drawn.width() << "x" << drawn.height();
+        for (const QQuickItem *above = button->parentItem(); above; above = above->parentItem()) {
+            if (above->clip()) {
+                EXPECT_TRUE(box(above).contains(drawn)) << "cut by " << above->objectName().toStdString() << " ("
+                                                        << above->metaObject()->className() << ")";
+            }
+        }
+        shoot(shot);
     }
 
     QString value(QQuickItem *row)
@@ -347,6 +424,108 @@ TEST_F(SettingsScreens, EveryPageDialogAndSignatureTab)
     EXPECT_TRUE(log.warnings().isEmpty()) << log.warnings().join(u'\n').toStdString();
 }
 
+// Each text sheet, opened a second time after it closed, comes up on screen as the first time.
+TEST_F(SettingsScreens, EachTextSheetShowsOnScreenEachTimeItOpens)
+{
+    QQuickItem *settings = openSettings();
+    ASSERT_NE(settings, nullptr);
+    struct Case
+    {
+        const char *page; // pushed from the settings screen through this row; none for the screen itself
+        const char *pageName;
+        const char *row;
+        const char *dialog;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, "prepared_for_row", "prepared_for_dialog"},
+        {nullptr, nullptr, "assigned_to_row", "assigned_to_dialog"},
+        {"company_details_row", "companyDetailsPage", "company_name_row", "company_name_dialog"},
+        {"company_details_row", "companyDetailsPage", "auditor_name_row", "auditor_name_dialog"},
+        {"issue_identifiers_row", "identifierSettingsPage", "issue_word_row", "issue_word_dialog"},
+        {"issue_identifiers_row", "identifierSettingsPage", "issues_word_row", "issues_word_dialog"},
+        {"issue_identifiers_row", "identifierSettingsPage", "identified_word_row", "identified_word_dialog"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.dialog);
+        QQuickItem *page = settings;
+        if (c.page) {
+            driver.tap(reveal(settings, driver.find(QString::fromLatin1(c.page), settings)));
+            page = driver.waitForPage(QString::fromLatin1(c.pageName));
+            ASSERT_NE(page, nullptr);
+        }
+        QQuickItem *row = driver.find(QString::fromLatin1(c.row), page);
+        ASSERT_NE(row, nullptr);
+        for (int opening = 1; opening <= 2; ++opening) {
+            SCOPED_TRACE(opening);
+            ASSERT_NO_FATAL_FAILURE(expectSheetOnScreen(row, QString::fromLatin1(c.dialog)));
+        }
+        if (c.page)
+            goBack(page, QStringLiteral("settingsPage"));
+    }
+}
+
+// From the project list into the settings with the keyboard alone: each button Tab reaches
+// shows its ring whole and in view (the top bar's Settings, the picture sizes, the empty
+// signature box, the logo's button); Return and Enter choose a picture size, Return opens the
+// signature sheet.
+TEST_F(SettingsScreens, TheKeyboardReachesThePictureSizesAndTheSignatureWithTheirRingsWhole)
+{
+    QQuickItem *link = driver.waitForItem(QStringLiteral("settings_link"), header(list));
+    ASSERT_NE(link, nullptr);
+    ASSERT_TRUE(tabTo(link));
+    ASSERT_NO_FATAL_FAILURE(expectRingInView(link, QStringLiteral("keyboard-settings-link")));
+    QTest::keyClick(driver.window, Qt::Key_Return);
+    QQuickItem *settings = driver.waitForPage(QStringLiteral("settingsPage"));
+    ASSERT_NE(settings, nullptr);
+    auto *viewModel = settings->property("viewModel").value<SettingViewModel *>();
+
+    struct Case
+    {
+        const char *segment;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int size;
+    };
+    const Case cases[] = {
+        {"report_size_Small", Qt::Key_Return, Qt::NoModifier, 100},
+        {"report_size_Large", Qt::Key_Enter, Qt::KeypadModifier, 300},
+        // The chosen one, pressed again, stays chosen.
+        {"report_size_Large", Qt::Key_Return, Qt::NoModifier, 300},
+        {"report_size_Medium", Qt::Key_Return, Qt::NoModifier, 200},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.segment);
+        QQuickItem *segment = driver.find(QString::fromLatin1(c.segment), settings);
+        ASSERT_NE(segment, nullptr);
+        ASSERT_TRUE(tabTo(segment));
+        ASSERT_NO_FATAL_FAILURE(expectRingInView(segment, QStringLiteral("keyboard-") + QString::fromLatin1(c.segment)));
+        QTest::keyClick(driver.window, c.key, c.modifiers);
+        EXPECT_TRUE(waitUntil([&] { return viewModel->outputImageSize() == c.size; }));
+        EXPECT_TRUE(waitUntil([&] { return segment->property("chosen").toBool(); }));
+    }
+    EXPECT_EQ(AppContainer::shared().settingsRepository()->getAppSettings()->report.imageSize, 200);
+
+    QQuickItem *signature = driver.find(QStringLiteral("signature_placeholder"), settings);
+    ASSERT_NE(signature, nullptr);
+    ASSERT_TRUE(tabTo(signature)) << "the empty signature box takes the keyboard";
+    ASSERT_NO_FATAL_FAILURE(expectRingInView(signature, QStringLiteral("keyboard-signature-box")));
+    QTest::keyClick(driver.window, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return popupOpened(QStringLiteral("signature_capture_sheet")); }));
+    QTest::keyClick(driver.window, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return popupGone(QStringLiteral("signature_capture_sheet")); })) << "Escape closes it";
+    EXPECT_TRUE(waitUntil([&] { return reached(signature); })) << "the keyboard is back on the box";
+
+    QQuickItem *company = driver.find(QStringLiteral("company_details_row"), settings);
+    ASSERT_TRUE(tabTo(company));
+    QTest::keyClick(driver.window, Qt::Key_Return);
+    QQuickItem *companyPage = driver.waitForPage(QStringLiteral("companyDetailsPage"));
+    ASSERT_NE(companyPage, nullptr);
+    QQuickItem *pickLogo = driver.find(QStringLiteral("pick_logo_button"), companyPage);
+    ASSERT_NE(pickLogo, nullptr);
+    ASSERT_TRUE(tabTo(pickLogo));
+    ASSERT_NO_FATAL_FAILURE(expectRingInView(pickLogo, QStringLiteral("keyboard-logo-button")));
+}
+
 TEST_F(SettingsScreens, AnEmptyNameFieldRemovesTheNameAndCancelKeepsIt)
 {
     QQuickItem *settings = openSettings();
@@ -412,8 +591,8 @@ TEST_F(SettingsScreens, WhatCannotBeDoneIsSaidAndTheScreensShowWhatIsStored)
     shoot(QStringLiteral("settings-unable-to-save"));
     driver.tap(reveal(settings, driver.find(QStringLiteral("report_size_Large"), settings)));
     EXPECT_TRUE(waitUntil([&] {
-        return driver.find(QStringLiteral("report_size_Medium"), settings)->property("checked").toBool()
-               && !driver.find(QStringLiteral("report_size_Large"), settings)->property("checked").toBool();
+        return driver.find(QStringLiteral("report_size_Medium"), settings)->property("chosen").toBool()
+               && !driver.find(QStringLiteral("report_size_Large"), settings)->property("chosen").toBool();
     }));
     ASSERT_TRUE(QDir().rmdir(preferences));
     ASSERT_TRUE(QFile::rename(aside, preferences));

@@ -38,6 +38,13 @@ FocusRing::FocusRing(QQuickItem *button)
     }
     connect(button, &QQuickItem::widthChanged, this, &FocusRing::follow);
     connect(button, &QQuickItem::heightChanged, this, &FocusRing::follow);
+    // What cuts the ring moves with every frame that scrolls or slides the button.
+    connect(this, &QQuickItem::windowChanged, this, [this](QQuickWindow *window) {
+        if (window)
+            connect(window, &QQuickWindow::afterAnimating, this, &FocusRing::follow, Qt::UniqueConnection);
+    });
+    if (QQuickWindow *shown = window())
+        connect(shown, &QQuickWindow::afterAnimating, this, &FocusRing::follow);
     follow();
 }
 
@@ -45,18 +52,41 @@ void FocusRing::follow()
 {
     if (!m_button)
         return;
-    // Around what the button draws: a style's background may be inset from the button's box.
+    // Around what the button draws: a style's background may be inset from the button's box, and
+    // smaller than its label (a tool button's round ripple behind a short word).
+    const auto drawn = [this](const char *part) -> QQuickItem * {
+        auto *item = m_button->property(part).value<QQuickItem *>();
+        return item && item->parentItem() == m_button && item->isVisible() && item->width() > 0 && item->height() > 0
+                   ? item
+                   : nullptr;
+    };
     QRectF box(0, 0, m_button->width(), m_button->height());
-    m_radius = 0;
-    auto *background = m_button->property("background").value<QQuickItem *>();
-    if (background && background->parentItem() == m_button && background->isVisible() && background->width() > 0
-        && background->height() > 0) {
+    qreal radius = 0;
+    if (QQuickItem *background = drawn("background")) {
         box = QRectF(background->x(), background->y(), background->width(), background->height());
-        m_radius = std::max(0.0, background->property("radius").toReal());
+        radius = std::max(0.0, background->property("radius").toReal());
+        if (QQuickItem *label = drawn("contentItem"))
+            box |= QRectF(label->x(), label->y(), label->width(), label->height());
     }
     const qreal outside = gap + lineWidth;
-    setPosition(box.topLeft() - QPointF(outside, outside));
-    setSize(box.size() + QSizeF(2 * outside, 2 * outside));
+    QRectF ring = box.adjusted(-outside, -outside, outside, outside);
+    // Where the window's edge or a clipping box above the button would cut it (a top bar's
+    // button, one in a corner of a picture's box), it is drawn just inside that edge instead.
+    if (QQuickWindow *shown = m_button->window()) {
+        QRectF seen = m_button->mapRectFromScene(QRectF(QPointF(0, 0), QSizeF(shown->size())));
+        for (const QQuickItem *above = m_button->parentItem(); above; above = above->parentItem()) {
+            if (above->clip())
+                seen &= m_button->mapRectFromItem(above, QRectF(0, 0, above->width(), above->height()));
+        }
+        if (const QRectF kept = ring & seen; !kept.isEmpty())
+            ring = kept;
+    }
+    // Followed at every frame: only a change is drawn.
+    if (ring == QRectF(position(), size()) && radius == m_radius)
+        return;
+    m_radius = radius;
+    setPosition(ring.topLeft());
+    setSize(ring.size());
     update();
 }
 

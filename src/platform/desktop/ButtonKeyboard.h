@@ -13,7 +13,10 @@ class QQuickWindow;
 
 namespace plumbrook {
 
-/** The ring drawn around the button that has the keyboard's focus, just outside its background. */
+/**
+ * The ring drawn around the button that has the keyboard's focus, just outside its background;
+ * just inside the window's edge or a clipping item's where those would cut it.
+ */
 class FocusRing : public QQuickPaintedItem
 {
     Q_OBJECT
