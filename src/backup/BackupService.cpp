@@ -9,6 +9,7 @@
 #include "platform/keyvalue/KeyValueStore.h"
 #include "platform/notifications/NotificationCenter.h"
 #include "platform/files/WholeFile.h"
+#include "platform/files/WholeFileLeftovers.h"
 #include "platform/paths/AppPaths.h"
 
 #include <QDir>
@@ -18,7 +19,6 @@
 #include <QSet>
 #include <QStorageInfo>
 #include <QUrl>
-#include <QUuid>
 
 #include <sys/stat.h>
 
@@ -28,9 +28,14 @@ namespace plumbrook {
 
 namespace {
 
-QString newName(const char *prefix)
+/**
+ * A new working folder in the temporary folder, named as the writer names its temporary files
+ * ("backup-work", "import", "restore" after its prefix): what a killed backup or restore leaves is
+ * told from a person's folder by its name alone.
+ */
+QString newWorkFolder(const QString &temporary, const char *purpose)
 {
-    return QLatin1String(prefix) + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    return QFile::decodeName(temporaryNameFor(QFile::encodeName(temporary + QLatin1Char('/') + QLatin1String(purpose))));
 }
 
 // The longest path Linux takes, its terminating zero included.
@@ -183,7 +188,7 @@ BackupResult BackupService::generateBackup(const ZipArchiveWriter::Progress &pro
         return backupFailed(noRoom(QStringLiteral("The backup needs about %1 bytes, %2 are free").arg(needed).arg(free)));
 
     // The store copy and the settings go to a private folder, so the backup never writes into Documents.
-    const QString work = m_locations.temporary + QLatin1Char('/') + newName("backup-work-");
+    const QString work = newWorkFolder(m_locations.temporary, "backup-work");
     const QString copyFolder = work + QLatin1Char('/') + databaseFolder;
     if (!AppPaths::makeOwnFolder(work))
         return backupFailed(GeneralError(QStringLiteral("Could not create ") + work));
@@ -223,7 +228,7 @@ TaskResult<QString> BackupService::copyPickedArchive(const QString &pickedPath)
         return Result::failure(QStringLiteral("The picked file cannot be read"));
     if (const qint64 free = m_freeSpace ? m_freeSpace(m_locations.temporary) : -1; free >= 0 && free < picked.size())
         return Result::failure(noRoom(QStringLiteral("The picked file takes %1 bytes, %2 are free").arg(picked.size()).arg(free)));
-    const QString folder = m_locations.temporary + QLatin1Char('/') + newName("import-");
+    const QString folder = newWorkFolder(m_locations.temporary, "import");
     const QString copy = folder + QLatin1Char('/') + picked.fileName();
     if (!AppPaths::makeOwnFolder(m_locations.temporary) || !AppPaths::makeOwnFolder(folder))
         return Result::failure(QStringLiteral("Could not create ") + folder);
@@ -259,7 +264,7 @@ TaskResult<QString> BackupService::copyPickedArchive(const QString &pickedPath)
 void BackupService::removePickedCopy(const QString &copyPath)
 {
     const QString folder = QFileInfo(copyPath).absolutePath();
-    if (QFileInfo(folder).fileName().startsWith(QLatin1String("import-"))
+    if (isTemporaryName(QFileInfo(folder).fileName())
         && QFileInfo(folder).absolutePath() == QFileInfo(m_locations.temporary).absoluteFilePath())
         (void)FileUtility::removeItemIfExists(folder);
 }
@@ -278,7 +283,7 @@ RestoreResult BackupService::restoreBackup(const QString &archivePath)
     lock.setStaleLockTime(0); // stale only when its process is gone: a long restore keeps it
     if (!lock.tryLock(0))
         return lockNotTaken(lock, m_locations.lockFile(), lockFolderFreeSpace());
-    const QString stagingName = newName(RestoreSwap::stagingPrefix);
+    const QString stagingName = QFileInfo(newWorkFolder(m_locations.temporary, "restore")).fileName();
     RestoreResult result = stageAndSwap(archivePath, stagingName);
     if (result) {
         RestoreSwap::finish(m_locations, stagingName);

@@ -5,6 +5,7 @@
 #include "backup/ZipArchiveWriter.h"
 #include "foundation/files/FileUtility.h"
 #include "platform/files/WholeFile.h"
+#include "platform/files/WholeFileLeftovers.h"
 #include "platform/paths/AppPaths.h"
 
 #include <QDir>
@@ -27,6 +28,8 @@ namespace {
 
 const QLatin1String swappingPhase("swapping");
 const QLatin1String committedPhase("committed");
+// Earlier versions named the staging folder "restore-<uuid>"; a journal they left still names it.
+const QLatin1String earlierStagingPrefix("restore-");
 
 struct Journal
 {
@@ -65,7 +68,7 @@ std::optional<Journal> readJournal(const QString &path)
     journal.hadPreferences = object.value(QStringLiteral("hadPreferences")).toBool();
     const bool plainNames = std::all_of(journal.items.cbegin(), journal.items.cend(), FileUtility::isPlainFileName);
     if ((journal.phase != swappingPhase && journal.phase != committedPhase)
-        || !journal.stagingName.startsWith(QLatin1String(RestoreSwap::stagingPrefix))
+        || !(isTemporaryName(journal.stagingName) || journal.stagingName.startsWith(earlierStagingPrefix))
         || !FileUtility::isPlainFileName(journal.stagingName) || !plainNames)
         return std::nullopt;
     return journal;
@@ -248,20 +251,23 @@ void RestoreSwap::finish(const BackupLocations &locations, const QString &stagin
 
 namespace {
 
-// Staging and import folders that no journal names hold only copies made from archives.
+/**
+ * The working folders of backups and restores in the temporary folder: each holds only copies
+ * (of an archive, of the store, of what an archive gave) until a journal names it. Folders of
+ * earlier versions' names ("restore-…", "import-…", "backup-work-…") are left alone: a person's
+ * may be named so too.
+ */
 QStringList leftoverFolders(const BackupLocations &locations)
 {
-    return QDir(locations.temporary)
-        .entryList({QLatin1String(RestoreSwap::stagingPrefix) + QLatin1Char('*'), QStringLiteral("import-*"), QStringLiteral("backup-work-*")},
-                   QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    QStringList names = QDir(locations.temporary).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks);
+    names.removeIf([](const QString &name) { return !isTemporaryName(name); });
+    return names;
 }
 
 bool hasArchiveLeftovers(const BackupLocations &locations)
 {
     const QStringList names = QDir(locations.archiveFolder()).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
-    return std::any_of(names.cbegin(), names.cend(), [](const QString &name) {
-        return ZipArchiveWriter::isLeftover(name, QLatin1String(BackupLocations::archiveFileName));
-    });
+    return std::any_of(names.cbegin(), names.cend(), [](const QString &name) { return isTemporaryName(name); });
 }
 
 } // namespace

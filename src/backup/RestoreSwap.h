@@ -16,7 +16,7 @@ namespace plumbrook {
 /** A checked restore, staged and ready to be swapped in. */
 struct RestorePlan
 {
-    /** The staging folder's name inside the temporary folder ("restore-<uuid>"). */
+    /** The staging folder's name inside the temporary folder: the writer's temporary name of "restore". */
     QString stagingName;
     /** The top-level Documents items that the archive replaces, staged in staging/Documents. */
     QStringList items;
@@ -51,7 +51,6 @@ public:
     /** Called after each step that changes live state, with its number; for tests that crash there. */
     using StepHook = std::function<void(int step)>;
 
-    static constexpr const char *stagingPrefix = "restore-";
     static constexpr const char *stagedDocumentsFolder = "Documents";
     static constexpr const char *previousFolder = "previous";
     static constexpr const char *previousStoreFile = "previous.sqlite";
@@ -68,9 +67,10 @@ public:
 
     /**
      * At start-up, before the store and the settings are opened: puts back the old state of an
-     * interrupted swap or finishes a committed one, and removes staging folders that no journal
-     * names and what killed backups left beside the archive. Does nothing while a live process
-     * holds the backup lock.
+     * interrupted swap or finishes a committed one, and removes the working folders that no
+     * journal names and what killed backups left beside the archive: only what carries the
+     * writer's temporary name (isTemporaryName()). Does nothing while a live process holds the
+     * backup lock.
      */
     static void resolvePending(const BackupLocations &locations);
 };

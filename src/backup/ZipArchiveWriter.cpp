@@ -3,12 +3,11 @@
 #include "backup/BackupLogging.h"
 #include "backup/ZipEngine.h"
 #include "platform/files/WholeFile.h"
+#include "platform/files/WholeFileLeftovers.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
-#include <QUuid>
 
 #include <algorithm>
 
@@ -74,33 +73,20 @@ TaskResult<void> ZipArchiveWriter::write(const QList<ZipSource> &sources, const 
     ZipEngine *engine = ZipEngine::load();
     if (!engine)
         return TaskResult<void>::failure(ZipEngine::unavailable());
-    if (const TaskResult<void> written = engine->write(sources, archivePath, progress, threads, hook, unreadable); !written)
-        return written;
-    // libzip renames its file into place without syncing it: the archive is on the disk only now.
-    if (QString error; !syncWrittenFile(archivePath, &error))
+    // libzip writes its own temporary file beside the path it is given ("<path>.XXXXXX") and
+    // renames it to that path: given the writer's temporary name, both carry the app's hidden
+    // name, which no person gives a file.
+    const QString written = QFile::decodeName(temporaryNameFor(QFile::encodeName(archivePath)));
+    if (const TaskResult<void> made = engine->write(sources, written, progress, threads, hook, unreadable); !made)
+        return made;
+    if (QString error; !placeWrittenFile(written, archivePath, &error))
         return TaskResult<void>::failure(QStringLiteral("Could not write the archive to the disk: ") + error);
     return TaskResult<void>::success();
 }
 
-bool ZipArchiveWriter::isLeftover(const QString &fileName, const QString &archiveName)
-{
-    if (!fileName.startsWith(archiveName + QLatin1Char('.')))
-        return false;
-    const QString suffix = fileName.mid(archiveName.size() + 1);
-    static const QRegularExpression libzipTemporary(QStringLiteral("^[A-Za-z0-9]{6}$"));
-    if (libzipTemporary.match(suffix).hasMatch())
-        return true;
-    const QLatin1String part("part-");
-    if (!suffix.startsWith(part))
-        return false;
-    const QString uuid = suffix.mid(part.size());
-    return uuid.size() == 36 && !QUuid::fromString(uuid).isNull();
-}
-
 void ZipArchiveWriter::removeLeftovers(const QString &archivePath)
 {
-    const QFileInfo archive(archivePath);
-    const QDir folder = archive.absoluteDir();
+    const QDir folder = QFileInfo(archivePath).absoluteDir();
     // Never through a link: what it points at is not the app's.
     if (QFileInfo(folder.path()).isSymLink()) {
         qCWarning(lcBackup) << "The archive's folder is a link; nothing is removed in it:" << folder.path();
@@ -108,7 +94,7 @@ void ZipArchiveWriter::removeLeftovers(const QString &archivePath)
     }
     const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
     for (const QString &name : names) {
-        if (!isLeftover(name, archive.fileName()))
+        if (!isTemporaryName(name))
             continue;
         if (QFile::remove(folder.filePath(name)))
             qCInfo(lcBackup) << "Removed what an interrupted backup left:" << name;

@@ -24,11 +24,11 @@ struct ZipSource
  * most a few files are in memory at a time. Very large files are deflated by libzip itself
  * while they stream.
  *
- * libzip writes the archive under a temporary name beside `archivePath` and renames it over the
- * path once complete, so a failed write leaves any earlier archive as it was; the archive and its
- * folder are then synced, so that a written archive outlasts a power loss. Blocks: call off
- * the UI thread. libzip is in the zip engine plugin (ZipEngine), loaded by the first write; without
- * it, write() fails and writes nothing.
+ * The archive is written under the writer's temporary name beside `archivePath` (libzip's own
+ * temporary file beside that one carries it too), synced, and renamed over the path once complete,
+ * then its folder is synced: a failed write leaves any earlier archive as it was, and a written
+ * archive outlasts a power loss. Blocks: call off the UI thread. libzip is in the zip engine plugin
+ * (ZipEngine), loaded by the first write; without it, write() fails and writes nothing.
  */
 class ZipArchiveWriter
 {
@@ -55,11 +55,10 @@ public:
                                   QString *unreadable = nullptr);
 
     /**
-     * Whether `fileName`, found beside the archive `archiveName`, is what a write killed midway
-     * leaves: libzip's "<archive>.XXXXXX", or "<archive>.part-<uuid>" from earlier versions.
+     * Removes what writes killed midway left beside `archivePath`: the files of the writer's
+     * temporary name (isTemporaryName()), nothing else, nothing through a link. Only while the
+     * backup lock is held, so that no write is running.
      */
-    static bool isLeftover(const QString &fileName, const QString &archiveName);
-    /** Removes the leftovers of killed writes beside `archivePath`; nothing else, nothing through a link. */
     static void removeLeftovers(const QString &archivePath);
 };
 

@@ -9,6 +9,7 @@
 #include "backup/ZipArchiveReader.h"
 #include "backup/ZipArchiveWriter.h"
 #include "foundation/files/FileUtility.h"
+#include "platform/files/WholeFileLeftovers.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -107,31 +108,44 @@ TEST(BackupArchive, theArchiveAndItsNewFolderOutlastAPowerLossAndTheWorkingFiles
     const qsizetype made = calls.indexOf(QStringLiteral("mkdir backup"));
     ASSERT_GE(made, 0) << asLines(calls);
     EXPECT_EQ(calls.value(made + 1), QStringLiteral("fsync ."));
-    EXPECT_EQ(asLines(calls.mid(calls.size() - 2)),
-              asLines({QStringLiteral("fsync backup/PlumbrookBackup.zip"), QStringLiteral("fsync backup")}));
+    // Synced under its temporary name before it takes the archive's place, then its folder.
+    EXPECT_EQ(asLines(calls.mid(calls.size() - 3)),
+              asLines({QStringLiteral("fsync backup/.plumbrook-write.PlumbrookBackup.zip.XXXXXX"),
+                       QStringLiteral("rename backup/.plumbrook-write.PlumbrookBackup.zip.XXXXXX backup/PlumbrookBackup.zip"),
+                       QStringLiteral("fsync backup")}));
     // The settings zipped from the working folder: written as a new file, never synced.
     const QStringList settings = calls.filter(QStringLiteral("/database/settings.json"));
     ASSERT_EQ(settings.size(), 1) << asLines(calls);
-    EXPECT_TRUE(settings.first().startsWith(QLatin1String("rename backup-work-"))) << settings.first().toStdString();
+    EXPECT_TRUE(settings.first().startsWith(QLatin1String("rename .plumbrook-write.backup-work."))) << settings.first().toStdString();
 }
 
-TEST(BackupArchive, aSecondBackupReplacesTheFirstAndTheLeftoversOfKilledOnes)
+TEST(BackupArchive, aSecondBackupReplacesTheFirstKeepingItsPermissionsAndRemovesOnlyTheLeftoversOfKilledOnes)
 {
     BackupTestHome home;
     home.fill(QStringLiteral("A"));
     auto service = home.service();
     const QString path = service->generateBackup().value();
     const qint64 firstSize = QFileInfo(path).size();
-    // What killed backups left: libzip's temporary file, and an earlier version's partial file.
+    const QFile::Permissions shared = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser | QFile::ReadGroup;
+    ASSERT_TRUE(QFile::setPermissions(path, shared));
     const QString folder = home.locations().archiveFolder() + QLatin1Char('/');
-    const QString partial = QStringLiteral("PlumbrookBackup.zip.part-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-    for (const QString &name : {QStringLiteral("PlumbrookBackup.zip.x7Rq2b"), partial, QStringLiteral("notes.txt")})
+    const QString killed = QFile::decodeName(temporaryNameFor(QFile::encodeName(path)));
+    // What killed writes leave: the archive under its temporary name, or libzip's file beside that.
+    for (const QString &left : {killed, QFile::decodeName(temporaryNameFor(QFile::encodeName(killed)))})
+        BackupTestHome::writeFile(left, "left");
+    // Earlier versions' names for them, which a person's copies may carry too: left alone.
+    const QStringList stay = {QStringLiteral("PlumbrookBackup.zip"),
+                              QStringLiteral("PlumbrookBackup.zip.part-") + QUuid::createUuid().toString(QUuid::WithoutBraces),
+                              QStringLiteral("PlumbrookBackup.zip.x7Rq2b"), QStringLiteral("notes.txt")};
+    for (const QString &name : stay.mid(1))
         BackupTestHome::writeFile(folder + name, "left");
     BackupTestHome::writeFile(home.locations().documents + QStringLiteral("/images/more.jpeg"), QByteArray(50000, 'm'));
     ASSERT_TRUE(service->generateBackup());
     EXPECT_GT(QFileInfo(path).size(), firstSize);
-    EXPECT_EQ(QDir(home.locations().archiveFolder()).entryList(QDir::Files, QDir::Name),
-              (QStringList{QStringLiteral("PlumbrookBackup.zip"), QStringLiteral("notes.txt")}));
+    EXPECT_EQ(QFileInfo(path).permissions(), shared);
+    QStringList expected = stay;
+    expected.sort();
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
 }
 
 TEST(BackupArchive, aWorkerThatThrowsFailsTheBackupAndLeavesTheEarlierArchiveAsItWas)
@@ -246,37 +260,19 @@ TEST(BackupArchive, anArchiveThatRunsOutOfRoomAsItIsWrittenSaysTheDiskIsFull)
     EXPECT_TRUE(home.temporaryLeftovers().isEmpty()) << home.temporaryLeftovers().join(u',').toStdString();
 }
 
-TEST(BackupArchive, onlyTheNamesKilledWritesLeaveCountAsLeftovers)
-{
-    const QString archive = QStringLiteral("PlumbrookBackup.zip");
-    const std::vector<std::pair<QString, bool>> names = {
-        {QStringLiteral("PlumbrookBackup.zip.a1B2c3"), true},
-        {QStringLiteral("PlumbrookBackup.zip.part-") + QUuid::createUuid().toString(QUuid::WithoutBraces), true},
-        {QStringLiteral("PlumbrookBackup.zip"), false},
-        {QStringLiteral("PlumbrookBackup.zip.a1B2c"), false},
-        {QStringLiteral("PlumbrookBackup.zip.a1B2c3d"), false},
-        {QStringLiteral("PlumbrookBackup.zip.a1-2c3"), false},
-        {QStringLiteral("PlumbrookBackup.zip.part-not-a-uuid"), false},
-        {QStringLiteral("PlumbrookBackup.zip.part-") + QUuid::createUuid().toString(), false},
-        {QStringLiteral("Other.zip.a1B2c3"), false},
-        {QStringLiteral("myPlumbrookBackup.zip.a1B2c3"), false},
-    };
-    for (const auto &[name, leftover] : names) {
-        SCOPED_TRACE(name.toStdString());
-        EXPECT_EQ(ZipArchiveWriter::isLeftover(name, archive), leftover);
-    }
-}
-
-TEST(BackupArchive, theNextLaunchRemovesWhatAKilledBackupLeft)
+TEST(BackupArchive, theNextLaunchRemovesWhatAKilledBackupLeftAndOnlyThat)
 {
     BackupTestHome home;
     const QString folder = home.locations().archiveFolder() + QLatin1Char('/');
-    const QString partial = folder + QStringLiteral("PlumbrookBackup.zip.part-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-    BackupTestHome::writeFile(partial, "left");
-    BackupTestHome::writeFile(folder + QStringLiteral("PlumbrookBackup.zip.Zz9Yy8"), "left");
+    const QString killed = QFile::decodeName(temporaryNameFor(QFile::encodeName(home.locations().archivePath())));
+    for (const QString &left : {killed, QFile::decodeName(temporaryNameFor(QFile::encodeName(killed)))})
+        BackupTestHome::writeFile(left, "left");
+    const QString earlier = QStringLiteral("PlumbrookBackup.zip.Zz9Yy8");
+    BackupTestHome::writeFile(folder + earlier, "an earlier version's, or a person's copy");
     BackupTestHome::writeFile(folder + QStringLiteral("PlumbrookBackup.zip"), "the last good archive");
     RestoreSwap::resolvePending(home.locations());
-    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("PlumbrookBackup.zip")});
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList{QStringLiteral("PlumbrookBackup.zip"), earlier}));
 }
 
 TEST(BackupArchive, aLeftoverDatabaseFolderInDocumentsIsNotArchivedTwice)

@@ -14,6 +14,7 @@
 #include "foundation/store/ProjectListDataSourceImpl.h"
 #include "foundation/settings/Preference.h"
 #include "foundation/workers/ResourceCleanupWorker.h"
+#include "platform/files/WholeFileLeftovers.h"
 #include "platform/notifications/NotificationCenter.h"
 #include "platform/paths/AppPaths.h"
 
@@ -623,9 +624,9 @@ TEST_F(BackupRestore, aLinkInPlaceOfTheTemporaryFolderOrItsFoldersIsReplacedAndW
         home.fill(QStringLiteral("B"));
         // Where the link points: files of the names the app writes, and one a killed backup would leave.
         QTemporaryDir elsewhere;
-        for (const QString &name : {QStringLiteral("PlumbrookBackup.zip"), QStringLiteral("PlumbrookBackup.zip.Ab12Cd"),
-                                    QStringLiteral("backup/PlumbrookBackup.zip"), QStringLiteral("backup/PlumbrookBackup.zip.Ab12Cd"),
-                                    QStringLiteral("previous.sqlite")})
+        const QString killed = QFile::decodeName(temporaryNameFor("PlumbrookBackup.zip"));
+        for (const QString &name : {QStringLiteral("PlumbrookBackup.zip"), killed, QStringLiteral("backup/PlumbrookBackup.zip"),
+                                    QStringLiteral("backup/") + killed, QStringLiteral("previous.sqlite")})
             BackupTestHome::writeFile(elsewhere.filePath(name), "not the app's: " + name.toUtf8());
         const auto elsewhereBefore = treeOf(elsewhere.path());
         const QString link = home.path() + QLatin1Char('/') + c.linked;

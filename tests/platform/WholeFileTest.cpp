@@ -60,25 +60,37 @@ TEST(WholeFile, TheFileIsReplacedWholeALinkByTheFileItselfAndAFileKeepsItsMode)
          },
          std::nullopt},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        QTemporaryDir folder;
-        QTemporaryDir elsewhere;
-        const QString path = folder.filePath(QStringLiteral("state.json"));
-        const QString outside = elsewhere.filePath(QStringLiteral("user.json"));
-        write(outside, "the user's");
-        c.prepare(path, outside);
+    // The app's own writer, and another writer's file (a library's) that the app puts in place.
+    const std::vector<std::pair<const char *, std::function<bool(const QString &path, QString *error)>>> writers = {
+        {"written whole", [](const QString &path, QString *error) { return writeWholeFile(path, "new", error); }},
+        {"put in place", [](const QString &path, QString *error) {
+             const QString written = QFile::decodeName(temporaryNameFor(QFile::encodeName(path)));
+             write(written, "new");
+             return placeWrittenFile(written, path, error);
+         }},
+    };
+    for (const auto &[writer, writeNew] : writers) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(writer);
+            QTemporaryDir folder;
+            QTemporaryDir elsewhere;
+            const QString path = folder.filePath(QStringLiteral("state.json"));
+            const QString outside = elsewhere.filePath(QStringLiteral("user.json"));
+            write(outside, "the user's");
+            c.prepare(path, outside);
 
-        QString error;
-        ASSERT_TRUE(writeWholeFile(path, "new", &error)) << error.toStdString();
-        EXPECT_EQ(readAll(path), QByteArray("new"));
-        EXPECT_FALSE(QFileInfo(path).isSymLink());
-        if (c.mode) {
-            EXPECT_EQ(QFileInfo(path).permissions(), *c.mode);
+            QString error;
+            ASSERT_TRUE(writeNew(path, &error)) << error.toStdString();
+            EXPECT_EQ(readAll(path), QByteArray("new"));
+            EXPECT_FALSE(QFileInfo(path).isSymLink());
+            if (c.mode) {
+                EXPECT_EQ(QFileInfo(path).permissions(), *c.mode);
+            }
+            EXPECT_EQ(readAll(outside), QByteArray("the user's"));
+            EXPECT_EQ(QDir(elsewhere.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("user.json")});
+            EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{QStringLiteral("state.json")});
         }
-        EXPECT_EQ(readAll(outside), QByteArray("the user's"));
-        EXPECT_EQ(QDir(elsewhere.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("user.json")});
-        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{QStringLiteral("state.json")});
     }
 }
 
@@ -161,27 +173,30 @@ TEST(WholeFile, AKeptFileIsSyncedThenRenamedThenItsFolderSyncedAndAScratchFileIs
         std::function<bool(const QString &path, QString *error)> write;
         QStringList calls;
         std::optional<QString> failing = std::nullopt; // a path whose sync fails
+        QByteArray content = "new";
     };
     const QList<Case> cases = {
         {"kept", [](const QString &path, QString *error) { return writeWholeFile(path, "new", error); },
          {QStringLiteral("fsync .plumbrook-write.state.json.XXXXXX"), QStringLiteral("rename .plumbrook-write.state.json.XXXXXX state.json"), QStringLiteral("fsync .")}},
         {"scratch", [](const QString &path, QString *error) { return writeScratchFile(path, "new", error); },
          {QStringLiteral("rename .plumbrook-write.state.json.XXXXXX state.json")}},
-        {"written by another writer, then synced",
+        {"written by another writer, then put in place",
          [](const QString &path, QString *error) {
-             write(path, "new");
-             return syncWrittenFile(path, error);
+             const QString written = QFile::decodeName(temporaryNameFor(QFile::encodeName(path)));
+             write(written, "new");
+             return placeWrittenFile(written, path, error);
          },
-         {QStringLiteral("fsync state.json"), QStringLiteral("fsync .")}},
+         {QStringLiteral("fsync .plumbrook-write.state.json.XXXXXX"), QStringLiteral("rename .plumbrook-write.state.json.XXXXXX state.json"), QStringLiteral("fsync .")}},
         // In place, but not to be counted on: the caller must not say it kept it.
         {"kept, its folder failing to sync", [](const QString &path, QString *error) { return writeWholeFile(path, "new", error); },
          {QStringLiteral("fsync .plumbrook-write.state.json.XXXXXX"), QStringLiteral("rename .plumbrook-write.state.json.XXXXXX state.json"), QStringLiteral("fsync .")},
          QStringLiteral(".")},
+        // Never renamed: the old file stays, and nothing beside it.
         {"another writer's, failing to sync", [](const QString &path, QString *error) {
-             write(path, "new");
-             return syncWrittenFile(path, error);
+             write(QFileInfo(path).dir().filePath(QStringLiteral(".plumbrook-write.state.json.Ab12Cd")), "new");
+             return placeWrittenFile(QFileInfo(path).dir().filePath(QStringLiteral(".plumbrook-write.state.json.Ab12Cd")), path, error);
          },
-         {QStringLiteral("fsync state.json")}, QStringLiteral("state.json")},
+         {QStringLiteral("fsync .plumbrook-write.state.json.Ab12Cd")}, QStringLiteral(".plumbrook-write.state.json.Ab12Cd"), "old"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -195,7 +210,7 @@ TEST(WholeFile, AKeptFileIsSyncedThenRenamedThenItsFolderSyncedAndAScratchFileIs
         EXPECT_EQ(c.write(path, &error), !c.failing);
         EXPECT_EQ(test::asLines(log.calls()), test::asLines(c.calls));
         EXPECT_EQ(error.isEmpty(), !c.failing) << error.toStdString();
-        EXPECT_EQ(readAll(path), QByteArray("new"));
+        EXPECT_EQ(readAll(path), c.content);
         EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{QStringLiteral("state.json")});
     }
 }

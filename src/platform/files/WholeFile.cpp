@@ -95,6 +95,36 @@ QString folderNotSynced(const QByteArray &folder, int code)
 
 enum class Durability { Synced, Scratch };
 
+/**
+ * Renames the written file `temporary` over `path`, then, for a kept file, syncs the folder. A
+ * failed rename removes `temporary`; `replacesLink` says a link stood at `path`.
+ */
+bool putInPlace(const QByteArray &temporary, const QString &path, bool replacesLink, Durability durability, QString *error)
+{
+    const QByteArray target = QFile::encodeName(path);
+    // rename() replaces a link at the target itself, never what it points at.
+    if (::rename(temporary.constData(), target.constData()) != 0) {
+        const int code = errno;
+        ::unlink(temporary.constData());
+        if (error)
+            *error = describe(code);
+        return false;
+    }
+    if (replacesLink)
+        qCWarning(lcPaths) << "Replaced the link" << path << "by the app's own file; what it pointed at is left as it was";
+    // Until its folder is synced, the rename may not outlast a power loss: the old file, or none, would be back.
+    if (durability == Durability::Synced) {
+        const QByteArray folder = folderOf(target);
+        if (const int code = syncFolder(folder)) {
+            qCWarning(lcPaths).noquote() << folderNotSynced(folder, code) << "after writing" << path;
+            if (error)
+                *error = folderNotSynced(folder, code);
+            return false;
+        }
+    }
+    return true;
+}
+
 bool writeWhole(const QString &path, const QByteArray &data, Durability durability, QString *error)
 {
     const QByteArray target = QFile::encodeName(path);
@@ -124,25 +154,7 @@ bool writeWhole(const QString &path, const QByteArray &data, Durability durabili
         ::unlink(temporary.constData());
         return fail(code);
     }
-    // rename() replaces a link at the target itself, never what it points at.
-    if (::rename(temporary.constData(), target.constData()) != 0) {
-        const int code = errno;
-        ::unlink(temporary.constData());
-        return fail(code);
-    }
-    if (exists && S_ISLNK(existing.st_mode))
-        qCWarning(lcPaths) << "Replaced the link" << path << "by the app's own file; what it pointed at is left as it was";
-    // Until its folder is synced, the rename may not outlast a power loss: the old file, or none, would be back.
-    if (durability == Durability::Synced) {
-        const QByteArray folder = folderOf(target);
-        if (const int code = syncFolder(folder)) {
-            qCWarning(lcPaths).noquote() << folderNotSynced(folder, code) << "after writing" << path;
-            if (error)
-                *error = folderNotSynced(folder, code);
-            return false;
-        }
-    }
-    return true;
+    return putInPlace(temporary, path, exists && S_ISLNK(existing.st_mode), durability, error);
 }
 
 } // namespace
@@ -157,25 +169,26 @@ bool writeScratchFile(const QString &path, const QByteArray &data, QString *erro
     return writeWhole(path, data, Durability::Scratch, error);
 }
 
-bool syncWrittenFile(const QString &path, QString *error)
+bool placeWrittenFile(const QString &written, const QString &path, QString *error)
 {
-    const QByteArray file = QFile::encodeName(path);
-    const int fd = ::open(file.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    int code = fd < 0 ? errno : syncDescriptor(fd, false);
+    const QByteArray temporary = QFile::encodeName(written);
+    struct stat existing {};
+    const bool exists = ::lstat(QFile::encodeName(path).constData(), &existing) == 0;
+    const int fd = ::open(temporary.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    int code = fd < 0 ? errno : 0;
+    if (!code && exists && S_ISREG(existing.st_mode) && ::fchmod(fd, existing.st_mode & 07777) != 0)
+        code = errno;
+    if (!code)
+        code = syncDescriptor(fd, false);
     if (fd >= 0)
         ::close(fd);
     if (code) {
+        ::unlink(temporary.constData());
         if (error)
             *error = describe(code);
         return false;
     }
-    const QByteArray folder = folderOf(file);
-    if ((code = syncFolder(folder))) {
-        if (error)
-            *error = folderNotSynced(folder, code);
-        return false;
-    }
-    return true;
+    return putInPlace(temporary, path, exists && S_ISLNK(existing.st_mode), Durability::Synced, error);
 }
 
 bool syncFileSystemOf(const QString &path, QString *error)

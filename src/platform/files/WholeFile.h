@@ -28,11 +28,13 @@ bool writeWholeFile(const QString &path, const QByteArray &data, QString *error 
 bool writeScratchFile(const QString &path, const QByteArray &data, QString *error = nullptr);
 
 /**
- * Syncs a file that another writer put in place (a library that writes and renames files of its
- * own), then its folder, as writeWholeFile() does after its rename. False, with why in `error`,
- * when the file cannot be opened or synced.
+ * Puts in place, as writeWholeFile() does, a file that another writer (a library that writes
+ * files of its own) wrote whole at `written`, a name temporaryNameFor() gave beside `path`: synced,
+ * given the permissions of a file at `path`, renamed over it (a link there is replaced, never
+ * written through), then its folder synced. A failure before the rename removes `written` and
+ * leaves `path` as it was. False, with why in `error`, when any of it fails.
  */
-bool syncWrittenFile(const QString &path, QString *error = nullptr);
+bool placeWrittenFile(const QString &written, const QString &path, QString *error = nullptr);
 
 /**
  * Writes out everything written so far to the file system that holds `path`, file data and
