@@ -20,6 +20,7 @@
 
 #include <QFile>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QImage>
 #include <QImageReader>
@@ -782,6 +783,62 @@ TEST_F(NewUserScreens, SecondaryTextAndPhotoLabelsReadAtAA)
     EXPECT_GE(contrast(deleteColor, behindLabel), 4.5) << deleteColor.name().toStdString();
     EXPECT_GE(contrast(Qt::white, behindLabel), 4.5);
     shoot(QStringLiteral("issue-photo-bar"));
+}
+
+// A description or a comment of several lines shows its first line cut to the row's width, at
+// every width: on a phone, once the window has widened, and in a row made while it is wide.
+TEST_F(NewUserScreens, ARowWithALineBreakShowsItsFirstLineToTheWidth)
+{
+    const QString firstLine = QStringLiteral("Second fix and snagging of the east wing, upper floors and stair cores");
+    const QString text = firstLine + QStringLiteral("\nthen the basement");
+    const auto addProjectDescribed = [&](const QString &title) {
+        CreateProjectInfo info;
+        info.title = title;
+        info.description = text;
+        return await(store()->createProject(info)).value();
+    };
+    const auto addIssueWithComment = [&](const QString &projectId, const QString &title) {
+        ASSERT_TRUE(await(store()->createIssue(projectId, title, text, std::nullopt)));
+    };
+    // Cut to a narrow label, it still fills it; a label with room shows the whole first line.
+    const auto expectShownToWidth = [&](const QString &name, QQuickItem *root, int labels, bool wide) {
+        QList<QQuickItem *> shown;
+        ASSERT_TRUE(waitUntil([&] { return (shown = driver.findAll(name, root)).size() == labels; })) << name.toStdString();
+        ASSERT_TRUE(test::settle(driver.window));
+        for (QQuickItem *label : std::as_const(shown)) {
+            const qreal needed = QFontMetricsF(label->property("font").value<QFont>()).horizontalAdvance(firstLine);
+            const qreal drawn = label->property("contentWidth").toReal();
+            if (wide) {
+                ASSERT_GT(label->width(), needed + 20) << name.toStdString();
+                EXPECT_GE(drawn, needed) << name.toStdString() << " shows " << drawn << " of " << label->width();
+            } else {
+                ASSERT_LT(label->width(), needed) << name.toStdString();
+                EXPECT_GT(drawn, label->width() - 30) << name.toStdString() << " shows " << drawn << " of " << label->width();
+            }
+        }
+    };
+    const QString id = addProjectDescribed(QStringLiteral("Riverside"));
+    addIssueWithComment(id, QStringLiteral("Crack"));
+    refetch(1);
+    expectShownToWidth(QStringLiteral("project_list_item_description"), list, 1, false);
+    QQuickItem *details = openProject(QStringLiteral("Riverside"));
+    ASSERT_NE(details, nullptr);
+    expectShownToWidth(QStringLiteral("issue_row_comment"), details, 1, false);
+
+    driver.window->resize(1366, 900);
+    expectShownToWidth(QStringLiteral("issue_row_comment"), details, 1, true);
+    addIssueWithComment(id, QStringLiteral("Leak"));
+    details->findChild<ProjectDetailsViewModel *>()->loadProjectDetails();
+    expectShownToWidth(QStringLiteral("issue_row_comment"), details, 2, true);
+    shoot(QStringLiteral("line-break-issue-rows"));
+
+    back(details);
+    ASSERT_EQ(driver.waitForPage(QStringLiteral("projectsPage")), list);
+    expectShownToWidth(QStringLiteral("project_list_item_description"), list, 1, true);
+    addProjectDescribed(QStringLiteral("Harbour"));
+    refetch(2);
+    expectShownToWidth(QStringLiteral("project_list_item_description"), list, 2, true);
+    shoot(QStringLiteral("line-break-project-rows"));
 }
 
 TEST_F(NewUserScreens, AFullSizePhotographUpTo200MPIsKeptAndLargerOnesAreTold)
