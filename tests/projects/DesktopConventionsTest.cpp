@@ -1,8 +1,9 @@
 // The project screens under a desktop's keyboard, driven through the shipped app: a button the
 // keyboard reaches shows it and takes Return and Enter, the form opens on its title and its date
-// is set without the mouse, Escape empties the search first; and a batch import that fails in
-// part says which files failed.
+// is set without the mouse (the calendar opening on its day), Escape empties the search first;
+// and a batch import that fails in part says which files failed.
 #include "AppDriver.h"
+#include "Popups.h"
 
 #include "foundation/images/ImageProcessing.h"
 #include "foundation/store/ProjectListDataSource.h"
@@ -32,11 +33,11 @@ protected:
         listViewModel = list->findChild<ProjectListViewModel *>();
     }
 
-    void addProject(const QString &title)
+    QString addProject(const QString &title)
     {
         CreateProjectInfo info;
         info.title = title;
-        ASSERT_TRUE(await(AppContainer::shared().projectListDataSource()->createProject(info)));
+        return await(AppContainer::shared().projectListDataSource()->createProject(info)).value();
     }
 
     void refetch(int expectedRows)
@@ -305,6 +306,75 @@ TEST_F(DesktopConventions, TheFormOpensOnItsTitleAndTheKeyboardSetsAndClearsTheD
     EXPECT_TRUE(waitUntil([&] { return months->hasActiveFocus(); })) << "the click gave the wheel the keyboard";
     QTest::keyClick(driver.window, Qt::Key_Down);
     EXPECT_TRUE(waitUntil([&] { return months->property("currentIndex").toInt() == (before + 1) % 12; }));
+}
+
+// The calendar opens with the keyboard on the day it shows, so the arrows and Return work at
+// once; Return or Enter on the month or the year wheel goes back to the days, the keyboard on them.
+TEST_F(DesktopConventions, TheCalendarOpensOnItsDayAndAWheelsReturnGoesBackToTheDays)
+{
+    driver.tap(driver.waitForItem(QStringLiteral("empty_create_project_button"), list));
+    QQuickItem *form = driver.waitForPage(QStringLiteral("createOrEditProjectPage"));
+    ASSERT_NE(form, nullptr);
+    auto *formViewModel = form->property("viewModel").value<QObject *>();
+    const auto pickedDate = [&] { return formViewModel->property("projectDate").toDateTime().date(); };
+    QQuickItem *date = driver.find(QStringLiteral("project_date"), form);
+    ASSERT_TRUE(tabTo(date, 3));
+    const auto openCalendar = [&]() -> QQuickItem * {
+        EXPECT_TRUE(waitUntil([&] { return reached(date); })) << "the keyboard is on the date";
+        QTest::keyClick(driver.window, Qt::Key_Return);
+        if (!test::waitForOpenPopup(driver.window, QStringLiteral("date_picker_popover")))
+            return nullptr;
+        QQuickItem *grid = driver.find(QStringLiteral("date_picker_grid"));
+        EXPECT_TRUE(grid && grid->hasActiveFocus()) << "the days have the keyboard";
+        return grid;
+    };
+    // The cursor stands on the day shown selected: today, with no date set.
+    ASSERT_NE(openCalendar(), nullptr);
+    const QDate today = QDate::currentDate();
+    QQuickItem *cursor = driver.find(QStringLiteral("date_picker_day_cursor"));
+    ASSERT_NE(cursor, nullptr) << "a day is marked";
+    EXPECT_EQ(cursor->parentItem()->property("day").toInt(), today.day());
+    shoot(QStringLiteral("keyboard-calendar-opened"));
+    QTest::keyClick(driver.window, Qt::Key_Right);
+    QTest::keyClick(driver.window, Qt::Key_Down);
+    QTest::keyClick(driver.window, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !popupOpen(QStringLiteral("date_picker_popover")); })) << "Return picked the day";
+    EXPECT_EQ(pickedDate(), today.addDays(8));
+
+    const struct
+    {
+        const char *wheel;
+        Qt::Key turn;
+        Qt::Key back;
+        Qt::KeyboardModifiers modifiers;
+        int months; // the turn of the month wheel (a wheel: December goes on to January)
+        int years;
+    } wheels[] = {
+        {"date_picker_month_wheel", Qt::Key_Down, Qt::Key_Return, Qt::NoModifier, 1, 0},
+        {"date_picker_year_wheel", Qt::Key_Up, Qt::Key_Enter, Qt::KeypadModifier, 0, -1},
+    };
+    for (const auto &c : wheels) {
+        SCOPED_TRACE(c.wheel);
+        const QDate before = pickedDate();
+        QQuickItem *grid = openCalendar();
+        ASSERT_NE(grid, nullptr);
+        QQuickItem *month = driver.find(QStringLiteral("date_picker_month"));
+        ASSERT_TRUE(tabTo(month, 5));
+        QTest::keyClick(driver.window, Qt::Key_Return);
+        QQuickItem *wheel = driver.waitForItem(QString::fromLatin1(c.wheel));
+        ASSERT_NE(wheel, nullptr);
+        ASSERT_TRUE(tabTo(wheel, 3));
+        const int index = wheel->property("currentIndex").toInt();
+        QTest::keyClick(driver.window, c.turn);
+        ASSERT_TRUE(waitUntil([&] { return wheel->property("currentIndex").toInt() != index; }));
+        QTest::keyClick(driver.window, c.back, c.modifiers);
+        ASSERT_TRUE(waitUntil([&] { return grid->isVisible() && grid->hasActiveFocus(); })) << "back on the days";
+        EXPECT_EQ(driver.find(QString::fromLatin1(c.wheel)), nullptr);
+        // The keyboard's day is the first of the month now shown.
+        QTest::keyClick(driver.window, Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return !popupOpen(QStringLiteral("date_picker_popover")); }));
+        EXPECT_EQ(pickedDate(), QDate(before.year() + c.years, (before.month() - 1 + c.months) % 12 + 1, 1));
+    }
 }
 
 // Escape in the search field empties it and brings every project back; the next Escape does

@@ -112,6 +112,8 @@ AbstractButton {
             shownMonth = root.shownDate.getMonth()
             shownYear = root.shownDate.getFullYear()
             choosingMonth = false
+            // The keyboard starts on the day shown, so that the arrows and Return work at once.
+            days.focus = true
             place()
         }
 
@@ -212,6 +214,11 @@ AbstractButton {
                     if (popover.choosingMonth)
                         popover.showMonth(month, year)
                 }
+                // Return on a wheel: back to the days, with the keyboard.
+                onDone: {
+                    popover.choosingMonth = false
+                    days.forceActiveFocus()
+                }
             }
 
             DayOfWeekRow {
@@ -227,6 +234,7 @@ AbstractButton {
             }
 
             CalendarMonthGrid {
+                id: days
                 objectName: "date_picker_grid"
                 visible: !popover.choosingMonth
                 Layout.fillWidth: true
