@@ -377,6 +377,96 @@ TEST_F(DesktopConventions, TheCalendarOpensOnItsDayAndAWheelsReturnGoesBackToThe
     }
 }
 
+// Tab goes through the project screen in the order it is seen, each stop scrolled into view: the
+// bar at the top, the photo strip, the buttons that make issues, then the issues; Shift+Tab goes
+// back the same way. On the strip the arrows move through the photographs, and Return opens the
+// one shown as a tap does.
+TEST_F(DesktopConventions, TabGoesThroughTheProjectScreenInTheOrderItIsSeen)
+{
+    const QString id = addProject(QStringLiteral("Depot"));
+    auto store = AppContainer::shared().projectListDataSource();
+    for (int i = 0; i < 2; ++i) {
+        QImage photo(480, 360, QImage::Format_RGB32);
+        photo.fill(QColor::fromHsv(i * 120, 160, 200));
+        ASSERT_TRUE(await(store->addIssueWithImage(id, photo)));
+    }
+    // More issues than the screen holds.
+    for (int i = 0; i < 8; ++i)
+        ASSERT_TRUE(await(store->createIssue(id, std::nullopt, std::nullopt, std::nullopt)));
+    refetch(1);
+    QQuickItem *details = openProject(QStringLiteral("Depot"));
+    ASSERT_NE(details, nullptr);
+    QQuickItem *strip = driver.waitForItem(QStringLiteral("photo_strip"), details);
+    ASSERT_NE(strip, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return strip->property("count").toInt() == 2; }));
+    QQuickItem *issues = driver.find(QStringLiteral("issue_list"), details);
+
+    QStringList stops{QStringLiteral("navigation_back_button"), QStringLiteral("report_button"),
+                      QStringLiteral("edit_project_button"), QStringLiteral("photo_strip")};
+    // Camera only where there is a camera.
+    if (!driver.find(QStringLiteral("camera_button"), details)->property("unavailable").toBool())
+        stops << QStringLiteral("camera_button");
+    stops << QStringLiteral("import_button") << QStringLiteral("create_issue_button")
+          << QStringLiteral("batch_import_button") << QStringLiteral("issue_list");
+    // The innermost of the stops that holds the keyboard.
+    const auto stopItem = [&]() -> QQuickItem * {
+        for (QQuickItem *item = driver.window->activeFocusItem(); item; item = item->parentItem()) {
+            if (stops.contains(item->objectName()))
+                return item;
+        }
+        return nullptr;
+    };
+    const auto stop = [&] { return stopItem() ? stopItem()->objectName() : QString(); };
+    // What the keyboard is on lies within the scrolled screen: for the issues, the marked one.
+    const auto inView = [&] {
+        QQuickItem *item = stopItem();
+        if (item == issues)
+            item = issues->property("currentItem").value<QQuickItem *>();
+        if (!item || !issues->isAncestorOf(item))
+            return item != nullptr;
+        return issues->mapRectToScene(issues->boundingRect()).contains(item->mapRectToScene(item->boundingRect()));
+    };
+    for (int presses = 0; presses < 12 && stop() != stops.constFirst(); ++presses) {
+        QTest::keyClick(driver.window, Qt::Key_Tab);
+        test::deliverQueuedEvents();
+    }
+    ASSERT_EQ(stop(), stops.constFirst());
+    // Scrolled down to the issues.
+    QMetaObject::invokeMethod(issues, "positionViewAtEnd");
+    ASSERT_TRUE(test::settle(driver.window));
+    ASSERT_FALSE(issues->mapRectToScene(issues->boundingRect()).intersects(strip->mapRectToScene(strip->boundingRect())));
+    const auto press = [&](Qt::Key key, const QString &next) {
+        QTest::keyClick(driver.window, key);
+        EXPECT_TRUE(waitUntil([&] { return stop() == next; }))
+            << (key == Qt::Key_Tab ? "Tab" : "Shift+Tab") << " reaches " << next.toStdString() << ", not "
+            << stop().toStdString();
+        EXPECT_TRUE(waitUntil(inView)) << next.toStdString() << " is in view";
+    };
+    for (qsizetype i = 1; i < stops.size(); ++i)
+        press(Qt::Key_Tab, stops.at(i));
+    EXPECT_TRUE(waitUntil([&] { return driver.find(QStringLiteral("issue_row_focus"), details) != nullptr; }))
+        << "the first issue is marked";
+    EXPECT_EQ(issues->property("currentIndex").toInt(), 0);
+    for (qsizetype i = stops.size() - 2; i >= 0; --i)
+        press(Qt::Key_Backtab, stops.at(i));
+    ASSERT_FALSE(::testing::Test::HasFailure());
+
+    // On the strip: its photograph shown is marked, the arrows move on, Return opens the one shown.
+    press(Qt::Key_Tab, stops.at(1));
+    press(Qt::Key_Tab, stops.at(2));
+    press(Qt::Key_Tab, QStringLiteral("photo_strip"));
+    EXPECT_TRUE(waitUntil([&] { return driver.find(QStringLiteral("photo_strip_focus"), strip) != nullptr; }));
+    QTest::keyClick(driver.window, Qt::Key_Right);
+    ASSERT_TRUE(waitUntil([&] { return strip->property("currentIndex").toInt() == 1; }));
+    QQuickItem *pages = driver.find(QStringLiteral("photo_strip_pages"), strip);
+    ASSERT_TRUE(waitUntil([&] { return qAbs(pages->property("contentX").toReal() - pages->width()) < 1; }));
+    shoot(QStringLiteral("keyboard-photo-strip"));
+    QTest::keyClick(driver.window, Qt::Key_Return);
+    QQuickItem *viewer = driver.waitForPage(QStringLiteral("full_screen_image_viewer"));
+    ASSERT_NE(viewer, nullptr) << "Return opened the photograph";
+    EXPECT_EQ(driver.evaluate(viewer, QStringLiteral("value.issueTitle")).toString(), QStringLiteral("Issue 2"));
+}
+
 // Escape in the search field empties it and brings every project back; the next Escape does
 // what it does elsewhere on the list (nothing: it is the first screen).
 TEST_F(DesktopConventions, EscapeEmptiesTheSearchFirst)

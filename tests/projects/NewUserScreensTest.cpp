@@ -1084,15 +1084,17 @@ TEST_F(NewUserScreens, TheArrowsAndEnterOpenProjectsAndIssues)
     EXPECT_EQ(driver.find(QStringLiteral("project_details_title"), details)->property("text").toString(), chosen);
 
     QQuickItem *issues = driver.waitForItem(QStringLiteral("issue_list"), details);
-    for (int presses = 0; presses < 20 && !issues->hasActiveFocus(); ++presses)
+    for (int presses = 0; presses < 20 && driver.window->activeFocusItem() != issues; ++presses) {
         QTest::keyClick(driver.window, Qt::Key_Tab);
-    ASSERT_TRUE(issues->hasActiveFocus()) << "Tab reaches the issues";
+        test::deliverQueuedEvents();
+    }
+    ASSERT_EQ(driver.window->activeFocusItem(), issues) << "Tab reaches the issues";
     QTest::keyClick(driver.window, Qt::Key_Down);
     QTest::keyClick(driver.window, Qt::Key_Down);
     ASSERT_EQ(issues->property("currentIndex").toInt(), 2);
     shoot(QStringLiteral("issues-keyboard-focus"));
-    // From the rows, Tab goes on to the buttons that make issues (Camera only where there is a
-    // camera), and Shift+Tab comes back to the rows.
+    // From the rows, Shift+Tab goes back to the buttons that make issues above them (Camera only
+    // where there is a camera), and Tab comes back to the rows.
     const auto keyboardOn = [&](const char *name) {
         for (QQuickItem *item = driver.window->activeFocusItem(); item; item = item->parentItem()) {
             if (item->objectName() == QLatin1String(name))
@@ -1106,14 +1108,16 @@ TEST_F(NewUserScreens, TheArrowsAndEnterOpenProjectsAndIssues)
         buttons.prepend(QStringLiteral("camera_button"));
     // The rows are marked only while the keyboard is on them.
     const auto rowsMarked = [&] { return driver.find(QStringLiteral("issue_row_focus"), details) != nullptr; };
-    for (const QString &button : buttons) {
-        QTest::keyClick(driver.window, Qt::Key_Tab);
-        EXPECT_TRUE(waitUntil([&] { return keyboardOn(qPrintable(button)); })) << button.toStdString();
-        EXPECT_FALSE(rowsMarked()) << button.toStdString();
-    }
-    for (qsizetype back = 0; back < buttons.size(); ++back)
+    for (auto button = buttons.crbegin(); button != buttons.crend(); ++button) {
         QTest::keyClick(driver.window, Qt::Key_Backtab);
-    ASSERT_TRUE(waitUntil([&] { return keyboardOn("issue_list"); })) << "Shift+Tab goes back to the issues";
+        EXPECT_TRUE(waitUntil([&] { return keyboardOn(qPrintable(*button)); })) << button->toStdString();
+        EXPECT_FALSE(rowsMarked()) << button->toStdString();
+    }
+    for (qsizetype on = 0; on < buttons.size(); ++on) {
+        QTest::keyClick(driver.window, Qt::Key_Tab);
+        test::deliverQueuedEvents();
+    }
+    ASSERT_TRUE(waitUntil([&] { return driver.window->activeFocusItem() == issues; })) << "Tab goes back to the issues";
     ASSERT_EQ(issues->property("currentIndex").toInt(), 2);
     EXPECT_TRUE(rowsMarked());
     const QString issueId = details->findChild<ProjectDetailsViewModel *>()->issues()->issueIdAt(2);
