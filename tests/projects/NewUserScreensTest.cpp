@@ -729,6 +729,26 @@ TEST_F(NewUserScreens, TheDateRowOpensAnywhereClosesOnAPickAndChangesMonthAndYea
     EXPECT_EQ(formViewModel->property("projectDate").toDateTime().date(), QDate(2019, 7, 14));
 }
 
+// On a phone's sheet the calendar's title stands whole beside every month's name.
+TEST_F(NewUserScreens, OnAPhoneTheCalendarShowsItsTitleBesideEveryMonth)
+{
+    driver.tap(driver.waitForItem(QStringLiteral("empty_create_project_button"), list));
+    QQuickItem *form = driver.waitForPage(QStringLiteral("createOrEditProjectPage"));
+    ASSERT_NE(form, nullptr);
+    driver.tap(driver.find(QStringLiteral("date_picker_value"), form));
+    ASSERT_TRUE(popupReady(QStringLiteral("date_picker_popover")));
+    QQuickItem *title = driver.find(QStringLiteral("date_picker_title"));
+    QQuickItem *month = driver.find(QStringLiteral("date_picker_month"));
+    ASSERT_TRUE(title && month);
+    for (int shown = 0; shown < 12; ++shown) {
+        settle();
+        const QString name = month->property("text").toString();
+        EXPECT_FALSE(title->property("truncated").toBool()) << name.toStdString();
+        EXPECT_GE(month->width(), month->implicitWidth()) << name.toStdString();
+        driver.tap(driver.find(QStringLiteral("date_picker_next_month")));
+    }
+}
+
 TEST_F(NewUserScreens, EscapeClosesTheDialogFirstThenGoesBack)
 {
     const QString id = addProject(QStringLiteral("Depot"));

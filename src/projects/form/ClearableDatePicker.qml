@@ -150,9 +150,12 @@ AbstractButton {
 
             RowLayout {
                 Layout.fillWidth: true
+                // Room on a phone's sheet for the title beside the longest month.
+                spacing: 0
 
                 // The title gives way first on a narrow sheet.
                 Label {
+                    objectName: "date_picker_title"
                     text: root.title
                     font.pixelSize: 15
                     opacity: 0.6
@@ -163,6 +166,7 @@ AbstractButton {
                 }
                 ToolButton {
                     objectName: "date_picker_previous_month"
+                    Layout.preferredWidth: 40
                     text: "‹"
                     font.pixelSize: 22
                     Accessible.name: "Previous Month"
@@ -188,6 +192,7 @@ AbstractButton {
                 }
                 ToolButton {
                     objectName: "date_picker_next_month"
+                    Layout.preferredWidth: 40
                     text: "›"
                     font.pixelSize: 22
                     Accessible.name: "Next Month"
