@@ -383,6 +383,7 @@ TEST_F(DesktopConventions, TheCalendarOpensOnItsDayAndAWheelsReturnGoesBackToThe
 // one shown as a tap does.
 TEST_F(DesktopConventions, TabGoesThroughTheProjectScreenInTheOrderItIsSeen)
 {
+    driver.window->resize(390, 844);
     const QString id = addProject(QStringLiteral("Depot"));
     auto store = AppContainer::shared().projectListDataSource();
     for (int i = 0; i < 2; ++i) {

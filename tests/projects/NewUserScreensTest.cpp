@@ -732,6 +732,7 @@ TEST_F(NewUserScreens, TheDateRowOpensAnywhereClosesOnAPickAndChangesMonthAndYea
 // On a phone's sheet the calendar's title stands whole beside every month's name.
 TEST_F(NewUserScreens, OnAPhoneTheCalendarShowsItsTitleBesideEveryMonth)
 {
+    driver.window->resize(390, 844);
     driver.tap(driver.waitForItem(QStringLiteral("empty_create_project_button"), list));
     QQuickItem *form = driver.waitForPage(QStringLiteral("createOrEditProjectPage"));
     ASSERT_NE(form, nullptr);
@@ -837,6 +838,7 @@ TEST_F(NewUserScreens, ARowWithALineBreakShowsItsFirstLineToTheWidth)
             }
         }
     };
+    driver.window->resize(390, 844);
     const QString id = addProjectDescribed(QStringLiteral("Riverside"));
     addIssueWithComment(id, QStringLiteral("Crack"));
     refetch(1);
