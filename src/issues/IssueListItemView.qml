@@ -62,16 +62,13 @@ Item {
             elide: Text.ElideRight
         }
 
-        Label {
+        OneLineLabel {
             objectName: "issue_row_comment"
             width: parent.width
             visible: root.issue.hasComment
-            text: root.issue.comment
-            textFormat: Text.PlainText
+            fullText: root.issue.comment
             font.pixelSize: 13
             color: SystemColors.secondaryLabel
-            maximumLineCount: 1
-            elide: Text.ElideRight
         }
 
         Label {

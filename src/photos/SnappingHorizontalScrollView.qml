@@ -7,7 +7,9 @@ import Plumbrook.Photos
 // The photo strip: one page per photograph record, snapping one page at a
 // time, page dots when there is more than one, the issue title over each
 // picture. A tap pushes the full-screen viewer for that record; a drawing
-// saved there comes back through saveDrawing(record, data).
+// saved there comes back through saveDrawing(record, data). The strip is one
+// Tab stop: the arrows move through the photographs, and Return or Enter opens
+// the one shown as a tap does.
 Item {
     id: root
 
@@ -66,6 +68,22 @@ Item {
         imageFit: root.imageFit
         backdropColor: root.backdropColor
         onPageTapped: (record) => root.showImageViewer = record
+
+        activeFocusOnTab: count > 0
+        keyNavigationEnabled: true
+        // The list keeps the keyboard itself, not its current page.
+        onCurrentItemChanged: {
+            if (currentItem)
+                currentItem.focus = false
+        }
+        Keys.onReturnPressed: openCurrent()
+        Keys.onEnterPressed: openCurrent()
+
+        // The pages follow the records' order.
+        function openCurrent() {
+            if (currentIndex >= 0 && currentIndex < root.images.length)
+                pageTapped(root.images[currentIndex])
+        }
 
         delegate: Item {
             id: page
@@ -137,6 +155,17 @@ Item {
                     anchors.fill: parent
                     radius: 6
                     color: page.list.backdropColor
+                }
+
+                // The photograph that Return opens, while the keyboard is on the strip.
+                Rectangle {
+                    objectName: "photo_strip_focus"
+                    anchors.fill: parent
+                    visible: page.ListView.isCurrentItem && page.list.activeFocus
+                    radius: 6
+                    color: "transparent"
+                    border.width: 3
+                    border.color: NamedColors.accentColor
                 }
 
                 TapHandler {

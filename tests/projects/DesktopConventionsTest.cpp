@@ -1,8 +1,9 @@
 // The project screens under a desktop's keyboard, driven through the shipped app: a button the
 // keyboard reaches shows it and takes Return and Enter, the form opens on its title and its date
-// is set without the mouse, Escape empties the search first; and a batch import that fails in
-// part says which files failed.
+// is set without the mouse (the calendar opening on its day), Escape empties the search first;
+// and a batch import that fails in part says which files failed.
 #include "AppDriver.h"
+#include "Popups.h"
 
 #include "foundation/images/ImageProcessing.h"
 #include "foundation/store/ProjectListDataSource.h"
@@ -32,11 +33,11 @@ protected:
         listViewModel = list->findChild<ProjectListViewModel *>();
     }
 
-    void addProject(const QString &title)
+    QString addProject(const QString &title)
     {
         CreateProjectInfo info;
         info.title = title;
-        ASSERT_TRUE(await(AppContainer::shared().projectListDataSource()->createProject(info)));
+        return await(AppContainer::shared().projectListDataSource()->createProject(info)).value();
     }
 
     void refetch(int expectedRows)
@@ -305,6 +306,166 @@ TEST_F(DesktopConventions, TheFormOpensOnItsTitleAndTheKeyboardSetsAndClearsTheD
     EXPECT_TRUE(waitUntil([&] { return months->hasActiveFocus(); })) << "the click gave the wheel the keyboard";
     QTest::keyClick(driver.window, Qt::Key_Down);
     EXPECT_TRUE(waitUntil([&] { return months->property("currentIndex").toInt() == (before + 1) % 12; }));
+}
+
+// The calendar opens with the keyboard on the day it shows, so the arrows and Return work at
+// once; Return or Enter on the month or the year wheel goes back to the days, the keyboard on them.
+TEST_F(DesktopConventions, TheCalendarOpensOnItsDayAndAWheelsReturnGoesBackToTheDays)
+{
+    driver.tap(driver.waitForItem(QStringLiteral("empty_create_project_button"), list));
+    QQuickItem *form = driver.waitForPage(QStringLiteral("createOrEditProjectPage"));
+    ASSERT_NE(form, nullptr);
+    auto *formViewModel = form->property("viewModel").value<QObject *>();
+    const auto pickedDate = [&] { return formViewModel->property("projectDate").toDateTime().date(); };
+    QQuickItem *date = driver.find(QStringLiteral("project_date"), form);
+    ASSERT_TRUE(tabTo(date, 3));
+    const auto openCalendar = [&]() -> QQuickItem * {
+        EXPECT_TRUE(waitUntil([&] { return reached(date); })) << "the keyboard is on the date";
+        QTest::keyClick(driver.window, Qt::Key_Return);
+        if (!test::waitForOpenPopup(driver.window, QStringLiteral("date_picker_popover")))
+            return nullptr;
+        QQuickItem *grid = driver.find(QStringLiteral("date_picker_grid"));
+        EXPECT_TRUE(grid && grid->hasActiveFocus()) << "the days have the keyboard";
+        return grid;
+    };
+    // The cursor stands on the day shown selected: today, with no date set.
+    ASSERT_NE(openCalendar(), nullptr);
+    const QDate today = QDate::currentDate();
+    QQuickItem *cursor = driver.find(QStringLiteral("date_picker_day_cursor"));
+    ASSERT_NE(cursor, nullptr) << "a day is marked";
+    EXPECT_EQ(cursor->parentItem()->property("day").toInt(), today.day());
+    shoot(QStringLiteral("keyboard-calendar-opened"));
+    QTest::keyClick(driver.window, Qt::Key_Right);
+    QTest::keyClick(driver.window, Qt::Key_Down);
+    QTest::keyClick(driver.window, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !popupOpen(QStringLiteral("date_picker_popover")); })) << "Return picked the day";
+    EXPECT_EQ(pickedDate(), today.addDays(8));
+
+    const struct
+    {
+        const char *wheel;
+        Qt::Key turn;
+        Qt::Key back;
+        Qt::KeyboardModifiers modifiers;
+        int months; // the turn of the month wheel (a wheel: December goes on to January)
+        int years;
+    } wheels[] = {
+        {"date_picker_month_wheel", Qt::Key_Down, Qt::Key_Return, Qt::NoModifier, 1, 0},
+        {"date_picker_year_wheel", Qt::Key_Up, Qt::Key_Enter, Qt::KeypadModifier, 0, -1},
+    };
+    for (const auto &c : wheels) {
+        SCOPED_TRACE(c.wheel);
+        const QDate before = pickedDate();
+        QQuickItem *grid = openCalendar();
+        ASSERT_NE(grid, nullptr);
+        QQuickItem *month = driver.find(QStringLiteral("date_picker_month"));
+        ASSERT_TRUE(tabTo(month, 5));
+        QTest::keyClick(driver.window, Qt::Key_Return);
+        QQuickItem *wheel = driver.waitForItem(QString::fromLatin1(c.wheel));
+        ASSERT_NE(wheel, nullptr);
+        ASSERT_TRUE(tabTo(wheel, 3));
+        const int index = wheel->property("currentIndex").toInt();
+        QTest::keyClick(driver.window, c.turn);
+        ASSERT_TRUE(waitUntil([&] { return wheel->property("currentIndex").toInt() != index; }));
+        QTest::keyClick(driver.window, c.back, c.modifiers);
+        ASSERT_TRUE(waitUntil([&] { return grid->isVisible() && grid->hasActiveFocus(); })) << "back on the days";
+        EXPECT_EQ(driver.find(QString::fromLatin1(c.wheel)), nullptr);
+        // The keyboard's day is the first of the month now shown.
+        QTest::keyClick(driver.window, Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return !popupOpen(QStringLiteral("date_picker_popover")); }));
+        EXPECT_EQ(pickedDate(), QDate(before.year() + c.years, (before.month() - 1 + c.months) % 12 + 1, 1));
+    }
+}
+
+// Tab goes through the project screen in the order it is seen, each stop scrolled into view: the
+// bar at the top, the photo strip, the buttons that make issues, then the issues; Shift+Tab goes
+// back the same way. On the strip the arrows move through the photographs, and Return opens the
+// one shown as a tap does.
+TEST_F(DesktopConventions, TabGoesThroughTheProjectScreenInTheOrderItIsSeen)
+{
+    driver.window->resize(390, 844);
+    const QString id = addProject(QStringLiteral("Depot"));
+    auto store = AppContainer::shared().projectListDataSource();
+    for (int i = 0; i < 2; ++i) {
+        QImage photo(480, 360, QImage::Format_RGB32);
+        photo.fill(QColor::fromHsv(i * 120, 160, 200));
+        ASSERT_TRUE(await(store->addIssueWithImage(id, photo)));
+    }
+    // More issues than the screen holds.
+    for (int i = 0; i < 8; ++i)
+        ASSERT_TRUE(await(store->createIssue(id, std::nullopt, std::nullopt, std::nullopt)));
+    refetch(1);
+    QQuickItem *details = openProject(QStringLiteral("Depot"));
+    ASSERT_NE(details, nullptr);
+    QQuickItem *strip = driver.waitForItem(QStringLiteral("photo_strip"), details);
+    ASSERT_NE(strip, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return strip->property("count").toInt() == 2; }));
+    QQuickItem *issues = driver.find(QStringLiteral("issue_list"), details);
+
+    QStringList stops{QStringLiteral("navigation_back_button"), QStringLiteral("report_button"),
+                      QStringLiteral("edit_project_button"), QStringLiteral("photo_strip")};
+    // Camera only where there is a camera.
+    if (!driver.find(QStringLiteral("camera_button"), details)->property("unavailable").toBool())
+        stops << QStringLiteral("camera_button");
+    stops << QStringLiteral("import_button") << QStringLiteral("create_issue_button")
+          << QStringLiteral("batch_import_button") << QStringLiteral("issue_list");
+    // The innermost of the stops that holds the keyboard.
+    const auto stopItem = [&]() -> QQuickItem * {
+        for (QQuickItem *item = driver.window->activeFocusItem(); item; item = item->parentItem()) {
+            if (stops.contains(item->objectName()))
+                return item;
+        }
+        return nullptr;
+    };
+    const auto stop = [&] { return stopItem() ? stopItem()->objectName() : QString(); };
+    // What the keyboard is on lies within the scrolled screen: for the issues, the marked one.
+    const auto inView = [&] {
+        QQuickItem *item = stopItem();
+        if (item == issues)
+            item = issues->property("currentItem").value<QQuickItem *>();
+        if (!item || !issues->isAncestorOf(item))
+            return item != nullptr;
+        return issues->mapRectToScene(issues->boundingRect()).contains(item->mapRectToScene(item->boundingRect()));
+    };
+    for (int presses = 0; presses < 12 && stop() != stops.constFirst(); ++presses) {
+        QTest::keyClick(driver.window, Qt::Key_Tab);
+        test::deliverQueuedEvents();
+    }
+    ASSERT_EQ(stop(), stops.constFirst());
+    // Scrolled down to the issues.
+    QMetaObject::invokeMethod(issues, "positionViewAtEnd");
+    ASSERT_TRUE(test::settle(driver.window));
+    ASSERT_FALSE(issues->mapRectToScene(issues->boundingRect()).intersects(strip->mapRectToScene(strip->boundingRect())));
+    const auto press = [&](Qt::Key key, const QString &next) {
+        QTest::keyClick(driver.window, key);
+        EXPECT_TRUE(waitUntil([&] { return stop() == next; }))
+            << (key == Qt::Key_Tab ? "Tab" : "Shift+Tab") << " reaches " << next.toStdString() << ", not "
+            << stop().toStdString();
+        EXPECT_TRUE(waitUntil(inView)) << next.toStdString() << " is in view";
+    };
+    for (qsizetype i = 1; i < stops.size(); ++i)
+        press(Qt::Key_Tab, stops.at(i));
+    EXPECT_TRUE(waitUntil([&] { return driver.find(QStringLiteral("issue_row_focus"), details) != nullptr; }))
+        << "the first issue is marked";
+    EXPECT_EQ(issues->property("currentIndex").toInt(), 0);
+    for (qsizetype i = stops.size() - 2; i >= 0; --i)
+        press(Qt::Key_Backtab, stops.at(i));
+    ASSERT_FALSE(::testing::Test::HasFailure());
+
+    // On the strip: its photograph shown is marked, the arrows move on, Return opens the one shown.
+    press(Qt::Key_Tab, stops.at(1));
+    press(Qt::Key_Tab, stops.at(2));
+    press(Qt::Key_Tab, QStringLiteral("photo_strip"));
+    EXPECT_TRUE(waitUntil([&] { return driver.find(QStringLiteral("photo_strip_focus"), strip) != nullptr; }));
+    QTest::keyClick(driver.window, Qt::Key_Right);
+    ASSERT_TRUE(waitUntil([&] { return strip->property("currentIndex").toInt() == 1; }));
+    QQuickItem *pages = driver.find(QStringLiteral("photo_strip_pages"), strip);
+    ASSERT_TRUE(waitUntil([&] { return qAbs(pages->property("contentX").toReal() - pages->width()) < 1; }));
+    shoot(QStringLiteral("keyboard-photo-strip"));
+    QTest::keyClick(driver.window, Qt::Key_Return);
+    QQuickItem *viewer = driver.waitForPage(QStringLiteral("full_screen_image_viewer"));
+    ASSERT_NE(viewer, nullptr) << "Return opened the photograph";
+    EXPECT_EQ(driver.evaluate(viewer, QStringLiteral("value.issueTitle")).toString(), QStringLiteral("Issue 2"));
 }
 
 // Escape in the search field empties it and brings every project back; the next Escape does

@@ -20,6 +20,7 @@
 
 #include <QFile>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QImage>
 #include <QImageReader>
@@ -728,6 +729,27 @@ TEST_F(NewUserScreens, TheDateRowOpensAnywhereClosesOnAPickAndChangesMonthAndYea
     EXPECT_EQ(formViewModel->property("projectDate").toDateTime().date(), QDate(2019, 7, 14));
 }
 
+// On a phone's sheet the calendar's title stands whole beside every month's name.
+TEST_F(NewUserScreens, OnAPhoneTheCalendarShowsItsTitleBesideEveryMonth)
+{
+    driver.window->resize(390, 844);
+    driver.tap(driver.waitForItem(QStringLiteral("empty_create_project_button"), list));
+    QQuickItem *form = driver.waitForPage(QStringLiteral("createOrEditProjectPage"));
+    ASSERT_NE(form, nullptr);
+    driver.tap(driver.find(QStringLiteral("date_picker_value"), form));
+    ASSERT_TRUE(popupReady(QStringLiteral("date_picker_popover")));
+    QQuickItem *title = driver.find(QStringLiteral("date_picker_title"));
+    QQuickItem *month = driver.find(QStringLiteral("date_picker_month"));
+    ASSERT_TRUE(title && month);
+    for (int shown = 0; shown < 12; ++shown) {
+        settle();
+        const QString name = month->property("text").toString();
+        EXPECT_FALSE(title->property("truncated").toBool()) << name.toStdString();
+        EXPECT_GE(month->width(), month->implicitWidth()) << name.toStdString();
+        driver.tap(driver.find(QStringLiteral("date_picker_next_month")));
+    }
+}
+
 TEST_F(NewUserScreens, EscapeClosesTheDialogFirstThenGoesBack)
 {
     const QString id = addProject(QStringLiteral("Depot"));
@@ -782,6 +804,63 @@ TEST_F(NewUserScreens, SecondaryTextAndPhotoLabelsReadAtAA)
     EXPECT_GE(contrast(deleteColor, behindLabel), 4.5) << deleteColor.name().toStdString();
     EXPECT_GE(contrast(Qt::white, behindLabel), 4.5);
     shoot(QStringLiteral("issue-photo-bar"));
+}
+
+// A description or a comment of several lines shows its first line cut to the row's width, at
+// every width: on a phone, once the window has widened, and in a row made while it is wide.
+TEST_F(NewUserScreens, ARowWithALineBreakShowsItsFirstLineToTheWidth)
+{
+    const QString firstLine = QStringLiteral("Second fix and snagging of the east wing, upper floors and stair cores");
+    const QString text = firstLine + QStringLiteral("\nthen the basement");
+    const auto addProjectDescribed = [&](const QString &title) {
+        CreateProjectInfo info;
+        info.title = title;
+        info.description = text;
+        return await(store()->createProject(info)).value();
+    };
+    const auto addIssueWithComment = [&](const QString &projectId, const QString &title) {
+        ASSERT_TRUE(await(store()->createIssue(projectId, title, text, std::nullopt)));
+    };
+    // Cut to a narrow label, it still fills it; a label with room shows the whole first line.
+    const auto expectShownToWidth = [&](const QString &name, QQuickItem *root, int labels, bool wide) {
+        QList<QQuickItem *> shown;
+        ASSERT_TRUE(waitUntil([&] { return (shown = driver.findAll(name, root)).size() == labels; })) << name.toStdString();
+        ASSERT_TRUE(test::settle(driver.window));
+        for (QQuickItem *label : std::as_const(shown)) {
+            const qreal needed = QFontMetricsF(label->property("font").value<QFont>()).horizontalAdvance(firstLine);
+            const qreal drawn = label->property("contentWidth").toReal();
+            if (wide) {
+                ASSERT_GT(label->width(), needed + 20) << name.toStdString();
+                EXPECT_GE(drawn, needed) << name.toStdString() << " shows " << drawn << " of " << label->width();
+            } else {
+                ASSERT_LT(label->width(), needed) << name.toStdString();
+                EXPECT_GT(drawn, label->width() - 30) << name.toStdString() << " shows " << drawn << " of " << label->width();
+            }
+        }
+    };
+    driver.window->resize(390, 844);
+    const QString id = addProjectDescribed(QStringLiteral("Riverside"));
+    addIssueWithComment(id, QStringLiteral("Crack"));
+    refetch(1);
+    expectShownToWidth(QStringLiteral("project_list_item_description"), list, 1, false);
+    QQuickItem *details = openProject(QStringLiteral("Riverside"));
+    ASSERT_NE(details, nullptr);
+    expectShownToWidth(QStringLiteral("issue_row_comment"), details, 1, false);
+
+    driver.window->resize(1366, 900);
+    expectShownToWidth(QStringLiteral("issue_row_comment"), details, 1, true);
+    addIssueWithComment(id, QStringLiteral("Leak"));
+    details->findChild<ProjectDetailsViewModel *>()->loadProjectDetails();
+    expectShownToWidth(QStringLiteral("issue_row_comment"), details, 2, true);
+    shoot(QStringLiteral("line-break-issue-rows"));
+
+    back(details);
+    ASSERT_EQ(driver.waitForPage(QStringLiteral("projectsPage")), list);
+    expectShownToWidth(QStringLiteral("project_list_item_description"), list, 1, true);
+    addProjectDescribed(QStringLiteral("Harbour"));
+    refetch(2);
+    expectShownToWidth(QStringLiteral("project_list_item_description"), list, 2, true);
+    shoot(QStringLiteral("line-break-project-rows"));
 }
 
 TEST_F(NewUserScreens, AFullSizePhotographUpTo200MPIsKeptAndLargerOnesAreTold)
@@ -1027,15 +1106,17 @@ TEST_F(NewUserScreens, TheArrowsAndEnterOpenProjectsAndIssues)
     EXPECT_EQ(driver.find(QStringLiteral("project_details_title"), details)->property("text").toString(), chosen);
 
     QQuickItem *issues = driver.waitForItem(QStringLiteral("issue_list"), details);
-    for (int presses = 0; presses < 20 && !issues->hasActiveFocus(); ++presses)
+    for (int presses = 0; presses < 20 && driver.window->activeFocusItem() != issues; ++presses) {
         QTest::keyClick(driver.window, Qt::Key_Tab);
-    ASSERT_TRUE(issues->hasActiveFocus()) << "Tab reaches the issues";
+        test::deliverQueuedEvents();
+    }
+    ASSERT_EQ(driver.window->activeFocusItem(), issues) << "Tab reaches the issues";
     QTest::keyClick(driver.window, Qt::Key_Down);
     QTest::keyClick(driver.window, Qt::Key_Down);
     ASSERT_EQ(issues->property("currentIndex").toInt(), 2);
     shoot(QStringLiteral("issues-keyboard-focus"));
-    // From the rows, Tab goes on to the buttons that make issues (Camera only where there is a
-    // camera), and Shift+Tab comes back to the rows.
+    // From the rows, Shift+Tab goes back to the buttons that make issues above them (Camera only
+    // where there is a camera), and Tab comes back to the rows.
     const auto keyboardOn = [&](const char *name) {
         for (QQuickItem *item = driver.window->activeFocusItem(); item; item = item->parentItem()) {
             if (item->objectName() == QLatin1String(name))
@@ -1049,14 +1130,16 @@ TEST_F(NewUserScreens, TheArrowsAndEnterOpenProjectsAndIssues)
         buttons.prepend(QStringLiteral("camera_button"));
     // The rows are marked only while the keyboard is on them.
     const auto rowsMarked = [&] { return driver.find(QStringLiteral("issue_row_focus"), details) != nullptr; };
-    for (const QString &button : buttons) {
-        QTest::keyClick(driver.window, Qt::Key_Tab);
-        EXPECT_TRUE(waitUntil([&] { return keyboardOn(qPrintable(button)); })) << button.toStdString();
-        EXPECT_FALSE(rowsMarked()) << button.toStdString();
-    }
-    for (qsizetype back = 0; back < buttons.size(); ++back)
+    for (auto button = buttons.crbegin(); button != buttons.crend(); ++button) {
         QTest::keyClick(driver.window, Qt::Key_Backtab);
-    ASSERT_TRUE(waitUntil([&] { return keyboardOn("issue_list"); })) << "Shift+Tab goes back to the issues";
+        EXPECT_TRUE(waitUntil([&] { return keyboardOn(qPrintable(*button)); })) << button->toStdString();
+        EXPECT_FALSE(rowsMarked()) << button->toStdString();
+    }
+    for (qsizetype on = 0; on < buttons.size(); ++on) {
+        QTest::keyClick(driver.window, Qt::Key_Tab);
+        test::deliverQueuedEvents();
+    }
+    ASSERT_TRUE(waitUntil([&] { return driver.window->activeFocusItem() == issues; })) << "Tab goes back to the issues";
     ASSERT_EQ(issues->property("currentIndex").toInt(), 2);
     EXPECT_TRUE(rowsMarked());
     const QString issueId = details->findChild<ProjectDetailsViewModel *>()->issues()->issueIdAt(2);

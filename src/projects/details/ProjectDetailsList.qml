@@ -43,8 +43,9 @@ ListView {
     // A margin that changes after the first layout does not move the content by itself.
     onLeftMarginChanged: contentX = -leftMargin
 
-    // The keyboard: Tab reaches the rows, the arrows move between them, Enter opens the issue.
-    activeFocusOnTab: true
+    // The keyboard: Tab reaches the rows after the buttons above them (the list itself is no Tab
+    // stop: Qt would put it before everything it holds), the arrows move between them, Enter
+    // opens the issue.
     keyNavigationEnabled: true
     currentIndex: -1
     highlightMoveDuration: 0
@@ -63,48 +64,72 @@ ListView {
         value: root.Window.activeFocusItem === root
         when: root.highlightItem !== null
     }
-    onActiveFocusChanged: {
-        if (activeFocus && currentIndex < 0 && count > 0)
-            currentIndex = 0
-    }
-    // The list keeps the keyboard itself, not its current row: from a row, Tab would skip the
-    // buttons above the rows.
+    // The list keeps the keyboard itself, not its current row, which would take the keys.
     onCurrentItemChanged: {
         if (currentItem)
             currentItem.focus = false
     }
-    // A list takes back into whatever inside it last had the keyboard; once the keyboard is
-    // elsewhere that is let go, so Tab coming back lands on the rows, not on a button.
-    property Item keyboardInside: null
-    Connections {
-        target: root.Window.window
-        function onActiveFocusItemChanged() {
-            const item = root.Window.activeFocusItem
-            const before = root.keyboardInside
-            root.keyboardInside = root.activeFocus ? item : null
-            if (item && item.rowsTabStop === true) {
-                // Shift+Tab from the first button would leave the list altogether (Qt passes over
-                // a focus scope left backwards): it comes back to the rows; Tab goes on past.
-                // Once the focus change under way is over.
-                if (before === root)
-                    Qt.callLater(() => item.nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason))
-                else
-                    Qt.callLater(() => root.letGoOfKeyboard(item))
-            } else if (!root.activeFocus && before && before !== root) {
-                root.letGoOfKeyboard(before)
-                // Left from a button (a click gives it the keyboard too): back on this screen,
-                // the rows are not marked as if the keyboard had been on them.
-                root.focus = false
-            }
-        }
-    }
+    // From the rows Tab and Shift+Tab go on from where the rows stand in the Tab order.
+    Keys.onTabPressed: (event) => root.leaveRows(event, true)
+    Keys.onBacktabPressed: (event) => root.leaveRows(event, false)
     Keys.onReturnPressed: openCurrent()
     Keys.onEnterPressed: openCurrent()
 
-    // Each focus scope on the way (a loader is one) remembers the item too.
-    function letGoOfKeyboard(item) {
-        for (let inner = item; inner && inner !== root; inner = inner.parent)
+    // The rows' place in the Tab order, after the header's blocks.
+    property Item rowsTabStop: null
+
+    // The rows' Tab stop, reached, hands the keyboard on to the list.
+    function takeKeyboard() {
+        if (!rowsTabStop || root.Window.activeFocusItem !== rowsTabStop)
+            return
+        // The scope gives the keyboard back to what inside it last had it: nothing, but the list.
+        for (let inner = rowsTabStop; inner && inner !== root; inner = inner.parent)
             inner.focus = false
+        if (currentIndex < 0 && count > 0)
+            currentIndex = 0
+        root.forceActiveFocus(Qt.TabFocusReason)
+        if (currentIndex >= 0)
+            positionViewAtIndex(currentIndex, ListView.Contain)
+    }
+
+    function leaveRows(event, forward) {
+        event.accepted = Window.activeFocusItem === root && rowsTabStop !== null
+        if (event.accepted)
+            rowsTabStop.nextItemInFocusChain(forward).forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
+    }
+
+    // What the keyboard reaches among the blocks above the rows is scrolled into view.
+    Connections {
+        target: root.Window.window
+        function onActiveFocusItemChanged() {
+            if (root.rowsTabStop && root.Window.activeFocusItem === root.rowsTabStop) {
+                handOver.start()
+                return
+            }
+            for (let item = root.Window.activeFocusItem; item && item !== root; item = item.parent) {
+                if (item.parent === root.headerItem) {
+                    root.showInView(root.Window.activeFocusItem)
+                    return
+                }
+            }
+        }
+    }
+
+    // Once the focus change under way is over.
+    Timer {
+        id: handOver
+        interval: 0
+        onTriggered: root.takeKeyboard()
+    }
+
+    function showInView(item) {
+        const top = item.mapToItem(contentItem, 0, 0).y
+        const bottom = top + item.height
+        const lowest = Math.max(originY, originY + contentHeight - height)
+        if (top < contentY)
+            contentY = Math.max(originY, top)
+        else if (bottom > contentY + height)
+            contentY = Math.min(lowest, bottom - height)
     }
 
     // Enter on a button above the rows is the button's, not the current row's.
@@ -146,12 +171,6 @@ ListView {
         width: list ? list.columnWidth : 0
         // The blocks stand apart by the platform's default spacing.
         spacing: 8
-
-        // Where Shift+Tab from the buttons turns back to the rows.
-        Item {
-            readonly property bool rowsTabStop: true
-            activeFocusOnTab: true
-        }
 
         // The photographs, or an invitation to make the first issue.
         SnappingHorizontalScrollView {
@@ -322,6 +341,14 @@ ListView {
                     wrapMode: Text.Wrap
                 }
             }
+        }
+
+        // Where the rows stand in the Tab order, below the buttons that make issues.
+        Item {
+            id: rowsTabStop
+            objectName: "issue_rows_tab_stop"
+            activeFocusOnTab: headerBlocks.list ? headerBlocks.list.count > 0 : false
+            Component.onCompleted: if (headerBlocks.list) headerBlocks.list.rowsTabStop = rowsTabStop
         }
     }
 

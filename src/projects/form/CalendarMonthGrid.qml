@@ -94,7 +94,8 @@ MonthGrid {
         Rectangle {
             objectName: "date_picker_day_cursor"
             anchors.centerIn: parent
-            width: Math.min(parent.width, parent.height) + 2
+            // Clear of the selected day's circle, so that it shows there too.
+            width: Math.min(parent.width, parent.height) + 8
             height: width
             radius: width / 2
             color: "transparent"

@@ -112,6 +112,8 @@ AbstractButton {
             shownMonth = root.shownDate.getMonth()
             shownYear = root.shownDate.getFullYear()
             choosingMonth = false
+            // The keyboard starts on the day shown, so that the arrows and Return work at once.
+            days.focus = true
             place()
         }
 
@@ -148,9 +150,12 @@ AbstractButton {
 
             RowLayout {
                 Layout.fillWidth: true
+                // Room on a phone's sheet for the title beside the longest month.
+                spacing: 0
 
                 // The title gives way first on a narrow sheet.
                 Label {
+                    objectName: "date_picker_title"
                     text: root.title
                     font.pixelSize: 15
                     opacity: 0.6
@@ -161,6 +166,7 @@ AbstractButton {
                 }
                 ToolButton {
                     objectName: "date_picker_previous_month"
+                    Layout.preferredWidth: 40
                     text: "‹"
                     font.pixelSize: 22
                     Accessible.name: "Previous Month"
@@ -186,6 +192,7 @@ AbstractButton {
                 }
                 ToolButton {
                     objectName: "date_picker_next_month"
+                    Layout.preferredWidth: 40
                     text: "›"
                     font.pixelSize: 22
                     Accessible.name: "Next Month"
@@ -212,6 +219,11 @@ AbstractButton {
                     if (popover.choosingMonth)
                         popover.showMonth(month, year)
                 }
+                // Return on a wheel: back to the days, with the keyboard.
+                onDone: {
+                    popover.choosingMonth = false
+                    days.forceActiveFocus()
+                }
             }
 
             DayOfWeekRow {
@@ -227,6 +239,7 @@ AbstractButton {
             }
 
             CalendarMonthGrid {
+                id: days
                 objectName: "date_picker_grid"
                 visible: !popover.choosingMonth
                 Layout.fillWidth: true

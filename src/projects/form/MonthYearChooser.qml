@@ -7,7 +7,8 @@ import Plumbrook.Projects
 // The date picker's month and year on two wheels, made each time the chooser becomes active so
 // that they start sized and at the month shown. Turning a wheel emits chosen(month, year), the
 // month from 0. A wheel turns by a drag, a click on a month or year in view, the mouse wheel
-// (one notch, one step) or the arrow keys.
+// (one notch, one step) or the arrow keys; Return or Enter on a wheel emits done(), the month and
+// year chosen.
 Loader {
     id: root
 
@@ -16,6 +17,7 @@ Loader {
     readonly property int firstYear: 1900
 
     signal chosen(int month, int year)
+    signal done()
 
     component Wheel: Tumbler {
         id: wheel
@@ -100,6 +102,9 @@ Loader {
         readonly property MonthYearChooser chooser: parent as MonthYearChooser
 
         objectName: "date_picker_month_chooser"
+        // From the wheel that has the keyboard.
+        Keys.onReturnPressed: wheels.chooser.done()
+        Keys.onEnterPressed: wheels.chooser.done()
 
         Wheel {
             objectName: "date_picker_month_wheel"

@@ -62,15 +62,12 @@ Item {
                 elide: Text.ElideRight
             }
 
-            Label {
+            OneLineLabel {
                 objectName: "project_list_item_description"
                 Layout.fillWidth: true
-                text: root.project.description
-                textFormat: Text.PlainText
+                fullText: root.project.description
                 font.pixelSize: 13
                 color: SystemColors.secondaryLabel
-                maximumLineCount: 1
-                elide: Text.ElideRight
             }
 
             RowLayout {
