@@ -818,8 +818,8 @@ TEST_F(NewUserScreens, ARowWithALineBreakShowsItsFirstLineToTheWidth)
         info.description = text;
         return await(store()->createProject(info)).value();
     };
-    const auto addIssueWithComment = [&](const QString &projectId, const QString &title) {
-        ASSERT_TRUE(await(store()->createIssue(projectId, title, text, std::nullopt)));
+    const auto addIssueWithComment = [&](const QString &projectId, const QString &title, const QString &comment) {
+        ASSERT_TRUE(await(store()->createIssue(projectId, title, comment, std::nullopt)));
     };
     // Cut to a narrow label, it still fills it; a label with room shows the whole first line.
     const auto expectShownToWidth = [&](const QString &name, QQuickItem *root, int labels, bool wide) {
@@ -840,7 +840,7 @@ TEST_F(NewUserScreens, ARowWithALineBreakShowsItsFirstLineToTheWidth)
     };
     driver.window->resize(390, 844);
     const QString id = addProjectDescribed(QStringLiteral("Riverside"));
-    addIssueWithComment(id, QStringLiteral("Crack"));
+    addIssueWithComment(id, QStringLiteral("Crack"), text);
     refetch(1);
     expectShownToWidth(QStringLiteral("project_list_item_description"), list, 1, false);
     QQuickItem *details = openProject(QStringLiteral("Riverside"));
@@ -849,7 +849,8 @@ TEST_F(NewUserScreens, ARowWithALineBreakShowsItsFirstLineToTheWidth)
 
     driver.window->resize(1366, 900);
     expectShownToWidth(QStringLiteral("issue_row_comment"), details, 1, true);
-    addIssueWithComment(id, QStringLiteral("Leak"));
+    // Blank lines typed before the words are passed over.
+    addIssueWithComment(id, QStringLiteral("Leak"), QStringLiteral("\n  \n") + text);
     details->findChild<ProjectDetailsViewModel *>()->loadProjectDetails();
     expectShownToWidth(QStringLiteral("issue_row_comment"), details, 2, true);
     shoot(QStringLiteral("line-break-issue-rows"));
