@@ -251,18 +251,31 @@ void IssueDetailsViewModel::saveIssue()
                  });
 }
 
-void IssueDetailsViewModel::addImage(const QImage &image, const QString &damagedFile)
+void IssueDetailsViewModel::addImage(const QImage &image, const QString &damagedFile, const QStringList &notAdded)
 {
     if (!m_issueId || m_issueDeleted)
         return;
     const QString id = *m_issueId;
-    whenFinished(m_repository->addImageToIssue(id, image), this, [this, id, damagedFile](const TaskResult<void> &result) {
+    whenFinished(m_repository->addImageToIssue(id, image), this, [this, id, damagedFile, notAdded](const TaskResult<void> &result) {
         if (!result)
             report(result.error(), QStringLiteral("Failed to save image"));
+        else if (!notAdded.isEmpty())
+            setToastMessage(notAddedToast(notAdded, damagedFile));
         else if (!damagedFile.isEmpty())
             setToastMessage(PickedImages::damagedToast({damagedFile}));
         loadIssue(id, LoadScope::Photographs);
     });
+}
+
+AlertToastData IssueDetailsViewModel::notAddedToast(const QStringList &notAdded, const QString &damagedFile)
+{
+    AlertToastData toast = AlertToastData::systemImage(QStringLiteral("One photograph added"),
+                                                       QStringLiteral("photo.badge.exclamationmark"),
+                                                       AlertToastData::standardOrange());
+    toast.subTitle = QStringLiteral("Not added: ") + PickedImages::nameList(notAdded);
+    if (!damagedFile.isEmpty())
+        toast.subTitle += QLatin1Char('\n') + PickedImages::damagedMessage({damagedFile});
+    return toast;
 }
 
 void IssueDetailsViewModel::addPickedImages(const PickedImages &picked)
@@ -273,9 +286,14 @@ void IssueDetailsViewModel::addPickedImages(const PickedImages &picked)
                                                                                         : QStringLiteral("Unable to read image"));
         return;
     }
-    // One photograph at a time: further pictures are not added.
+    // One photograph at a time: the first that reads is added; any others picked (several names
+    // typed into the file dialog) are named, not dropped unsaid.
+    QStringList notAdded = picked.imageNames().mid(1) + picked.failedNames();
+    const qsizetype unnamed = picked.count() - 1 + picked.failedCount() - notAdded.size();
+    if (unnamed > 0)
+        notAdded.append(unnamed == 1 ? QStringLiteral("1 more photograph") : QStringLiteral("%1 more photographs").arg(unnamed));
     const QStringList damaged = picked.damagedNames(1);
-    addImage(picked.images().constFirst(), damaged.isEmpty() ? QString() : damaged.constFirst());
+    addImage(picked.images().constFirst(), damaged.isEmpty() ? QString() : damaged.constFirst(), notAdded);
 }
 
 void IssueDetailsViewModel::deleteImage(const QString &imageId)

@@ -113,8 +113,13 @@ public:
      * Adds a photograph to the issue, then reloads the photographs. `damagedFile` names the file
      * it was read from when that was cut short: once it is stored, the user is told.
      */
-    void addImage(const QImage &image, const QString &damagedFile = {});
-    /** What the picker handed back: the first picture is added; one that could not be read, or only in part, is reported. */
+    void addImage(const QImage &image, const QString &damagedFile = {}, const QStringList &notAdded = {});
+    /** Said when several photographs were picked where one is added: which were not. */
+    static AlertToastData notAddedToast(const QStringList &notAdded, const QString &damagedFile);
+    /**
+     * What the picker handed back: the first picture is added, any others picked are named as not
+     * added; one that could not be read, or only in part, is reported.
+     */
     Q_INVOKABLE void addPickedImages(const plumbrook::PickedImages &picked);
     /** Deletes a photograph (its id; empty for a record without one), then reloads the photographs. */
     Q_INVOKABLE void deleteImage(const QString &imageId);
