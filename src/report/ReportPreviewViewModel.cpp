@@ -266,8 +266,10 @@ bool ReportPreviewViewModel::saveCopy(const QUrl &target)
         presentToast(QStringLiteral("Unable to save a copy"));
         return false;
     }
-    if (!FileUtility::copyFileReplacing(m_shareLinkUrl.toLocalFile(), target.toLocalFile())) {
-        presentToast(QStringLiteral("Unable to save a copy"));
+    QString reason;
+    if (!FileUtility::copyFileReplacing(m_shareLinkUrl.toLocalFile(), target.toLocalFile(), &reason)) {
+        qCWarning(lcReport) << "Unable to save a copy to" << target.toLocalFile() << reason;
+        setToastMessage(desktop::copyFailedToast(QStringLiteral("Unable to save a copy"), target.toLocalFile(), reason));
         return false;
     }
     setToastMessage(AlertToastData::complete(QStringLiteral("Saved to ") + FileUtility::displayPath(target.toLocalFile())));
