@@ -23,8 +23,16 @@ var Report = (function () {
     return child;
   }
 
+  // Pixels a point of the prepared pictures, as the app tells the page beside the record.
+  function pictureScale() {
+    var scale = typeof plumbrookPictureScale === 'number' ? plumbrookPictureScale : 1;
+    return isFinite(scale) && scale > 0 ? scale : 1;
+  }
+
   // A picture the page loads from a file URL of the record; none without one.
-  // A picture that fails to load is hidden rather than shown broken.
+  // A picture that fails to load is hidden rather than shown broken. A picture prepared with
+  // several pixels a point is given as of that density: the page lays it out at its size in
+  // points, and the print keeps every pixel.
   function picture(url, className, alt) {
     if (typeof url !== 'string' || url === '')
       return null;
@@ -33,7 +41,11 @@ var Report = (function () {
     img.decoding = 'sync';
     img.loading = 'eager';
     img.addEventListener('error', function () { img.classList.add('missing'); });
-    img.src = url;
+    var scale = pictureScale();
+    if (scale === 1)
+      img.src = url;
+    else // a comma or space would end the address in a source set
+      img.srcset = url.replace(/,/g, '%2C').replace(/\s/g, '%20') + ' ' + scale + 'x';
     return img;
   }
 
@@ -41,9 +53,10 @@ var Report = (function () {
   // A4 page (about 714 points), with room left for the heading above it.
   var photoMaxHeight = 600;
 
-  // A report photograph in a frame of its own: one pixel of the prepared file is one point on
-  // paper, so a picture prepared at the report's picture size prints at that size, scaled down
-  // only to fit the page's height (and the column's width, by the template's max-width).
+  // A report photograph in a frame of its own: the prepared file prints at its size in points
+  // (its pixels over the picture scale), so a picture prepared at the report's picture size
+  // prints at that size, scaled down only to fit the page's height (and the column's width, by
+  // the template's max-width).
   // The frame is an inline block that avoids page breaks: Chromium pushes it to the next page
   // whole, where it would slice a flex or grid item, or a picture of its own, across the break.
   function photo(url, className, alt) {

@@ -5,6 +5,7 @@
 #include "foundation/settings/Preference.h"
 #include "foundation/ui/FutureHelpers.h"
 #include "foundation/wiring/AppContainer.h"
+#include "photos/AnnotatedRendering.h"
 #include "platform/files/WholeFile.h"
 #include "report/ReportFiles.h"
 #include "report/ReportPrinting.h"
@@ -128,8 +129,8 @@ void ReportPreviewViewModel::start(const ReportDataModel &data)
         return;
 
     QFuture<std::optional<ReportDataModel>> preparation = QtConcurrent::run(
-        [data, folders = m_folders, annotate = m_annotate, progress, cancelled = m_cancelled] {
-            return report::prepareReportData(data, folders, annotate, progress, *cancelled, picturePool());
+        [data, folders = m_folders, annotate = m_annotate, progress, cancelled = m_cancelled, scale = pictureScale()] {
+            return report::prepareReportData(data, folders, annotate, progress, *cancelled, picturePool(), scale);
         });
     whenFinished(preparation, this, [this](std::optional<ReportDataModel> prepared) {
         // Only a cancelled preparation gives no record; anything else that ends without one failed.

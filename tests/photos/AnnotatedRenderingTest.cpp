@@ -35,14 +35,17 @@ std::shared_ptr<limnery::RectShape> filledRect(QPointF a, QPointF b, limnery::Co
     return rect;
 }
 
-TEST(NormalizedForAnnotation, LongerSideBecomes720)
+TEST(NormalizedForAnnotation, LongerSideBecomes720OrTheSizeAskedFor)
 {
-    struct Case { QSize in; QSize out; };
-    for (const Case &c : {Case{{1000, 500}, {720, 360}}, Case{{500, 1000}, {360, 720}}, Case{{300, 300}, {720, 720}},
-                          Case{{1440, 1080}, {720, 540}}, Case{{3, 2000}, {1, 720}}}) {
-        SCOPED_TRACE(testing::Message() << c.in.width() << "x" << c.in.height());
-        EXPECT_EQ(normalizedForAnnotation(solid(c.in.width(), c.in.height(), Qt::gray)).size(), c.out);
+    struct Case { QSize in; int dimension; QSize out; };
+    for (const Case &c : {Case{{1000, 500}, 720, {720, 360}}, Case{{500, 1000}, 720, {360, 720}},
+                          Case{{300, 300}, 720, {720, 720}}, Case{{1440, 1080}, 720, {720, 540}},
+                          Case{{3, 2000}, 720, {1, 720}}, Case{{1000, 500}, 1440, {1440, 720}},
+                          Case{{1440, 1080}, 400, {400, 300}}}) {
+        SCOPED_TRACE(testing::Message() << c.in.width() << "x" << c.in.height() << " to " << c.dimension);
+        EXPECT_EQ(normalizedForAnnotation(solid(c.in.width(), c.in.height(), Qt::gray), c.dimension).size(), c.out);
     }
+    EXPECT_EQ(normalizedForAnnotation(solid(1000, 500, Qt::gray)).size(), QSize(720, 360)) << "720 unless asked";
     EXPECT_TRUE(normalizedForAnnotation(QImage()).isNull());
 }
 
