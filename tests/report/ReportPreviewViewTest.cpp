@@ -11,6 +11,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPointer>
+#include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -242,6 +243,57 @@ TEST(ReportPreviewView, TheSameProjectsNextReportShowsItsOwnPages)
     // The first report's pages are dark with photographs; the second has none.
     EXPECT_GT(lightness(second), lightness(first) + 15)
         << "first " << lightness(first) << ", second " << lightness(second);
+}
+
+// The first report of a session, in a process of its own with all it writes kept: its pages
+// show, and nothing warns of a receiver that is gone (Qt 6.4's PdfDocument did at every report).
+TEST(ReportPreviewView, TheFirstReportOfASessionShowsItsPagesWithoutAWarning)
+{
+    if (test::isRerun()) {
+        test::allowWebEngineAsRoot();
+        test::useAppStyle();
+        ASSERT_TRUE(AppPaths::ensureCreated());
+        const QString images = FileUtility::shared().userDocumentDirectory() + QStringLiteral("/images");
+        QDir().mkpath(images);
+        ReportDataModel data;
+        data.projectName = QStringLiteral("First of the Day");
+        data.issueSummary = QStringLiteral("1 Issue Identified");
+        data.imageSize = 200;
+        ReportIssueModel issue;
+        issue.title = QStringLiteral("Defect 1");
+        ReportIssueImage image;
+        image.id = QStringLiteral("IMG-FIRST");
+        const QString path = images + QStringLiteral("/first.jpeg");
+        ASSERT_TRUE(test::ReportFolders::writePicture(path, 900, 700));
+        image.location = QUrl::fromLocalFile(path);
+        image.createdAt = report::referenceDate();
+        issue.images.append(image);
+        data.issues.append(issue);
+
+        QQmlApplicationEngine engine;
+        engine.addImportPath(QStringLiteral(":/"));
+        engine.loadData(scene);
+        ASSERT_FALSE(engine.rootObjects().isEmpty());
+        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+        QMetaObject::invokeMethod(window, "show", Q_ARG(QVariant, QVariant::fromValue(data)));
+        QQuickItem *page = nullptr;
+        ASSERT_TRUE(test::waitUntil([&] {
+            page = findItem(window, QStringLiteral("report_pdf_page"));
+            return page && page->isVisible() && page->property("status").toInt() == 1; // Image.Ready
+        }, 60s)) << "the first page shows";
+        EXPECT_GT(page->implicitWidth(), 0);
+        QMetaObject::invokeMethod(window, "leave");
+        ASSERT_TRUE(test::waitUntil([&] { return countItems(window, QStringLiteral("report_pdf_page")) == 0; }));
+        return;
+    }
+    QProcess session;
+    test::startRerunOnSameHome(session);
+    ASSERT_TRUE(session.waitForFinished(180000)) << "the session ends";
+    const QString written = QString::fromUtf8(session.readAll());
+    EXPECT_EQ(session.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(session.exitCode(), 0) << written.toStdString();
+    EXPECT_TRUE(written.contains(QLatin1String("[  PASSED  ] 1 test"))) << written.toStdString();
+    EXPECT_FALSE(written.contains(QLatin1String("Unexpected null receiver"))) << written.toStdString();
 }
 
 // "Save a Copy…" where it cannot be saved says so, and where and why: a folder the user may not
