@@ -12,6 +12,8 @@
 #include <QLoggingCategory>
 #include <QPointer>
 
+#include <algorithm>
+
 namespace plumbrook {
 
 namespace {
@@ -251,7 +253,7 @@ void IssueDetailsViewModel::saveIssue()
                  });
 }
 
-void IssueDetailsViewModel::addImage(const QImage &image, const QString &damagedFile, const QStringList &notAdded)
+void IssueDetailsViewModel::addImage(const QImage &image, const QString &damagedFile, const NotAddedPhotographs &notAdded)
 {
     if (!m_issueId || m_issueDeleted)
         return;
@@ -267,12 +269,19 @@ void IssueDetailsViewModel::addImage(const QImage &image, const QString &damaged
     });
 }
 
-AlertToastData IssueDetailsViewModel::notAddedToast(const QStringList &notAdded, const QString &damagedFile)
+AlertToastData IssueDetailsViewModel::notAddedToast(const NotAddedPhotographs &notAdded, const QString &damagedFile)
 {
     AlertToastData toast = AlertToastData::systemImage(QStringLiteral("One photograph added"),
                                                        QStringLiteral("photo.badge.exclamationmark"),
                                                        AlertToastData::standardOrange());
-    toast.subTitle = QStringLiteral("Not added: ") + PickedImages::nameList(notAdded);
+    if (notAdded.names.isEmpty()) {
+        toast.subTitle = notAdded.unnamed == 1 ? QStringLiteral("1 other photograph not added")
+                                               : QStringLiteral("%1 other photographs not added").arg(notAdded.unnamed);
+    } else {
+        toast.subTitle = QStringLiteral("Not added: ") + PickedImages::nameList(notAdded.names);
+        if (notAdded.unnamed > 0)
+            toast.subTitle += QStringLiteral(" and %1 more").arg(notAdded.unnamed);
+    }
     if (!damagedFile.isEmpty())
         toast.subTitle += QLatin1Char('\n') + PickedImages::damagedMessage({damagedFile});
     return toast;
@@ -288,10 +297,9 @@ void IssueDetailsViewModel::addPickedImages(const PickedImages &picked)
     }
     // One photograph at a time: the first that reads is added; any others picked (several names
     // typed into the file dialog) are named, not dropped unsaid.
-    QStringList notAdded = picked.imageNames().mid(1) + picked.failedNames();
-    const qsizetype unnamed = picked.count() - 1 + picked.failedCount() - notAdded.size();
-    if (unnamed > 0)
-        notAdded.append(unnamed == 1 ? QStringLiteral("1 more photograph") : QStringLiteral("%1 more photographs").arg(unnamed));
+    NotAddedPhotographs notAdded;
+    notAdded.names = picked.imageNames().mid(1) + picked.failedNames();
+    notAdded.unnamed = std::max<qsizetype>(0, picked.count() - 1 + picked.failedCount() - notAdded.names.size());
     const QStringList damaged = picked.damagedNames(1);
     addImage(picked.images().constFirst(), damaged.isEmpty() ? QString() : damaged.constFirst(), notAdded);
 }
