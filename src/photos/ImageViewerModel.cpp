@@ -8,7 +8,6 @@
 #include "photos/AnnotatedRendering.h"
 
 #include <QQmlEngine>
-
 #include <QTimer>
 
 #include <algorithm>
