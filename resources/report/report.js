@@ -29,11 +29,9 @@ var Report = (function () {
     return isFinite(scale) && scale > 0 ? scale : 1;
   }
 
-  // A picture the page loads from a file URL of the record; none without one.
-  // A picture that fails to load is hidden rather than shown broken. A picture prepared with
-  // several pixels a point is given as of that density: the page lays it out at its size in
-  // points, and the print keeps every pixel.
-  function picture(url, className, alt) {
+  // An image for a file URL of the record, its source not given yet; none without one.
+  // A picture that fails to load is hidden rather than shown broken.
+  function image(url, className, alt) {
     if (typeof url !== 'string' || url === '')
       return null;
     var img = el('img', className);
@@ -41,6 +39,16 @@ var Report = (function () {
     img.decoding = 'sync';
     img.loading = 'eager';
     img.addEventListener('error', function () { img.classList.add('missing'); });
+    return img;
+  }
+
+  // A picture the page loads from a file URL of the record; none without one. A picture
+  // prepared with several pixels a point is given as of that density: the page lays it out at
+  // its size in points, within the template's limits, and the print keeps every pixel.
+  function picture(url, className, alt) {
+    var img = image(url, className, alt);
+    if (!img)
+      return null;
     var scale = pictureScale();
     if (scale === 1)
       img.src = url;
@@ -59,21 +67,24 @@ var Report = (function () {
   // the template's max-width).
   // The frame is an inline block that avoids page breaks: Chromium pushes it to the next page
   // whole, where it would slice a flex or grid item, or a picture of its own, across the break.
+  // Photographs size themselves here, so they are loaded plainly: a source set costs Chromium
+  // more for each picture, and a report may hold a hundred photographs.
   function photo(url, className, alt) {
-    var img = picture(url, className, alt);
+    var img = image(url, className, alt);
     if (!img)
       return null;
     var frame = el('figure', 'shot');
     frame.appendChild(img);
     img.addEventListener('error', function () { frame.classList.add('missing'); });
     img.addEventListener('load', function () {
-      var width = img.naturalWidth, height = img.naturalHeight;
+      var width = img.naturalWidth / pictureScale(), height = img.naturalHeight / pictureScale();
       if (!(width > 0 && height > 0))
         return;
-      var scale = Math.min(1, photoMaxHeight / height);
-      img.style.width = (width * scale) + 'pt';
+      var fit = Math.min(1, photoMaxHeight / height);
+      img.style.width = (width * fit) + 'pt';
       img.style.aspectRatio = 'auto ' + width + ' / ' + height;
     });
+    img.src = url;
     return frame;
   }
 

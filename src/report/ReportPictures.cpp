@@ -7,7 +7,6 @@
 #include "report/ReportFiles.h"
 #include "report/record/ReportLogging.h"
 
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -29,6 +28,14 @@ int maxDimensionOf(qint64 imageSize)
         return 0; // no limit: resized() leaves the image as it is
     return int(std::min<qint64>(imageSize, std::numeric_limits<int>::max()));
 }
+
+/**
+ * The JPEG quality of the prepared pictures. Drawn at two pixels a point or more, a picture at
+ * the highest quality (1.0) has four times the bytes it had at a pixel a point, and the report,
+ * printed and saved, grows as much and takes over half as long again; at 0.92 it looks the same
+ * and stays near its former size.
+ */
+constexpr double pictureQuality = 0.92;
 
 /** `points` in pixels at `scale`; none for no limit (0) or a size too large to be one. */
 std::optional<int> pixelsOf(int points, double scale)
@@ -92,7 +99,7 @@ std::optional<QUrl> saveReportImage(const QImage &image, const QString &name, qi
                        std::max(1, int(std::lround(points.height() * scale))));
     QImage picture = image.size() == pixels ? image : image.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     picture.setDevicePixelRatio(1.0);
-    const QByteArray jpeg = images::encodeJpeg(picture, 1.0);
+    const QByteArray jpeg = images::encodeJpeg(picture, pictureQuality);
     if (jpeg.isEmpty())
         return std::nullopt;
     const QString path = folders.temporary + QLatin1Char('/') + pictureFilePrefix + name + QLatin1Char('.')

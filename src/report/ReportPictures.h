@@ -47,7 +47,7 @@ using PictureProgress = std::function<void(int finished, int total)>;
 inline constexpr int logoMaxDimension = 300;
 
 /**
- * Writes `image`, fitted within `imageSize` points, as JPEG at the highest quality to
+ * Writes `image`, fitted within `imageSize` points, as JPEG of quality 0.92 to
  * <temporary>/webview_<name>.jpeg, `scale` pixels a point: a picture of fewer pixels is enlarged,
  * so that every prepared picture prints at its size in points. The image's size in points is its
  * device-independent size (a pixel a point at a device pixel ratio of 1). The file URL, or none
