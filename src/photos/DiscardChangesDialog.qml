@@ -13,7 +13,9 @@ Dialog {
     objectName: "editor_discard_alert"
     parent: Overlay.overlay
     anchors.centerIn: parent
-    width: Math.min(320, parent ? parent.width - 48 : 320)
+    // By the overlay, not the parent: until the parent is the overlay, the item the dialog is
+    // declared in may size itself by the dialog, and its label would loop through them.
+    width: Math.min(320, Overlay.overlay ? Overlay.overlay.width - 48 : 320)
     modal: true
     title: "Discard Changes?"
     font.capitalization: Font.MixedCase
