@@ -19,6 +19,7 @@
 #include "foundation/settings/Preference.h"
 #include "foundation/store/ProjectListDataSource.h"
 #include "foundation/wiring/AppContainer.h"
+#include "photos/AnnotatedRendering.h"
 #include "platform/keyvalue/KeyValueStore.h"
 #include "platform/paths/AppPaths.h"
 #include "projects/details/ProjectDetailsViewModel.h"
@@ -256,7 +257,7 @@ QString prepareFloorPage(ProjectDetailsViewModel &project, const QString &folder
     std::atomic<bool> cancelled = false;
     const report::PictureFolders pictures{FileUtility::shared().userDocumentDirectory(), folder};
     const std::optional<ReportDataModel> prepared =
-        report::prepareReportData(data, pictures, report::defaultAnnotationRenderer(), {}, cancelled, nullptr);
+        report::prepareReportData(data, pictures, report::defaultAnnotationRenderer(), {}, cancelled, nullptr, pictureScale());
     QString html;
     ReportPrinter printer({folder});
     bool done = false;
@@ -435,7 +436,7 @@ int main(int argc, char **argv)
             timer.start();
             std::atomic<bool> cancelled = false;
             report::prepareReportData(reportButton(project), report::PictureFolders::of(FileUtility::shared()),
-                                      report::defaultAnnotationRenderer(), {}, cancelled, nullptr);
+                                      report::defaultAnnotationRenderer(), {}, cancelled, nullptr, pictureScale());
             preparing.append(double(timer.elapsed()));
             preparingBusy.append(pinnedCoresBusyMs() - busy);
             timer.restart();

@@ -155,15 +155,24 @@ void ExportImportViewModel::saveBackupCopy(const QUrl &destination)
     if (m_backupFileUrl.isEmpty() || !destination.isLocalFile())
         return;
     const QString target = destination.toLocalFile();
+    struct Copied
+    {
+        bool saved = false;
+        QString reason;
+    };
     auto future = QtConcurrent::run([source = m_backupFileUrl.toLocalFile(), target] {
-        return FileUtility::copyFileReplacing(source, target);
+        Copied copied;
+        copied.saved = FileUtility::copyFileReplacing(source, target, &copied.reason);
+        return copied;
     });
-    whenFinished(future, this, [this, target](bool saved) {
-        if (saved)
+    whenFinished(future, this, [this, target](const Copied &copied) {
+        if (copied.saved) {
             setToastMessage(AlertToastData::complete(QStringLiteral("Saved to ") + FileUtility::displayPath(target)));
-        else
-            setToastMessage(AlertToastData::error(QStringLiteral("Unable to save")));
-    }, false);
+        } else {
+            qCWarning(lcBackup) << "Unable to save a copy to" << target << copied.reason;
+            setToastMessage(desktop::copyFailedToast(QStringLiteral("Unable to save"), target, copied.reason));
+        }
+    }, Copied{});
 }
 
 QUrl ExportImportViewModel::suggestedCopyUrl() const

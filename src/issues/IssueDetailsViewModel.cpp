@@ -12,6 +12,8 @@
 #include <QLoggingCategory>
 #include <QPointer>
 
+#include <algorithm>
+
 namespace plumbrook {
 
 namespace {
@@ -251,18 +253,38 @@ void IssueDetailsViewModel::saveIssue()
                  });
 }
 
-void IssueDetailsViewModel::addImage(const QImage &image, const QString &damagedFile)
+void IssueDetailsViewModel::addImage(const QImage &image, const QString &damagedFile, const NotAddedPhotographs &notAdded)
 {
     if (!m_issueId || m_issueDeleted)
         return;
     const QString id = *m_issueId;
-    whenFinished(m_repository->addImageToIssue(id, image), this, [this, id, damagedFile](const TaskResult<void> &result) {
+    whenFinished(m_repository->addImageToIssue(id, image), this, [this, id, damagedFile, notAdded](const TaskResult<void> &result) {
         if (!result)
             report(result.error(), QStringLiteral("Failed to save image"));
+        else if (!notAdded.isEmpty())
+            setToastMessage(notAddedToast(notAdded, damagedFile));
         else if (!damagedFile.isEmpty())
             setToastMessage(PickedImages::damagedToast({damagedFile}));
         loadIssue(id, LoadScope::Photographs);
     });
+}
+
+AlertToastData IssueDetailsViewModel::notAddedToast(const NotAddedPhotographs &notAdded, const QString &damagedFile)
+{
+    AlertToastData toast = AlertToastData::systemImage(QStringLiteral("One photograph added"),
+                                                       QStringLiteral("photo.badge.exclamationmark"),
+                                                       AlertToastData::standardOrange());
+    if (notAdded.names.isEmpty()) {
+        toast.subTitle = notAdded.unnamed == 1 ? QStringLiteral("1 other photograph not added")
+                                               : QStringLiteral("%1 other photographs not added").arg(notAdded.unnamed);
+    } else {
+        toast.subTitle = QStringLiteral("Not added: ") + PickedImages::nameList(notAdded.names);
+        if (notAdded.unnamed > 0)
+            toast.subTitle += QStringLiteral(" and %1 more").arg(notAdded.unnamed);
+    }
+    if (!damagedFile.isEmpty())
+        toast.subTitle += QLatin1Char('\n') + PickedImages::damagedMessage({damagedFile});
+    return toast;
 }
 
 void IssueDetailsViewModel::addPickedImages(const PickedImages &picked)
@@ -273,9 +295,13 @@ void IssueDetailsViewModel::addPickedImages(const PickedImages &picked)
                                                                                         : QStringLiteral("Unable to read image"));
         return;
     }
-    // One photograph at a time: further pictures are not added.
+    // One photograph at a time: the first that reads is added; any others picked (several names
+    // typed into the file dialog) are named, not dropped unsaid.
+    NotAddedPhotographs notAdded;
+    notAdded.names = picked.imageNames().mid(1) + picked.failedNames();
+    notAdded.unnamed = std::max<qsizetype>(0, picked.count() - 1 + picked.failedCount() - notAdded.names.size());
     const QStringList damaged = picked.damagedNames(1);
-    addImage(picked.images().constFirst(), damaged.isEmpty() ? QString() : damaged.constFirst());
+    addImage(picked.images().constFirst(), damaged.isEmpty() ? QString() : damaged.constFirst(), notAdded);
 }
 
 void IssueDetailsViewModel::deleteImage(const QString &imageId)

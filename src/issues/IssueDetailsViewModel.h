@@ -24,6 +24,15 @@ class IssueDetailsRepository;
 class PendingIssueSaves;
 struct IssueTexts;
 
+/** Photographs picked where one is added, and not added: those named, and how many more the picker did not name. */
+struct NotAddedPhotographs
+{
+    QStringList names;
+    qsizetype unnamed = 0;
+
+    bool isEmpty() const { return names.isEmpty() && unnamed == 0; }
+};
+
 /**
  * The state of one issue while its screen shows it. Made without an issue it creates a blank
  * one ("Issue <n>") in the project first. Title, comment and assignee are saved one second after
@@ -113,8 +122,13 @@ public:
      * Adds a photograph to the issue, then reloads the photographs. `damagedFile` names the file
      * it was read from when that was cut short: once it is stored, the user is told.
      */
-    void addImage(const QImage &image, const QString &damagedFile = {});
-    /** What the picker handed back: the first picture is added; one that could not be read, or only in part, is reported. */
+    void addImage(const QImage &image, const QString &damagedFile = {}, const NotAddedPhotographs &notAdded = {});
+    /** Said when several photographs were picked where one is added: which were not. */
+    static AlertToastData notAddedToast(const NotAddedPhotographs &notAdded, const QString &damagedFile);
+    /**
+     * What the picker handed back: the first picture is added, any others picked are named as not
+     * added; one that could not be read, or only in part, is reported.
+     */
     Q_INVOKABLE void addPickedImages(const plumbrook::PickedImages &picked);
     /** Deletes a photograph (its id; empty for a record without one), then reloads the photographs. */
     Q_INVOKABLE void deleteImage(const QString &imageId);

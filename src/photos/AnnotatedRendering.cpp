@@ -9,7 +9,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QPainter>
+#include <QScreen>
 
 #include <atomic>
 #include <cmath>
@@ -27,17 +29,24 @@ bool hasArea(QSizeF size)
 
 } // namespace
 
-QImage normalizedForAnnotation(const QImage &image)
+double pictureScale()
 {
-    if (image.isNull())
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const double screenScale = screen ? screen->devicePixelRatio() : 1.0;
+    return std::isfinite(screenScale) ? std::max(minimumPictureScale, screenScale) : minimumPictureScale;
+}
+
+QImage normalizedForAnnotation(const QImage &image, int dimension)
+{
+    if (image.isNull() || dimension <= 0)
         return image;
     const double width = image.width();
     const double height = image.height();
     QSize size;
     if (height >= width)
-        size = QSize(std::max(1, int(std::lround(width * annotatedImageDimension / height))), annotatedImageDimension);
+        size = QSize(std::max(1, int(std::lround(width * dimension / height))), dimension);
     else
-        size = QSize(annotatedImageDimension, std::max(1, int(std::lround(height * annotatedImageDimension / width))));
+        size = QSize(dimension, std::max(1, int(std::lround(height * dimension / width))));
     QImage result = image.size() == size ? image : image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     result.setDevicePixelRatio(1.0);
     return result;
@@ -70,6 +79,20 @@ void setStrictShapeDecoding(bool strict)
     s_strictShapeDecoding.store(strict);
 }
 
+std::optional<QImage> annotatedPhotograph(const QString &photoPath, const QByteArray &drawingJson, int dimension)
+{
+    const limnery::ReadOptions options{strictShapeDecoding() ? limnery::DecodingMode::Strict
+                                                             : limnery::DecodingMode::Lenient};
+    auto drawing = limnery::readDrawing(drawingJson, options);
+    if (!drawing)
+        return std::nullopt;
+    // Decoding shrinks a large JPEG inside the decoder; normalising then sets the exact size.
+    const QImage photograph = images::decodeImage(photoPath, dimension);
+    if (photograph.isNull())
+        return std::nullopt;
+    return renderedWith(normalizedForAnnotation(photograph, dimension), **drawing);
+}
+
 std::optional<QImage> ImageEditingRepositoryImpl::annotatedImage(const ImageListItemModel &record) const
 {
     if (!record.location)
@@ -77,25 +100,16 @@ std::optional<QImage> ImageEditingRepositoryImpl::annotatedImage(const ImageList
     const QString fileName = QFileInfo(record.location->path()).fileName();
     if (!FileUtility::isPlainFileName(fileName))
         return std::nullopt;
-    const FileUtility &files = m_files;
-    // Decoding shrinks a large JPEG inside the decoder; normalising then sets the exact size.
-    const QImage photograph = images::decodeImage(files.documentPath(FileUtility::imagesFolder, fileName),
-                                                  annotatedImageDimension);
-    if (photograph.isNull())
+    const QString photoPath = m_files.documentPath(FileUtility::imagesFolder, fileName);
+    if (!QFileInfo::exists(photoPath))
         return std::nullopt;
-
-    QFile file(files.annotationPath(FileUtility::baseName(fileName)));
+    QFile file(m_files.annotationPath(FileUtility::baseName(fileName)));
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return std::nullopt;
-    const limnery::ReadOptions options{strictShapeDecoding() ? limnery::DecodingMode::Strict
-                                                             : limnery::DecodingMode::Lenient};
-    auto drawing = limnery::readDrawing(bytes, options);
-    if (!drawing)
-        return std::nullopt;
-    return renderedWith(normalizedForAnnotation(photograph), **drawing);
+    return annotatedPhotograph(photoPath, bytes, annotatedImageDimension);
 }
 
 } // namespace plumbrook

@@ -2,7 +2,11 @@
 
 #include "foundation/repositories/ImageEditingRepository.h"
 
+#include <QByteArray>
 #include <QImage>
+#include <QString>
+
+#include <optional>
 
 namespace limnery {
 class Drawing;
@@ -12,14 +16,23 @@ namespace plumbrook {
 
 class FileUtility;
 
-/** The length, in pixels, of an annotated image's longer side. */
+/** The length of an annotated image's longer side: in pixels for a thumbnail, in points for a picture drawn at a scale. */
 inline constexpr int annotatedImageDimension = 720;
 
+/** The least scale pictures are drawn at: a desktop's screen of scale 1 would give pictures too coarse to read. */
+inline constexpr double minimumPictureScale = 2.0;
+
 /**
- * The image scaled on each axis so that its longer side is exactly 720 pixels (smaller images are
- * enlarged). A null image stays null. Pure; safe on any thread.
+ * The scale, in pixels a point, at which the report's and the viewer's pictures are drawn: the
+ * main screen's, never below minimumPictureScale. UI thread.
  */
-QImage normalizedForAnnotation(const QImage &image);
+double pictureScale();
+
+/**
+ * The image scaled on each axis so that its longer side is exactly `dimension` pixels (smaller
+ * images are enlarged). A null image stays null. Pure; safe on any thread.
+ */
+QImage normalizedForAnnotation(const QImage &image, int dimension = annotatedImageDimension);
 
 /**
  * The image with the drawing painted over it, at the image's pixel size: the drawing's own size
@@ -37,6 +50,14 @@ QImage renderedWith(const QImage &image, const limnery::Drawing &drawing);
  */
 bool strictShapeDecoding();
 void setStrictShapeDecoding(bool strict);
+
+/**
+ * The photograph at `photoPath` with the drawing `drawingJson` painted over it, `dimension`
+ * pixels on its longer side: decoded no larger than needed, the drawing read strictly or not as
+ * strictShapeDecoding() says. None when the photograph does not load or the drawing does not
+ * read. Call it off the UI thread.
+ */
+std::optional<QImage> annotatedPhotograph(const QString &photoPath, const QByteArray &drawingJson, int dimension);
 
 /**
  * The annotated image of a photograph: Documents/images/<file name> at 720 on its longer side

@@ -4,10 +4,11 @@ import Plumbrook.Foundation
 import Plumbrook.Ui
 import Plumbrook.Photos
 
-// One photograph full screen on black in the zoomable viewer: its annotated
-// thumbnail when it has one, else the photograph, following every redrawn
-// thumbnail. "Draw" (when drawings can be saved) opens the annotation editor
-// and hands its drawing back through saveDrawing(data).
+// One photograph full screen on black in the zoomable viewer: annotated, drawn
+// anew at the screen's size, when it has an annotated thumbnail, else the
+// photograph, following every redrawn thumbnail. "Draw" (when drawings can be
+// saved) opens the annotation editor and hands its drawing back through
+// saveDrawing(data).
 Page {
     id: root
 
@@ -43,7 +44,7 @@ Page {
 
     ImageViewerRemote {
         anchors.fill: parent
-        imageURL: viewModel.imageURL
+        imageURL: viewModel.pictureURL
     }
 
     CustomNavigationLink {

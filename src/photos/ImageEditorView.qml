@@ -50,10 +50,21 @@ Page {
     Component.onCompleted: viewModel.load()
 
     // Desktop keys; a text being edited takes its own keys first. Escape is the root view's:
-    // it closes an open picker, else ends the typing of a text (below), else leaves the editor
-    // as the back arrow does.
+    // it closes an open picker or question, else ends the typing of a text (below), else asks
+    // before changes are thrown away, else leaves the editor as the back arrow does. Escape is
+    // pressed by reflex, where the back arrow is aimed at: that one leaves without asking.
     function escapePressed() {
-        return viewModel.endTextEditing()
+        if (viewModel.endTextEditing())
+            return true
+        if (!viewModel.hasUnsavedChanges())
+            return false
+        discardAlert.open()
+        return true
+    }
+
+    DiscardChangesDialog {
+        id: discardAlert
+        onDiscardConfirmed: root.close()
     }
 
     Shortcut {

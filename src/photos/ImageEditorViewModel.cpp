@@ -268,8 +268,24 @@ void ImageEditorViewModel::installDrawing()
         // A document that fails a strict read is never saved over.
         markUnreadable();
     }
+    m_installedDrawing = savedForm();
     m_installed = true;
     Q_EMIT canSaveChanged();
+}
+
+std::optional<QByteArray> ImageEditorViewModel::savedForm() const
+{
+    if (!m_canvas || !m_canvas->hasShapes())
+        return std::nullopt;
+    return m_canvas->drawingJson();
+}
+
+bool ImageEditorViewModel::hasUnsavedChanges() const
+{
+    // Nothing can be saved before the stored drawing is in, nor over one that did not read.
+    if (!m_canvas || !m_installed || m_readOnly)
+        return false;
+    return savedForm() != m_installedDrawing;
 }
 
 void ImageEditorViewModel::cycleStrokeWidth()

@@ -96,6 +96,12 @@ public:
      * after a tap away from the text. False when no text is being typed (Escape leaves the editor).
      */
     Q_INVOKABLE bool endTextEditing();
+    /**
+     * Whether "Save" would store something else than what the editor opened with: a shape drawn,
+     * moved, changed or removed since (undone back to the start is no change). A text still being
+     * typed counts once its typing ends.
+     */
+    Q_INVOKABLE bool hasUnsavedChanges() const;
 
 Q_SIGNALS:
     void imageModelChanged();
@@ -122,6 +128,8 @@ private:
     void restoreSettings();
     std::optional<double> storedStrokeWidth() const;
     void installDrawing();
+    /** The drawing as "Save" would hand it back: its JSON, or none without shapes. */
+    std::optional<QByteArray> savedForm() const;
     void setSaveState(EditingState state);
 
     KeyValueStore &m_settings;
@@ -130,6 +138,8 @@ private:
     QPointer<limnery::quick::LimneryView> m_canvas;
     QUrl m_photoUrl;
     std::optional<QByteArray> m_annotationData;
+    /** The drawing as installed, in the form "Save" hands back: none for a drawing without shapes. */
+    std::optional<QByteArray> m_installedDrawing;
     QFutureWatcher<Loaded> m_loading;
     bool m_loaded = false;
     bool m_canvasReady = false;

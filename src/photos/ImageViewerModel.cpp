@@ -1,11 +1,16 @@
 #include "photos/ImageViewerModel.h"
 
+#include "foundation/files/FileUtility.h"
 #include "foundation/ui/AppNotifications.h"
 #include "foundation/wiring/AppContainer.h"
 #include "foundation/wiring/Logger.h"
+#include "photos/AnnotatedImageProvider.h"
+#include "photos/AnnotatedRendering.h"
 
+#include <QQmlEngine>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace plumbrook {
@@ -25,7 +30,38 @@ QUrl ImageViewerRemoteModel::sourceFor(const QString &imageURL)
     const QUrl url(imageURL, QUrl::StrictMode);
     if (url.isValid() && url.isLocalFile() && !url.toLocalFile().isEmpty())
         return url;
+    // Drawn here from the app's own files: no request leaves the device either.
+    if (url.isValid() && url.scheme() == QLatin1String("image") && url.host() == QLatin1String(AnnotatedImageProvider::providerId))
+        return url;
     return placeholderUrl;
+}
+
+namespace {
+
+double usableRatio(qreal devicePixelRatio)
+{
+    return std::isfinite(devicePixelRatio) && devicePixelRatio > 0 ? devicePixelRatio : 1.0;
+}
+
+} // namespace
+
+bool ImageViewerRemoteModel::isDrawn() const
+{
+    return source().scheme() == QLatin1String("image");
+}
+
+int ImageViewerRemoteModel::pictureDimension(qreal width, qreal height, qreal devicePixelRatio)
+{
+    const double ratio = usableRatio(devicePixelRatio);
+    const double screen = std::isfinite(width) && std::isfinite(height) ? std::max(width, height) * ratio : 0.0;
+    const double least = annotatedImageDimension * std::max(minimumPictureScale, ratio);
+    // A bound far above any screen, against a screen size that is no size.
+    return int(std::lround(std::min(std::max(screen, least), 16384.0)));
+}
+
+qreal ImageViewerRemoteModel::pictureSourceDimension(qreal width, qreal height, qreal devicePixelRatio)
+{
+    return pictureDimension(width, height, devicePixelRatio) / usableRatio(devicePixelRatio);
 }
 
 bool ImageViewerRemoteModel::isFling(QPointF offset, QPointF predicted)
@@ -41,12 +77,13 @@ bool ImageViewerRemoteModel::isFling(QPointF offset, QPointF predicted)
 }
 
 FullScreenImageViewerModel::FullScreenImageViewerModel(QObject *parent)
-    : FullScreenImageViewerModel(AppContainer::shared().notificationCenter(), parent)
+    : FullScreenImageViewerModel(AppContainer::shared().notificationCenter(), AppContainer::shared().fileUtility(), parent)
 {
 }
 
-FullScreenImageViewerModel::FullScreenImageViewerModel(NotificationCenter &center, QObject *parent)
+FullScreenImageViewerModel::FullScreenImageViewerModel(NotificationCenter &center, const FileUtility &files, QObject *parent)
     : QObject(parent)
+    , m_files(files)
 {
     observeThumbnailUpdated(center, this, [this](const ImageListItemModel &record) {
         // Taken on a later turn of the event loop, as the screen does.
@@ -74,6 +111,22 @@ QString FullScreenImageViewerModel::imageURL() const
     if (m_imageModel.location)
         return m_imageModel.location->toString(QUrl::FullyEncoded);
     return {};
+}
+
+QString FullScreenImageViewerModel::pictureURL() const
+{
+    if (!m_imageModel.thumbLocation || !m_imageModel.location)
+        return imageURL();
+    const QString fileName = m_imageModel.location->fileName(QUrl::FullyDecoded);
+    if (!FileUtility::isPlainFileName(fileName))
+        return imageURL();
+    return AnnotatedImageProvider::urlFor(fileName, *m_imageModel.thumbLocation);
+}
+
+void FullScreenImageViewerModel::classBegin()
+{
+    if (QQmlEngine *engine = qmlEngine(this))
+        AnnotatedImageProvider::installIn(*engine, m_files);
 }
 
 void FullScreenImageViewerModel::logDrawTapped()

@@ -4,12 +4,14 @@
 
 #include <QObject>
 #include <QPointF>
+#include <QQmlParserStatus>
 #include <QUrl>
 #include <QVariant>
 #include <QtQmlIntegration>
 
 namespace plumbrook {
 
+class FileUtility;
 class NotificationCenter;
 
 /**
@@ -23,6 +25,8 @@ class ImageViewerRemoteModel : public QObject
     QML_ELEMENT
     Q_PROPERTY(QString imageURL READ imageURL WRITE setImageURL NOTIFY imageURLChanged)
     Q_PROPERTY(QUrl source READ source NOTIFY imageURLChanged)
+    /** Whether the source is drawn by the app, as large as the viewer asks for (an annotated photograph). */
+    Q_PROPERTY(bool drawn READ isDrawn NOTIFY imageURLChanged)
 
 public:
     using QObject::QObject;
@@ -32,9 +36,23 @@ public:
     QString imageURL() const { return m_imageURL; }
     void setImageURL(const QString &url);
     QUrl source() const { return sourceFor(m_imageURL); }
+    bool isDrawn() const;
 
-    /** Empty for an empty string; the file for a file URL; the placeholder for anything else. */
+    /**
+     * Empty for an empty string; the file for a file URL, and the app's own drawing of an
+     * annotated photograph ("image://annotated/…"); the placeholder for anything else.
+     */
     static QUrl sourceFor(const QString &imageURL);
+
+    /**
+     * The longer side, in pixels, a drawn picture is made at to be sharp on a screen of `width`
+     * by `height` points at `devicePixelRatio`: the screen's longer side in pixels, and no less
+     * than an annotated image drawn at the least picture scale (so that zooming in stays sharp on
+     * a small screen).
+     */
+    static int pictureDimension(qreal width, qreal height, qreal devicePixelRatio);
+    /** The same in points, as an image's source size is given (Qt asks for it times the ratio). */
+    Q_INVOKABLE static qreal pictureSourceDimension(qreal width, qreal height, qreal devicePixelRatio);
 
     /**
      * Whether a drag released at `offset`, predicted to come to rest at `predicted`, is a fling
@@ -51,24 +69,36 @@ private:
 
 /**
  * The full-screen viewer's state: the shown photograph's record, whose thumbnail follows
- * "OnThumbnailUpdated", and the URL string it shows (the annotated thumbnail, else the photograph).
+ * "OnThumbnailUpdated", and the URL string it stands for (the annotated thumbnail, else the
+ * photograph). What it shows of an annotated photograph is not that 720-pixel thumbnail but the
+ * photograph and its drawing drawn anew at the screen's size (pictureURL).
  */
-class FullScreenImageViewerModel : public QObject
+class FullScreenImageViewerModel : public QObject, public QQmlParserStatus
 {
     Q_OBJECT
     QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(QVariant imageModel READ imageModelVariant WRITE setImageModel NOTIFY imageModelChanged)
     Q_PROPERTY(QString imageURL READ imageURL NOTIFY imageModelChanged)
+    Q_PROPERTY(QString pictureURL READ pictureURL NOTIFY imageModelChanged)
 
 public:
     explicit FullScreenImageViewerModel(QObject *parent = nullptr);
-    FullScreenImageViewerModel(NotificationCenter &center, QObject *parent = nullptr);
+    FullScreenImageViewerModel(NotificationCenter &center, const FileUtility &files, QObject *parent = nullptr);
 
     QVariant imageModelVariant() const { return QVariant::fromValue(m_imageModel); }
     const ImageListItemModel &imageModel() const { return m_imageModel; }
     void setImageModel(const QVariant &record);
     void setImageModel(const ImageListItemModel &record);
     QString imageURL() const;
+    /**
+     * What the viewer loads: for a photograph with an annotated thumbnail, its annotated picture
+     * drawn at the size the viewer asks for (changing with the thumbnail's "v"); else imageURL().
+     */
+    QString pictureURL() const;
+
+    void classBegin() override;
+    void componentComplete() override {}
 
     /** "Draw": logs the event; the view pushes the editor. */
     Q_INVOKABLE void logDrawTapped();
@@ -79,6 +109,7 @@ Q_SIGNALS:
 private:
     void thumbnailUpdated(const ImageListItemModel &received);
 
+    const FileUtility &m_files;
     ImageListItemModel m_imageModel;
 };
 

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Window
 import Plumbrook.Foundation
 import Plumbrook.Photos
 
@@ -51,6 +52,9 @@ Item {
         width: parent.width
         height: parent.height
         source: model.source
+        // A picture the app draws is drawn sharp for this screen, zoomed in too; a file is shown as it is.
+        sourceSize: model.drawn ? Qt.size(pictureSide, pictureSide) : undefined
+        readonly property real pictureSide: model.pictureSourceDimension(Screen.width, Screen.height, Screen.devicePixelRatio)
         fillMode: Image.PreserveAspectFit
         asynchronous: true
         autoTransform: true

@@ -1,8 +1,8 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Pdf
 import Plumbrook.Foundation
 import Plumbrook.Ui
+import Plumbrook.Report
 
 // The report's pages in one vertical scroll, fitted to the view's width (wider than a tablet, to a
 // centred column of a tablet's width). The fitted size is the smallest: a pinch or Ctrl+wheel
@@ -31,10 +31,10 @@ ListView {
     contentWidth: Math.max(width, fittedPageWidth * zoom + 24)
     flickableDirection: Flickable.AutoFlickIfNeeded
     boundsBehavior: Flickable.StopAtBounds
-    model: pdf.status === PdfDocument.Ready ? pdf.pageCount : 0
+    model: pdf.status === ReportPages.Ready ? pdf.pageCount : 0
     ScrollBar.vertical: ScrollBar {}
 
-    PdfDocument {
+    ReportPages {
         id: pdf
         source: root.source
     }
@@ -62,17 +62,17 @@ ListView {
             border.color: NamedColors.pageBorder
         }
 
-        PdfPageImage {
+        // Drawn off the UI thread at the size shown (Qt asks for it at the screen's pixels).
+        Image {
             objectName: "report_pdf_page"
             x: pageItem.pageX
             width: pageItem.pageWidth
             height: pageItem.height
-            document: pageItem.view ? pageItem.view.document : null
-            currentFrame: pageItem.index
+            source: pageItem.view ? pageItem.view.document.pageSource(pageItem.index) : ""
             asynchronous: true
             fillMode: Image.Stretch
-            sourceSize.width: Math.round(pageItem.pageWidth * Screen.devicePixelRatio)
-            sourceSize.height: Math.round(pageItem.height * Screen.devicePixelRatio)
+            sourceSize.width: Math.round(pageItem.pageWidth)
+            sourceSize.height: Math.round(pageItem.height)
         }
     }
 

@@ -7,9 +7,6 @@
 #include "report/ReportFiles.h"
 #include "report/record/ReportLogging.h"
 
-#include <limnery/Drawing.h>
-#include <limnery/DrawingJson.h>
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,6 +14,7 @@
 #include <QUuid>
 #include <QtConcurrent/QtConcurrentMap>
 
+#include <cmath>
 #include <limits>
 #include <vector>
 
@@ -29,6 +27,23 @@ int maxDimensionOf(qint64 imageSize)
     if (imageSize <= 0)
         return 0; // no limit: resized() leaves the image as it is
     return int(std::min<qint64>(imageSize, std::numeric_limits<int>::max()));
+}
+
+/**
+ * The JPEG quality of the prepared pictures. Drawn at two pixels a point or more, a picture at
+ * the highest quality (1.0) has four times the bytes it had at a pixel a point, and the report,
+ * printed and saved, grows as much and takes over half as long again; at 0.92 it looks the same
+ * and stays near its former size.
+ */
+constexpr double pictureQuality = 0.92;
+
+/** `points` in pixels at `scale`; none for no limit (0) or a size too large to be one. */
+std::optional<int> pixelsOf(int points, double scale)
+{
+    const double pixels = std::ceil(double(points) * scale);
+    if (points <= 0 || !std::isfinite(pixels) || pixels > double(std::numeric_limits<int>::max()))
+        return std::nullopt;
+    return int(pixels);
 }
 
 /** The photograph's id as a file name part, or a fresh UUID when it has none fit for a name. */
@@ -61,18 +76,8 @@ std::optional<QByteArray> readDrawing(const QString &photoPath, const PictureFol
 
 AnnotationRenderer defaultAnnotationRenderer()
 {
-    return [](const QString &photoPath, const QByteArray &drawingJson) -> std::optional<QImage> {
-        // Strict or lenient as every other reading of drawings in the process.
-        const limnery::ReadOptions options{strictShapeDecoding() ? limnery::DecodingMode::Strict
-                                                                 : limnery::DecodingMode::Lenient};
-        auto drawing = limnery::readDrawing(drawingJson, options);
-        if (!drawing)
-            return std::nullopt;
-        // Shrunk inside the decoder to no less than the annotation size, then normalised exactly.
-        const QImage photo = images::decodeImage(photoPath, annotatedImageDimension);
-        if (photo.isNull())
-            return std::nullopt;
-        return renderedWith(normalizedForAnnotation(photo), **drawing);
+    return [](const QString &photoPath, const QByteArray &drawingJson, int dimension) {
+        return annotatedPhotograph(photoPath, drawingJson, dimension);
     };
 }
 
@@ -82,9 +87,19 @@ PictureFolders PictureFolders::of(const FileUtility &files)
 }
 
 std::optional<QUrl> saveReportImage(const QImage &image, const QString &name, qint64 imageSize,
-                                    const PictureFolders &folders)
+                                    const PictureFolders &folders, double scale)
 {
-    const QByteArray jpeg = images::encodeJpeg(images::resized(image, maxDimensionOf(imageSize)), 1.0);
+    if (image.isNull() || !(scale > 0) || !std::isfinite(scale))
+        return std::nullopt;
+    // Fitted in points, then drawn at the scale: the page lays it out by its points.
+    QSizeF points = image.deviceIndependentSize();
+    if (const int limit = maxDimensionOf(imageSize); limit > 0 && (points.width() > limit || points.height() > limit))
+        points.scale(limit, limit, Qt::KeepAspectRatio);
+    const QSize pixels(std::max(1, int(std::lround(points.width() * scale))),
+                       std::max(1, int(std::lround(points.height() * scale))));
+    QImage picture = image.size() == pixels ? image : image.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    picture.setDevicePixelRatio(1.0);
+    const QByteArray jpeg = images::encodeJpeg(picture, pictureQuality);
     if (jpeg.isEmpty())
         return std::nullopt;
     const QString path = folders.temporary + QLatin1Char('/') + pictureFilePrefix + name + QLatin1Char('.')
@@ -99,7 +114,7 @@ std::optional<QUrl> saveReportImage(const QImage &image, const QString &name, qi
 }
 
 std::optional<QUrl> processReportImage(const ReportIssueImage &image, qint64 imageSize, const PictureFolders &folders,
-                                       const AnnotationRenderer &annotate)
+                                       const AnnotationRenderer &annotate, double scale)
 {
     if (!image.location)
         return std::nullopt;
@@ -109,38 +124,43 @@ std::optional<QUrl> processReportImage(const ReportIssueImage &image, qint64 ima
         return image.location;
 
     if (const std::optional<QByteArray> drawing = readDrawing(photoPath, folders); drawing && annotate) {
-        if (const std::optional<QImage> annotated = annotate(photoPath, *drawing); annotated && !annotated->isNull()) {
-            if (std::optional<QUrl> written = saveReportImage(*annotated, name, imageSize, folders))
+        // Drawn straight at the size the report shows it (720 points at most), at the scale.
+        const int points = maxDimensionOf(imageSize) > 0 ? std::min(annotatedImageDimension, maxDimensionOf(imageSize))
+                                                         : annotatedImageDimension;
+        const int dimension = pixelsOf(points, scale).value_or(annotatedImageDimension);
+        if (std::optional<QImage> annotated = annotate(photoPath, *drawing, dimension); annotated && !annotated->isNull()) {
+            annotated->setDevicePixelRatio(double(std::max(annotated->width(), annotated->height())) / points);
+            if (std::optional<QUrl> written = saveReportImage(*annotated, name, imageSize, folders, scale))
                 return written;
             return image.location;
         }
     }
 
-    // Decoded straight at the picture size: the decoder shrinks large JPEGs on load.
-    const QImage photo = images::decodeImage(photoPath, maxDimensionOf(imageSize) > 0
-                                                 ? std::optional<int>(maxDimensionOf(imageSize))
-                                                 : std::nullopt);
+    // Decoded straight at the picture's pixels: the decoder shrinks large JPEGs on load. A
+    // photograph larger than that keeps its proportions, so the points it is fitted to are the same.
+    const QImage photo = images::decodeImage(photoPath, pixelsOf(maxDimensionOf(imageSize), scale));
     if (photo.isNull())
         return image.location;
-    return saveReportImage(photo, name, imageSize, folders);
+    return saveReportImage(photo, name, imageSize, folders, scale);
 }
 
 std::optional<QUrl> resizeAndSaveReportImage(const std::optional<QUrl> &url, qint64 imageSize, const QString &name,
-                                             const PictureFolders &folders)
+                                             const PictureFolders &folders, double scale)
 {
     if (!url)
         return std::nullopt;
     if (!url->isLocalFile())
         return url;
-    const QImage image = images::decodeImage(url->toLocalFile(), logoMaxDimension);
+    const int points = maxDimensionOf(imageSize) > 0 ? std::min(logoMaxDimension, maxDimensionOf(imageSize)) : logoMaxDimension;
+    const QImage image = images::decodeImage(url->toLocalFile(), pixelsOf(points, scale));
     if (image.isNull())
         return url;
-    return saveReportImage(image, name, imageSize, folders);
+    return saveReportImage(image, name, points, folders, scale);
 }
 
 std::optional<ReportDataModel> prepareReportData(const ReportDataModel &data, const PictureFolders &folders,
                                                  const AnnotationRenderer &annotate, const PictureProgress &progress,
-                                                 const std::atomic<bool> &cancelled, QThreadPool *pool)
+                                                 const std::atomic<bool> &cancelled, QThreadPool *pool, double scale)
 {
     struct Job
     {
@@ -165,16 +185,16 @@ std::optional<ReportDataModel> prepareReportData(const ReportDataModel &data, co
         if (cancelled.load())
             return;
         if (job.issue >= 0) {
-            job.result = processReportImage(data.issues[job.issue].images[job.image], data.imageSize, folders, annotate);
+            job.result = processReportImage(data.issues[job.issue].images[job.image], data.imageSize, folders, annotate, scale);
             job.done = true;
             const int count = finished.fetch_add(1) + 1;
             if (progress)
                 progress(count, total);
         } else if (job.isSignature) {
-            job.result = resizeAndSaveReportImage(data.userSignature, data.imageSize, QStringLiteral("signature"), folders);
+            job.result = resizeAndSaveReportImage(data.userSignature, data.imageSize, QStringLiteral("signature"), folders, scale);
             job.done = true;
         } else {
-            job.result = resizeAndSaveReportImage(data.companyLogo, data.imageSize, QStringLiteral("companyLogo"), folders);
+            job.result = resizeAndSaveReportImage(data.companyLogo, data.imageSize, QStringLiteral("companyLogo"), folders, scale);
             job.done = true;
         }
     };
@@ -192,6 +212,7 @@ std::optional<ReportDataModel> prepareReportData(const ReportDataModel &data, co
     }
 
     ReportDataModel prepared = data;
+    prepared.pictureScale = scale;
     for (const Job &job : jobs) {
         if (job.issue >= 0)
             prepared.issues[job.issue].images[job.image].location = job.result;

@@ -20,10 +20,12 @@ namespace plumbrook::report {
 
 /**
  * Paints a photograph's drawing over it as the report shows it: the photograph at `photoPath`
- * normalised for annotation with the drawing `drawingJson` painted on. None when the photograph
- * does not load or the drawing cannot be read; the plain photograph is used then.
+ * normalised for annotation to `dimension` pixels on its longer side, with the drawing
+ * `drawingJson` painted on. None when the photograph does not load or the drawing cannot be
+ * read; the plain photograph is used then.
  */
-using AnnotationRenderer = std::function<std::optional<QImage>(const QString &photoPath, const QByteArray &drawingJson)>;
+using AnnotationRenderer =
+    std::function<std::optional<QImage>(const QString &photoPath, const QByteArray &drawingJson, int dimension)>;
 
 /** The renderer the app uses. */
 AnnotationRenderer defaultAnnotationRenderer();
@@ -45,33 +47,37 @@ using PictureProgress = std::function<void(int finished, int total)>;
 inline constexpr int logoMaxDimension = 300;
 
 /**
- * Writes `image`, fitted within `imageSize`, as JPEG at the highest quality to
- * <temporary>/webview_<name>.jpeg. The file URL, or none when encoding or writing failed.
+ * Writes `image`, fitted within `imageSize` points, as JPEG of quality 0.92 to
+ * <temporary>/webview_<name>.jpeg, `scale` pixels a point: a picture of fewer pixels is enlarged,
+ * so that every prepared picture prints at its size in points. The image's size in points is its
+ * device-independent size (a pixel a point at a device pixel ratio of 1). The file URL, or none
+ * when encoding or writing failed.
  */
 std::optional<QUrl> saveReportImage(const QImage &image, const QString &name, qint64 imageSize,
-                                    const PictureFolders &folders);
+                                    const PictureFolders &folders, double scale);
 
 /**
- * One photograph prepared for the report: annotated when it has a readable drawing, fitted
- * within `imageSize`. What its `location` becomes: the written file, the old location when the
- * photograph does not load (or an annotated one cannot be saved), none when a plain one cannot.
+ * One photograph prepared for the report at `scale` pixels a point: annotated when it has a
+ * readable drawing, fitted within `imageSize` points. What its `location` becomes: the written
+ * file, the old location when the photograph does not load (or an annotated one cannot be
+ * saved), none when a plain one cannot.
  */
 std::optional<QUrl> processReportImage(const ReportIssueImage &image, qint64 imageSize, const PictureFolders &folders,
-                                       const AnnotationRenderer &annotate);
+                                       const AnnotationRenderer &annotate, double scale);
 
 /** The logo or signature at `url` prepared as webview_<name>.jpeg; the old URL when it does not load. */
 std::optional<QUrl> resizeAndSaveReportImage(const std::optional<QUrl> &url, qint64 imageSize, const QString &name,
-                                             const PictureFolders &folders);
+                                             const PictureFolders &folders, double scale);
 
 /**
- * The record with every photograph, the logo and the signature replaced by prepared copies.
- * The pictures are prepared in parallel on `pool`; the calling thread waits (never call it on
- * the UI thread). When `cancelled` is set, the pictures not yet started are skipped and the
- * result is none.
+ * The record with every photograph, the logo and the signature replaced by copies prepared at
+ * `scale` pixels a point (its pictureScale). The pictures are prepared in parallel on `pool`;
+ * the calling thread waits (never call it on the UI thread). When `cancelled` is set, the
+ * pictures not yet started are skipped and the result is none.
  */
 std::optional<ReportDataModel> prepareReportData(const ReportDataModel &data, const PictureFolders &folders,
                                                  const AnnotationRenderer &annotate, const PictureProgress &progress,
-                                                 const std::atomic<bool> &cancelled, QThreadPool *pool);
+                                                 const std::atomic<bool> &cancelled, QThreadPool *pool, double scale);
 
 /** The file names a prepared record refers to in `temporary` (its pictures). */
 QStringList preparedPictureFiles(const ReportDataModel &data, const QString &temporary);

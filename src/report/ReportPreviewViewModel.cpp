@@ -5,6 +5,7 @@
 #include "foundation/settings/Preference.h"
 #include "foundation/ui/FutureHelpers.h"
 #include "foundation/wiring/AppContainer.h"
+#include "photos/AnnotatedRendering.h"
 #include "platform/files/WholeFile.h"
 #include "report/ReportFiles.h"
 #include "report/ReportPrinting.h"
@@ -128,8 +129,8 @@ void ReportPreviewViewModel::start(const ReportDataModel &data)
         return;
 
     QFuture<std::optional<ReportDataModel>> preparation = QtConcurrent::run(
-        [data, folders = m_folders, annotate = m_annotate, progress, cancelled = m_cancelled] {
-            return report::prepareReportData(data, folders, annotate, progress, *cancelled, picturePool());
+        [data, folders = m_folders, annotate = m_annotate, progress, cancelled = m_cancelled, scale = pictureScale()] {
+            return report::prepareReportData(data, folders, annotate, progress, *cancelled, picturePool(), scale);
         });
     whenFinished(preparation, this, [this](std::optional<ReportDataModel> prepared) {
         // Only a cancelled preparation gives no record; anything else that ends without one failed.
@@ -266,8 +267,10 @@ bool ReportPreviewViewModel::saveCopy(const QUrl &target)
         presentToast(QStringLiteral("Unable to save a copy"));
         return false;
     }
-    if (!FileUtility::copyFileReplacing(m_shareLinkUrl.toLocalFile(), target.toLocalFile())) {
-        presentToast(QStringLiteral("Unable to save a copy"));
+    QString reason;
+    if (!FileUtility::copyFileReplacing(m_shareLinkUrl.toLocalFile(), target.toLocalFile(), &reason)) {
+        qCWarning(lcReport) << "Unable to save a copy to" << target.toLocalFile() << reason;
+        setToastMessage(desktop::copyFailedToast(QStringLiteral("Unable to save a copy"), target.toLocalFile(), reason));
         return false;
     }
     setToastMessage(AlertToastData::complete(QStringLiteral("Saved to ") + FileUtility::displayPath(target.toLocalFile())));

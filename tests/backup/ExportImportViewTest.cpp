@@ -371,6 +371,17 @@ TEST_F(ExportImportScreen, cancelChangesNothingAndConfirmMakesABackupToShare)
     }));
     EXPECT_EQ(viewModel->toastMessage()->message, QStringLiteral("Saved to ") + FileUtility::displayPath(copy));
     EXPECT_TRUE(QFile::exists(copy));
+    // A copy the disk has no room for says where and why, and leaves nothing there.
+    const QString refused = chosen.filePath(QStringLiteral("full.zip"));
+    {
+        FileSizeLimit fullDisk(0);
+        viewModel->saveBackupCopy(QUrl::fromLocalFile(refused));
+        ASSERT_TRUE(waitUntil([&] {
+            return viewModel->toastMessage() && viewModel->toastMessage()->message == QLatin1String("Unable to save");
+        }));
+    }
+    EXPECT_EQ(viewModel->toastMessage()->subTitle, FileUtility::displayPath(refused) + QStringLiteral(": File too large"));
+    EXPECT_FALSE(QFile::exists(refused));
 
     scene.click(QmlScene::centreOf(page->findChild<QQuickItem *>(QStringLiteral("shareDone"))));
     ASSERT_TRUE(waitUntil([&] { return viewModel->backupFileUrl().isEmpty(); }));

@@ -78,6 +78,52 @@ TEST(FileUtility, ACopyReplacesTheTargetOnlyWhenItIsWholeAndLeavesNothingBeside)
     EXPECT_FALSE(FileUtility::copyFileReplacing(folder.filePath(QStringLiteral("source.zip")), folder.filePath(QStringLiteral("no-such-folder/copy.zip"))));
 }
 
+// A copy that fails says why as the system put it, whatever step failed: the copy could not be
+// made in a read-only folder, or could not be written whole on a full disk. What was there stays.
+TEST(FileUtility, ACopyThatFailsSaysWhy)
+{
+    QTemporaryDir folder;
+    const QString source = folder.filePath(QStringLiteral("source.pdf"));
+    {
+        QFile file(source);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(64 * 1024, 'x'));
+    }
+    const QString readOnly = folder.filePath(QStringLiteral("read-only"));
+    ASSERT_TRUE(QDir().mkpath(readOnly));
+    ASSERT_TRUE(QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    const QString kept = folder.filePath(QStringLiteral("kept.pdf"));
+    {
+        QFile file(kept);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("the user's own file");
+    }
+
+    QString reason;
+    {
+        test::PermissionsHold asAnyUser;
+        EXPECT_FALSE(FileUtility::copyFileReplacing(source, readOnly + QStringLiteral("/copy.pdf"), &reason));
+    }
+    EXPECT_EQ(reason, QStringLiteral("Permission denied"));
+    EXPECT_TRUE(QDir(readOnly).isEmpty());
+
+    reason.clear();
+    {
+        test::FileSizeLimit fullDisk(4096);
+        EXPECT_FALSE(FileUtility::copyFileReplacing(source, kept, &reason));
+    }
+    EXPECT_EQ(reason, QStringLiteral("File too large"));
+    QFile file(kept);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("the user's own file"));
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 2) << "no partial copy beside it";
+
+    reason.clear();
+    EXPECT_FALSE(FileUtility::copyFileReplacing(folder.filePath(QStringLiteral("missing.pdf")), kept, &reason));
+    EXPECT_EQ(reason, QStringLiteral("No such file or directory"));
+    ASSERT_TRUE(QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+}
+
 TEST(FileUtility, OnlyPlainFileNamesAreAccepted)
 {
     for (const char *name : {"A.jpeg", "0C5E-11.jpeg", "company_logo.png", "a b.jpeg"})

@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace plumbrook {
 namespace {
 
@@ -354,8 +356,9 @@ TEST_F(AnnotationFlow, ThePickersFollowTheKeyboard)
 }
 
 // A photograph opened full screen, "Draw", a drawing saved: back on the viewer, which shows the
-// annotated thumbnail that the save made.
-TEST_F(AnnotationFlow, TheViewersDrawSavesThroughTheIssueAndShowsTheNewThumbnail)
+// annotated photograph the save made, drawn anew at a size legible on the screen, not the
+// 720-pixel thumbnail stretched over it.
+TEST_F(AnnotationFlow, TheViewersDrawSavesThroughTheIssueAndShowsTheAnnotatedPhotographSharp)
 {
     QMetaObject::invokeMethod(scene.root.get(), "openIssue", Q_ARG(QVariant, issueId));
     QQuickItem *issuePage = pageNamed("issueDetailsView");
@@ -385,10 +388,31 @@ TEST_F(AnnotationFlow, TheViewersDrawSavesThroughTheIssueAndShowsTheNewThumbnail
 
     const FileUtility &files = FileUtility::shared();
     ASSERT_TRUE(waitUntil([&] { return QFile::exists(files.annotationPath(FileUtility::baseName(photoName))); }));
+    // Shown once the new thumbnail is made (and again with each later one).
     ASSERT_TRUE(waitUntil([&] {
         const QString shown = part(viewer, "image_viewer_remote")->property("imageURL").toString();
-        return shown.contains(QStringLiteral("/thumb/") + photoName + QStringLiteral("?v="));
+        return shown.startsWith(QStringLiteral("image://annotated/") + photoName) && shown.contains(QStringLiteral("thumb"));
     }));
+    QQuickItem *shown = part(viewer, "image_viewer_picture");
+    ASSERT_NE(shown, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return shown->property("status").toInt() == 1; })); // Image.Ready
+    const double dpr = scene.window.effectiveDevicePixelRatio();
+    const QSizeF pixels(shown->implicitWidth(), shown->implicitHeight());
+    EXPECT_GE(std::max(pixels.width(), pixels.height()), 2 * annotatedImageDimension * dpr)
+        << pixels.width() << " x " << pixels.height();
+    EXPECT_GE(pixels.width() * (1 + 1e-6), shown->property("paintedWidth").toReal() * dpr) << "never stretched";
+    EXPECT_NEAR(pixels.width() / pixels.height(), 400.0 / 300.0, 0.01) << "the photograph's proportions";
+    // The drawing is in it: the rectangle's red edge crosses the middle of its left side.
+    const QImage grab = scene.window.grabWindow();
+    const QPointF topLeft = shown->mapToScene(QPointF((shown->width() - shown->property("paintedWidth").toReal()) / 2,
+                                                      (shown->height() - shown->property("paintedHeight").toReal()) / 2));
+    const QSizeF painted(shown->property("paintedWidth").toReal(), shown->property("paintedHeight").toReal());
+    int reddest = 0;
+    for (double x = 0.25; x <= 0.35; x += 0.005) {
+        const QColor c = grab.pixelColor((topLeft + QPointF(painted.width() * x, painted.height() * 0.5)).toPoint() * dpr);
+        reddest = std::max(reddest, c.red() - c.green());
+    }
+    EXPECT_GT(reddest, 100) << "the drawn rectangle shows";
 }
 
 } // namespace

@@ -249,14 +249,25 @@ TEST_F(IssueDetailsViewModelTest, ADamagedPhotographIsAddedAndNamedOnceStored)
 {
     const QString issueId = issueWith(QStringLiteral("Crack"), QString(), QString());
     const auto viewModel = openLoaded(issueId);
-    // The second picture is damaged too, but only the first is added.
-    viewModel->addPickedImages(PickedImages({photo(40, 30), photo(30, 40)}, 0, {},
-                                            {{0, QStringLiteral("IMG_0412.jpg")}, {1, QStringLiteral("IMG_0413.jpg")}}));
+    viewModel->addPickedImages(PickedImages({photo(40, 30)}, 0, {}, {{0, QStringLiteral("IMG_0412.jpg")}})
+                                   .setNames({QStringLiteral("IMG_0412.jpg")}, {}));
     ASSERT_TRUE(waitUntil([&] { return viewModel->images().size() == 1; }));
     ASSERT_TRUE(viewModel->toastMessage().has_value());
     EXPECT_EQ(*viewModel->toastMessage(), PickedImages::damagedToast({QStringLiteral("IMG_0412.jpg")}));
     EXPECT_EQ(toastOf(*viewModel), QStringLiteral("Damaged photograph, imported as far as it could be read: IMG_0412.jpg"));
     EXPECT_EQ(stored(issueId).images.size(), 1);
+
+    // Two picked where one is added: the damaged first is added, the second is named as not added.
+    viewModel->clearToast();
+    viewModel->addPickedImages(PickedImages({photo(40, 30), photo(30, 40)}, 0, {},
+                                            {{0, QStringLiteral("IMG_0415.jpg")}, {1, QStringLiteral("IMG_0416.jpg")}})
+                                   .setNames({QStringLiteral("IMG_0415.jpg"), QStringLiteral("IMG_0416.jpg")}, {}));
+    ASSERT_TRUE(waitUntil([&] { return viewModel->images().size() == 2; }));
+    ASSERT_TRUE(viewModel->toastMessage().has_value());
+    EXPECT_EQ(toastOf(*viewModel), QStringLiteral("One photograph added"));
+    EXPECT_EQ(viewModel->toastMessage()->subTitle,
+              QStringLiteral("Not added: IMG_0416.jpg\nDamaged photograph, imported as far as it could be read: IMG_0415.jpg"));
+    EXPECT_EQ(stored(issueId).images.size(), 2);
 
     // Not stored: the failure is what the user hears of.
     viewModel->clearToast();

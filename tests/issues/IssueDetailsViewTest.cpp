@@ -10,9 +10,13 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QImage>
+#include <QLineEdit>
+#include <QPointer>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <functional>
 #include <string_view>
@@ -398,6 +402,47 @@ TEST_F(IssueDetailsScreen, ACutShortPhotographIsImportedAndNamed)
     EXPECT_TRUE(log->contains(QStringLiteral("IMG_0412.jpg")));
     log.reset();
     log = std::make_unique<test::LogCapture>();
+}
+
+// "Import" adds one photograph. Several names typed into the file dialog's name field ("a" "b"):
+// the first is added, and the others are named as not added rather than dropped unsaid.
+TEST_F(IssueDetailsScreen, AnImportOfSeveralTypedNamesAddsOneAndNamesTheRest)
+{
+    const QString issueId = issueWithPhotographs(0);
+    QQuickItem *page = open(issueId);
+    ASSERT_NE(page, nullptr);
+    QTemporaryDir pictures;
+    for (const char *name : {"IMG_1.jpg", "IMG_2.jpg", "IMG_3.jpg"}) {
+        QImage photo(320, 240, QImage::Format_RGB32);
+        photo.fill(QColor(200, 80, 40));
+        ASSERT_TRUE(photo.save(pictures.filePath(QLatin1String(name)), "JPEG"));
+    }
+
+    scene.click(test::QmlScene::centreOf(part(page, "issue_import_button")));
+    QPointer<QFileDialog> dialog = test::shownFileDialog();
+    ASSERT_TRUE(dialog) << "the library opens a file dialog";
+    EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
+    dialog->setDirectory(pictures.path());
+    auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(name, nullptr);
+    name->setFocus();
+    QTest::keyClicks(name, QStringLiteral("\"IMG_1.jpg\" \"IMG_2.jpg\" \"IMG_3.jpg\""));
+    QTest::keyClick(name, Qt::Key_Return);
+
+    ASSERT_TRUE(waitUntil([&] { return cells(page).size() == 1; }));
+    QQuickItem *message = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (message = part(page, "toastMessage")) && message->isVisible(); }))
+        << "the photographs not added are told of";
+    EXPECT_EQ(message->property("text").toString(), QStringLiteral("One photograph added"));
+    EXPECT_EQ(part(page, "toastSubTitle")->property("text").toString(), QStringLiteral("Not added: IMG_2.jpg, IMG_3.jpg"));
+    test::saveScreenshot(&scene.window, QStringLiteral("issue-import-several-names"));
+    ASSERT_TRUE(test::settle(&scene.window));
+    EXPECT_EQ(await(dataSource->getIssueDetails(issueId)).value().images.size(), 1);
+    // The offscreen platform's word on the library's dialog is all that is warned of.
+    const QStringList warnings = log->warnings();
+    log = std::make_unique<test::LogCapture>();
+    for (const QString &warning : warnings)
+        EXPECT_TRUE(warning.contains(QLatin1String("propagateSizeHints"))) << warning.toStdString();
 }
 
 // Scrolled down to the photographs, the screen stays where the user is whatever changes in the grid.

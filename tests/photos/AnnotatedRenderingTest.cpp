@@ -2,6 +2,7 @@
 
 #include "foundation/files/FileUtility.h"
 #include "foundation/images/ImageProcessing.h"
+#include "photos/AnnotatedImageProvider.h"
 #include "photos/AnnotatedRendering.h"
 
 #include <limnery/Drawing.h>
@@ -12,7 +13,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontDatabase>
+#include <QQuickImageResponse>
+#include <QQuickTextureFactory>
+#include <QSignalSpy>
+
+#include <memory>
 
 namespace plumbrook {
 namespace {
@@ -35,14 +42,17 @@ std::shared_ptr<limnery::RectShape> filledRect(QPointF a, QPointF b, limnery::Co
     return rect;
 }
 
-TEST(NormalizedForAnnotation, LongerSideBecomes720)
+TEST(NormalizedForAnnotation, LongerSideBecomes720OrTheSizeAskedFor)
 {
-    struct Case { QSize in; QSize out; };
-    for (const Case &c : {Case{{1000, 500}, {720, 360}}, Case{{500, 1000}, {360, 720}}, Case{{300, 300}, {720, 720}},
-                          Case{{1440, 1080}, {720, 540}}, Case{{3, 2000}, {1, 720}}}) {
-        SCOPED_TRACE(testing::Message() << c.in.width() << "x" << c.in.height());
-        EXPECT_EQ(normalizedForAnnotation(solid(c.in.width(), c.in.height(), Qt::gray)).size(), c.out);
+    struct Case { QSize in; int dimension; QSize out; };
+    for (const Case &c : {Case{{1000, 500}, 720, {720, 360}}, Case{{500, 1000}, 720, {360, 720}},
+                          Case{{300, 300}, 720, {720, 720}}, Case{{1440, 1080}, 720, {720, 540}},
+                          Case{{3, 2000}, 720, {1, 720}}, Case{{1000, 500}, 1440, {1440, 720}},
+                          Case{{1440, 1080}, 400, {400, 300}}}) {
+        SCOPED_TRACE(testing::Message() << c.in.width() << "x" << c.in.height() << " to " << c.dimension);
+        EXPECT_EQ(normalizedForAnnotation(solid(c.in.width(), c.in.height(), Qt::gray), c.dimension).size(), c.out);
     }
+    EXPECT_EQ(normalizedForAnnotation(solid(1000, 500, Qt::gray)).size(), QSize(720, 360)) << "720 unless asked";
     EXPECT_TRUE(normalizedForAnnotation(QImage()).isNull());
 }
 
@@ -204,6 +214,50 @@ TEST_F(ImageEditingRepositoryTest, AnUnknownShapeIsSkippedUntilDecodingIsStrict)
     EXPECT_TRUE(repository.annotatedImage(record()));
     setStrictShapeDecoding(true);
     EXPECT_FALSE(repository.annotatedImage(record()));
+}
+
+/** What the viewer's provider answers for `id` at `size`: its picture, or a null image with its error. */
+QImage providedPicture(AnnotatedImageProvider &provider, const QString &id, QSize size, QString *error = nullptr)
+{
+    std::unique_ptr<QQuickImageResponse> response(provider.requestImageResponse(id, size));
+    QSignalSpy finished(response.get(), &QQuickImageResponse::finished);
+    EXPECT_TRUE(finished.wait(10000));
+    if (error)
+        *error = response->errorString();
+    std::unique_ptr<QQuickTextureFactory> texture(response->textureFactory());
+    return texture ? texture->image() : QImage();
+}
+
+// The viewer's picture of an annotated photograph: drawn as large as asked, keeping the
+// photograph's proportions; the annotated thumbnail when the drawing does not read.
+TEST_F(ImageEditingRepositoryTest, TheViewersPictureIsDrawnAtTheSizeAskedForOrIsTheThumbnail)
+{
+    writeAnnotation(redSquareJson());
+    const QString thumbnail = FileUtility::shared().documentPath(FileUtility::thumbFolder, QStringLiteral("ABC.jpeg"));
+    QDir().mkpath(QFileInfo(thumbnail).path());
+    ASSERT_TRUE(solid(72, 36, Qt::blue).save(thumbnail, "JPEG"));
+    QUrl thumbnailUrl = QUrl::fromLocalFile(thumbnail);
+    thumbnailUrl.setQuery(QStringLiteral("v=3"));
+    // As the viewer asks for it: the address made for the photograph, less its scheme and host.
+    const QString prefix = QStringLiteral("image://annotated/");
+    const QString url = AnnotatedImageProvider::urlFor(QStringLiteral("ABC.jpeg"), thumbnailUrl);
+    ASSERT_TRUE(url.startsWith(prefix)) << url.toStdString();
+    const QString id = url.mid(prefix.size());
+
+    AnnotatedImageProvider provider(FileUtility::shared());
+    const QImage large = providedPicture(provider, id, QSize(2000, 2000));
+    EXPECT_EQ(large.size(), QSize(2000, 1000));
+    EXPECT_GT(large.pixelColor(1000, 500).red(), 240);
+    EXPECT_LT(large.pixelColor(1000, 500).green(), 20);
+    EXPECT_EQ(providedPicture(provider, id, QSize()).size(), QSize(1440, 720))
+        << "unasked, a 720-point picture at the least scale";
+
+    writeAnnotation("not json");
+    EXPECT_EQ(providedPicture(provider, id, QSize(2000, 2000)).size(), QSize(72, 36));
+
+    QString error;
+    EXPECT_TRUE(providedPicture(provider, QStringLiteral("../ABC.jpeg"), QSize(100, 100), &error).isNull());
+    EXPECT_FALSE(error.isEmpty());
 }
 
 } // namespace

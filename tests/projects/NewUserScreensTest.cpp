@@ -24,6 +24,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QImageReader>
+#include <QKeySequence>
 #include <QQuickItem>
 #include <QTemporaryDir>
 #include <QWheelEvent>
@@ -269,8 +270,23 @@ protected:
         limnery::quick::LimneryView *canvas = nullptr;
         QQuickItem *field = nullptr;
     };
-    /** A project with an issue with a photograph: its editor opened, the Text tool picked, a tap on the photograph and `text` typed. */
-    void startTyping(const QString &text, TypingInTheEditor &typing)
+    /** A rectangle dragged across the middle of the canvas with the tool in use. */
+    void dragAcross(limnery::quick::LimneryView *canvas)
+    {
+        const QPointF origin = canvas->mapToScene(QPointF(0, 0));
+        const QPoint from = (origin + QPointF(canvas->width() * 0.2, canvas->height() * 0.6)).toPoint();
+        const QPoint to = (origin + QPointF(canvas->width() * 0.6, canvas->height() * 0.9)).toPoint();
+        QTest::mousePress(driver.window, Qt::LeftButton, {}, from);
+        for (int step = 1; step <= 5; ++step)
+            QTest::mouseMove(driver.window, from + (to - from) * step / 5);
+        QTest::mouseRelease(driver.window, Qt::LeftButton, {}, to);
+    }
+
+    /**
+     * A project with an issue with a photograph: its editor opened, with `rectangleFirst` a
+     * rectangle drawn, the Text tool picked, a tap on the photograph and `text` typed.
+     */
+    void startTyping(const QString &text, TypingInTheEditor &typing, bool rectangleFirst = false)
     {
         const QString id = addProject(QStringLiteral("Depot"));
         typing.issueId = addIssues(id, 1, 1).constFirst();
@@ -284,10 +300,13 @@ protected:
         ASSERT_NE(typing.editor, nullptr);
         QQuickItem *tool = driver.waitForItem(QStringLiteral("editor_tool"), typing.editor);
         ASSERT_TRUE(waitUntil([&] { return tool->property("text").toString() == QLatin1String("Rectangle"); }));
-        ASSERT_NO_FATAL_FAILURE(pickTool(typing.editor, QStringLiteral("Text")));
-
         typing.canvas = qobject_cast<limnery::quick::LimneryView *>(driver.find(QStringLiteral("editor_canvas"), typing.editor));
         ASSERT_NE(typing.canvas, nullptr);
+        if (rectangleFirst) {
+            dragAcross(typing.canvas);
+            ASSERT_TRUE(waitUntil([&] { return typing.canvas->drawingJson().contains("\"Rectangle\""); }));
+        }
+        ASSERT_NO_FATAL_FAILURE(pickTool(typing.editor, QStringLiteral("Text")));
         driver.tap(typing.canvas);
         typing.field = driver.waitForItem(QStringLiteral("limneryTextField"), typing.editor);
         ASSERT_NE(typing.field, nullptr);
@@ -956,16 +975,20 @@ TEST_F(NewUserScreens, EscapeClosesTheEditorsPickerThenLeavesTheEditor)
     EXPECT_EQ(driver.waitForPage(QStringLiteral("issueDetailsView")), issue);
 }
 
-// Escape closes the innermost thing first: a text being typed ends, kept in the drawing; the next
-// Escape leaves the editor as the back arrow does, without saving.
-TEST_F(NewUserScreens, EscapeEndsTheTypedTextThenLeavesTheEditor)
+// Escape closes the innermost thing first: a text being typed ends, kept in the drawing. The next
+// Escape, pressed by reflex, throws no shape away unasked: Escape again or Enter keeps editing,
+// Discard leaves without saving. The back arrow leaves at once, without saving, as it always has;
+// a drawing undone back to how it opened is no change, and Escape leaves.
+TEST_F(NewUserScreens, EscapeEndsTheTypedTextThenAsksBeforeTheDrawingIsThrownAway)
 {
     TypingInTheEditor typing;
-    ASSERT_NO_FATAL_FAILURE(startTyping(QStringLiteral("Crack"), typing));
+    ASSERT_NO_FATAL_FAILURE(startTyping(QStringLiteral("Crack"), typing, true));
     const QString issueId = typing.issueId;
     QQuickItem *issue = typing.issue;
     QQuickItem *editor = typing.editor;
     limnery::quick::LimneryView *canvas = typing.canvas;
+    const QString photo = await(store()->getIssueDetails(issueId)).value().images.constFirst().location.value();
+    const QString annotation = FileUtility::shared().annotationPath(FileUtility::baseName(photo));
 
     QTest::keyClick(driver.window, Qt::Key_Escape);
     settle();
@@ -975,12 +998,63 @@ TEST_F(NewUserScreens, EscapeEndsTheTypedTextThenLeavesTheEditor)
     EXPECT_TRUE(canvas->drawingJson().contains("\"Crack\"")) << "the text stays in the drawing";
     EXPECT_TRUE(canvas->canUndo());
     shoot(QStringLiteral("editor-after-escape-ends-the-typing"));
+    const QByteArray drawn = canvas->drawingJson();
+    ASSERT_TRUE(drawn.contains("\"Rectangle\""));
+
+    for (const Qt::Key answer : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter}) {
+        SCOPED_TRACE(QKeySequence(answer).toString().toStdString());
+        QTest::keyClick(driver.window, Qt::Key_Escape);
+        ASSERT_TRUE(popupReady(QStringLiteral("editor_discard_alert"))) << "the second Escape asks";
+        EXPECT_EQ(driver.currentPage(), editor);
+        if (answer == Qt::Key_Escape) {
+            QQuickItem *keep = driver.find(QStringLiteral("editor_discard_keep"));
+            ASSERT_NE(keep, nullptr);
+            EXPECT_TRUE(keep->property("font").value<QFont>().bold()) << "keeping is the default and looks it";
+            shoot(QStringLiteral("editor-asks-before-discarding"));
+        }
+        QTest::keyClick(driver.window, answer);
+        ASSERT_TRUE(waitUntil([&] { return !popupOpen(QStringLiteral("editor_discard_alert")); }));
+        settle();
+        EXPECT_EQ(driver.currentPage(), editor) << "still editing";
+        EXPECT_EQ(canvas->drawingJson(), drawn) << "no shape lost";
+    }
 
     QTest::keyClick(driver.window, Qt::Key_Escape);
+    ASSERT_TRUE(popupReady(QStringLiteral("editor_discard_alert")));
+    driver.tap(driver.waitForItem(QStringLiteral("editor_discard_discard")));
     EXPECT_EQ(driver.waitForPage(QStringLiteral("issueDetailsView")), issue);
-    const QString photo = await(store()->getIssueDetails(issueId)).value().images.constFirst().location.value();
-    EXPECT_FALSE(QFile::exists(FileUtility::shared().annotationPath(FileUtility::baseName(photo))))
-        << "left as with the back arrow: nothing saved";
+    ASSERT_TRUE(waitUntil([&] { return !popupOpen(QStringLiteral("editor_discard_alert")); }));
+    settle();
+    EXPECT_FALSE(QFile::exists(annotation)) << "discarded: nothing saved";
+
+    // Drawn and undone: nothing to lose, Escape leaves.
+    driver.tap(driver.waitForItem(QStringLiteral("issue_photo_draw"), issue));
+    editor = driver.waitForPage(QStringLiteral("image_editor"));
+    ASSERT_NE(editor, nullptr);
+    canvas = qobject_cast<limnery::quick::LimneryView *>(driver.find(QStringLiteral("editor_canvas"), editor));
+    QQuickItem *tool = driver.waitForItem(QStringLiteral("editor_tool"), editor);
+    ASSERT_TRUE(waitUntil([&] { return tool->property("text").toString() == QLatin1String("Rectangle"); }));
+    dragAcross(canvas);
+    ASSERT_TRUE(waitUntil([&] { return canvas->hasShapes(); }));
+    QTest::keyClick(driver.window, Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return !canvas->hasShapes(); }));
+    QTest::keyClick(driver.window, Qt::Key_Escape);
+    EXPECT_EQ(driver.waitForPage(QStringLiteral("issueDetailsView")), issue);
+    EXPECT_FALSE(popupOpen(QStringLiteral("editor_discard_alert")));
+
+    // The back arrow leaves a drawing unsaved without asking.
+    driver.tap(driver.waitForItem(QStringLiteral("issue_photo_draw"), issue));
+    editor = driver.waitForPage(QStringLiteral("image_editor"));
+    ASSERT_NE(editor, nullptr);
+    canvas = qobject_cast<limnery::quick::LimneryView *>(driver.find(QStringLiteral("editor_canvas"), editor));
+    tool = driver.waitForItem(QStringLiteral("editor_tool"), editor);
+    ASSERT_TRUE(waitUntil([&] { return tool->property("text").toString() == QLatin1String("Rectangle"); }));
+    dragAcross(canvas);
+    ASSERT_TRUE(waitUntil([&] { return canvas->hasShapes(); }));
+    back(editor);
+    EXPECT_EQ(driver.waitForPage(QStringLiteral("issueDetailsView")), issue);
+    EXPECT_FALSE(popupOpen(QStringLiteral("editor_discard_alert")));
+    EXPECT_FALSE(QFile::exists(annotation)) << "left as the back arrow leaves: nothing saved";
 }
 
 // Escape with the button held on the text being typed: the typing ends, the text stays, and the
@@ -1002,13 +1076,7 @@ TEST_F(NewUserScreens, TheCanvasTakesInputAfterEscapeWithTheButtonHeldOnTheText)
     EXPECT_TRUE(canvas->drawingJson().contains("\"Crack\""));
 
     ASSERT_NO_FATAL_FAILURE(pickTool(editor, QStringLiteral("Rectangle")));
-    const QPointF origin = canvas->mapToScene(QPointF(0, 0));
-    const QPoint from = (origin + QPointF(canvas->width() * 0.2, canvas->height() * 0.6)).toPoint();
-    const QPoint to = (origin + QPointF(canvas->width() * 0.6, canvas->height() * 0.9)).toPoint();
-    QTest::mousePress(driver.window, Qt::LeftButton, {}, from);
-    for (int step = 1; step <= 5; ++step)
-        QTest::mouseMove(driver.window, from + (to - from) * step / 5);
-    QTest::mouseRelease(driver.window, Qt::LeftButton, {}, to);
+    dragAcross(canvas);
     EXPECT_TRUE(waitUntil([&] { return canvas->drawingJson().contains("\"Rectangle\""); })) << "the drag is drawn";
 }
 

@@ -26,16 +26,16 @@ QSize sizeOf(const std::optional<QUrl> &url)
 
 report::AnnotationRenderer plainOnly()
 {
-    return [](const QString &, const QByteArray &) -> std::optional<QImage> { return std::nullopt; };
+    return [](const QString &, const QByteArray &, int) -> std::optional<QImage> { return std::nullopt; };
 }
 
-/** Stands in for annotated rendering: a 720-point picture, red, whenever the drawing reads "ok". */
+/** Stands in for annotated rendering: a 4:3 picture of the size asked for, red, whenever the drawing reads "ok". */
 report::AnnotationRenderer fakeAnnotation()
 {
-    return [](const QString &photoPath, const QByteArray &drawing) -> std::optional<QImage> {
+    return [](const QString &photoPath, const QByteArray &drawing, int dimension) -> std::optional<QImage> {
         if (drawing != "ok" || QImage(photoPath).isNull())
             return std::nullopt;
-        QImage image(720, 540, QImage::Format_RGB32);
+        QImage image(dimension, dimension * 3 / 4, QImage::Format_RGB32);
         image.fill(Qt::red);
         return image;
     };
@@ -49,20 +49,27 @@ void writeDrawing(const ReportFolders &folders, const ReportIssueImage &image, c
     file.write(content);
 }
 
-TEST(ReportPictures, PhotographsAreFittedToThePictureSize)
+// Fitted to the picture size in points and drawn at the scale: on a desktop's screen, at 2 pixels
+// a point at the least. A photograph of fewer pixels is enlarged, to print at its size all the same.
+TEST(ReportPictures, PhotographsAreFittedToThePictureSizeAtTheScale)
 {
     ReportFolders folders;
     const ReportIssueImage photo = folders.addPhoto(4000, 3000, QStringLiteral("P1"));
+    const ReportIssueImage small = folders.addPhoto(150, 100, QStringLiteral("P2"));
     const struct
     {
+        const ReportIssueImage &photo;
         qint64 imageSize;
+        double scale;
         QSize expected;
-    } cases[] = {{200, {200, 150}}, {1000, {1000, 750}}, {5000, {4000, 3000}}};
+    } cases[] = {{photo, 200, 1, {200, 150}},   {photo, 1000, 1, {1000, 750}}, {photo, 5000, 1, {4000, 3000}},
+                 {photo, 200, 2, {400, 300}},   {photo, 100, 3, {300, 225}},   {photo, 1000, 2, {2000, 1500}},
+                 {small, 200, 1, {150, 100}},   {small, 200, 2, {300, 200}}};
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.imageSize);
-        const std::optional<QUrl> url = report::processReportImage(photo, c.imageSize, folders.folders(), plainOnly());
+        SCOPED_TRACE(QStringLiteral("%1 at %2 points, scale %3").arg(*c.photo.id).arg(c.imageSize).arg(c.scale).toStdString());
+        const std::optional<QUrl> url = report::processReportImage(c.photo, c.imageSize, folders.folders(), plainOnly(), c.scale);
         ASSERT_TRUE(url);
-        EXPECT_EQ(url->toLocalFile(), folders.temporary() + QStringLiteral("/webview_P1.jpeg"));
+        EXPECT_EQ(url->toLocalFile(), folders.temporary() + QStringLiteral("/webview_%1.jpeg").arg(*c.photo.id));
         EXPECT_EQ(sizeOf(url), c.expected);
     }
 }
@@ -75,12 +82,22 @@ TEST(ReportPictures, AnnotatedPhotographsGoThroughTheRendererAndInvalidDrawingsF
     const ReportIssueImage broken = folders.addPhoto(1000, 500, QStringLiteral("B"), QColor(10, 200, 10));
     writeDrawing(folders, broken, "{not json");
 
-    const std::optional<QUrl> a = report::processReportImage(annotated, 200, folders.folders(), fakeAnnotation());
-    EXPECT_EQ(sizeOf(a), QSize(200, 150)); // the 720 × 540 rendering, fitted
-    EXPECT_GT(qRed(QImage(a->toLocalFile()).pixel(100, 75)), 200);
+    // Drawn at the size it is shown at: the picture size (720 points at most), at the scale.
+    const struct
+    {
+        qint64 imageSize;
+        double scale;
+        QSize expected;
+    } cases[] = {{200, 1, {200, 150}}, {200, 2, {400, 300}}, {1000, 1, {720, 540}}, {1000, 2, {1440, 1080}}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 points, scale %2").arg(c.imageSize).arg(c.scale).toStdString());
+        const std::optional<QUrl> a = report::processReportImage(annotated, c.imageSize, folders.folders(), fakeAnnotation(), c.scale);
+        EXPECT_EQ(sizeOf(a), c.expected);
+        EXPECT_GT(qRed(QImage(a->toLocalFile()).pixel(c.expected.width() / 2, c.expected.height() / 2)), 200);
+    }
 
-    const std::optional<QUrl> b = report::processReportImage(broken, 200, folders.folders(), fakeAnnotation());
-    EXPECT_EQ(sizeOf(b), QSize(200, 100)); // the plain photograph
+    const std::optional<QUrl> b = report::processReportImage(broken, 200, folders.folders(), fakeAnnotation(), 2);
+    EXPECT_EQ(sizeOf(b), QSize(400, 200)); // the plain photograph
 }
 
 TEST(ReportPictures, TheAppsRendererPaintsTheDrawingAndReadsAsStrictlyAsTheProcess)
@@ -96,16 +113,16 @@ TEST(ReportPictures, TheAppsRendererPaintsTheDrawingAndReadsAsStrictlyAsTheProce
     writeDrawing(folders, second, withUnknown);
 
     auto centre = [](const std::optional<QUrl> &url) { return QImage(url->toLocalFile()).pixel(100, 50); };
-    const std::optional<QUrl> a = report::processReportImage(first, 200, folders.folders(), report::defaultAnnotationRenderer());
+    const std::optional<QUrl> a = report::processReportImage(first, 200, folders.folders(), report::defaultAnnotationRenderer(), 1);
     EXPECT_EQ(sizeOf(a), QSize(200, 100));
     EXPECT_GT(qRed(centre(a)), 200);
     EXPECT_LT(qBlue(centre(a)), 80);
 
     // Lenient: the unknown shape is skipped and the line painted; strict: the plain photograph.
     setStrictShapeDecoding(false);
-    EXPECT_GT(qRed(centre(report::processReportImage(second, 200, folders.folders(), report::defaultAnnotationRenderer()))), 200);
+    EXPECT_GT(qRed(centre(report::processReportImage(second, 200, folders.folders(), report::defaultAnnotationRenderer(), 1))), 200);
     setStrictShapeDecoding(true);
-    EXPECT_GT(qBlue(centre(report::processReportImage(second, 200, folders.folders(), report::defaultAnnotationRenderer()))), 200);
+    EXPECT_GT(qBlue(centre(report::processReportImage(second, 200, folders.folders(), report::defaultAnnotationRenderer(), 1))), 200);
     setStrictShapeDecoding(false);
 }
 
@@ -113,11 +130,11 @@ TEST(ReportPictures, PhotographsThatCannotBePreparedKeepOrLoseTheirLocation)
 {
     ReportFolders folders;
     const ReportIssueImage missing = folders.missingPhoto();
-    EXPECT_EQ(report::processReportImage(missing, 200, folders.folders(), plainOnly()), missing.location);
+    EXPECT_EQ(report::processReportImage(missing, 200, folders.folders(), plainOnly(), 2), missing.location);
 
     ReportIssueImage noLocation = missing;
     noLocation.location.reset();
-    EXPECT_FALSE(report::processReportImage(noLocation, 200, folders.folders(), plainOnly()));
+    EXPECT_FALSE(report::processReportImage(noLocation, 200, folders.folders(), plainOnly(), 2));
 }
 
 TEST(ReportPictures, PhotographsWithoutAUsableIdGetFreshNames)
@@ -127,8 +144,8 @@ TEST(ReportPictures, PhotographsWithoutAUsableIdGetFreshNames)
     ReportIssueImage second = folders.addPhoto(300, 200);
     first.id.reset();
     second.id = QStringLiteral("../escape");
-    const std::optional<QUrl> a = report::processReportImage(first, 200, folders.folders(), plainOnly());
-    const std::optional<QUrl> b = report::processReportImage(second, 200, folders.folders(), plainOnly());
+    const std::optional<QUrl> a = report::processReportImage(first, 200, folders.folders(), plainOnly(), 2);
+    const std::optional<QUrl> b = report::processReportImage(second, 200, folders.folders(), plainOnly(), 2);
     ASSERT_TRUE(a && b);
     EXPECT_NE(*a, *b);
     for (const QUrl &url : {*a, *b})
@@ -145,17 +162,23 @@ TEST(ReportPictures, LogoAndSignatureAreAtMostTheSmallerOf300AndThePictureSize)
     const QString bigLogo = folders.documents() + QStringLiteral("/appImages/big.png");
     ASSERT_TRUE(ReportFolders::writePicture(bigLogo, 1200, 600));
 
-    EXPECT_EQ(sizeOf(report::resizeAndSaveReportImage(QUrl::fromLocalFile(logo), 200, QStringLiteral("companyLogo"),
-                                                      folders.folders())),
-              QSize(200, 80));
-    EXPECT_EQ(sizeOf(report::resizeAndSaveReportImage(QUrl::fromLocalFile(signature), 200, QStringLiteral("signature"),
-                                                      folders.folders())),
-              QSize(120, 60));
-    EXPECT_EQ(sizeOf(report::resizeAndSaveReportImage(QUrl::fromLocalFile(bigLogo), 1000, QStringLiteral("companyLogo"),
-                                                      folders.folders())),
-              QSize(300, 150));
+    const struct
+    {
+        QString path;
+        qint64 imageSize;
+        double scale;
+        QSize expected;
+    } cases[] = {{logo, 200, 1, {200, 80}},         {signature, 200, 1, {120, 60}}, {bigLogo, 1000, 1, {300, 150}},
+                 {logo, 200, 2, {400, 160}},        {signature, 200, 2, {240, 120}}, {bigLogo, 1000, 2, {600, 300}},
+                 {bigLogo, 100, 3, {300, 150}}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 at %2 points, scale %3").arg(QFileInfo(c.path).fileName()).arg(c.imageSize).arg(c.scale).toStdString());
+        EXPECT_EQ(sizeOf(report::resizeAndSaveReportImage(QUrl::fromLocalFile(c.path), c.imageSize, QStringLiteral("companyLogo"),
+                                                          folders.folders(), c.scale)),
+                  c.expected);
+    }
     const QUrl gone = QUrl::fromLocalFile(folders.documents() + QStringLiteral("/appImages/gone.png"));
-    EXPECT_EQ(report::resizeAndSaveReportImage(gone, 200, QStringLiteral("signature"), folders.folders()), gone);
+    EXPECT_EQ(report::resizeAndSaveReportImage(gone, 200, QStringLiteral("signature"), folders.folders(), 2), gone);
 }
 
 ReportDataModel recordWith(ReportFolders &folders, int issues, int photosPerIssue)
@@ -193,8 +216,9 @@ TEST(PrepareReportData, ReplacesEveryPictureInOrderAndCountsProgress)
             counts.append(finished);
             totals = total;
         },
-        cancelled, QThreadPool::globalInstance());
+        cancelled, QThreadPool::globalInstance(), 2);
     ASSERT_TRUE(prepared);
+    EXPECT_EQ(prepared->pictureScale, 2) << "the page is told the pictures' scale";
 
     std::sort(counts.begin(), counts.end());
     EXPECT_EQ(counts, (QList<int>{1, 2, 3, 4, 5, 6, 7}));
@@ -228,7 +252,7 @@ TEST(PrepareReportData, PicturesThatWereNotPreparedAreTakenOutAndTheirIssuesName
 
     const std::atomic<bool> cancelled = false;
     std::optional<ReportDataModel> prepared =
-        report::prepareReportData(data, folders.folders(), plainOnly(), {}, cancelled, QThreadPool::globalInstance());
+        report::prepareReportData(data, folders.folders(), plainOnly(), {}, cancelled, QThreadPool::globalInstance(), 2);
     ASSERT_TRUE(prepared);
     const report::MissingPictures missing = report::dropUnpreparedPictures(*prepared, folders.temporary());
     EXPECT_EQ(missing.issues, (QList<int>{1, 2, 3}));
@@ -252,7 +276,7 @@ TEST(PrepareReportData, ACancelledPreparationGivesNothingAndLeavesNoPictures)
     pool.setMaxThreadCount(1);
     const std::optional<ReportDataModel> prepared = report::prepareReportData(
         data, folders.folders(), plainOnly(), [&](int finished, int) { if (finished == 2) cancelled = true; }, cancelled,
-        &pool);
+        &pool, 2);
     EXPECT_FALSE(prepared);
     EXPECT_TRUE(QDir(folders.temporary()).entryList(QDir::Files).isEmpty());
 }

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
 namespace plumbrook {
@@ -324,10 +325,15 @@ TEST_P(ReportPhotographs, EveryTemplatePrintsEachWholeOnOnePage)
             // whole numbers, of pictures whose sides the layout snaps to its own units).
             EXPECT_LE(drawing.height * 72.0 / drawing.yPpi, printableHeight);
             EXPECT_NEAR(drawing.xPpi, drawing.yPpi, 1 + drawing.yPpi * 0.03);
-            // The full-width templates print a photograph of the sizes offered at its size, a pixel
-            // a point, less the frame the template draws inside it (and the resolution's rounding).
+            // Prepared at two pixels a point at the least, on a screen of scale 1 too: at least
+            // 144 pixels an inch on paper, and twice the picture size's pixels.
+            EXPECT_GE(drawing.xPpi, 144 - 2);
+            EXPECT_GE(std::max(drawing.width, drawing.height), 2 * std::min<qint64>(data.imageSize, 720));
+            // The full-width templates print a photograph of the sizes offered at its size in
+            // points (two pixels a point), less the frame the template draws inside it (and the
+            // resolution's rounding).
             if (name != QLatin1String("compact") && data.imageSize <= 300) {
-                EXPECT_GE(drawing.width * 72.0 / drawing.xPpi, drawing.width - 8.0);
+                EXPECT_GE(drawing.width * 72.0 / drawing.xPpi, drawing.width / 2.0 - 8.0);
             }
         }
 

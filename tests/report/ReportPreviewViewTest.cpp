@@ -1,3 +1,4 @@
+#include "Popups.h"
 #include "ReportFixture.h"
 #include "TestSupport.h"
 #include "WebEngineSupport.h"
@@ -7,11 +8,19 @@
 #include "report/ReportPreviewViewModel.h"
 
 #include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include "AppQmlModules.h"
 
@@ -234,6 +243,146 @@ TEST(ReportPreviewView, TheSameProjectsNextReportShowsItsOwnPages)
     // The first report's pages are dark with photographs; the second has none.
     EXPECT_GT(lightness(second), lightness(first) + 15)
         << "first " << lightness(first) << ", second " << lightness(second);
+}
+
+// The first report of a session, in a process of its own with all it writes kept: its pages
+// show, and nothing warns of a receiver that is gone (Qt 6.4's PdfDocument did at every report).
+TEST(ReportPreviewView, TheFirstReportOfASessionShowsItsPagesWithoutAWarning)
+{
+    if (test::isRerun()) {
+        test::allowWebEngineAsRoot();
+        test::useAppStyle();
+        ASSERT_TRUE(AppPaths::ensureCreated());
+        const QString images = FileUtility::shared().userDocumentDirectory() + QStringLiteral("/images");
+        QDir().mkpath(images);
+        ReportDataModel data;
+        data.projectName = QStringLiteral("First of the Day");
+        data.issueSummary = QStringLiteral("1 Issue Identified");
+        data.imageSize = 200;
+        ReportIssueModel issue;
+        issue.title = QStringLiteral("Defect 1");
+        ReportIssueImage image;
+        image.id = QStringLiteral("IMG-FIRST");
+        const QString path = images + QStringLiteral("/first.jpeg");
+        ASSERT_TRUE(test::ReportFolders::writePicture(path, 900, 700));
+        image.location = QUrl::fromLocalFile(path);
+        image.createdAt = report::referenceDate();
+        issue.images.append(image);
+        data.issues.append(issue);
+
+        QQmlApplicationEngine engine;
+        engine.addImportPath(QStringLiteral(":/"));
+        engine.loadData(scene);
+        ASSERT_FALSE(engine.rootObjects().isEmpty());
+        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+        QMetaObject::invokeMethod(window, "show", Q_ARG(QVariant, QVariant::fromValue(data)));
+        QQuickItem *page = nullptr;
+        ASSERT_TRUE(test::waitUntil([&] {
+            page = findItem(window, QStringLiteral("report_pdf_page"));
+            return page && page->isVisible() && page->property("status").toInt() == 1; // Image.Ready
+        }, 60s)) << "the first page shows";
+        EXPECT_GT(page->implicitWidth(), 0);
+        QMetaObject::invokeMethod(window, "leave");
+        ASSERT_TRUE(test::waitUntil([&] { return countItems(window, QStringLiteral("report_pdf_page")) == 0; }));
+        return;
+    }
+    QProcess session;
+    test::startRerunOnSameHome(session);
+    ASSERT_TRUE(session.waitForFinished(180000)) << "the session ends";
+    const QString written = QString::fromUtf8(session.readAll());
+    EXPECT_EQ(session.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(session.exitCode(), 0) << written.toStdString();
+    EXPECT_TRUE(written.contains(QLatin1String("[  PASSED  ] 1 test"))) << written.toStdString();
+    EXPECT_FALSE(written.contains(QLatin1String("Unexpected null receiver"))) << written.toStdString();
+}
+
+// "Save a Copy…" where it cannot be saved says so, and where and why: a folder the user may not
+// write into, a disk too full for the copy. Nothing is left where the copy was to go.
+TEST(ReportPreviewView, ACopyThatCannotBeSavedSaysWhereAndWhy)
+{
+    test::allowWebEngineAsRoot();
+    test::useAppStyle();
+    ASSERT_TRUE(AppPaths::ensureCreated());
+    const QString images = FileUtility::shared().userDocumentDirectory() + QStringLiteral("/images");
+    QDir().mkpath(images);
+    ReportDataModel data;
+    data.projectName = QStringLiteral("Harbour View");
+    data.issueSummary = QStringLiteral("1 Issue Identified");
+    data.imageSize = 200;
+    ReportIssueModel issue;
+    issue.title = QStringLiteral("Defect 1");
+    ReportIssueImage image;
+    image.id = QStringLiteral("IMG-COPY");
+    const QString path = images + QStringLiteral("/copy.jpeg");
+    ASSERT_TRUE(test::ReportFolders::writePicture(path, 900, 700));
+    image.location = QUrl::fromLocalFile(path);
+    image.createdAt = report::referenceDate();
+    issue.images.append(image);
+    data.issues.append(issue);
+
+    QQmlApplicationEngine engine;
+    engine.addImportPath(QStringLiteral(":/"));
+    engine.loadData(scene);
+    ASSERT_FALSE(engine.rootObjects().isEmpty());
+    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+    QMetaObject::invokeMethod(window, "show", Q_ARG(QVariant, QVariant::fromValue(data)));
+    ASSERT_TRUE(test::waitUntil([&] { return countItems(window, QStringLiteral("report_pdf_page")) > 0; }, 60s));
+    auto *viewModel = findItem(window, QStringLiteral("report_preview"))->property("viewModel").value<ReportPreviewViewModel *>();
+    ASSERT_NE(viewModel, nullptr);
+
+    QTemporaryDir places;
+    const QString readOnly = places.filePath(QStringLiteral("Shared"));
+    ASSERT_TRUE(QDir().mkpath(readOnly));
+    ASSERT_TRUE(QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    // The place is chosen in the dialog; `accept` presses Save (where the copy may be made to fail).
+    const auto saveCopyTo = [&](const QString &folder, const std::function<void(const std::function<void()> &)> &accept) {
+        QQuickItem *share = findItem(window, QStringLiteral("share_button"));
+        ASSERT_NE(share, nullptr);
+        QTest::mouseClick(window, Qt::LeftButton, {}, share->mapToScene(QPointF(share->width() / 2, share->height() / 2)).toPoint());
+        ASSERT_NE(test::waitForOpenPopup(window, QStringLiteral("share_sheet")), nullptr);
+        QQuickItem *saveCopy = findItem(window, QStringLiteral("share_save_copy"));
+        ASSERT_NE(saveCopy, nullptr);
+        QTest::mouseClick(window, Qt::LeftButton, {}, saveCopy->mapToScene(QPointF(saveCopy->width() / 2, saveCopy->height() / 2)).toPoint());
+        QPointer<QFileDialog> dialog = test::shownFileDialog();
+        ASSERT_TRUE(dialog);
+        dialog->setDirectory(folder);
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        EXPECT_EQ(name->text(), QStringLiteral("Harbour View Report.pdf")) << "its own name is offered";
+        name->setFocus();
+        accept([&] { QTest::keyClick(name, Qt::Key_Return); });
+        ASSERT_TRUE(test::waitUntil([&] { return !dialog || !dialog->isVisible(); }));
+    };
+    const auto toldOf = [&](const QString &subTitle) {
+        const bool told = test::waitUntil([&] {
+            const auto toast = viewModel->toastMessage();
+            return toast && toast->message == QLatin1String("Unable to save a copy") && toast->subTitle == subTitle;
+        });
+        EXPECT_TRUE(told) << (viewModel->toastMessage() ? viewModel->toastMessage()->subTitle.toStdString() : "no toast");
+        EXPECT_TRUE(test::waitUntil([&] {
+            QQuickItem *shown = findItem(window, QStringLiteral("toastSubTitle"));
+            return shown && shown->isVisible() && shown->property("text").toString() == subTitle;
+        })) << "the toast shows it";
+    };
+
+    ASSERT_NO_FATAL_FAILURE(saveCopyTo(readOnly, [](const std::function<void()> &save) {
+        test::PermissionsHold asAnyUser;
+        save();
+    }));
+    toldOf(FileUtility::displayPath(readOnly + QStringLiteral("/Harbour View Report.pdf")) + QStringLiteral(": Permission denied"));
+    test::saveScreenshot(window, QStringLiteral("report-copy-refused"));
+    EXPECT_TRUE(QDir(readOnly).isEmpty());
+    viewModel->clearToast();
+
+    const QString full = places.filePath(QStringLiteral("Full"));
+    ASSERT_TRUE(QDir().mkpath(full));
+    ASSERT_NO_FATAL_FAILURE(saveCopyTo(full, [](const std::function<void()> &save) {
+        test::FileSizeLimit fullDisk(0);
+        save();
+    }));
+    toldOf(FileUtility::displayPath(full + QStringLiteral("/Harbour View Report.pdf")) + QStringLiteral(": File too large"));
+    EXPECT_TRUE(QDir(full).isEmpty()) << "no partial copy";
+    ASSERT_TRUE(QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
 }
 
 } // namespace

@@ -16,6 +16,10 @@
 #include <QThread>
 #include <QTimer>
 
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <memory>
 
@@ -252,6 +256,34 @@ int LogCapture::count(const QString &message) const
 {
     QMutexLocker locker(&m_mutex);
     return int(m_messages.count(message));
+}
+
+PermissionsHold::PermissionsHold()
+{
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0}; // 0: this thread
+    __user_cap_data_struct data[2] = {};
+    if (::syscall(SYS_capget, &header, data) != 0)
+        return;
+    m_effective[0] = data[0].effective;
+    m_effective[1] = data[1].effective;
+    for (const int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
+        data[capability / 32].effective &= ~(1u << (capability % 32));
+    m_dropped = ::syscall(SYS_capset, &header, data) == 0;
+    if (!m_dropped)
+        ADD_FAILURE() << "the capabilities that pass by file permissions could not be dropped";
+}
+
+PermissionsHold::~PermissionsHold()
+{
+    if (!m_dropped)
+        return;
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2] = {};
+    if (::syscall(SYS_capget, &header, data) != 0)
+        return;
+    data[0].effective = m_effective[0];
+    data[1].effective = m_effective[1];
+    ::syscall(SYS_capset, &header, data);
 }
 
 } // namespace plumbrook::test

@@ -181,4 +181,23 @@ private:
     void (*m_handler)(int) = nullptr;
 };
 
+/**
+ * While alive, file permissions hold for the calling thread even when the tests run as root: the
+ * capabilities that let root pass them by are dropped from the thread's effective set, then put
+ * back. A folder made read-only is then read-only to the code under test, as to any user.
+ * (Capabilities are each thread's own: other threads keep theirs.)
+ */
+class PermissionsHold
+{
+public:
+    PermissionsHold();
+    ~PermissionsHold();
+    PermissionsHold(const PermissionsHold &) = delete;
+    PermissionsHold &operator=(const PermissionsHold &) = delete;
+
+private:
+    bool m_dropped = false;
+    quint32 m_effective[2] = {0, 0};
+};
+
 } // namespace plumbrook::test

@@ -1,5 +1,7 @@
 #include "foundation/files/DesktopFiles.h"
 
+#include "foundation/files/FileUtility.h"
+
 #include <QDesktopServices>
 #include <QFileInfo>
 
@@ -25,6 +27,14 @@ bool showInFolder(const QUrl &file, const QString &name, const CannotOpen &canno
     cannotOpen(QStringLiteral("Show in Folder"),
                QStringLiteral("No file manager is set up to show it. The %1 is here:").arg(name), file.toLocalFile());
     return false;
+}
+
+AlertToastData copyFailedToast(const QString &title, const QString &target, const QString &reason)
+{
+    AlertToastData toast = AlertToastData::error(title);
+    toast.subTitle = reason.isEmpty() ? FileUtility::displayPath(target)
+                                      : QStringLiteral("%1: %2").arg(FileUtility::displayPath(target), reason);
+    return toast;
 }
 
 } // namespace plumbrook::desktop

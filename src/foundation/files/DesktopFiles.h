@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/ui/AlertToastData.h"
+
 #include <QString>
 #include <QUrl>
 
@@ -18,5 +20,11 @@ bool openFile(const QUrl &file, const QString &kind, const QString &name, const 
 
 /** Opens the folder that holds the local `file`; when nothing can show it, tells `cannotOpen` where it is. */
 bool showInFolder(const QUrl &file, const QString &name, const CannotOpen &cannotOpen);
+
+/**
+ * The toast of a copy that could not be saved: `title`, and under it where the copy was to go
+ * (the file `target`) and why, as the system said (`reason`: "Permission denied").
+ */
+AlertToastData copyFailedToast(const QString &title, const QString &target, const QString &reason);
 
 } // namespace plumbrook::desktop

@@ -52,33 +52,48 @@ bool FileUtility::createParentDirectoryIfNeeded(const QString &filePath)
     return makeFolders(parent);
 }
 
-bool FileUtility::copyFileReplacing(const QString &source, const QString &target)
+bool FileUtility::copyFileReplacing(const QString &source, const QString &target, QString *error)
 {
+    const auto failed = [error](const QFileDevice &file) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    };
     QFile input(source);
     if (!input.open(QIODevice::ReadOnly))
-        return false;
+        return failed(input);
     // QSaveFile writes to a temporary file of its own and renames it over the target on commit.
     QSaveFile output(target);
     if (!output.open(QIODevice::WriteOnly))
-        return false;
+        return failed(output);
     QByteArray chunk(1 << 20, Qt::Uninitialized);
     for (;;) {
         const qint64 read = input.read(chunk.data(), chunk.size());
         if (read < 0) {
+            failed(input);
             output.cancelWriting();
-            break;
+            return false;
         }
         if (read == 0)
             break;
-        if (output.write(chunk.constData(), read) != read) {
-            output.cancelWriting();
-            break;
+        // A write cut short by a full disk says nothing; the next one, which writes nothing, says why.
+        for (qint64 written = 0; written < read;) {
+            const qint64 step = output.write(chunk.constData() + written, read - written);
+            if (step <= 0) {
+                failed(output); // before cancelling, which puts a reason of its own
+                output.cancelWriting();
+                return false;
+            }
+            written += step;
         }
     }
     // A write that fails as the last buffered bytes go out is seen by flush() alone.
-    if (!output.flush())
+    if (!output.flush()) {
+        failed(output);
         output.cancelWriting();
-    return output.commit();
+        return false;
+    }
+    return output.commit() || failed(output);
 }
 
 QUrl FileUtility::suggestedCopyUrl(const QString &fileName)

@@ -59,9 +59,10 @@ public:
 
     /**
      * Copies `source` to `target`, replacing what is there only once the whole copy is written:
-     * a failure leaves an existing target as it was and leaves no partial file behind.
+     * a failure leaves an existing target as it was and leaves no partial file behind. On a
+     * failure `error`, when given, says why as the system put it ("Permission denied").
      */
-    static bool copyFileReplacing(const QString &source, const QString &target);
+    static bool copyFileReplacing(const QString &source, const QString &target, QString *error = nullptr);
 
     /**
      * Where "Save a Copy…" first offers to put a file named `fileName`: the user's Documents

@@ -2,7 +2,7 @@
 
 #include "report/record/ReportLogging.h"
 
-#include <qpdf/Buffer.hh>
+#include <qpdf/Pipeline.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
@@ -35,6 +35,31 @@ std::string number(double value)
 {
     return QByteArray::number(value, 'f', 2).toStdString();
 }
+
+/**
+ * The written document, appended to one array grown ahead to the document's size: qpdf's own
+ * memory output gathers it in pieces and copies them, which took over a quarter of a second for
+ * a report of sharp pictures (15 MB).
+ */
+class ByteArrayPipeline : public Pipeline
+{
+public:
+    ByteArrayPipeline(QByteArray &output, qsizetype expectedSize)
+        : Pipeline("report", nullptr)
+        , m_output(output)
+    {
+        m_output.reserve(expectedSize);
+    }
+
+    void write(unsigned char const *data, size_t length) override
+    {
+        m_output.append(reinterpret_cast<const char *>(data), qsizetype(length));
+    }
+    void finish() override {}
+
+private:
+    QByteArray &m_output;
+};
 
 } // namespace
 
@@ -96,11 +121,12 @@ std::optional<QByteArray> stampPageFooters(const QByteArray &pdf)
             page.addPageContents(QPDFObjectHandle::newStream(&document, footer), false);
         }
 
+        QByteArray stamped;
+        ByteArrayPipeline output(stamped, pdf.size() + 64 * 1024);
         QPDFWriter writer(document);
-        writer.setOutputMemory();
+        writer.setOutputPipeline(&output);
         writer.write();
-        const std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
-        return QByteArray(reinterpret_cast<const char *>(buffer->getBuffer()), qsizetype(buffer->getSize()));
+        return stamped;
     } catch (const std::exception &error) {
         qCWarning(lcReport) << "Could not stamp the page footers:" << error.what();
         return std::nullopt;

@@ -19,6 +19,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
+
 namespace plumbrook {
 
 namespace {
@@ -158,17 +160,19 @@ QString ReportPrinter::templatePath(const QString &templateName)
     return reportTemplatePath(templateName);
 }
 
-QString ReportPrinter::injectionScript(const QByteArray &json)
+QString ReportPrinter::injectionScript(const QByteArray &json, double pictureScale)
 {
     // ensure_ascii: the literal is plain ASCII, so no character of the record can end it early.
     const std::string literal = nlohmann::json(json.toStdString()).dump(-1, ' ', true);
+    const double scale = std::isfinite(pictureScale) && pictureScale > 0 ? pictureScale : 1.0;
     return QStringLiteral("var plumbrookReport = JSON.parse(%1);\n"
+                          "var plumbrookPictureScale = %2;\n"
                           "(function () {\n"
                           "  if (typeof populateIssuesList !== 'function') return 'missing populateIssuesList';\n"
                           "  try { populateIssuesList(plumbrookReport); return 'ok'; }\n"
                           "  catch (e) { return 'error: ' + e; }\n"
                           "})();")
-        .arg(QString::fromStdString(literal));
+        .arg(QString::fromStdString(literal), QString::number(scale, 'g', 6));
 }
 
 QString ReportPrinter::pictureWaitScript(const QString &token)
@@ -248,7 +252,7 @@ void ReportPrinter::inject()
 {
     m_stage = Stage::Injecting;
     QPointer<ReportPrinter> self(this);
-    m_page->runJavaScript(injectionScript(report::encode(*m_data)), QWebEngineScript::MainWorld,
+    m_page->runJavaScript(injectionScript(report::encode(*m_data), m_data->pictureScale), QWebEngineScript::MainWorld,
                           [self](const QVariant &result) {
                               if (!self || self->m_stage != Stage::Injecting)
                                   return;

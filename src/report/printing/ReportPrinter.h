@@ -62,8 +62,11 @@ public:
     /** The template file for a name, or empty when there is none (a name with a path is none). */
     static QString templatePath(const QString &templateName);
 
-    /** The script that hands the record to the page: the JSON travels as a string literal. */
-    static QString injectionScript(const QByteArray &json);
+    /**
+     * The script that hands the record to the page: the JSON travels as a string literal. The
+     * pictures' pixels a point go beside it, in `plumbrookPictureScale`.
+     */
+    static QString injectionScript(const QByteArray &json, double pictureScale = 1.0);
 
     /** The script that reports, through `token`, when every picture of the page has loaded or failed. */
     static QString pictureWaitScript(const QString &token);

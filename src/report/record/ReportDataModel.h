@@ -71,6 +71,11 @@ public:
     std::optional<QString> clientName;
     QList<ReportIssueModel> issues;
     qint64 imageSize = 0;
+    /**
+     * Pixels a point of the pictures the record names, once they are prepared: the page is told
+     * it beside the record, so that each picture prints at its size in points. Not in the JSON.
+     */
+    double pictureScale = 1.0;
 
     QString issueSummaryText() const { return issueSummary.value_or(QString()); }
     int issueCount() const { return static_cast<int>(issues.size()); }
