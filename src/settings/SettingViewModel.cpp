@@ -14,6 +14,8 @@
 #include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <cmath>
+
 Q_LOGGING_CATEGORY(lcSettingScreen, "plumbrook.settings.screen")
 
 namespace plumbrook {
@@ -177,6 +179,16 @@ void SettingViewModel::setOutputImageSize(qint64 size)
         m_outputImageSize = size;
     // Told even when it stays: the control the user pressed shows the stored size again.
     Q_EMIT outputImageSizeChanged();
+}
+
+void SettingViewModel::setOutputImageSizeNumber(double size)
+{
+    // A number no size can be is not cast (that would be undefined); the control shows the stored size again.
+    if (!std::isfinite(size) || size < 0 || size >= 9.0e18) {
+        Q_EMIT outputImageSizeChanged();
+        return;
+    }
+    setOutputImageSize(static_cast<qint64>(size));
 }
 
 QStringList SettingViewModel::projectGroupOptions()

@@ -45,7 +45,9 @@ class SettingViewModel : public plumbrook::BaseViewModel
     Q_PROPERTY(QString identifierExample READ identifierExampleText NOTIFY identifierExampleChanged)
     Q_PROPERTY(QUrl companyLogoUrl READ companyLogoUrlValue NOTIFY companyLogoUrlChanged)
     Q_PROPERTY(QUrl signatureImagePath READ signatureImagePathValue NOTIFY signatureImagePathChanged)
-    Q_PROPERTY(qint64 outputImageSize READ outputImageSize WRITE setOutputImageSize NOTIFY outputImageSizeChanged)
+    // A number to QML (whose linter has no 64-bit integer type); a double holds every stored size exactly.
+    Q_PROPERTY(double outputImageSize READ outputImageSizeNumber WRITE setOutputImageSizeNumber NOTIFY
+                   outputImageSizeChanged)
     Q_PROPERTY(QString selectedReportTemplate READ selectedReportTemplate NOTIFY selectedReportTemplateChanged)
     Q_PROPERTY(int selectedReportTemplateIndex READ selectedReportTemplateIndex WRITE setSelectedReportTemplateIndex
                    NOTIFY selectedReportTemplateChanged)
@@ -100,6 +102,8 @@ public:
 
     qint64 outputImageSize() const { return m_outputImageSize; }
     void setOutputImageSize(qint64 size);
+    double outputImageSizeNumber() const { return static_cast<double>(m_outputImageSize); }
+    void setOutputImageSizeNumber(double size);
 
     /** The display name of the chosen template; "" when none. */
     QString selectedReportTemplate() const { return m_selectedReportTemplate; }
