@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 #include "AppQmlModules.h"
 
@@ -71,6 +72,41 @@ int countItems(QQuickWindow *window, const QString &name)
     for (QQuickItem *item : test::itemsUnder(window->contentItem()))
         count += item->objectName() == name && item->isVisible() ? 1 : 0;
     return count;
+}
+
+// A report of one issue with one photograph, kept in the Documents folder as the app keeps them;
+// nothing when the photograph cannot be written.
+std::optional<ReportDataModel> oneIssueReport(const QString &projectName, const QString &pictureName)
+{
+    const QString images = FileUtility::shared().userDocumentDirectory() + QStringLiteral("/images");
+    const QString path = images + QLatin1Char('/') + pictureName + QStringLiteral(".jpeg");
+    if (!QDir().mkpath(images) || !test::ReportFolders::writePicture(path, 900, 700))
+        return std::nullopt;
+    ReportDataModel data;
+    data.projectName = projectName;
+    data.issueSummary = QStringLiteral("1 Issue Identified");
+    data.imageSize = 200;
+    ReportIssueModel issue;
+    issue.title = QStringLiteral("Defect 1");
+    ReportIssueImage image;
+    image.id = QStringLiteral("IMG-") + pictureName;
+    image.location = QUrl::fromLocalFile(path);
+    image.createdAt = report::referenceDate();
+    issue.images.append(image);
+    data.issues.append(issue);
+    return data;
+}
+
+// The scene's window, showing the preview of `data`; null when the scene does not load.
+QQuickWindow *showReport(QQmlApplicationEngine &engine, const ReportDataModel &data)
+{
+    engine.addImportPath(QStringLiteral(":/"));
+    engine.loadData(scene);
+    if (engine.rootObjects().isEmpty())
+        return nullptr;
+    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+    QMetaObject::invokeMethod(window, "show", Q_ARG(QVariant, QVariant::fromValue(data)));
+    return window;
 }
 
 TEST(ReportPreviewView, ShowsProgressThenThePagesAndEnablesSharing)
@@ -253,29 +289,11 @@ TEST(ReportPreviewView, TheFirstReportOfASessionShowsItsPagesWithoutAWarning)
         test::allowWebEngineAsRoot();
         test::useAppStyle();
         ASSERT_TRUE(AppPaths::ensureCreated());
-        const QString images = FileUtility::shared().userDocumentDirectory() + QStringLiteral("/images");
-        QDir().mkpath(images);
-        ReportDataModel data;
-        data.projectName = QStringLiteral("First of the Day");
-        data.issueSummary = QStringLiteral("1 Issue Identified");
-        data.imageSize = 200;
-        ReportIssueModel issue;
-        issue.title = QStringLiteral("Defect 1");
-        ReportIssueImage image;
-        image.id = QStringLiteral("IMG-FIRST");
-        const QString path = images + QStringLiteral("/first.jpeg");
-        ASSERT_TRUE(test::ReportFolders::writePicture(path, 900, 700));
-        image.location = QUrl::fromLocalFile(path);
-        image.createdAt = report::referenceDate();
-        issue.images.append(image);
-        data.issues.append(issue);
-
+        const std::optional<ReportDataModel> data = oneIssueReport(QStringLiteral("First of the Day"), QStringLiteral("first"));
+        ASSERT_TRUE(data);
         QQmlApplicationEngine engine;
-        engine.addImportPath(QStringLiteral(":/"));
-        engine.loadData(scene);
-        ASSERT_FALSE(engine.rootObjects().isEmpty());
-        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
-        QMetaObject::invokeMethod(window, "show", Q_ARG(QVariant, QVariant::fromValue(data)));
+        QQuickWindow *window = showReport(engine, *data);
+        ASSERT_NE(window, nullptr);
         QQuickItem *page = nullptr;
         ASSERT_TRUE(test::waitUntil([&] {
             page = findItem(window, QStringLiteral("report_pdf_page"));
@@ -303,29 +321,11 @@ TEST(ReportPreviewView, ACopyThatCannotBeSavedSaysWhereAndWhy)
     test::allowWebEngineAsRoot();
     test::useAppStyle();
     ASSERT_TRUE(AppPaths::ensureCreated());
-    const QString images = FileUtility::shared().userDocumentDirectory() + QStringLiteral("/images");
-    QDir().mkpath(images);
-    ReportDataModel data;
-    data.projectName = QStringLiteral("Harbour View");
-    data.issueSummary = QStringLiteral("1 Issue Identified");
-    data.imageSize = 200;
-    ReportIssueModel issue;
-    issue.title = QStringLiteral("Defect 1");
-    ReportIssueImage image;
-    image.id = QStringLiteral("IMG-COPY");
-    const QString path = images + QStringLiteral("/copy.jpeg");
-    ASSERT_TRUE(test::ReportFolders::writePicture(path, 900, 700));
-    image.location = QUrl::fromLocalFile(path);
-    image.createdAt = report::referenceDate();
-    issue.images.append(image);
-    data.issues.append(issue);
-
+    const std::optional<ReportDataModel> data = oneIssueReport(QStringLiteral("Harbour View"), QStringLiteral("copy"));
+    ASSERT_TRUE(data);
     QQmlApplicationEngine engine;
-    engine.addImportPath(QStringLiteral(":/"));
-    engine.loadData(scene);
-    ASSERT_FALSE(engine.rootObjects().isEmpty());
-    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
-    QMetaObject::invokeMethod(window, "show", Q_ARG(QVariant, QVariant::fromValue(data)));
+    QQuickWindow *window = showReport(engine, *data);
+    ASSERT_NE(window, nullptr);
     ASSERT_TRUE(test::waitUntil([&] { return countItems(window, QStringLiteral("report_pdf_page")) > 0; }, 60s));
     auto *viewModel = findItem(window, QStringLiteral("report_preview"))->property("viewModel").value<ReportPreviewViewModel *>();
     ASSERT_NE(viewModel, nullptr);
