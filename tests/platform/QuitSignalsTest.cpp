@@ -96,6 +96,37 @@ TEST(QuitSignals, ASecondSignalEndsTheProcessAtOnceAsThatSignalWould)
     }
 }
 
+// A session's end (systemd stopping the scope at a logout, a closed terminal tab) sends SIGTERM
+// and SIGHUP together: the app still quits as the user's quit does; a further signal ends it.
+TEST(QuitSignals, TheHangUpThatFollowsASessionsTermIsNotASecondSignal)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            QuitSignals quitSignals;
+            installAsTheApp(quitSignals);
+            int arrived = 0;
+            QObject::connect(&quitSignals, &QuitSignals::received, [&](int) { ++arrived; });
+            ::raise(SIGTERM);
+            ::raise(SIGHUP);
+            if (!waitUntil([&] { return arrived > 0; }))
+                std::_Exit(4);
+            QCoreApplication::processEvents();
+            std::_Exit(arrived == 1 ? 0 : 5);
+        },
+        testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(
+        {
+            QuitSignals quitSignals;
+            installAsTheApp(quitSignals);
+            ::raise(SIGTERM);
+            ::raise(SIGHUP);
+            ::raise(SIGTERM);
+            std::_Exit(0);
+        },
+        testing::KilledBySignal(SIGTERM), "");
+}
+
 TEST(QuitSignals, AProcessThatHoldsNothingEndsOnItsFirstSignalOrOnOneThatCameBefore)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");

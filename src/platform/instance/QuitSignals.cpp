@@ -22,6 +22,7 @@ static_assert(std::atomic<int>::is_always_lock_free);
 // The handled signals that arrived since install(), the latest of them, and the count from which
 // each one ends the process.
 std::atomic<int> signalsArrived{0};
+std::atomic<int> firstSignal{0};
 std::atomic<int> latestSignal{0};
 std::atomic<int> endingCount{2};
 
@@ -52,6 +53,14 @@ QuitSignals *installedBy = nullptr;
 void onSignal(int number)
 {
     const int savedErrno = errno;
+    int first = 0;
+    firstSignal.compare_exchange_strong(first, number);
+    // A session that ends (a logout, a closed terminal tab) sends SIGHUP right after its SIGTERM:
+    // one request to quit, which must still get to put the user's changes away.
+    if (number == SIGHUP && first == SIGTERM) {
+        errno = savedErrno;
+        return;
+    }
     latestSignal.store(number);
     if (signalsArrived.fetch_add(1) + 1 >= endingCount.load())
         endBy(number);
@@ -102,6 +111,7 @@ bool QuitSignals::install()
     }
     signalPipeWriteEnd.store(m_pipe[1]);
     signalsArrived.store(0);
+    firstSignal.store(0);
     endingCount.store(2);
     installedBy = this;
     m_installed = true;

@@ -17,7 +17,7 @@ namespace plumbrook {
  * The handler writes the first signal's number to a pipe (an async-signal-safe call); a socket
  * notifier reads it in the event loop. A second signal ends the process at once, whatever the app
  * is doing (a dialog, a wait): whoever sends it (a logout, a person pressing Ctrl+C again) must
- * not have to kill it. A signal that was ignored when the app started (nohup's SIGHUP, a
+ * not have to kill it. The SIGHUP a session sends along with its SIGTERM is not a second one. A signal that was ignored when the app started (nohup's SIGHUP, a
  * background job's SIGINT) stays ignored. One object at a time installs the handlers for the
  * process.
  */
