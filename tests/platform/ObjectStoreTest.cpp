@@ -380,6 +380,42 @@ TEST(ObjectStore, AFileThatIsRefusedIsLeftAsItWasWithItsLog)
     }
 }
 
+// A SQLite tool that set the store to a rollback journal and was cut off in a transaction leaves
+// a half-written file and the journal that puts it back: the store opens as it was before that
+// transaction, at this launch and the next, rather than being taken for a damaged one.
+TEST(ObjectStore, AStoreLeftInATransactionOfAToolsRollbackJournalOpensAsItWasBeforeIt)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("notes.sqlite"));
+    ASSERT_NO_FATAL_FAILURE(writeNotes(path, 2000));
+    const QStringList before = [&] {
+        auto store = ObjectStore::open(notesSchema(path));
+        return store ? await(store->perform(notes)) : QStringList();
+    }();
+    ASSERT_EQ(before.size(), 2000);
+
+    QTemporaryDir copied;
+    const QString copy = copied.filePath(QStringLiteral("notes.sqlite"));
+    sqlite3 *handle = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &handle), SQLITE_OK);
+    runSql(handle, "PRAGMA journal_mode = DELETE; PRAGMA cache_size = 8; BEGIN; "
+                   "UPDATE note SET body = body || body; DELETE FROM note WHERE id % 3 = 0");
+    // The tool's changes spilled into the file; the state as a kill at this moment leaves it.
+    ASSERT_GT(QFileInfo(path + QStringLiteral("-journal")).size(), 0);
+    ASSERT_TRUE(QFile::copy(path, copy));
+    ASSERT_TRUE(QFile::copy(path + QStringLiteral("-journal"), copy + QStringLiteral("-journal")));
+    runSql(handle, "ROLLBACK");
+    sqlite3_close(handle);
+
+    for (int launch = 0; launch < 2; ++launch) {
+        SCOPED_TRACE(launch);
+        QString error;
+        auto store = ObjectStore::open(notesSchema(copy), &error);
+        ASSERT_NE(store, nullptr) << error.toStdString();
+        EXPECT_EQ(await(store->perform(notes)), before);
+    }
+}
+
 TEST(ObjectStore, ASetupLeftToTheBackgroundRunsBeforeAnyWorkAndItsFailureRefusesWork)
 {
     QTemporaryDir folder;

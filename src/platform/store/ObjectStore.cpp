@@ -123,11 +123,13 @@ struct Untouched
  * A read-only connection to `filePath` that creates and changes nothing beside it (no journal,
  * no write-ahead log or its index), or none when the file is missing, empty or cannot be read
  * that way; the open for writing then says why. It reads what the write-ahead log holds when the
- * log's index is there to read it by, else the file alone.
+ * log's index is there to read it by, else the file alone. None, too, beside a rollback journal
+ * (a SQLite tool's transaction cut off): the file alone is half-written, and only an open for
+ * writing puts it back as it was before that transaction, as SQLite does for whoever opens it.
  */
 Untouched openUntouched(const QString &filePath)
 {
-    if (QFileInfo(filePath).size() <= 0)
+    if (QFileInfo(filePath).size() <= 0 || QFileInfo(filePath + QLatin1String("-journal")).size() > 0)
         return {};
     const bool logged = QFileInfo(filePath + QLatin1String("-wal")).size() > 0;
     struct Mode
