@@ -2,6 +2,8 @@
 
 #include "platform/paths/AppPaths.h"
 
+#include <QFileInfo>
+
 namespace plumbrook {
 
 BackupLocations BackupLocations::app()
@@ -13,6 +15,11 @@ BackupLocations BackupLocations::app()
     locations.preferencesFile = AppPaths::keyValueFile();
     locations.journalFile = AppPaths::restoreJournal();
     return locations;
+}
+
+QString BackupLocations::stateFolder() const
+{
+    return journalFile.isEmpty() ? QString() : QFileInfo(journalFile).absolutePath();
 }
 
 QString BackupLocations::archiveFolder() const

@@ -26,6 +26,9 @@ struct BackupLocations
     /** Held while a backup or a restore runs, so that a second copy of the app leaves them alone. */
     QString lockFile() const { return journalFile + QStringLiteral(".lock"); }
 
+    /** The folder that holds the store's state (the journal's); empty without a journal. */
+    QString stateFolder() const;
+
     /** temporary/backup */
     QString archiveFolder() const;
     /** temporary/backup/PlumbrookBackup.zip */

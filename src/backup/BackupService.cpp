@@ -169,7 +169,8 @@ BackupResult BackupService::generateBackup(const ZipArchiveWriter::Progress &pro
     if (!named)
         return backupFailed(named.error());
     // A "database" left in Documents by an earlier version is not ours to archive twice.
-    QList<ZipSource> sources = ZipArchiveWriter::filesBelow(m_locations.documents, rootName, {databaseFolder});
+    QList<ZipSource> sources = ZipArchiveWriter::filesBelow(m_locations.documents, rootName, {databaseFolder},
+                                                            m_locations.stateFolder(), m_locations.temporary);
     QSet<QString> listed;
     for (const ZipSource &source : std::as_const(sources))
         listed.insert(source.entryName);

@@ -24,9 +24,10 @@ bool holds(const QString &real, const QString &folder)
 /**
  * Adds the files of the folder at `path` under `entryPrefix`, through the user's links.
  * `realAncestors` holds the real paths of the folders on the way down: a link to one of them,
- * or to a folder that holds one, would loop (or archive the disk), and is not followed.
+ * or to a folder that holds one, would loop (or archive the disk), and is not followed. Nor is a
+ * link to a folder within one of `closed`, or that holds one.
  */
-void collectFiles(const QString &path, const QString &entryPrefix, QStringList &realAncestors,
+void collectFiles(const QString &path, const QString &entryPrefix, QStringList &realAncestors, const QStringList &closed,
                   const QStringList &skipped, QList<ZipSource> &sources)
 {
     const QFileInfoList entries = QDir(path).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
@@ -44,10 +45,17 @@ void collectFiles(const QString &path, const QString &entryPrefix, QStringList &
                 qCWarning(lcBackup) << "Not archived (a link to a folder that holds it):" << info.filePath();
                 continue;
             }
+            if (std::any_of(closed.cbegin(), closed.cend(), [&real](const QString &folder) { return holds(real, folder) || holds(folder, real); })) {
+                qCWarning(lcBackup) << "Not archived (a link into the app's own working folders):" << info.filePath();
+                continue;
+            }
             realAncestors.append(real);
-            collectFiles(info.filePath(), entryName, realAncestors, {}, sources);
+            collectFiles(info.filePath(), entryName, realAncestors, closed, {}, sources);
             realAncestors.removeLast();
         } else if (info.isFile()) {
+            // A write still under way, or cut off: the file it makes is archived once it is in place.
+            if (isTemporaryName(info.fileName()))
+                continue;
             sources.append({info.filePath(), entryName});
         } else if (info.isSymLink()) {
             qCWarning(lcBackup) << "Not archived (a link to nothing):" << info.filePath();
@@ -58,11 +66,18 @@ void collectFiles(const QString &path, const QString &entryPrefix, QStringList &
 
 } // namespace
 
-QList<ZipSource> ZipArchiveWriter::filesBelow(const QString &folder, const QString &rootName, const QStringList &skippedTopLevel)
+QList<ZipSource> ZipArchiveWriter::filesBelow(const QString &folder, const QString &rootName, const QStringList &skippedTopLevel,
+                                              const QString &stateFolder, const QString &workingFolder)
 {
     QList<ZipSource> sources;
     QStringList realAncestors{QFileInfo(folder).canonicalFilePath()};
-    collectFiles(folder, rootName, realAncestors, skippedTopLevel, sources);
+    // Documents may be a link to another disk: the state folder is not on the way down then.
+    if (const QString state = QFileInfo(stateFolder).canonicalFilePath(); !stateFolder.isEmpty() && !state.isEmpty())
+        realAncestors.append(state);
+    QStringList closed;
+    if (const QString working = QFileInfo(workingFolder).canonicalFilePath(); !workingFolder.isEmpty() && !working.isEmpty())
+        closed.append(working);
+    collectFiles(folder, rootName, realAncestors, closed, skippedTopLevel, sources);
     std::sort(sources.begin(), sources.end(), [](const ZipSource &a, const ZipSource &b) { return a.entryName < b.entryName; });
     return sources;
 }

@@ -42,9 +42,12 @@ public:
      * Every file below `folder` (hidden ones included), named `rootName`/<relative path>. Links
      * are followed, as the app follows them everywhere: what a link holds is listed under the
      * link's own path. A link to a folder on the way down or to one that holds it (which would
-     * loop, or take in the whole disk) and a link to nothing are left out and logged.
+     * loop, or take in the whole disk), to `stateFolder` or a folder that holds it, to a folder
+     * within `workingFolder` or holding it, and a link to nothing are left out and logged; so is
+     * a file of a write not yet in place.
      */
-    static QList<ZipSource> filesBelow(const QString &folder, const QString &rootName, const QStringList &skippedTopLevel = {});
+    static QList<ZipSource> filesBelow(const QString &folder, const QString &rootName, const QStringList &skippedTopLevel = {},
+                                       const QString &stateFolder = {}, const QString &workingFolder = {});
 
     /**
      * A worker that throws fails the write, as a file that cannot be read does; a file that

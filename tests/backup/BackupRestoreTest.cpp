@@ -738,6 +738,41 @@ TEST_F(BackupRestore, photographsKeptThroughTheUsersLinksAreArchivedAsFilesAndCo
     EXPECT_EQ(treeOf(otherDisk.path()), otherDiskBefore);
 }
 
+// Documents itself a link to another disk: the state folder is no longer on the way down, and a
+// link in it to the state folder, to a folder holding it or into the app's working folder is
+// still left out, as is a write not yet in place; the user's photographs are all archived.
+TEST_F(BackupRestore, withDocumentsALinkTheBackupTakesInNeitherTheStateFolderNorItsWorkingFolder)
+{
+    BackupTestHome home;
+    home.fill(QStringLiteral("L"));
+    const QString documents = home.locations().documents;
+    QTemporaryDir otherDisk;
+    const QString moved = otherDisk.filePath(QStringLiteral("Documents"));
+    ASSERT_TRUE(QDir().rename(documents, moved));
+    ASSERT_TRUE(QFile::link(moved, documents));
+    ASSERT_TRUE(QDir().mkpath(home.locations().archiveFolder()));
+    BackupTestHome::writeFile(home.locations().archiveFolder() + QStringLiteral("/earlier.zip"), "an earlier archive");
+    ASSERT_TRUE(QFile::link(home.path(), moved + QStringLiteral("/annotations/state")));
+    ASSERT_TRUE(QFile::link(QFileInfo(home.path()).absolutePath(), moved + QStringLiteral("/annotations/above")));
+    ASSERT_TRUE(QFile::link(home.locations().archiveFolder(), moved + QStringLiteral("/thumb/archives")));
+    const QStringList rows = home.photographRows();
+    ASSERT_FALSE(rows.isEmpty());
+    BackupTestHome::writeFile(moved + QStringLiteral("/images/.plumbrook-write.") + rows.first() + QStringLiteral(".Ab12Cd"), "half");
+
+    const TaskResult<QString> made = home.service()->generateBackup();
+    ASSERT_TRUE(made) << made.error().messageOr(QString()).toStdString();
+    QStringList entries;
+    for (const TestZipInfo &entry : readTestZip(made.value()))
+        entries.append(entry.name);
+    for (const QString &row : rows)
+        EXPECT_TRUE(entries.contains(QStringLiteral("Documents/images/") + row)) << row.toStdString();
+    for (const QString &name : std::as_const(entries)) {
+        EXPECT_FALSE(name.contains(QLatin1String("/state/")) || name.contains(QLatin1String("/above/"))
+                     || name.contains(QLatin1String("/archives/")) || name.contains(QLatin1String(".plumbrook-write.")))
+            << name.toStdString();
+    }
+}
+
 TEST_F(BackupRestore, aWorkerThatThrowsFailsTheRestoreAndChangesNothing)
 {
     BackupTestHome home;
