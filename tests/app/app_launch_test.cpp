@@ -935,8 +935,10 @@ TEST(AppQuit, AnEditTypedAMomentBeforeASignalToEndTheAppIsStored)
         runAppWithATypedTitle();
         return;
     }
-    for (const int signal : QuitSignals::handled) {
-        SCOPED_TRACE(signalName(signal));
+    // Each signal alone, and the two a session's end (a logout) sends together.
+    const QList<QList<int>> endings = {{SIGTERM}, {SIGINT}, {SIGHUP}, {SIGTERM, SIGHUP}};
+    for (const QList<int> &sequence : endings) {
+        SCOPED_TRACE(std::string(signalName(sequence.constFirst())) + (sequence.size() > 1 ? " and SIGHUP" : ""));
         QProcess app;
         defaultQuitSignalsIn(app);
         test::startRerunOnSameHome(app);
@@ -949,7 +951,8 @@ TEST(AppQuit, AnEditTypedAMomentBeforeASignalToEndTheAppIsStored)
         ASSERT_GE(typed, 0) << output.toStdString();
         const QString issueId = QString::fromLatin1(output.mid(typed + 6, 36));
 
-        ::kill(pid_t(app.processId()), signal);
+        for (const int signal : sequence)
+            ::kill(pid_t(app.processId()), signal);
         ASSERT_TRUE(app.waitForFinished(30000));
         output += app.readAll();
         EXPECT_EQ(app.exitStatus(), QProcess::NormalExit) << output.toStdString();
@@ -1132,8 +1135,8 @@ TEST(AppQuit, ASecondSignalEndsTheAppAtOnceWhileItsStartupFailureIsShown)
     ASSERT_TRUE(find.waitForFinished(30000) && find.exitCode() == 0) << "the box did not show";
 
     ::kill(pid_t(app.processId()), SIGTERM);
-    ::kill(pid_t(app.processId()), SIGHUP);
-    expectEndedAtOnceBy(app, SIGHUP, output);
+    ::kill(pid_t(app.processId()), SIGINT);
+    expectEndedAtOnceBy(app, SIGINT, output);
     EXPECT_EQ(fileHash(store), before);
     screen.terminate();
     screen.waitForFinished();
