@@ -95,8 +95,16 @@ std::optional<QUrl> saveReportImage(const QImage &image, const QString &name, qi
     QSizeF points = image.deviceIndependentSize();
     if (const int limit = maxDimensionOf(imageSize); limit > 0 && (points.width() > limit || points.height() > limit))
         points.scale(limit, limit, Qt::KeepAspectRatio);
-    const QSize pixels(std::max(1, int(std::lround(points.width() * scale))),
-                       std::max(1, int(std::lround(points.height() * scale))));
+    QSizeF drawn = points * scale;
+    if (drawn.width() > image.width() || drawn.height() > image.height()) {
+        // Enlarged only as far as a page shows it (720 points at most) at the scale: beyond, as a
+        // large photograph with no size limit would be, it adds bytes and no detail.
+        QSizeF shown = points;
+        if (shown.width() > annotatedImageDimension || shown.height() > annotatedImageDimension)
+            shown.scale(annotatedImageDimension, annotatedImageDimension, Qt::KeepAspectRatio);
+        drawn = shown.width() * scale > image.width() ? shown * scale : QSizeF(image.size());
+    }
+    const QSize pixels(std::max(1, int(std::lround(drawn.width()))), std::max(1, int(std::lround(drawn.height()))));
     QImage picture = image.size() == pixels ? image : image.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     picture.setDevicePixelRatio(1.0);
     const QByteArray jpeg = images::encodeJpeg(picture, pictureQuality);

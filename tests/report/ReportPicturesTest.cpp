@@ -50,7 +50,8 @@ void writeDrawing(const ReportFolders &folders, const ReportIssueImage &image, c
 }
 
 // Fitted to the picture size in points and drawn at the scale: on a desktop's screen, at 2 pixels
-// a point at the least. A photograph of fewer pixels is enlarged, to print at its size all the same.
+// a point at the least. A photograph of fewer pixels is enlarged, to print at its size all the same,
+// up to the 720 points a page shows at the most.
 TEST(ReportPictures, PhotographsAreFittedToThePictureSizeAtTheScale)
 {
     ReportFolders folders;
@@ -64,7 +65,9 @@ TEST(ReportPictures, PhotographsAreFittedToThePictureSizeAtTheScale)
         QSize expected;
     } cases[] = {{photo, 200, 1, {200, 150}},   {photo, 1000, 1, {1000, 750}}, {photo, 5000, 1, {4000, 3000}},
                  {photo, 200, 2, {400, 300}},   {photo, 100, 3, {300, 225}},   {photo, 1000, 2, {2000, 1500}},
-                 {small, 200, 1, {150, 100}},   {small, 200, 2, {300, 200}}};
+                 {small, 200, 1, {150, 100}},   {small, 200, 2, {300, 200}},
+                 // Larger than a page shows, or with no limit: never enlarged past its own pixels.
+                 {photo, 5000, 2, {4000, 3000}}, {photo, 0, 2, {4000, 3000}}};
     for (const auto &c : cases) {
         SCOPED_TRACE(QStringLiteral("%1 at %2 points, scale %3").arg(*c.photo.id).arg(c.imageSize).arg(c.scale).toStdString());
         const std::optional<QUrl> url = report::processReportImage(c.photo, c.imageSize, folders.folders(), plainOnly(), c.scale);
