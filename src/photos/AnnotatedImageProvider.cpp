@@ -3,10 +3,10 @@
 #include "foundation/Logging.h"
 #include "foundation/files/FileUtility.h"
 #include "photos/AnnotatedRendering.h"
+#include "platform/ui/PooledImageResponse.h"
 
 #include <QFile>
 #include <QQmlEngine>
-#include <QRunnable>
 #include <QUrlQuery>
 
 #include <cmath>
@@ -15,81 +15,24 @@ namespace plumbrook {
 
 namespace {
 
-/** The picture of one request, drawn on the provider's pool; it tells its response by a queued signal. */
-class AnnotatedPictureJob : public QObject, public QRunnable
+/** The photograph with its drawing at `dimension`; its thumbnail when there is no drawing to draw. */
+QImage drawAnnotated(const QString &photoPath, const QString &annotationPath, const QString &thumbnailPath, int dimension)
 {
-    Q_OBJECT
-
-public:
-    AnnotatedPictureJob(QString photoPath, QString annotationPath, QString thumbnailPath, int dimension)
-        : m_photoPath(std::move(photoPath))
-        , m_annotationPath(std::move(annotationPath))
-        , m_thumbnailPath(std::move(thumbnailPath))
-        , m_dimension(dimension)
-    {
-    }
-
-    void run() override
-    {
-        QImage picture;
-        QFile file(m_annotationPath);
-        if (file.open(QIODevice::ReadOnly)) {
-            const QByteArray drawing = file.readAll();
-            if (file.error() == QFileDevice::NoError) {
-                if (std::optional<QImage> annotated = annotatedPhotograph(m_photoPath, drawing, m_dimension))
-                    picture = std::move(*annotated);
-            }
+    QImage picture;
+    QFile file(annotationPath);
+    if (file.open(QIODevice::ReadOnly)) {
+        const QByteArray drawing = file.readAll();
+        if (file.error() == QFileDevice::NoError) {
+            if (std::optional<QImage> annotated = annotatedPhotograph(photoPath, drawing, dimension))
+                picture = std::move(*annotated);
         }
-        if (picture.isNull() && !m_thumbnailPath.isEmpty()) {
-            qCInfo(lcImages) << "No drawing of" << m_photoPath << "to draw; its thumbnail is shown";
-            picture = QImage(m_thumbnailPath);
-        }
-        Q_EMIT done(picture);
     }
-
-Q_SIGNALS:
-    void done(const QImage &picture);
-
-private:
-    QString m_photoPath;
-    QString m_annotationPath;
-    QString m_thumbnailPath;
-    int m_dimension;
-};
-
-class AnnotatedPictureResponse : public QQuickImageResponse
-{
-    Q_OBJECT
-
-public:
-    /** Answers at once with `error` when it is not empty, else once `job` is done on `pool`. */
-    AnnotatedPictureResponse(AnnotatedPictureJob *job, QThreadPool &pool, const QString &error = {})
-        : m_error(error)
-    {
-        if (!job) {
-            QMetaObject::invokeMethod(this, &QQuickImageResponse::finished, Qt::QueuedConnection);
-            return;
-        }
-        // Queued into this response's thread; a response given up meanwhile hears nothing.
-        connect(job, &AnnotatedPictureJob::done, this, [this](const QImage &picture) {
-            m_picture = picture;
-            if (m_picture.isNull())
-                m_error = QStringLiteral("The picture could not be drawn");
-            Q_EMIT finished();
-        });
-        pool.start(job);
+    if (picture.isNull() && !thumbnailPath.isEmpty()) {
+        qCInfo(lcImages) << "No drawing of" << photoPath << "to draw; its thumbnail is shown";
+        picture = QImage(thumbnailPath);
     }
-
-    QQuickTextureFactory *textureFactory() const override
-    {
-        return m_picture.isNull() ? nullptr : QQuickTextureFactory::textureFactoryForImage(m_picture);
-    }
-    QString errorString() const override { return m_error; }
-
-private:
-    QImage m_picture;
-    QString m_error;
-};
+    return picture;
+}
 
 } // namespace
 
@@ -109,15 +52,19 @@ QQuickImageResponse *AnnotatedImageProvider::requestImageResponse(const QString 
 {
     const QString fileName = QUrl::fromPercentEncoding(id.section(QLatin1Char('?'), 0, 0).toUtf8());
     if (!FileUtility::isPlainFileName(fileName))
-        return new AnnotatedPictureResponse(nullptr, m_pool, QStringLiteral("Not a photograph: ") + fileName);
+        return new PooledImageResponse(QStringLiteral("Not a photograph: ") + fileName);
     const QUrl thumbnail(QUrlQuery(id.section(QLatin1Char('?'), 1)).queryItemValue(QStringLiteral("thumb"), QUrl::FullyDecoded));
     // As large as asked; without a size, as large as a picture drawn at the least scale.
     const int asked = std::max(requestedSize.width(), requestedSize.height());
     const int dimension = asked > 0 ? asked : int(std::lround(annotatedImageDimension * minimumPictureScale));
-    auto *job = new AnnotatedPictureJob(m_files.documentPath(FileUtility::imagesFolder, fileName),
-                                        m_files.annotationPath(FileUtility::baseName(fileName)),
-                                        thumbnail.isLocalFile() ? thumbnail.toLocalFile() : QString(), dimension);
-    return new AnnotatedPictureResponse(job, m_pool);
+    return new PooledImageResponse(
+        m_pool,
+        [photo = m_files.documentPath(FileUtility::imagesFolder, fileName),
+         annotation = m_files.annotationPath(FileUtility::baseName(fileName)),
+         thumb = thumbnail.isLocalFile() ? thumbnail.toLocalFile() : QString(), dimension] {
+            return drawAnnotated(photo, annotation, thumb, dimension);
+        },
+        QStringLiteral("The picture could not be drawn"));
 }
 
 QString AnnotatedImageProvider::urlFor(const QString &fileName, const QUrl &thumbnail)
@@ -141,4 +88,3 @@ void AnnotatedImageProvider::installIn(QQmlEngine &engine, const FileUtility &fi
 
 } // namespace plumbrook
 
-#include "AnnotatedImageProvider.moc"

@@ -11,7 +11,7 @@ namespace plumbrook {
 class FileUtility;
 
 /**
- * Serves "image://annotated/<photograph file name>?v=<revision>&thumb=<thumbnail file>": the
+ * Serves "image://annotated/<photograph file name>?thumb=<thumbnail address, with its "v">": the
  * photograph with its drawing painted over it, drawn as large as the image asks for (its source
  * size's longer side), so that the full-screen viewer shows a drawing as sharp as the screen can,
  * not its 720-pixel thumbnail stretched. The photograph is decoded no larger than needed; all of

@@ -1,12 +1,12 @@
 #include "report/ReportPages.h"
 
+#include "platform/ui/PooledImageResponse.h"
 #include "report/record/ReportLogging.h"
 
 #include <QMutex>
 #include <QPdfDocument>
 #include <QQmlEngine>
 #include <QQuickAsyncImageProvider>
-#include <QRunnable>
 #include <QThreadPool>
 #include <QUrlQuery>
 #include <QtConcurrent/QtConcurrentRun>
@@ -68,62 +68,6 @@ private:
     QString m_revision;
 };
 
-class PageJob : public QObject, public QRunnable
-{
-    Q_OBJECT
-
-public:
-    PageJob(PageRenderer &renderer, QString path, QString revision, int page, QSize size)
-        : m_renderer(renderer)
-        , m_path(std::move(path))
-        , m_revision(std::move(revision))
-        , m_page(page)
-        , m_size(size)
-    {
-    }
-
-    void run() override { Q_EMIT done(m_renderer.render(m_path, m_revision, m_page, m_size)); }
-
-Q_SIGNALS:
-    void done(const QImage &picture);
-
-private:
-    PageRenderer &m_renderer;
-    QString m_path;
-    QString m_revision;
-    int m_page;
-    QSize m_size;
-};
-
-class PageResponse : public QQuickImageResponse
-{
-    Q_OBJECT
-
-public:
-    PageResponse(PageRenderer &renderer, const QString &path, const QString &revision, int page, QSize size)
-    {
-        auto *job = new PageJob(renderer, path, revision, page, size);
-        // Queued into this response's thread; a response given up meanwhile hears nothing.
-        connect(job, &PageJob::done, this, [this](const QImage &picture) {
-            m_picture = picture;
-            Q_EMIT finished();
-        });
-        renderer.pool().start(job);
-    }
-
-    QQuickTextureFactory *textureFactory() const override
-    {
-        return m_picture.isNull() ? nullptr : QQuickTextureFactory::textureFactoryForImage(m_picture);
-    }
-    QString errorString() const override
-    {
-        return m_picture.isNull() ? QStringLiteral("The report's page could not be drawn") : QString();
-    }
-
-private:
-    QImage m_picture;
-};
-
 /** "image://reportpage/<page>?file=<path>&v=<report>": a report's page, drawn at the size asked for. */
 class PageProvider : public QQuickAsyncImageProvider
 {
@@ -131,9 +75,14 @@ public:
     QQuickImageResponse *requestImageResponse(const QString &id, const QSize &requestedSize) override
     {
         const QUrlQuery query(id.section(QLatin1Char('?'), 1));
-        return new PageResponse(m_renderer, query.queryItemValue(QStringLiteral("file"), QUrl::FullyDecoded),
-                                query.queryItemValue(QStringLiteral("v"), QUrl::FullyDecoded),
-                                id.section(QLatin1Char('?'), 0, 0).toInt(), requestedSize);
+        const QString path = query.queryItemValue(QStringLiteral("file"), QUrl::FullyDecoded);
+        const QString revision = query.queryItemValue(QStringLiteral("v"), QUrl::FullyDecoded);
+        const int page = id.section(QLatin1Char('?'), 0, 0).toInt();
+        return new PooledImageResponse(
+            m_renderer.pool(), [renderer = &m_renderer, path, revision, page, requestedSize] {
+                return renderer->render(path, revision, page, requestedSize);
+            },
+            QStringLiteral("The report's page could not be drawn"));
     }
 
 private:
@@ -221,4 +170,3 @@ void ReportPages::setStatus(Status status)
 
 } // namespace plumbrook
 
-#include "ReportPages.moc"

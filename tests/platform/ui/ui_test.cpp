@@ -1,14 +1,62 @@
+#include "platform/ui/PooledImageResponse.h"
 #include "platform/ui/Presentation.h"
 #include "platform/ui/SystemSymbols.h"
 
 #include <QCoreApplication>
+#include <QSemaphore>
+#include <QSignalSpy>
 #include <QRawFont>
 #include <QWindow>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 namespace plumbrook {
 namespace {
+
+// A zoom asks for each page at every step: a request given up before its turn is never drawn, so
+// the pool goes on to the size shown; each response answers once, drawn or given up.
+TEST(PooledImageResponse, ARequestGivenUpBeforeItsTurnIsNotDrawnAndEachAnswersOnce)
+{
+    QThreadPool pool;
+    pool.setMaxThreadCount(1);
+    QSemaphore started;
+    QSemaphore release;
+    std::atomic<int> drawn{0};
+    PooledImageResponse first(
+        pool, [&] {
+            started.release();
+            release.acquire();
+            ++drawn;
+            QImage picture(4, 4, QImage::Format_RGB32);
+            picture.fill(Qt::red);
+            return picture;
+        },
+        QStringLiteral("not drawn"));
+    ASSERT_TRUE(started.tryAcquire(1, 10000));
+    PooledImageResponse passed(pool, [&] { ++drawn; return QImage(4, 4, QImage::Format_RGB32); }, QStringLiteral("not drawn"));
+    QSignalSpy firstAnswered(&first, &QQuickImageResponse::finished);
+    QSignalSpy passedAnswered(&passed, &QQuickImageResponse::finished);
+    passed.cancel();
+    release.release();
+    pool.waitForDone();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(drawn.load(), 1);
+    EXPECT_EQ(passedAnswered.count(), 1);
+    EXPECT_EQ(firstAnswered.count(), 1);
+    EXPECT_EQ(passed.textureFactory(), nullptr);
+    std::unique_ptr<QQuickTextureFactory> texture(first.textureFactory());
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->image().pixelColor(0, 0), QColor(Qt::red));
+
+    PooledImageResponse refused(QStringLiteral("Not a photograph: x"));
+    QSignalSpy refusedAnswered(&refused, &QQuickImageResponse::finished);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(refusedAnswered.count(), 1);
+    EXPECT_EQ(refused.errorString(), QStringLiteral("Not a photograph: x"));
+}
 
 TEST(SystemSymbols, EveryMappedGlyphExistsInTheEmbeddedFont)
 {
