@@ -45,7 +45,7 @@ class SettingViewModel : public plumbrook::BaseViewModel
     Q_PROPERTY(QString identifierExample READ identifierExampleText NOTIFY identifierExampleChanged)
     Q_PROPERTY(QUrl companyLogoUrl READ companyLogoUrlValue NOTIFY companyLogoUrlChanged)
     Q_PROPERTY(QUrl signatureImagePath READ signatureImagePathValue NOTIFY signatureImagePathChanged)
-    // A number to QML (whose linter has no 64-bit integer type); a double holds every stored size exactly.
+    // A number to QML (whose linter has no 64-bit integer type): exact up to 2^53, far beyond any picture size.
     Q_PROPERTY(double outputImageSize READ outputImageSizeNumber WRITE setOutputImageSizeNumber NOTIFY
                    outputImageSizeChanged)
     Q_PROPERTY(QString selectedReportTemplate READ selectedReportTemplate NOTIFY selectedReportTemplateChanged)

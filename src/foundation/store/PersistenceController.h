@@ -79,7 +79,8 @@ public:
      * schema `objects`, the schema version and the application id it holds. A store of a version
      * (1 up to the one given) holds that version's tables with their columns; besides them, only
      * what SQLite makes itself (its statistics, sequences and the indexes of keys) and indexes on
-     * those tables, anyone's: those change no answer and run nothing. A table, view or trigger the
+     * those tables, anyone's: they hold no data and run no code (a user's unique index may make a
+     * save fail, which then says so, as any failed save does). A table, view or trigger the
      * app never makes is another program's. A store of no version holds nothing but what SQLite
      * makes itself, and no application id. The schema of `version` must be one schemaOfVersion()
      * can make.
